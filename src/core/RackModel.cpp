@@ -1,0 +1,32 @@
+#include "RackModel.h"
+
+#include <algorithm>
+
+namespace vemla::orvek
+{
+
+void ModulePlacement::sanitiseSequencerBank()
+{
+    if (type != ModuleType::matrixSequencer)
+    {
+        sequencerBank.reset();
+        return;
+    }
+
+    auto bank = sequencerBank != nullptr ? *sequencerBank : makeDefaultSequencerBank();
+    vemla::orvek::sanitiseSequencerBank (bank);
+    sequencerBank = makeSharedSequencerBank (bank);
+}
+
+ModulePlacement* RackState::findPlacement (std::uint32_t moduleId)
+{
+    auto found = std::find_if (placements.begin(), placements.end(), [=] (auto& p) { return p.id == moduleId; });
+    return found != placements.end() ? &*found : nullptr;
+}
+
+const ModulePlacement* RackState::findPlacement (std::uint32_t moduleId) const
+{
+    return const_cast<RackState*> (this)->findPlacement (moduleId);
+}
+
+} // namespace vemla::orvek

@@ -1,0 +1,119 @@
+#pragma once
+// The patch as plain data. A RackState holds everything a saved patch holds and is copied freely;
+// only the const sequencer and grain banks behind shared pointers are ever shared, and those are
+// replaced, never changed. The model's limits are enforced when a state enters the RackStore.
+
+#include "core/ModuleCatalogue.h"
+#include "core/SampleAssetReference.h"
+#include "core/SequencerBank.h"
+#include "workshop/WorkshopState.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vemla::orvek
+{
+
+struct GrainBankSet;
+
+inline constexpr int maxRackModules = 64;
+inline constexpr int maxRackCables = 256;
+inline constexpr int numHostControls = 64;
+inline constexpr int numSampleSlots = 8;
+inline constexpr int numCableColours = 6;
+inline constexpr int minRackColumns = 42;
+inline constexpr int maxRackColumns = 240;
+inline constexpr int maxRackRows = 8;
+
+struct PatchGuide
+{
+    juce::String title; // the guide is stored with a patch only when the title is not empty
+    juce::String route; // the signal path in words
+    std::array<juce::String, 3> tips;
+    std::uint64_t seed = 0; // variation seed of an inspired patch
+    bool inspired = false;
+    bool selfPlaying = false;
+
+    bool operator== (const PatchGuide&) const = default;
+};
+
+struct ModulePlacement
+{
+    std::uint32_t id = 0; // 0 = no module
+    ModuleType type = ModuleType::midiCv;
+    std::int32_t column = 0; // left edge in HP
+    std::int32_t row = 0;
+    std::array<float, maxParameters> parameters {}; // own units; entries past the type's count are carried along
+    std::array<SampleAssetReference, numSampleSlots> samples;
+    std::shared_ptr<const SequencerBank> sequencerBank; // matrix sequencer only
+    std::shared_ptr<const GrainBankSet> grainBanks; // grain-citadel only
+
+    // A matrix sequencer gets a clamped copy of its bank (the default bank when it has none);
+    // any other type loses its bank.
+    void sanitiseSequencerBank();
+};
+
+struct Cable
+{
+    std::uint32_t id = 0; // 0 = no cable
+    std::uint32_t source = 0; // module owning the output
+    std::uint8_t sourcePort = 0; // index among the source type's outputs
+    std::uint32_t target = 0; // module owning the input
+    std::uint8_t targetPort = 0; // index among the target type's inputs
+    std::uint8_t colour = 0; // 0..5
+
+    bool operator== (const Cable&) const = default;
+};
+
+struct HostControlSlot
+{
+    std::uint32_t module = 0; // 0 = unbound
+    ModuleType type = ModuleType::midiCv;
+    std::uint8_t parameter = 0;
+    bool reserved = false; // set once a module was bound; stays set when the binding is dropped
+    float value = 0.0f; // normalised 0..1
+    std::uint64_t bindingGeneration = 0;
+
+    bool operator== (const HostControlSlot&) const = default;
+};
+
+struct RackState
+{
+    PatchGuide guide;
+    WorkshopState workshop;
+    std::int32_t columns = 84; // HP
+    std::int32_t rows = 2;
+    std::uint32_t nextModuleId = 1;
+    std::uint32_t nextCableId = 1;
+    std::vector<ModulePlacement> placements; // insertion order
+    std::vector<Cable> cables; // insertion order
+    std::array<HostControlSlot, numHostControls> hostControls {}; // index 0 = "Rack Control 01"
+
+    // Brings the workshop in line with this rack's placements and host controls; never fails.
+    void normaliseWorkshop();
+
+    // The first placement with this id, or nullptr.
+    ModulePlacement* findPlacement (std::uint32_t moduleId);
+    const ModulePlacement* findPlacement (std::uint32_t moduleId) const;
+};
+
+struct UndoEntry
+{
+    RackState state;
+    std::uint64_t documentToken = 0;
+};
+
+struct AssistantResult
+{
+    RackState state; // the complete new rack
+    std::uint64_t primaryCount = 0;
+    std::uint64_t secondaryCount = 0;
+    juce::String message; // shown to the user
+    bool accepted = false;
+};
+
+} // namespace vemla::orvek

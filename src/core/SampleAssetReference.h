@@ -1,0 +1,39 @@
+#pragma once
+// One sample slot of a placement as stored in the patch, and the rules that make a reference read
+// from outside (a patch, a host, a decode result) safe to keep.
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+namespace vemla::orvek
+{
+
+struct SampleAssetReference
+{
+    std::uint8_t storage = 0; // 0 linked file path, 1 file in the managed folder
+    juce::String location; // "/" as separator; relative for managed files
+    juce::String hash; // SHA-256 of the content, 64 lower-case hex digits, or empty
+    juce::String name;
+    std::uint64_t frames = 0;
+    std::int32_t sampleRate = 0; // 4,000..768,000 Hz, 0 = not set
+    std::uint8_t channels = 0; // 1 or 2, 0 = not set
+
+    bool isEmpty() const { return location.isEmpty(); }
+
+    // Texts compare exactly, case included.
+    bool operator== (const SampleAssetReference&) const = default;
+};
+
+inline constexpr int maxSampleLocationBytes = 4096;
+inline constexpr int maxSampleNameBytes = 512;
+inline constexpr std::uint64_t maxSampleFrames = std::uint64_t { 1 } << 48;
+inline constexpr std::int32_t minSampleRate = 4000;
+inline constexpr std::int32_t maxSampleRate = 768000;
+
+// Empty stays empty (true); exactly 64 hex digits are lower-cased (true); anything else is emptied (false).
+bool normaliseSha256Hex (juce::String& hash);
+
+SampleAssetReference sanitiseSampleAssetReference (SampleAssetReference reference);
+
+} // namespace vemla::orvek
