@@ -1,0 +1,299 @@
+#include "engine/RackEngine.h"
+
+#include "hosted/delay/DelayEffectsPool.h"
+#include "hosted/grain/GrainCitadelPool.h"
+#include "hosted/modulation/ModulationEffectsPool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vemla::orvek
+{
+namespace
+{
+// Host audio enters and leaves the rack finite and within +-8.
+float sanitiseHostSample (float x) noexcept
+{
+    if (! std::isfinite (x))
+        return 0.0f;
+    return std::clamp (x, -hostSignalLimit, hostSignalLimit);
+}
+
+constexpr float meterDecay = 0.9995f;
+} // namespace
+
+void RackEngine::processBlock (float* outputLeft, float* outputRight, int numSamples,
+                               std::span<const RackMidiEvent> midiEvents, const HostControlValue* hostControlValues,
+                               std::span<const SampleSlotView> sampleViews, const float* inputLeft,
+                               const float* inputRight)
+{
+    applyPendingChanges();
+
+    for (auto& view : sampleViews)
+        assignSampleToModule (view.moduleId, view.slot, view.binding());
+
+    if (hostControlValues != nullptr)
+        applyHostControls (hostControlValues);
+
+    prepareBlockOutputs();
+
+    grainCitadelPool->beginBlock();
+    delayEffectsPool->beginBlock();
+    modulationEffectsPool->beginBlock();
+
+    size_t nextEvent = 0;
+    for (int s = 0; s < numSamples; ++s)
+    {
+        midi.clearOneSampleFlags();
+
+        hostInputLeft = inputLeft != nullptr ? sanitiseHostSample (inputLeft[s]) : 0.0f;
+        hostInputRight = inputRight != nullptr ? sanitiseHostSample (inputRight[s]) : 0.0f;
+
+        while (nextEvent < midiEvents.size() && midiEvents[nextEvent].sampleOffset <= s)
+            handleMidiEvent (midiEvents[nextEvent++]);
+
+        if (midi.clockSeen && midi.samplesSinceClock != std::numeric_limits<std::uint64_t>::max())
+            ++midi.samplesSinceClock;
+
+        advanceOutputs();
+
+        hostOutputLeft = 0.0f;
+        hostOutputRight = 0.0f;
+        processedSlots = 0;
+
+        for (int k = 0; k < maxModuleSlots; ++k)
+        {
+            if (! slots[(size_t) k].active)
+                continue;
+            gatherInputs (k);
+            processModule (k, gatheredInputs, currentPorts[(size_t) k]);
+            releaseInputs (k);
+            updateMeters (k);
+            processedSlots |= std::uint64_t { 1 } << k;
+        }
+
+        if (outputLeft != nullptr)
+            outputLeft[s] = sanitiseHostSample (hostOutputLeft);
+        if (outputRight != nullptr)
+            outputRight[s] = sanitiseHostSample (hostOutputRight);
+
+        if (transport.playing && transport.positionValid)
+            transport.position += transport.tempo / (sampleRate * 60.0);
+    }
+
+    grainCitadelPool->publishSnapshots();
+    delayEffectsPool->publishSnapshots();
+    modulationEffectsPool->publishSnapshots();
+}
+
+void RackEngine::setHostTempo (double bpm, bool playing, double positionQuarterNotes, bool positionValid)
+{
+    transport.tempo = std::isfinite (bpm) ? std::clamp (bpm, 20.0, 300.0) : 120.0;
+    transport.playing = playing;
+    transport.position = std::isfinite (positionQuarterNotes) ? positionQuarterNotes : 0.0;
+    transport.positionValid = positionValid;
+}
+
+void RackEngine::applyHostControls (const HostControlValue* values) noexcept
+{
+    for (int k = 0; k < numHostControls; ++k)
+    {
+        const auto& binding = hostControls[(size_t) k];
+        if (binding.module == 0)
+            continue;
+
+        const auto& value = values[k];
+        if (value.bindingGeneration.load (std::memory_order_acquire) != binding.bindingGeneration)
+            continue;
+        const auto word = value.valueWord.load (std::memory_order_acquire);
+        if (word == lastAppliedHostValue[(size_t) k])
+            continue;
+        // A binding that changed while the word was read must not reach the old parameter.
+        if (value.bindingGeneration.load (std::memory_order_acquire) != binding.bindingGeneration)
+            continue;
+
+        const int slotIndex = findModuleSlot (binding.module);
+        if (slotIndex >= 0 && slots[(size_t) slotIndex].type == binding.type)
+            if (auto descriptor = getParameterDescriptor (binding.type, binding.parameter))
+                slots[(size_t) slotIndex].parameters[binding.parameter] =
+                    descriptor->fromNormalisedClamped (HostControlValue::valueOf (word));
+
+        lastAppliedHostValue[(size_t) k] = word;
+    }
+}
+
+void RackEngine::prepareBlockOutputs() noexcept
+{
+    for (int k = 0; k < maxModuleSlots; ++k)
+    {
+        if (! slots[(size_t) k].active)
+            continue;
+        const int count = outputCountOf (slots[(size_t) k].type);
+        blockOutputCount[(size_t) k] = (std::uint8_t) count;
+        // Only the slot's own processing can write past its outputs, and only into currentPorts.
+        for (int l = count; l < maxPortsPerDirection; ++l)
+            currentPorts[(size_t) k][(size_t) l].clear();
+    }
+}
+
+void RackEngine::advanceOutputs() noexcept
+{
+    for (int k = 0; k < maxModuleSlots; ++k)
+    {
+        if (! slots[(size_t) k].active)
+            continue;
+        auto& current = currentPorts[(size_t) k];
+        auto& previous = previousPorts[(size_t) k];
+        for (int l = 0; l < blockOutputCount[(size_t) k]; ++l)
+        {
+            previous[(size_t) l] = current[(size_t) l];
+            current[(size_t) l].clear();
+        }
+    }
+}
+
+void RackEngine::gatherInputs (int slotIndex) noexcept
+{
+    const int count = cableCount[(size_t) slotIndex];
+    if (count == 0)
+        return;
+    const auto& list = cableIndex[(size_t) slotIndex];
+
+    // A cable from a slot that already ran in this sample delivers this sample's value.
+    const auto sourceOf = [this] (const EngineCable& cable) -> const PortValue& {
+        const bool ran = ((processedSlots >> cable.sourceSlot) & 1u) != 0;
+        return (ran ? currentPorts : previousPorts)[cable.sourceSlot][cable.sourcePort];
+    };
+    const auto usable = [] (const EngineCable& cable) {
+        return cable.active && cable.destinationPort < maxPortsPerDirection && cable.sourcePort < maxPortsPerDirection
+               && cable.sourceSlot < maxModuleSlots;
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& cable = cables[list[(size_t) i]];
+        if (! usable (cable))
+            continue;
+        const auto& source = sourceOf (cable);
+        auto& input = gatheredInputs[cable.destinationPort];
+        input.flag = 1;
+        input.channels = std::max (input.channels, std::min (source.channels, (std::uint8_t) maxChannels));
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& cable = cables[list[(size_t) i]];
+        if (! usable (cable))
+            continue;
+        const auto& source = sourceOf (cable);
+        auto& input = gatheredInputs[cable.destinationPort];
+        const int sourceChannels = std::clamp ((int) source.channels, 1, maxChannels);
+        if (sourceChannels == 1)
+        {
+            for (int n = 0; n < input.channels; ++n)
+                input.voltages[n] += source.voltages[0];
+        }
+        else
+        {
+            for (int n = 0; n < input.channels; ++n)
+                input.voltages[n] += source.voltages[std::min (n, sourceChannels - 1)];
+        }
+    }
+
+    for (auto& input : gatheredInputs)
+    {
+        if (input.flag == 0)
+            continue;
+        for (int n = 0; n < input.channels; ++n)
+        {
+            const float v = input.voltages[n];
+            input.voltages[n] = std::isfinite (v) ? std::clamp (v, -inputVoltageLimit, inputVoltageLimit) : 0.0f;
+        }
+    }
+}
+
+void RackEngine::releaseInputs (int slotIndex) noexcept
+{
+    const int count = cableCount[(size_t) slotIndex];
+    const auto& list = cableIndex[(size_t) slotIndex];
+    for (int i = 0; i < count; ++i)
+    {
+        const auto port = cables[list[(size_t) i]].destinationPort;
+        if (port < maxPortsPerDirection)
+            gatheredInputs[port].clear();
+    }
+}
+
+void RackEngine::updateMeters (int slotIndex) noexcept
+{
+    const auto& outputs = currentPorts[(size_t) slotIndex];
+    auto& meters = readouts.meters[slotIndex];
+    for (int l = 0; l < blockOutputCount[(size_t) slotIndex]; ++l)
+    {
+        const auto& port = outputs[(size_t) l];
+        const int n = std::clamp ((int) port.channels, 1, maxChannels);
+        float peak = 0.0f;
+        for (int c = 0; c < n; ++c)
+            peak = std::max (peak, std::fabs (port.voltages[c]) * 0.1f);
+        const float decayed = meters[l].load (std::memory_order_relaxed) * meterDecay;
+        meters[l].store (std::clamp (std::max (decayed, peak), 0.0f, 1.0f), std::memory_order_relaxed);
+    }
+}
+
+bool RackEngine::assignSampleToModule (std::uint32_t moduleId, int sampleSlot, const BoundSample& view)
+{
+    if (sampleSlot < 0 || sampleSlot >= samplesPerModule)
+        return false;
+    const int slotIndex = findModuleSlot (moduleId);
+    if (slotIndex < 0)
+        return false;
+
+    auto binding = view;
+    const bool valid = binding.left != nullptr && binding.frames >= 2 && binding.sampleRate > 0.0
+                       && std::isfinite (binding.sampleRate) && binding.channels >= 1 && binding.channels <= 2;
+    if (! valid)
+        binding = BoundSample {};
+
+    auto& slot = slots[(size_t) slotIndex];
+    auto& bound = slot.samples[sampleSlot];
+    const bool unchanged = bound.generation == binding.generation && bound.left == binding.left
+                           && bound.right == binding.right && bound.frames == binding.frames
+                           && bound.sampleRate == binding.sampleRate;
+    bound = binding;
+
+    if (! unchanged)
+    {
+        if ((slot.type == ModuleType::clipCell || slot.type == ModuleType::sliceHarbor) && sampleSlot == 0)
+        {
+            for (int n = 0; n < maxChannels; ++n)
+            {
+                slot.play.playing[n] = 0;
+                slot.play.endPulse[n] = 0;
+            }
+        }
+        else if (slot.type == ModuleType::hitConstellation)
+        {
+            slot.play.position[sampleSlot] = 0.0;
+            slot.play.endPulse[sampleSlot] = 0;
+            slot.play.playing[sampleSlot] = 0;
+        }
+    }
+    return true;
+}
+
+void RackEngine::rebuildCableIndex() noexcept
+{
+    cableCount.fill (0);
+    for (int c = 0; c < maxCables; ++c)
+    {
+        const auto& cable = cables[(size_t) c];
+        if (! cable.active || cable.destinationSlot >= maxModuleSlots)
+            continue;
+        auto& count = cableCount[cable.destinationSlot];
+        if (count < maxCables)
+            cableIndex[cable.destinationSlot][count++] = (std::uint16_t) c;
+    }
+}
+
+} // namespace vemla::orvek

@@ -1,0 +1,31 @@
+#include "hosted/resonant/ResonantBodyPool.h"
+
+namespace vemla::orvek
+{
+
+void ResonantBodyPool::prepare (double rate)
+{
+    sampleRate = clampPoolSampleRate (rate, 48000.0);
+    slots.forEachUsed ([this] (Slot& slot) { initialiseSlot (slot); });
+}
+
+void ResonantBodyPool::clearAll() { slots.releaseAll(); }
+
+bool ResonantBodyPool::addModule (std::uint32_t moduleId)
+{
+    return slots.claim (moduleId, [this] (Slot& slot) { initialiseSlot (slot); });
+}
+
+void ResonantBodyPool::removeModule (std::uint32_t moduleId) { slots.release (moduleId); }
+
+std::array<float, 2> ResonantBodyPool::process (std::uint32_t, const ResonantBodyInputs&)
+{
+    return {};
+}
+
+void ResonantBodyPool::initialiseSlot (Slot& slot)
+{
+    slot = Slot { true, slot.moduleId };
+}
+
+} // namespace vemla::orvek

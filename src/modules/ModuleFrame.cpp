@@ -1,0 +1,66 @@
+#include "modules/ModuleFrame.h"
+
+namespace vemla::orvek
+{
+
+void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArray& outputs)
+{
+    auto& slot = slots[(size_t) slotIndex];
+    ModuleContext context { *this, slot, slotIndex, inputs, outputs };
+
+    if ((int) slot.type < numModuleTypes)
+    {
+        if (auto replacement = processingOverrides[(size_t) slot.type])
+        {
+            replacement (context);
+            return;
+        }
+    }
+
+    // One line per type; a type without a line, and any type number past the catalogue, leaves
+    // its outputs as the block loop cleared them.
+    switch (slot.type)
+    {
+        default:
+            break;
+    }
+}
+
+void initialiseModuleState (ModuleSlot& slot) noexcept
+{
+    switch (slot.type)
+    {
+        default:
+            break;
+    }
+}
+
+void restartModuleStateForPreparation (ModuleSlot& slot) noexcept
+{
+    switch (slot.type)
+    {
+        case ModuleType::prismTable:
+        case ModuleType::harmonicBasin:
+        case ModuleType::spectralDelta:
+        case ModuleType::phaseCanopy:
+        case ModuleType::toneHorizon:
+        case ModuleType::ladderOrvek:
+        case ModuleType::diodeRidge:
+        case ModuleType::twinMorph:
+        case ModuleType::formantChamber:
+        case ModuleType::voltageCarousel:
+        case ModuleType::phaseAtlas:
+        case ModuleType::curveAtelier:
+        case ModuleType::impulseTerrain:
+        case ModuleType::sidebandWeave:
+        case ModuleType::memoryTerrace:
+            slot.clearTypeState();
+            slot.resetPending = 0;
+            initialiseModuleState (slot);
+            break;
+        default:
+            break;
+    }
+}
+
+} // namespace vemla::orvek

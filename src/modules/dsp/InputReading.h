@@ -1,0 +1,30 @@
+#pragma once
+// How a module reads its inputs: a one-channel input feeds every channel, a narrower input
+// repeats its last channel, and a polyphonic module runs as many channels as its widest input.
+
+#include "engine/EngineLimits.h"
+#include "engine/PortValue.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace vemla::orvek
+{
+
+inline float readInputChannel (const PortValue& port, int n) noexcept
+{
+    if (port.channels <= 1)
+        return port.voltages[0];
+    return port.voltages[std::min (n, (int) port.channels - 1)];
+}
+
+// clamp (widest channel count among the named inputs, 1, 16); an unconnected input counts as 1.
+inline int polyphonicChannelCount (const PortArray& inputs, std::initializer_list<int> inputIndices) noexcept
+{
+    int widest = 1;
+    for (int index : inputIndices)
+        widest = std::max (widest, (int) inputs[(size_t) index].channels);
+    return std::clamp (widest, 1, maxChannels);
+}
+
+} // namespace vemla::orvek
