@@ -1,5 +1,6 @@
 #include "core/RackStore.h"
 #include "hosted/grain/GrainBank.h"
+#include "support/GrainBankFixtures.h"
 #include "support/RackComparison.h"
 
 #include <gtest/gtest.h>
@@ -59,15 +60,6 @@ HostControlSlot binding (std::uint32_t module, ModuleType type, std::uint8_t par
     return slot;
 }
 
-// Blob words of a one-channel grain bank (the smallest well-formed blob).
-std::vector<std::uint32_t> monoBlob()
-{
-    std::vector<std::uint32_t> words { GrainBankBlob::magic, 0x00010001, 0, 0, GrainBankBlob::statTag, 12, 0, 0, 1,
-                                       GrainBankBlob::buffTag, GrainBankBlob::monoBufferBytes };
-    words.resize (words.size() + GrainBankBlob::monoBufferBytes / 4);
-    words[2] = (std::uint32_t) words.size() - 4;
-    return words;
-}
 } // namespace
 
 TEST (RackNormalisation, KeepsOnlyPlacementsThatFitTheLimits)
@@ -321,7 +313,7 @@ TEST (RackNormalisation, SampleReferencesAreSanitised)
 TEST (RackNormalisation, GrainBanksStayOnlyOnAGrainCitadelWithValidBanks)
 {
     auto valid = std::make_shared<GrainBankSet>();
-    valid->banks[2] = monoBlob();
+    valid->banks[2] = makeGrainBankBlob();
     auto invalid = std::make_shared<GrainBankSet> (*valid);
     invalid->banks[0] = { 1, 2, 3 };
 
@@ -382,7 +374,7 @@ TEST (RackNormalisation, NormalisedRackSurvivesCopyAndInstall)
     rack.rows = 3;
     rack.placements.back().row = 2;
     auto grain = std::make_shared<GrainBankSet>();
-    grain->banks[1] = monoBlob();
+    grain->banks[1] = makeGrainBankBlob();
     rack.placements[9].grainBanks = grain;
     rack.placements[10].samples[4].location = "kits/snare.wav";
     rack.placements[10].samples[4].storage = 1;

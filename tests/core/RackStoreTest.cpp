@@ -1,5 +1,6 @@
 #include "core/RackStore.h"
 #include "hosted/grain/GrainBank.h"
+#include "support/GrainBankFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -32,14 +33,6 @@ struct StoreWithSequencer
     static constexpr std::uint32_t sequencer = 9, citadel = 10, vco = 2;
 };
 
-std::vector<std::uint32_t> monoBlob()
-{
-    std::vector<std::uint32_t> words { GrainBankBlob::magic, 0x00010001, 0, 0, GrainBankBlob::statTag, 12, 0, 0, 1,
-                                       GrainBankBlob::buffTag, GrainBankBlob::monoBufferBytes };
-    words.resize (words.size() + GrainBankBlob::monoBufferBytes / 4);
-    words[2] = (std::uint32_t) words.size() - 4;
-    return words;
-}
 } // namespace
 
 TEST (RackDefaultPatch, ModulesCablesAndHostControls)
@@ -197,7 +190,7 @@ TEST (RackStore, SetGrainBanks)
     StoreWithSequencer s;
     auto& store = s.store;
     auto valid = std::make_shared<GrainBankSet>();
-    valid->banks[0] = monoBlob();
+    valid->banks[0] = makeGrainBankBlob();
     auto invalid = std::make_shared<GrainBankSet> (*valid);
     invalid->banks[3] = { 7 };
 

@@ -1,4 +1,5 @@
 #include "hosted/grain/GrainBank.h"
+#include "support/GrainBankFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -6,35 +7,16 @@ using namespace vemla::orvek;
 
 namespace
 {
-// A well-formed blob for a mode (0..3) and a quality (bit 0 one channel, bit 1 low fidelity).
-std::vector<std::uint32_t> makeBlob (std::uint32_t mode, std::uint32_t quality, std::int32_t head0 = 100, std::int32_t head1 = 200)
-{
-    const bool mono = (quality & 1) != 0;
-    const auto bufferBytes = mono ? GrainBankBlob::monoBufferBytes : GrainBankBlob::stereoBufferBytes;
-
-    std::vector<std::uint32_t> words { GrainBankBlob::magic, 0x00010000u + (mode << 8) + quality, 0, 0,
-                                       GrainBankBlob::statTag, 12, (std::uint32_t) head0, mono ? 0u : (std::uint32_t) head1,
-                                       quality | ((mode == 3 ? 1u : 0u) << 8) };
-    for (int c = 0; c < (mono ? 1 : 2); ++c)
-    {
-        words.push_back (GrainBankBlob::buffTag);
-        words.push_back (bufferBytes);
-        words.resize (words.size() + bufferBytes / 4, 0x01020304u * (std::uint32_t) (c + 1));
-    }
-    words[2] = (std::uint32_t) words.size() - 4;
-    return words;
-}
-
 bool valid (const std::vector<std::uint32_t>& words) { return GrainBankBlob::isValid (words.data(), words.size()); }
 } // namespace
 
 TEST (GrainBankBlob, WellFormedBlobsOfEveryModeAndQualityAreValid)
 {
-    EXPECT_EQ (makeBlob (0, 1).size(), 29707u);
-    EXPECT_EQ (makeBlob (0, 0).size(), 32717u);
+    EXPECT_EQ (makeGrainBankBlob (0, 1).size(), 29707u);
+    EXPECT_EQ (makeGrainBankBlob (0, 0).size(), 32717u);
     for (std::uint32_t mode = 0; mode < 4; ++mode)
         for (std::uint32_t quality = 0; quality < 4; ++quality)
-            EXPECT_TRUE (valid (makeBlob (mode, quality))) << "mode " << mode << " quality " << quality;
+            EXPECT_TRUE (valid (makeGrainBankBlob (mode, quality))) << "mode " << mode << " quality " << quality;
 }
 
 TEST (GrainBankBlob, EmptyIsValidAndSizeLimitsHold)
@@ -43,7 +25,7 @@ TEST (GrainBankBlob, EmptyIsValidAndSizeLimitsHold)
     EXPECT_FALSE (valid (std::vector<std::uint32_t> (10, 0)));
     EXPECT_FALSE (valid (std::vector<std::uint32_t> (32769, 0)));
 
-    auto tooLong = makeBlob (0, 0);
+    auto tooLong = makeGrainBankBlob (0, 0);
     tooLong.resize (32769, 0);
     tooLong[2] = 32769 - 4;
     EXPECT_FALSE (valid (tooLong));
@@ -61,8 +43,8 @@ TEST (GrainBankBlob, RefusesDamagedBlobs)
         change (w);
         return w;
     };
-    const auto stereo = makeBlob (1, 0);
-    const auto mono = makeBlob (2, 1);
+    const auto stereo = makeGrainBankBlob (1, 0);
+    const auto mono = makeGrainBankBlob (2, 1);
 
     const Case cases[] = {
         { "magic", edit (stereo, [] (auto& w) { w[0] = 0x56434743; }) },
@@ -75,7 +57,7 @@ TEST (GrainBankBlob, RefusesDamagedBlobs)
         { "stat length", edit (stereo, [] (auto& w) { w[5] = 16; }) },
         { "header quality 1, stat quality 0", edit (stereo, [] (auto& w) { w[1] |= 1; }) },
         { "spectral flag without mode 3", edit (stereo, [] (auto& w) { w[8] |= 0x100; }) },
-        { "mode 3 without spectral flag", edit (makeBlob (3, 0), [] (auto& w) { w[8] &= ~0x100u; }) },
+        { "mode 3 without spectral flag", edit (makeGrainBankBlob (3, 0), [] (auto& w) { w[8] &= ~0x100u; }) },
         { "negative head", edit (stereo, [] (auto& w) { w[6] = 0xffffffff; }) },
         { "stereo head at ring length", edit (stereo, [] (auto& w) { w[7] = 32696; }) },
         { "mono head at ring length", edit (mono, [] (auto& w) { w[6] = 59384; }) },
@@ -92,12 +74,12 @@ TEST (GrainBankBlob, RefusesDamagedBlobs)
 
 TEST (GrainBankBlob, HeadsJustBelowTheRingLengthAreValid)
 {
-    EXPECT_TRUE (valid (makeBlob (0, 0, 32695, 32695)));
-    EXPECT_TRUE (valid (makeBlob (0, 2, 65399, 0))); // low fidelity: one byte per sample
-    EXPECT_FALSE (valid (makeBlob (0, 2, 65400, 0)));
-    EXPECT_TRUE (valid (makeBlob (0, 1, 59383)));
+    EXPECT_TRUE (valid (makeGrainBankBlob (0, 0, 32695, 32695)));
+    EXPECT_TRUE (valid (makeGrainBankBlob (0, 2, 65399, 0))); // low fidelity: one byte per sample
+    EXPECT_FALSE (valid (makeGrainBankBlob (0, 2, 65400, 0)));
+    EXPECT_TRUE (valid (makeGrainBankBlob (0, 1, 59383)));
     // One channel: the second head is not checked.
-    auto mono = makeBlob (0, 1);
+    auto mono = makeGrainBankBlob (0, 1);
     mono[7] = 0xffffffff;
     EXPECT_TRUE (valid (mono));
 }
@@ -106,7 +88,7 @@ TEST (GrainBankBlob, SetIsValidOnlyWhenEveryBankIs)
 {
     GrainBankSet set;
     EXPECT_TRUE (areGrainBanksValid (set));
-    set.banks[1] = makeBlob (0, 1);
+    set.banks[1] = makeGrainBankBlob (0, 1);
     EXPECT_TRUE (areGrainBanksValid (set));
     set.banks[3] = { 1, 2, 3 };
     EXPECT_FALSE (areGrainBanksValid (set));
