@@ -1,4 +1,5 @@
 #include "core/SequencerBank.h"
+#include "core/SequencerPatternCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -436,4 +437,30 @@ TEST (SequencerBankModel, SharedCopyIsANewConstObject)
     ASSERT_NE (shared, nullptr);
     EXPECT_TRUE (*shared == bank);
     EXPECT_NE (makeSharedSequencerBank (bank), shared);
+}
+
+TEST (SequencerBankCommand, CarriesTheBankLevelSettings)
+{
+    auto bank = busyBank();
+    bank.fillMask = 0x0a0a;
+    const auto command = makeSequencerPatternCommand (42, bank);
+    EXPECT_EQ (command.type, EngineCommandType::setSequencerPattern);
+    EXPECT_EQ (command.moduleId, 42u);
+    EXPECT_EQ (command.pattern, bank.currentPattern);
+    EXPECT_EQ (command.chainLength, bank.chainLength);
+    EXPECT_EQ (command.chainOn, bank.chainOn);
+    EXPECT_EQ (command.chain, bank.chain);
+    EXPECT_EQ (command.repeats, bank.repeats);
+    EXPECT_EQ (command.sceneMasks, bank.sceneMasks);
+    EXPECT_EQ (command.recordOn, bank.recordOn);
+    EXPECT_EQ (command.replace, bank.replace);
+    EXPECT_EQ (command.armedTrack, bank.armedTrack);
+    EXPECT_EQ (command.fillMask, 0x0a0a);
+
+    // Fields of other command types keep the new command's values.
+    const EngineCommand fresh;
+    EXPECT_EQ (command.stepData, fresh.stepData);
+    EXPECT_EQ (command.trackSettings, fresh.trackSettings);
+    EXPECT_EQ (command.targetModuleId, 0u);
+    EXPECT_EQ (command.value, 0.0f);
 }
