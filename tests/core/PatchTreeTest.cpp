@@ -11,41 +11,13 @@
 #include <limits>
 
 using namespace vemla::orvek;
+using vemla::orvek::testing::describeProperties;
 using vemla::orvek::testing::makeGrainBankBlob;
 using vemla::orvek::testing::makeRichRack;
 using vemla::orvek::testing::normalisedRack;
 
 namespace
 {
-juce::String kindOf (const juce::var& v)
-{
-    if (v.isInt())
-        return "int";
-    if (v.isInt64())
-        return "int64";
-    if (v.isDouble())
-        return "double";
-    if (v.isBool())
-        return "bool";
-    if (v.isString())
-        return "text";
-    if (v.isBinaryData())
-        return "block";
-    return "other";
-}
-
-// "name:kind" for every property, in stored order.
-juce::String describe (const juce::ValueTree& node)
-{
-    juce::StringArray parts;
-    for (int i = 0; i < node.getNumProperties(); ++i)
-    {
-        const auto name = node.getPropertyName (i);
-        parts.add (name.toString() + ":" + kindOf (node[name]));
-    }
-    return parts.joinIntoString (" ");
-}
-
 juce::String parameterList (int count)
 {
     juce::StringArray parts;
@@ -73,7 +45,7 @@ juce::ValueTree makeModule (juce::int64 id, juce::var type)
 {
     juce::ValueTree node ("MODULE");
     node.setProperty ("id", id, nullptr);
-    if (!type.isVoid())
+    if (! type.isVoid())
         node.setProperty ("type", type, nullptr);
     return node;
 }
@@ -100,15 +72,15 @@ TEST (PatchTreeWriter, RootPropertiesAndChildrenInWrittenOrder)
     const auto tree = writePatchTree (normalisedRack (makeRichRack()));
 
     EXPECT_EQ (tree.getType().toString(), "VEMLA_MODULAR_ORVEK_PATCH");
-    EXPECT_EQ (describe (tree), "schema:int columns:int rows:int nextModuleId:int64 nextCableId:int64");
-    EXPECT_EQ ((int)tree["schema"], 6);
-    EXPECT_EQ ((int)tree["columns"], 150);
-    EXPECT_EQ ((juce::int64)tree["nextModuleId"], 40);
+    EXPECT_EQ (describeProperties (tree), "schema:int columns:int rows:int nextModuleId:int64 nextCableId:int64");
+    EXPECT_EQ ((int) tree["schema"], 6);
+    EXPECT_EQ ((int) tree["columns"], 150);
+    EXPECT_EQ ((juce::int64) tree["nextModuleId"], 40);
 
     juce::StringArray children;
     for (const auto& child : tree)
         children.add (child.getType().toString() +
-                      (child.hasProperty ("slot") ? juce::String ((int)child["slot"]) : ""));
+                      (child.hasProperty ("slot") ? juce::String ((int) child["slot"]) : ""));
     EXPECT_EQ (children.joinIntoString (" "),
                "PATCH_GUIDE WORKSHOP MODULE MODULE MODULE MODULE MODULE MODULE MODULE MODULE "
                "HOST_CONTROL0 HOST_CONTROL10 HOST_CONTROL20 CABLE CABLE CABLE CABLE CABLE");
@@ -134,7 +106,7 @@ TEST (PatchTreeWriter, EveryNodeHasItsPropertiesInOrderWithTheirKinds)
         {"matrix sequencer", childWith (tree, "MODULE", "id", 5), head + parameterList (8) + " sequence:block"},
         {"grain-citadel", childWith (tree, "MODULE", "id", 6),
          head + "grainBank0:block grainBank2:block " +
-             parameterList ((int)getModuleDescriptor (ModuleType::grainCitadel).parameters.size())},
+             parameterList ((int) getModuleDescriptor (ModuleType::grainCitadel).parameters.size())},
         {"sample asset", childWith (tree, "MODULE", "id", 7).getChild (0), sample},
         {"host control", childWith (tree, "HOST_CONTROL", "slot", 0),
          "slot:int module:int64 type:int parameter:int reserved:bool value:double"},
@@ -144,7 +116,7 @@ TEST (PatchTreeWriter, EveryNodeHasItsPropertiesInOrderWithTheirKinds)
     for (auto& c : cases)
     {
         ASSERT_TRUE (c.node.isValid()) << c.what;
-        EXPECT_EQ (describe (c.node), c.properties) << c.what;
+        EXPECT_EQ (describeProperties (c.node), c.properties) << c.what;
     }
 }
 
@@ -161,12 +133,12 @@ TEST (PatchTreeWriter, StoredValuesOfGuideBanksAndSamples)
     const auto* bankA = childWith (tree, "MODULE", "id", 6)["grainBank0"].getBinaryData();
     ASSERT_NE (bankA, nullptr);
     EXPECT_EQ (bankA->getSize(), 29707u * 4);
-    EXPECT_EQ (juce::String ((const char*)bankA->getData(), 4), "BGCV");
+    EXPECT_EQ (juce::String ((const char*) bankA->getData(), 4), "BGCV");
 
     const auto drums = childWith (tree, "MODULE", "id", 7);
     ASSERT_EQ (drums.getNumChildren(), 3);
-    EXPECT_EQ ((int)drums.getChild (1)["slot"], 3);
-    EXPECT_EQ ((juce::int64)drums.getChild (1)["frames"], (juce::int64)12345678901LL);
+    EXPECT_EQ ((int) drums.getChild (1)["slot"], 3);
+    EXPECT_EQ ((juce::int64) drums.getChild (1)["frames"], (juce::int64) 12345678901LL);
 
     for (auto [seed, text] : {std::pair<std::uint64_t, const char*>{0, "0"}, {255, "ff"}, {~0ULL, "ffffffffffffffff"}})
     {
@@ -207,7 +179,7 @@ TEST (PatchTreeReader, RootDefaultsAndIdsKeptTo32Bits)
     EXPECT_EQ (empty.nextCableId, 1u);
 
     auto root = makeRoot();
-    root.setProperty ("nextModuleId", (juce::int64)0x100000005LL, nullptr);
+    root.setProperty ("nextModuleId", (juce::int64) 0x100000005LL, nullptr);
     root.setProperty ("nextCableId", 1e300, nullptr); // saturates, then keeps the low bits
     root.setProperty ("columns", "96", nullptr);
     root.appendChild (makeModule (0x700000009LL, 1), nullptr);
@@ -230,7 +202,7 @@ TEST (PatchTreeReader, SkipsModulesWithoutValidTypeOrId)
     };
     const Case cases[] = {
         {"no type", 4, {}, false},       {"type 97", 4, 97, false},
-        {"type -1", 4, -1, false},       {"type 300 as int64", 4, (juce::int64)300, false},
+        {"type -1", 4, -1, false},       {"type 300 as int64", 4, (juce::int64) 300, false},
         {"id 0", 0, 1, false},           {"vco", 4, 1, true},
         {"drift-ensemble", 4, 96, true}, {"type as text", 4, "2", true},
     };
@@ -288,7 +260,7 @@ TEST (PatchTreeReader, SequenceBlocksDecodeAtExactLengthOrLeaveNoBank)
     {
         auto root = makeRoot();
         auto node = makeModule (1, c.type);
-        if (!c.sequence.isVoid())
+        if (! c.sequence.isVoid())
             node.setProperty ("sequence", c.sequence, nullptr);
         root.appendChild (node, nullptr);
 
@@ -308,7 +280,7 @@ TEST (PatchTreeReader, SampleAssetsBySlotSanitised)
     auto asset = [] (juce::var slot, const char* location, juce::int64 frames, int rate, int channels)
     {
         juce::ValueTree node ("SAMPLE_ASSET");
-        if (!slot.isVoid())
+        if (! slot.isVoid())
             node.setProperty ("slot", slot, nullptr);
         node.setProperty ("location", location, nullptr);
         node.setProperty ("hash", juce::String::repeatedString ("AB", 32), nullptr);
@@ -331,7 +303,7 @@ TEST (PatchTreeReader, SampleAssetsBySlotSanitised)
 
     const auto samples = read (root).placements.at (0).samples;
     for (int slot : {0, 1, 3, 4, 6, 7})
-        EXPECT_TRUE (samples[(size_t)slot].isEmpty()) << slot;
+        EXPECT_TRUE (samples[(size_t) slot].isEmpty()) << slot;
 
     EXPECT_EQ (samples[2].location, "second.wav");
     EXPECT_EQ (samples[2].hash, juce::String::repeatedString ("ab", 32));
@@ -351,7 +323,7 @@ TEST (PatchTreeReader, HostControlsOnlyFromSchemaSixOnwards)
         node.setProperty ("module", module, nullptr);
         node.setProperty ("type", type, nullptr);
         node.setProperty ("parameter", 2, nullptr);
-        if (!value.isVoid())
+        if (! value.isVoid())
             node.setProperty ("value", value, nullptr);
         return node;
     };
@@ -359,7 +331,7 @@ TEST (PatchTreeReader, HostControlsOnlyFromSchemaSixOnwards)
     for (int schema : {1, 5, 6, 7})
     {
         auto root = makeRoot (schema);
-        root.appendChild (control (3, (juce::int64)12, 2, 0.5), nullptr);
+        root.appendChild (control (3, (juce::int64) 12, 2, 0.5), nullptr);
         const auto slot = read (root).hostControls[3];
         if (schema < 6)
         {
@@ -376,14 +348,14 @@ TEST (PatchTreeReader, HostControlsOnlyFromSchemaSixOnwards)
     }
 
     auto root = makeRoot();
-    root.appendChild (control (7, (juce::int64)1, 1, 0.25), nullptr);
-    root.appendChild (control (7, (juce::int64)2, 1, 0.75), nullptr);  // second node for slot 7: ignored
-    root.appendChild (control (8, (juce::int64)12, 2, {}), nullptr);   // no value: unbound, still reserved
-    root.appendChild (control (9, (juce::int64)12, 97, 0.5), nullptr); // no such type: unbound
-    root.appendChild (control (10, (juce::int64)12, 2, std::numeric_limits<double>::quiet_NaN()), nullptr);
-    root.appendChild (control (11, (juce::int64)12, 2, 3.0), nullptr); // clamped
-    root.appendChild (control (64, (juce::int64)12, 2, 0.5), nullptr); // no such slot
-    auto unreserved = control (12, (juce::int64)0, 2, 0.0);
+    root.appendChild (control (7, (juce::int64) 1, 1, 0.25), nullptr);
+    root.appendChild (control (7, (juce::int64) 2, 1, 0.75), nullptr);  // second node for slot 7: ignored
+    root.appendChild (control (8, (juce::int64) 12, 2, {}), nullptr);   // no value: unbound, still reserved
+    root.appendChild (control (9, (juce::int64) 12, 97, 0.5), nullptr); // no such type: unbound
+    root.appendChild (control (10, (juce::int64) 12, 2, std::numeric_limits<double>::quiet_NaN()), nullptr);
+    root.appendChild (control (11, (juce::int64) 12, 2, 3.0), nullptr); // clamped
+    root.appendChild (control (64, (juce::int64) 12, 2, 0.5), nullptr); // no such slot
+    auto unreserved = control (12, (juce::int64) 0, 2, 0.0);
     unreserved.setProperty ("reserved", false, nullptr);
     unreserved.setProperty ("parameter", 300, nullptr);
     root.appendChild (unreserved, nullptr);
@@ -438,10 +410,10 @@ TEST (PatchTreeReader, GrainBanksMustBeWholeBlobsOrTheTreeIsRefused)
         root.appendChild (citadel, nullptr);
         EXPECT_EQ (readPatchTree (root).has_value(), c.readable) << c.what;
 
-        citadel.setProperty ("id", (juce::int64)4, nullptr);
+        citadel.setProperty ("id", (juce::int64) 4, nullptr);
         const auto rack = readPatchTree (root);
         ASSERT_EQ (rack.has_value(), c.readable) << c.what;
-        if (!rack)
+        if (! rack)
             continue;
         const auto& banks = rack->placements.at (0).grainBanks;
         if (c.nonEmpty < 0)
@@ -450,7 +422,7 @@ TEST (PatchTreeReader, GrainBanksMustBeWholeBlobsOrTheTreeIsRefused)
             continue;
         }
         ASSERT_NE (banks, nullptr) << c.what;
-        EXPECT_EQ ((int)std::count_if (banks->banks.begin(), banks->banks.end(), [] (auto& b) { return !b.empty(); }),
+        EXPECT_EQ ((int) std::count_if (banks->banks.begin(), banks->banks.end(), [] (auto& b) { return ! b.empty(); }),
                    c.nonEmpty);
         EXPECT_EQ (banks->banks[0], makeGrainBankBlob (0, 1, 7)) << c.what;
         EXPECT_TRUE (banks->banks[1].empty()) << c.what;
@@ -490,9 +462,9 @@ TEST (PatchTreeReader, CablesChildrenInAnyOrderAndUnknownChildrenIgnored)
     {
         juce::ValueTree node ("CABLE");
         node.setProperty ("id", id, nullptr);
-        node.setProperty ("source", (juce::int64)1, nullptr);
+        node.setProperty ("source", (juce::int64) 1, nullptr);
         node.setProperty ("sourcePort", sourcePort, nullptr);
-        node.setProperty ("target", (juce::int64)0x100000002LL, nullptr);
+        node.setProperty ("target", (juce::int64) 0x100000002LL, nullptr);
         node.setProperty ("colour", 5, nullptr);
         return node;
     };

@@ -19,9 +19,9 @@ std::vector<std::uint32_t> makeGrainBankBlob (std::uint32_t mode, std::uint32_t 
     {
         words.push_back (GrainBankBlob::buffTag);
         words.push_back (bufferBytes);
-        words.resize (words.size() + bufferBytes / 4, fill + (std::uint32_t)c);
+        words.resize (words.size() + bufferBytes / 4, fill + (std::uint32_t) c);
     }
-    words[2] = (std::uint32_t)words.size() - 4;
+    words[2] = (std::uint32_t) words.size() - 4;
     return words;
 }
 
@@ -148,6 +148,34 @@ RackState makeRichRack()
 
     buildWorkshop (rack.workshop);
     return rack;
+}
+
+juce::String describeProperties (const juce::ValueTree& node)
+{
+    auto kindOf = [] (const juce::var& v) -> juce::String
+    {
+        if (v.isInt())
+            return "int";
+        if (v.isInt64())
+            return "int64";
+        if (v.isDouble())
+            return "double";
+        if (v.isBool())
+            return "bool";
+        if (v.isString())
+            return "text";
+        if (v.isBinaryData())
+            return "block";
+        return "other";
+    };
+
+    juce::StringArray parts;
+    for (int i = 0; i < node.getNumProperties(); ++i)
+    {
+        const auto name = node.getPropertyName (i);
+        parts.add (name.toString() + ":" + kindOf (node[name]));
+    }
+    return parts.joinIntoString (" ");
 }
 
 RackState normalisedRack (RackState rack)

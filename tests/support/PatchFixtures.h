@@ -4,6 +4,8 @@
 
 #include "core/RackModel.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +19,10 @@ std::vector<std::uint32_t> makeGrainBankBlob (std::uint32_t mode, std::uint32_t 
 // a matrix sequencer with an edited bank, a grain-citadel with banks A and C, samples in three
 // slots and cables. Not normalised.
 RackState makeRichRack();
+
+// "name:kind" for every property of the node in stored order; kinds int, int64, double, bool,
+// text and block.
+juce::String describeProperties (const juce::ValueTree& node);
 
 // The rack as the store installs it.
 RackState normalisedRack (RackState rack);
