@@ -83,6 +83,7 @@ TEST (ModuleFrameGuards, NonFiniteValuesBecomeZeroBeforeTheClamp)
     const Case cases[] = { { infinity, 0.0f }, { -infinity, 0.0f }, { notANumber, 0.0f }, { 25.0f, 20.0f }, { -25.0f, -20.0f }, { 3.5f, 3.5f } };
     for (auto& c : cases)
         EXPECT_EQ (clampFinite (c.in, -20.0f, 20.0f), c.expected) << c.in;
+    EXPECT_EQ (clampFinite (notANumber, 1.0f, 16.0f), 1.0f); // 0 is clamped like any other value
 }
 
 TEST (ModuleFrameShaping, ResponseCurvesBowByAmount)

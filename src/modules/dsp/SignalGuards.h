@@ -10,9 +10,7 @@ namespace vemla::orvek
 // NaN and the infinities become 0 first (so +inf gives 0, not high), then low..high.
 inline float clampFinite (float x, float low, float high) noexcept
 {
-    if (! std::isfinite (x))
-        return 0.0f;
-    return std::clamp (x, low, high);
+    return std::clamp (std::isfinite (x) ? x : 0.0f, low, high);
 }
 
 } // namespace vemla::orvek
