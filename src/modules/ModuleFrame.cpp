@@ -1,5 +1,7 @@
 #include "modules/ModuleFrame.h"
 
+#include "modules/MatrixSequencer.h"
+
 namespace vemla::orvek
 {
 
@@ -21,6 +23,9 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
     // its outputs as the block loop cleared them.
     switch (slot.type)
     {
+        case ModuleType::matrixSequencer:
+            processMatrixSequencer (context);
+            break;
         default:
             break;
     }
@@ -30,6 +35,9 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
 {
     switch (slot.type)
     {
+        case ModuleType::matrixSequencer:
+            slot.resetState<MatrixSequencerState>();
+            break;
         default:
             break;
     }

@@ -1,0 +1,383 @@
+// The matrix sequencer: one sequencer position (a step count and a fraction of a step) drives
+// the pattern chain, four modulation lanes and sixteen tracks, each with its own length, divisor,
+// direction, per-step timing offsets, ratchets, conditions and slides.
+
+#include "modules/MatrixSequencer.h"
+
+#include "modules/MatrixSequencerSteps.h"
+#include "modules/ModuleFrame.h"
+#include "modules/dsp/EdgeDetection.h"
+#include "modules/dsp/HostPositionCap.h"
+#include "modules/dsp/Readout.h"
+#include "modules/dsp/ScaleQuantizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vemla::orvek
+{
+namespace
+{
+using namespace matrixSequencerPorts;
+
+enum Parameter
+{
+    sourceParameter = 0, // below 0.5: MIDI pass-through
+    tempoParameter = 1,
+    runParameter = 2,
+    swingParameter = 3,
+    transposeParameter = 4,
+    scaleParameter = 5,
+    rootParameter = 6,
+    clockModeParameter = 7,
+};
+
+enum ClockMode
+{
+    internalClock = 0,
+    hostClock = 1,
+    midiClock = 2,
+};
+
+constexpr float voltsPerValue = 0.07874016f; // 10 / 127: velocity and lane values
+constexpr double fractionBelowOne = 0.999999;
+constexpr double midiClocksPerStep = 6.0;
+constexpr float slideSeconds = 0.03f;
+
+int roundToInt (float x) noexcept
+{
+    return (int) std::lround (x);
+}
+
+void publishStep (std::atomic<std::int32_t>& word, std::int32_t value) noexcept
+{
+    if (word.load (std::memory_order_relaxed) != value)
+        word.store (value, std::memory_order_relaxed);
+}
+
+void setPosition (ModuleSlot& slot, double steps) noexcept
+{
+    const double x = capPositionCount (steps);
+    const double whole = std::floor (x);
+    slot.sequencerStepCount = (std::uint64_t) whole;
+    slot.sequencerStepFraction = x - whole;
+}
+
+// Track t's pitch, gate and velocity follow MIDI voice t; the sequencer itself stands still.
+void passThroughMidiVoices (ModuleContext& m) noexcept
+{
+    for (int t = 0; t < sequencerTracks; ++t)
+    {
+        const auto& voice = m.engine.midiVoices[(size_t) t];
+        m.outputs[(size_t) (firstPitchOutput + t)].voltages[0] = ((float) voice.note - 60.0f) / 12.0f;
+        m.outputs[(size_t) (firstGateOutput + t)].voltages[0] = voice.gate ? gateHighVolts : 0.0f;
+        m.outputs[velocityOutput].voltages[t] = voice.velocity * 10.0f;
+        publishStep (m.engine.readouts.trackStep[m.slotIndex][t], -1);
+    }
+    publishStep (m.engine.readouts.playingPattern[m.slotIndex], -1);
+}
+
+// Measures the clock cable's interval; true on a rising clock edge.
+bool readClockCable (MatrixSequencerState& state, float clockVolts) noexcept
+{
+    if (state.intervalMeasuring != 0 && state.samplesSinceEdge != std::numeric_limits<std::uint64_t>::max())
+        ++state.samplesSinceEdge;
+
+    if (! risingEdge (clockVolts, state.lastClockInput))
+        return false;
+
+    if (state.intervalMeasuring != 0 && state.samplesSinceEdge >= 2)
+    {
+        const auto s = (double) state.samplesSinceEdge;
+        const auto interval = state.clockInterval;
+        // A jump beyond half or double the estimate is taken at once; small drifts are smoothed.
+        state.clockInterval =
+            (interval <= 0.0 || s < interval * 0.5 || s > interval * 2.0) ? s : 0.25 * s + 0.75 * interval;
+    }
+    state.intervalMeasuring = 1;
+    state.samplesSinceEdge = 0;
+    return true;
+}
+
+float laneOutput (const SequencerPattern& pattern, int lane, double position, std::uint32_t moduleId) noexcept
+{
+    const int divisor = std::clamp<int> (pattern.laneDivisor[(size_t) lane], 1, 16);
+    const int length = std::clamp<int> (pattern.laneLength[(size_t) lane], 1, 16);
+    const double x = position / divisor;
+    const double whole = std::floor (x);
+    const auto k = (std::uint64_t) whole;
+
+    auto order = initLanePlayOrder();
+    order.length = (std::uint8_t) length;
+    order.direction = pattern.laneDirection[(size_t) lane];
+    const auto salt = (std::uint32_t) (sequencerTracks + lane);
+    const auto& values = pattern.laneValues[(size_t) lane];
+
+    float value = values[(size_t) nextSequencerStep (k, order, length, moduleId, salt)];
+    if (pattern.laneSlew[(size_t) lane] != 0)
+    {
+        const float next = values[(size_t) nextSequencerStep (k + 1, order, length, moduleId, salt)];
+        const auto u = (float) (x - whole);
+        float shaped = u;
+        if (pattern.laneCurve[(size_t) lane] == 1)
+            shaped = u * u;
+        else if (pattern.laneCurve[(size_t) lane] == 2)
+            shaped = u * u * (3.0f - 2.0f * u);
+        value += (next - value) * shaped;
+    }
+    return value * voltsPerValue;
+}
+
+struct TrackContext
+{
+    std::uint32_t moduleId;
+    double position; // step count + fraction
+    bool running;
+    bool soloActive;
+    std::uint16_t sceneMask;
+    std::uint16_t fillMask;
+    int scale;
+    int root;
+    float transposeSemitones;
+    float slideCoefficient;
+};
+
+void processTrack (ModuleContext& m, MatrixSequencerState& state, const SequencerPattern& pattern, int t,
+                   const TrackContext& c) noexcept
+{
+    const auto& settings = pattern.tracks[(size_t) t];
+    const auto& steps = pattern.steps[(size_t) t];
+    auto& pitchOut = m.outputs[(size_t) (firstPitchOutput + t)].voltages[0];
+    auto& gateOut = m.outputs[(size_t) (firstGateOutput + t)].voltages[0];
+    auto& velocityOut = m.outputs[velocityOutput].voltages[t];
+    auto& stepReadout = m.engine.readouts.trackStep[m.slotIndex][t];
+
+    const int length = std::clamp<int> (settings.length, 1, 16);
+    const auto list = collectPlayableSteps (steps, settings, length);
+    const int n = list.count;
+    if (n == 0)
+    {
+        // Nothing to play: silent, pitch held.
+        pitchOut = state.trackPitch[t];
+        gateOut = 0.0f;
+        velocityOut = 0.0f;
+        publishStep (stepReadout, -1);
+        return;
+    }
+
+    const auto salt = (std::uint32_t) t;
+    const auto stepAt = [&] (std::uint64_t index)
+    { return nextPlayableStep (index, settings, list, c.moduleId, salt); };
+    const auto startOf = [&] (std::uint64_t index, int step)
+    { return (double) index + steps[(size_t) step].timingOffset * 0.01; };
+
+    const double x = c.position / std::max<int> (settings.divisor, 1);
+    const auto k = (std::uint64_t) std::floor (x);
+    int current = stepAt (k);
+    std::uint64_t j = k;
+    double frac = 0.0;
+    bool inStep = false;
+
+    // Step i sounds from i + its offset to i + 1 + the next step's offset: a late step extends
+    // its predecessor, an early one starts inside it. Outside every window the track is silent.
+    std::uint64_t i = k > 0 ? k - 1 : 0;
+    int step = stepAt (i);
+    for (; i <= k + 1; ++i)
+    {
+        const int nextStep = stepAt (i + 1);
+        const double a = startOf (i, step);
+        const double b = startOf (i + 1, nextStep);
+        if (a <= x && x < b)
+        {
+            current = step;
+            j = i;
+            frac = std::clamp ((x - a) / std::max (b - a, 0.1), 0.0, fractionBelowOne);
+            inStep = true;
+            break;
+        }
+        step = nextStep;
+    }
+
+    const auto& cell = steps[(size_t) current];
+    const auto count = (std::uint64_t) n;
+    const auto pass = j / count;
+    const auto roll =
+        ((std::uint32_t) c.moduleId + (std::uint32_t) j * 1103515245u + (std::uint32_t) t * 12345u) % 100u;
+    const bool conditionOk = testStepCondition (cell.condition, pass);
+
+    // A fill plays min (n, 4) evenly spaced positions of the list whatever the steps hold.
+    bool fill = false;
+    if ((c.fillMask >> t) & 1u)
+    {
+        const auto spread = std::min<std::uint64_t> (count, 4);
+        fill = ((j % count) * spread) % count < spread;
+    }
+
+    const int ratchets = std::clamp<int> (cell.ratchet, 1, 8);
+    const double ratchetPhase = std::fmod (ratchets * frac, 1.0);
+
+    const bool trackAudible =
+        c.running && settings.mute == 0 && (! c.soloActive || settings.solo != 0) && ((c.sceneMask >> t) & 1u) == 0;
+    const bool plays = trackAudible && inStep && (fill || (cell.gate != 0 && roll < cell.probability && conditionOk));
+
+    // Each ratchet opens the gate for gateLength percent of its share of the step.
+    gateOut = (plays && cell.gateLength * 0.01 > ratchetPhase) ? gateHighVolts : 0.0f;
+
+    auto& pitch = state.trackPitch[t];
+    if (settings.cvLink == 0 || plays)
+    {
+        const auto note = quantizeNoteToScale (cell.note, c.scale, c.root);
+        const float target = ((float) (note - 60) + c.transposeSemitones) / 12.0f;
+        if (cell.slide != 0)
+            pitch += (target - pitch) * c.slideCoefficient;
+        else
+            pitch = target;
+    }
+
+    pitchOut = pitch;
+    velocityOut = cell.velocity * voltsPerValue;
+    publishStep (stepReadout, current);
+}
+} // namespace
+
+void processMatrixSequencer (ModuleContext& m) noexcept
+{
+    auto& engine = m.engine;
+    auto& slot = m.slot;
+    if (slot.sequencerBankIndex >= numSequencerBanks || ! engine.bankInUse[slot.sequencerBankIndex])
+        return;
+    const auto& bank = engine.banks[slot.sequencerBankIndex];
+    auto& state = slot.state<MatrixSequencerState>();
+    const float* p = slot.parameters;
+    const auto& inputs = m.inputs;
+    auto& outputs = m.outputs;
+
+    outputs[velocityOutput].channels = sequencerTracks;
+
+    if (p[sourceParameter] < 0.5f)
+    {
+        passThroughMidiVoices (m);
+        return;
+    }
+
+    if (risingEdge (inputs[resetInput].voltages[0], state.lastResetInput))
+    {
+        slot.sequencerStepCount = 0;
+        slot.sequencerStepFraction = 0.0;
+        state.started = 0;
+    }
+
+    const bool clockCable = inputs[clockInput].flag != 0;
+    const int mode = std::clamp (roundToInt (p[clockModeParameter]), 0, 2);
+    const bool hostSync = mode == hostClock && engine.transport.positionValid;
+
+    bool running = p[runParameter] >= 0.5f;
+    if (inputs[runInput].flag != 0)
+        running = isGateHigh (inputs[runInput].voltages[0]);
+    else if (! clockCable && mode == midiClock)
+        running = engine.midi.clockRunning;
+    else if (! clockCable && hostSync)
+        running = engine.transport.playing;
+
+    // Plugging or unplugging the clock cable restarts the clock measurement, not the position.
+    if (clockCable != (state.clockCableSeen != 0))
+    {
+        state.clockCableSeen = clockCable ? 1 : 0;
+        state.intervalMeasuring = 0;
+        state.samplesSinceEdge = 0;
+        state.clockInterval = 0.0;
+        state.lastClockInput = 0.0f;
+        state.started = 0;
+        slot.sequencerStepFraction = 0.0;
+    }
+
+    const bool clockEdge = clockCable && readClockCable (state, inputs[clockInput].voltages[0]);
+
+    const double tempoBpm = std::clamp ((double) p[tempoParameter], 20.0, 300.0);
+    const double stepsPerSample = tempoBpm * 4.0 / (engine.sampleRate * 60.0); // four steps per beat
+
+    if (running)
+    {
+        if (clockCable)
+        {
+            // The first edge plays the current step; each later edge advances one. Between edges
+            // the fraction is extrapolated and held below 1, so a late clock never skips a step.
+            if (clockEdge)
+            {
+                if (state.started != 0)
+                    ++slot.sequencerStepCount;
+                state.started = 1;
+                slot.sequencerStepFraction = 0.0;
+            }
+            else if (state.started != 0)
+            {
+                const double increment = state.clockInterval >= 2.0 ? 1.0 / state.clockInterval : stepsPerSample;
+                slot.sequencerStepFraction = std::min (slot.sequencerStepFraction + increment, fractionBelowOne);
+            }
+        }
+        else if (hostSync)
+        {
+            setPosition (slot, engine.transport.position * 4.0);
+        }
+        else if (mode == midiClock)
+        {
+            const auto& midi = engine.midi;
+            const double sinceClock =
+                midi.clockInterval >= 2.0
+                    ? std::min ((double) midi.samplesSinceClock / midi.clockInterval, fractionBelowOne)
+                    : 0.0;
+            setPosition (slot,
+                         midi.songPositionValid ? ((double) midi.clockPosition + sinceClock) / midiClocksPerStep : 0.0);
+        }
+        else
+        {
+            // Swing: even steps last (1 + w), odd steps (1 - w) sixteenth notes.
+            const double swing = std::clamp ((double) p[swingParameter], 0.0, 0.75);
+            const double factor = (slot.sequencerStepCount & 1u) != 0 ? 1.0 - swing : 1.0 + swing;
+            slot.sequencerStepFraction += stepsPerSample / factor;
+            if (slot.sequencerStepFraction >= 1.0)
+            {
+                slot.sequencerStepFraction -= std::floor (slot.sequencerStepFraction);
+                ++slot.sequencerStepCount;
+            }
+        }
+    }
+
+    double tempoReadout = tempoBpm;
+    if (clockCable && state.clockInterval >= 2.0)
+        tempoReadout = engine.sampleRate * 60.0 / (state.clockInterval * 4.0);
+    else if (mode == midiClock && engine.midi.clockInterval >= 2.0)
+        tempoReadout = engine.sampleRate * 60.0 / (engine.midi.clockInterval * 24.0);
+    else if (hostSync)
+        tempoReadout = engine.transport.tempo;
+    storeReadout (m.readoutWord(), (float) tempoReadout);
+
+    const auto selection = selectChainPattern (bank, slot.sequencerStepCount);
+    const auto& pattern = bank.patterns[(size_t) selection.pattern];
+    publishStep (engine.readouts.playingPattern[m.slotIndex], selection.pattern);
+
+    const double position = (double) slot.sequencerStepCount + slot.sequencerStepFraction;
+    for (int lane = 0; lane < sequencerLanes; ++lane)
+        outputs[(size_t) (firstModOutput + lane)].voltages[0] = laneOutput (pattern, lane, position, slot.moduleId);
+
+    TrackContext context;
+    context.moduleId = slot.moduleId;
+    context.position = position;
+    context.running = running;
+    context.soloActive = anyTrackSoloed (pattern);
+    context.sceneMask = bank.chainOn != 0 ? bank.sceneMasks[(size_t) selection.chainPosition] : 0;
+    context.fillMask = bank.fillMask;
+    context.scale = std::clamp (roundToInt (p[scaleParameter]), 0, 6);
+    context.root = std::clamp (roundToInt (p[rootParameter]), 0, 11);
+    context.transposeSemitones = inputs[transposeInput].voltages[0] * 12.0f + p[transposeParameter];
+    context.slideCoefficient = 1.0f - std::exp (-engine.sampleTime / slideSeconds); // a 30 ms glide
+
+    for (int t = 0; t < sequencerTracks; ++t)
+        processTrack (m, state, pattern, t, context);
+
+    // A trigger at the start of every sequencer step.
+    outputs[stepOutput].voltages[0] = running && slot.sequencerStepFraction < 0.1 ? gateHighVolts : 0.0f;
+}
+
+} // namespace vemla::orvek

@@ -1,0 +1,43 @@
+#pragma once
+// The matrix sequencer: sixteen tracks of the engine's copy of its sequencer bank, played from
+// its own tempo, the host transport, MIDI clock or a clock cable, or MIDI voices passed through.
+
+#include "core/SequencerBank.h"
+
+#include <cstdint>
+
+namespace vemla::orvek
+{
+
+struct ModuleContext;
+
+// The slot's clock and pitch state; the position (step count and fraction) and the bank index
+// live in the slot itself, where MIDI start and the bank intake reach them.
+struct MatrixSequencerState
+{
+    float lastClockInput = 0.0f;
+    float lastResetInput = 0.0f;
+    std::uint8_t started = 0;            // with a clock cable: set by the first clock edge
+    std::uint8_t clockCableSeen = 0;     // the clock input was connected in the previous sample
+    std::uint8_t intervalMeasuring = 0;  // a clock edge has been seen
+    std::uint64_t samplesSinceEdge = 0;  // saturating
+    double clockInterval = 0.0;          // samples between clock edges, 0 = not yet measured
+    float trackPitch[sequencerTracks]{}; // the last pitch voltage of each track
+};
+
+namespace matrixSequencerPorts
+{
+inline constexpr int clockInput = 0;
+inline constexpr int resetInput = 1;
+inline constexpr int runInput = 2;
+inline constexpr int transposeInput = 3;
+inline constexpr int firstPitchOutput = 0;
+inline constexpr int firstGateOutput = 16;
+inline constexpr int velocityOutput = 32;
+inline constexpr int stepOutput = 33;
+inline constexpr int firstModOutput = 34;
+} // namespace matrixSequencerPorts
+
+void processMatrixSequencer (ModuleContext& context) noexcept;
+
+} // namespace vemla::orvek
