@@ -1,5 +1,9 @@
 #include "modules/ModuleFrame.h"
 
+#include "modules/CoreUtilities.h"
+#include "modules/CoreVoices.h"
+#include "modules/MidiBridges.h"
+
 #include "modules/MatrixSequencer.h"
 
 namespace vemla::orvek
@@ -23,6 +27,57 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
     // its outputs as the block loop cleared them.
     switch (slot.type)
     {
+        case ModuleType::midiCv:
+            processMidiCv (context);
+            break;
+        case ModuleType::vco:
+            processVco (context);
+            break;
+        case ModuleType::vcf:
+            processVcf (context);
+            break;
+        case ModuleType::vca:
+            processVca (context);
+            break;
+        case ModuleType::lfo:
+            processLfo (context);
+            break;
+        case ModuleType::mixer:
+            processMixer (context);
+            break;
+        case ModuleType::adsr:
+            processAdsr (context);
+            break;
+        case ModuleType::audioOutput:
+            processAudioOutput (context);
+            break;
+        case ModuleType::noise:
+            processNoise (context);
+            break;
+        case ModuleType::attenuverter:
+            processAttenuverter (context);
+            break;
+        case ModuleType::multiple:
+            processMultiple (context);
+            break;
+        case ModuleType::keybedBridge:
+            processKeybedBridge (context);
+            break;
+        case ModuleType::hostInlet:
+            processHostInlet (context);
+            break;
+        case ModuleType::midiPulseBridge:
+            processMidiPulseBridge (context);
+            break;
+        case ModuleType::midiExpressionBridge:
+            processMidiExpressionBridge (context);
+            break;
+        case ModuleType::midiControlBank:
+            processMidiControlBank (context);
+            break;
+        case ModuleType::midiTriggerGrid:
+            processMidiTriggerGrid (context);
+            break;
         case ModuleType::matrixSequencer:
             processMatrixSequencer (context);
             break;
@@ -35,6 +90,21 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
 {
     switch (slot.type)
     {
+        case ModuleType::vcf:
+            slot.resetState<VcfDisplayRecord>();
+            break;
+        case ModuleType::noise:
+            slot.resetState<NoiseState>();
+            break;
+        case ModuleType::midiPulseBridge:
+            slot.resetState<PulseBridgeState>();
+            break;
+        case ModuleType::midiExpressionBridge:
+            slot.resetState<ExpressionBridgeState>();
+            break;
+        case ModuleType::midiControlBank:
+            slot.resetState<ControlBankState>();
+            break;
         case ModuleType::matrixSequencer:
             slot.resetState<MatrixSequencerState>();
             break;

@@ -1,0 +1,87 @@
+// The core utilities. Only the host inlet clamps its outputs; the mixer and the attenuverter may
+// exceed 20 V, which the next module's inputs clamp.
+
+#include "modules/CoreUtilities.h"
+
+#include "modules/dsp/InputReading.h"
+#include "modules/dsp/Readout.h"
+#include "modules/dsp/SignalGuards.h"
+#include "modules/dsp/SlotRandom.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vemla::orvek
+{
+
+void processMixer (ModuleContext& m) noexcept
+{
+    const auto* p = m.slot.parameters;
+    const int count = polyphonicChannelCount (m.inputs, { 0, 1, 2, 3 });
+    setOutputChannels (m.outputs, { 0 }, count);
+
+    for (int n = 0; n < count; ++n)
+    {
+        const float sum = readInputChannel (m.inputs[0], n) * p[0] + readInputChannel (m.inputs[1], n) * p[1]
+                          + readInputChannel (m.inputs[2], n) * p[2] + readInputChannel (m.inputs[3], n) * p[3];
+        m.outputs[0].voltages[n] = sum * p[4];
+    }
+}
+
+void processNoise (ModuleContext& m) noexcept
+{
+    const auto* p = m.slot.parameters;
+    auto& noise = m.slot.state<NoiseState>();
+
+    // All 32 bits of the slot's generator: the unsigned state as a float, scaled to -1..1.
+    m.slot.random = xorshiftStep (m.slot.random);
+    const float white = (float) m.slot.random * 0x1.0p-32f * 2.0f - 1.0f;
+
+    noise.pink = noise.pink * 0.985f + white * 0.015f;
+
+    noise.slowPhase += (double) (m.engine.sampleTime * p[1]);
+    if (noise.slowPhase >= 1.0)
+    {
+        noise.slowPhase -= std::floor (noise.slowPhase);
+        noise.heldVolts = white;
+    }
+
+    m.outputs[0].voltages[0] = white * 5.0f * p[0];
+    m.outputs[1].voltages[0] = noise.pink * 12.0f * p[0];
+    m.outputs[2].voltages[0] = noise.heldVolts * 5.0f; // the slow output ignores the level
+}
+
+void processAttenuverter (ModuleContext& m) noexcept
+{
+    const auto* p = m.slot.parameters;
+    const int count = polyphonicChannelCount (m.inputs, { 0, 1 });
+    setOutputChannels (m.outputs, { 0 }, count);
+
+    for (int n = 0; n < count; ++n)
+        m.outputs[0].voltages[n] =
+            readInputChannel (m.inputs[1], n) + (readInputChannel (m.inputs[0], n) * p[0] + p[1]);
+}
+
+void processMultiple (ModuleContext& m) noexcept
+{
+    // Whole records, channel count and flag included.
+    for (int output = 0; output < 4; ++output)
+        m.outputs[(size_t) output] = m.inputs[0];
+}
+
+void processHostInlet (ModuleContext& m) noexcept
+{
+    // The host words arrive finite and within +-8; a host sample of 1.0 is 5 V at level 1.
+    const float gain = std::clamp (m.slot.parameters[0], 0.0f, 2.0f) * 5.0f;
+    const float left = gain * m.engine.hostInputLeft;
+    const float right = gain * m.engine.hostInputRight;
+
+    m.outputs[0].voltages[0] = clampFinite (left, -20.0f, 20.0f);
+    m.outputs[1].voltages[0] = clampFinite (right, -20.0f, 20.0f);
+    m.outputs[2].voltages[0] = clampFinite ((right + left) * 0.5f, -20.0f, 20.0f);
+    m.outputs[3].voltages[0] = clampFinite ((left - right) * 0.5f, -20.0f, 20.0f);
+
+    storeReadout (m.readoutWord(), std::max (std::fabs (left), std::fabs (right)));
+}
+
+} // namespace vemla::orvek
