@@ -2,9 +2,8 @@
 
 #include "modules/CoreUtilities.h"
 #include "modules/CoreVoices.h"
-#include "modules/MidiBridges.h"
-
 #include "modules/MatrixSequencer.h"
+#include "modules/MidiBridges.h"
 
 namespace vemla::orvek
 {
