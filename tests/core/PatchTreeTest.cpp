@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 using namespace vemla::orvek;
@@ -522,4 +524,56 @@ TEST (PatchTreeRoundTrip, ParametersPastTheTypesCountAreNotKept)
     ASSERT_TRUE (loaded.has_value());
     EXPECT_EQ (loaded->findPlacement (2)->parameters[20], 0.0f);
     EXPECT_EQ (loaded->findPlacement (2)->parameters[1], 0.123456789f);
+}
+
+// Found by fuzzing: a stray UTF-8 continuation byte in a managed sample's path made JUCE's
+// tokeniser copy a negative length. Texts from outside come out as valid UTF-8.
+TEST (PatchTreeReader, BrokenUtf8InTextsIsReplaced)
+{
+    const juce::String replacement = juce::String::fromUTF8 ("\xef\xbf\xbd");
+    struct Case
+    {
+        const char* raw;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { "kits\xafsnare \xc3\xa9.aif", "kits" + replacement + juce::String::fromUTF8 ("snare \xc3\xa9.aif") },
+        { "cut \xe2\x82", "cut " + replacement + replacement },
+        { "\xff\xfe/\xc0\x80", replacement + replacement + "/" + replacement + replacement },
+        { "\xf0\x9f\x8e\xb9 ok", juce::String::fromUTF8 ("\xf0\x9f\x8e\xb9 ok") },
+    };
+    for (auto& c : cases)
+    {
+        // Written with a placeholder of the same length, then the raw bytes put in its place.
+        const auto rawLength = std::strlen (c.raw);
+        const auto placeholder = juce::String::repeatedString ("Z", (int) rawLength);
+        auto root = makeRoot();
+        auto drums = makeModule (4, 49);
+        auto asset = juce::ValueTree ("SAMPLE_ASSET");
+        asset.setProperty ("slot", 0, nullptr);
+        asset.setProperty ("storage", 1, nullptr);
+        asset.setProperty ("location", placeholder, nullptr);
+        drums.appendChild (asset, nullptr);
+        root.appendChild (drums, nullptr);
+        auto guide = juce::ValueTree ("PATCH_GUIDE");
+        guide.setProperty ("title", placeholder, nullptr);
+        root.appendChild (guide, nullptr);
+
+        juce::MemoryOutputStream out;
+        root.writeToStream (out);
+        auto bytes = out.getMemoryBlock();
+        auto* data = static_cast<char*> (bytes.getData());
+        for (auto* found = data; (found = std::search (found, data + bytes.getSize(), placeholder.toRawUTF8(),
+                                                       placeholder.toRawUTF8() + rawLength))
+                                 != data + bytes.getSize();)
+            found = std::copy (c.raw, c.raw + rawLength, found);
+
+        const auto rack = readHostStateStream (bytes.getData(), bytes.getSize());
+        ASSERT_TRUE (rack.has_value()) << c.raw;
+        EXPECT_EQ (rack->guide.title, c.expected);
+        ASSERT_EQ (rack->placements.size(), 1u);
+        EXPECT_EQ (rack->placements[0].samples[0].location, c.expected);
+        const auto* title = rack->guide.title.toRawUTF8();
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (title, (int) std::strlen (title)));
+    }
 }
