@@ -31,13 +31,13 @@ RackState smallRichRack()
 
 juce::ValueTree oddTree()
 {
-    auto root = writePatchTree (RackState {});
+    auto root = writePatchTree (RackState{});
     root.setProperty ("schema", 5, nullptr);
     juce::ValueTree module ("MODULE");
     module.setProperty ("id", (juce::int64) 3, nullptr);
     module.setProperty ("type", 90, nullptr);
     module.setProperty ("grainBank2", juce::MemoryBlock ("BGCV\1\0\1\0", 8), nullptr);
-    module.setProperty ("p0", juce::Array<juce::var> { 1, "two", 3.0, juce::var::undefined() }, nullptr);
+    module.setProperty ("p0", juce::Array<juce::var>{ 1, "two", 3.0, juce::var::undefined() }, nullptr);
     juce::ValueTree sample ("SAMPLE_ASSET");
     sample.setProperty ("slot", 1, nullptr);
     sample.setProperty ("location", "../x.wav", nullptr);
@@ -84,10 +84,10 @@ int main (int argc, char** argv)
     schema7.setProperty ("schema", 7, nullptr);
 
     const auto scratch = corpus.getChildFile ("scratch.vmopatch");
-    const bool ok = save (trees, "default.bin", defaultRack) && save (trees, "rich.bin", richRack)
-                 && save (trees, "odd.bin", odd) && save (files, "default.vmopatch", fileOf (defaultRack, scratch))
-                 && save (files, "rich.vmopatch", fileOf (richRack, scratch))
-                 && save (files, "schema7.vmopatch", fileOf (streamOf (schema7), scratch));
+    const bool ok = save (trees, "default.bin", defaultRack) && save (trees, "rich.bin", richRack) &&
+                    save (trees, "odd.bin", odd) && save (files, "default.vmopatch", fileOf (defaultRack, scratch)) &&
+                    save (files, "rich.vmopatch", fileOf (richRack, scratch)) &&
+                    save (files, "schema7.vmopatch", fileOf (streamOf (schema7), scratch));
     if (! ok)
         std::cerr << "could not write the corpus into " << corpus.getFullPathName() << "\n";
     return ok ? 0 : 1;

@@ -72,20 +72,20 @@ private:
     bool count (int& value)
     {
         std::uint8_t sizeByte = 0;
-        if (!byte (sizeByte))
+        if (! byte (sizeByte))
             return false;
 
         const int numBytes = sizeByte & 0x7f;
-        if (numBytes > 4 || (sizeByte & 0x80) != 0 || remaining() < (std::size_t)numBytes)
+        if (numBytes > 4 || (sizeByte & 0x80) != 0 || remaining() < (std::size_t) numBytes)
             return false;
 
         std::uint32_t number = 0;
         for (int i = 0; i < numBytes; ++i)
-            number |= (std::uint32_t)data[position++] << (8 * i);
+            number |= (std::uint32_t) data[position++] << (8 * i);
         if (number > 0x7fffffffu)
             return false;
 
-        value = (int)number;
+        value = (int) number;
         return true;
     }
 
@@ -99,29 +99,29 @@ private:
 
         names.insert (std::string_view (reinterpret_cast<const char*> (start), (std::size_t) (end - start)));
         position += (std::size_t) (end - start) + 1;
-        return (int)names.size() <= maxDistinctNames;
+        return (int) names.size() <= maxDistinctNames;
     }
 
     bool node (int depth)
     {
-        if (depth > maxDepth || ++nodes > maxNodes || !name())
+        if (depth > maxDepth || ++nodes > maxNodes || ! name())
             return false;
 
         int numProperties = 0;
-        if (!count (numProperties) || numProperties > maxPropertiesPerNode ||
-            (std::size_t)numProperties * minPropertyBytes > remaining())
+        if (! count (numProperties) || numProperties > maxPropertiesPerNode ||
+            (std::size_t) numProperties * minPropertyBytes > remaining())
             return false;
 
         for (int i = 0; i < numProperties; ++i)
-            if (!name() || !value (depth + 1))
+            if (! name() || ! value (depth + 1))
                 return false;
 
         int numChildren = 0;
-        if (!count (numChildren) || numChildren > maxNodes || (std::size_t)numChildren * minNodeBytes > remaining())
+        if (! count (numChildren) || numChildren > maxNodes || (std::size_t) numChildren * minNodeBytes > remaining())
             return false;
 
         for (int i = 0; i < numChildren; ++i)
-            if (!node (depth + 1))
+            if (! node (depth + 1))
                 return false;
 
         return true;
@@ -130,16 +130,16 @@ private:
     bool value (int depth)
     {
         int numBytes = 0;
-        if (!count (numBytes))
+        if (! count (numBytes))
             return false;
         if (numBytes == 0)
             return true; // a void value
 
         std::uint8_t marker = 0;
-        if (!byte (marker))
+        if (! byte (marker))
             return false;
 
-        const auto contentBytes = (std::size_t)numBytes - 1;
+        const auto contentBytes = (std::size_t) numBytes - 1;
         switch (marker)
         {
         case markerInt:
@@ -154,13 +154,13 @@ private:
 
         case markerString:
             // UTF-8 with its terminator, which keeps JUCE's decoder inside the text.
-            if (contentBytes < 1 || contentBytes > (std::size_t)maxTextBytes || contentBytes > remaining() ||
+            if (contentBytes < 1 || contentBytes > (std::size_t) maxTextBytes || contentBytes > remaining() ||
                 data[position + contentBytes - 1] != 0)
                 return false;
             return skip (contentBytes);
 
         case markerBinary:
-            return contentBytes <= (std::size_t)maxBlockBytes && skip (contentBytes);
+            return contentBytes <= (std::size_t) maxBlockBytes && skip (contentBytes);
 
         case markerArray:
         {
@@ -169,10 +169,10 @@ private:
 
             const auto end = position + contentBytes;
             int numElements = 0;
-            if (!count (numElements) || numElements > maxArrayElements || (std::size_t)numElements > remaining())
+            if (! count (numElements) || numElements > maxArrayElements || (std::size_t) numElements > remaining())
                 return false;
             for (int i = 0; i < numElements; ++i)
-                if (!value (depth + 1))
+                if (! value (depth + 1))
                     return false;
             return position == end;
         }
@@ -193,7 +193,7 @@ bool isReadableBinaryTree (const void* data, std::size_t numBytes)
 
 juce::ValueTree readCheckedBinaryTree (const void* data, std::size_t numBytes)
 {
-    if (!isReadableBinaryTree (data, numBytes))
+    if (! isReadableBinaryTree (data, numBytes))
         return {};
     return juce::ValueTree::readFromData (data, numBytes);
 }

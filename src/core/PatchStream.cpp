@@ -18,13 +18,14 @@ juce::String checkModules (const juce::ValueTree& root)
 {
     for (const auto& child : root)
     {
-        if (!child.hasType (ids::module))
+        if (! child.hasType (ids::module))
             continue;
 
         const int type = readIntProperty (child, ids::type, -1);
-        if (!isValidModuleType (type))
+        if (! isValidModuleType (type))
             return "The patch contains a module unavailable in this build.";
-        if ((ModuleType)type == ModuleType::matrixSequencer && !decodeSequencerBank (child.getProperty (ids::sequence)))
+        if ((ModuleType) type == ModuleType::matrixSequencer &&
+            ! decodeSequencerBank (child.getProperty (ids::sequence)))
             return "The patch contains unsupported or damaged sequencer data.";
     }
     return {};
@@ -46,7 +47,7 @@ std::optional<RackState> readHostStateStream (const void* data, std::size_t numB
 juce::String readPatchFilePayload (const juce::MemoryBlock& payload, RackState& rack)
 {
     const auto root = readCheckedBinaryTree (payload.getData(), payload.getSize());
-    if (!root.isValid() || !root.hasType (ids::root))
+    if (! root.isValid() || ! root.hasType (ids::root))
         return "The file does not contain a valid Orvek rack.";
 
     const int schema = readIntProperty (root, ids::schema, 0);
@@ -57,7 +58,7 @@ juce::String readPatchFilePayload (const juce::MemoryBlock& payload, RackState& 
         return error;
 
     auto read = readPatchTree (root);
-    if (!read)
+    if (! read)
         return "The rack in this patch file could not be read.";
 
     rack = std::move (*read);

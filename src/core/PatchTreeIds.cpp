@@ -9,10 +9,10 @@ const juce::Identifier& parameterValue (int index)
     {
         std::array<juce::Identifier, maxParameters> made;
         for (int i = 0; i < maxParameters; ++i)
-            made[(size_t)i] = juce::Identifier ("p" + juce::String (i));
+            made[(size_t) i] = juce::Identifier ("p" + juce::String (i));
         return made;
     }();
-    return names[(size_t)index];
+    return names[(size_t) index];
 }
 
 } // namespace vemla::orvek::patchTreeIds

@@ -23,12 +23,12 @@ constexpr int firstSchemaWithHostControls = 6;
 // Ids are stored as int64 and keep their low 32 bits.
 std::uint32_t readId (const juce::ValueTree& node, const juce::Identifier& name)
 {
-    return (std::uint32_t)readInt64Property (node, name, 0);
+    return (std::uint32_t) readInt64Property (node, name, 0);
 }
 
 std::uint8_t readByte (const juce::ValueTree& node, const juce::Identifier& name)
 {
-    return (std::uint8_t)readIntProperty (node, name, 0);
+    return (std::uint8_t) readIntProperty (node, name, 0);
 }
 
 juce::String readCutText (const juce::ValueTree& node, const juce::Identifier& name, int maxCharacters)
@@ -42,7 +42,7 @@ void readGuide (const juce::ValueTree& node, PatchGuide& guide)
     guide.route = readCutText (node, ids::route, maxGuideTextCharacters);
     guide.inspired = readBoolProperty (node, ids::inspired, false);
     guide.selfPlaying = readBoolProperty (node, ids::selfPlaying, false);
-    guide.seed = (std::uint64_t)readTextProperty (node, ids::seed).getHexValue64();
+    guide.seed = (std::uint64_t) readTextProperty (node, ids::seed).getHexValue64();
     for (size_t i = 0; i < guide.tips.size(); ++i)
         guide.tips[i] = readCutText (node, ids::tips[i], maxGuideTextCharacters);
 }
@@ -51,7 +51,7 @@ void readSamples (const juce::ValueTree& node, ModulePlacement& placement)
 {
     for (const auto& child : node)
     {
-        if (!child.hasType (ids::sampleAsset))
+        if (! child.hasType (ids::sampleAsset))
             continue;
         const int slot = readIntProperty (child, ids::slot, -1);
         if (slot < 0 || slot >= numSampleSlots)
@@ -63,11 +63,11 @@ void readSamples (const juce::ValueTree& node, ModulePlacement& placement)
         sample.hash = readTextProperty (child, ids::hash);
         sample.name = readTextProperty (child, ids::name);
         const auto frames = readInt64Property (child, ids::frames, 0);
-        sample.frames = frames < 1 ? 0 : (std::uint64_t)frames;
+        sample.frames = frames < 1 ? 0 : (std::uint64_t) frames;
         sample.sampleRate = std::max (readIntProperty (child, ids::sampleRate, 0), 0);
         const int channels = readIntProperty (child, ids::channels, 0);
-        sample.channels = channels < 1 ? 0 : (std::uint8_t)channels;
-        placement.samples[(size_t)slot] = sanitiseSampleAssetReference (std::move (sample));
+        sample.channels = channels < 1 ? 0 : (std::uint8_t) channels;
+        placement.samples[(size_t) slot] = sanitiseSampleAssetReference (std::move (sample));
     }
 }
 
@@ -82,20 +82,20 @@ bool readGrainBanks (const juce::ValueTree& node, ModulePlacement& placement)
             continue;
 
         const auto* block = property->getBinaryData();
-        if (block == nullptr || block->getSize() % 4 != 0 || block->getSize() > (size_t)maxGrainBankPropertyBytes)
+        if (block == nullptr || block->getSize() % 4 != 0 || block->getSize() > (size_t) maxGrainBankPropertyBytes)
             return false;
 
-        auto& words = set.banks[(size_t)i];
+        auto& words = set.banks[(size_t) i];
         words.resize (block->getSize() / 4);
         const auto* bytes = static_cast<const std::uint8_t*> (block->getData());
         for (size_t w = 0; w < words.size(); ++w)
             words[w] = juce::ByteOrder::littleEndianInt (bytes + 4 * w);
 
-        if (!GrainBankBlob::isValid (words.data(), words.size()))
+        if (! GrainBankBlob::isValid (words.data(), words.size()))
             return false;
     }
 
-    if (std::any_of (set.banks.begin(), set.banks.end(), [] (auto& bank) { return !bank.empty(); }))
+    if (std::any_of (set.banks.begin(), set.banks.end(), [] (auto& bank) { return ! bank.empty(); }))
         placement.grainBanks = std::make_shared<const GrainBankSet> (std::move (set));
     return true;
 }
@@ -104,20 +104,20 @@ bool readGrainBanks (const juce::ValueTree& node, ModulePlacement& placement)
 bool readModule (const juce::ValueTree& node, RackState& rack)
 {
     const int typeNumber = readIntProperty (node, ids::type, -1);
-    if (!isValidModuleType (typeNumber))
+    if (! isValidModuleType (typeNumber))
         return true;
 
     ModulePlacement placement;
-    placement.type = (ModuleType)typeNumber;
+    placement.type = (ModuleType) typeNumber;
     placement.id = readId (node, ids::id);
     placement.column = readIntProperty (node, ids::xHp, 0);
     placement.row = readIntProperty (node, ids::row, 0);
 
     const auto& parameters = getModuleDescriptor (placement.type).parameters;
-    const auto numParameters = std::min ((int)parameters.size(), maxParameters);
+    const auto numParameters = std::min ((int) parameters.size(), maxParameters);
     for (int i = 0; i < numParameters; ++i)
-        placement.parameters[(size_t)i] =
-            (float)readDoubleProperty (node, ids::parameterValue (i), parameters[(size_t)i].defaultValue);
+        placement.parameters[(size_t) i] =
+            (float) readDoubleProperty (node, ids::parameterValue (i), parameters[(size_t) i].defaultValue);
 
     if (placement.type == ModuleType::matrixSequencer)
         if (auto bank = decodeSequencerBank (node.getProperty (ids::sequence)))
@@ -125,7 +125,7 @@ bool readModule (const juce::ValueTree& node, RackState& rack)
 
     readSamples (node, placement);
 
-    if (placement.type == ModuleType::grainCitadel && !readGrainBanks (node, placement))
+    if (placement.type == ModuleType::grainCitadel && ! readGrainBanks (node, placement))
         return false;
 
     if (placement.id != 0)
@@ -136,25 +136,25 @@ bool readModule (const juce::ValueTree& node, RackState& rack)
 void readHostControl (const juce::ValueTree& node, RackState& rack, std::array<bool, numHostControls>& slotRead)
 {
     const int index = readIntProperty (node, ids::slot, -1);
-    if (index < 0 || index >= numHostControls || slotRead[(size_t)index])
+    if (index < 0 || index >= numHostControls || slotRead[(size_t) index])
         return;
-    slotRead[(size_t)index] = true;
+    slotRead[(size_t) index] = true;
 
     HostControlSlot slot;
     slot.module = readId (node, ids::hostModule);
     if (const int typeNumber = readIntProperty (node, ids::type, -1); isValidModuleType (typeNumber))
-        slot.type = (ModuleType)typeNumber;
+        slot.type = (ModuleType) typeNumber;
     else
         slot.module = 0;
-    slot.parameter = (std::uint8_t)std::clamp (readIntProperty (node, ids::parameter, 255), 0, 255);
+    slot.parameter = (std::uint8_t) std::clamp (readIntProperty (node, ids::parameter, 255), 0, 255);
     slot.reserved = readBoolProperty (node, ids::reserved, true) || slot.module != 0;
 
     const auto value = readDoubleProperty (node, ids::value, 0.0);
-    if (!node.hasProperty (ids::value) || !std::isfinite (value))
+    if (! node.hasProperty (ids::value) || ! std::isfinite (value))
         slot.module = 0;
-    slot.value = clamp01 ((float)value);
+    slot.value = clamp01 ((float) value);
 
-    rack.hostControls[(size_t)index] = slot;
+    rack.hostControls[(size_t) index] = slot;
 }
 
 void readCable (const juce::ValueTree& node, RackState& rack)
@@ -173,14 +173,14 @@ void readCable (const juce::ValueTree& node, RackState& rack)
 
 std::optional<RackState> readPatchTree (const juce::ValueTree& root)
 {
-    if (!root.isValid() || !root.hasType (ids::root))
+    if (! root.isValid() || ! root.hasType (ids::root))
         return std::nullopt;
 
     RackState rack;
     rack.columns = readIntProperty (root, ids::columns, 84);
     rack.rows = readIntProperty (root, ids::rows, 2);
-    rack.nextModuleId = (std::uint32_t)readInt64Property (root, ids::nextModuleId, 1);
-    rack.nextCableId = (std::uint32_t)readInt64Property (root, ids::nextCableId, 1);
+    rack.nextModuleId = (std::uint32_t) readInt64Property (root, ids::nextModuleId, 1);
+    rack.nextCableId = (std::uint32_t) readInt64Property (root, ids::nextCableId, 1);
 
     const bool readsHostControls = readIntProperty (root, ids::schema, 0) >= firstSchemaWithHostControls;
     std::array<bool, numHostControls> hostControlRead{};
@@ -193,7 +193,7 @@ std::optional<RackState> readPatchTree (const juce::ValueTree& root)
             readGuide (child, rack.guide);
         else if (child.hasType (ids::module))
         {
-            if (!readModule (child, rack))
+            if (! readModule (child, rack))
                 return std::nullopt;
         }
         else if (child.hasType (ids::hostControl))

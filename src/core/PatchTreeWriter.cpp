@@ -14,7 +14,7 @@ namespace ids = patchTreeIds;
 
 juce::var idValue (std::uint32_t id)
 {
-    return (juce::int64)id;
+    return (juce::int64) id;
 }
 
 juce::ValueTree makeGuideNode (const PatchGuide& guide)
@@ -24,7 +24,7 @@ juce::ValueTree makeGuideNode (const PatchGuide& guide)
     node.setProperty (ids::route, guide.route, nullptr);
     node.setProperty (ids::inspired, guide.inspired, nullptr);
     node.setProperty (ids::selfPlaying, guide.selfPlaying, nullptr);
-    node.setProperty (ids::seed, juce::String::toHexString ((juce::int64)guide.seed), nullptr);
+    node.setProperty (ids::seed, juce::String::toHexString ((juce::int64) guide.seed), nullptr);
     for (size_t i = 0; i < guide.tips.size(); ++i)
         node.setProperty (ids::tips[i], guide.tips[i], nullptr);
     return node;
@@ -45,13 +45,13 @@ juce::ValueTree makeSampleNode (int slot, const SampleAssetReference& sample)
 {
     juce::ValueTree node (ids::sampleAsset);
     node.setProperty (ids::slot, slot, nullptr);
-    node.setProperty (ids::storage, (int)sample.storage, nullptr);
+    node.setProperty (ids::storage, (int) sample.storage, nullptr);
     node.setProperty (ids::location, sample.location, nullptr);
     node.setProperty (ids::hash, sample.hash, nullptr);
     node.setProperty (ids::name, sample.name, nullptr);
-    node.setProperty (ids::frames, (juce::int64)sample.frames, nullptr);
-    node.setProperty (ids::sampleRate, (int)sample.sampleRate, nullptr);
-    node.setProperty (ids::channels, (int)sample.channels, nullptr);
+    node.setProperty (ids::frames, (juce::int64) sample.frames, nullptr);
+    node.setProperty (ids::sampleRate, (int) sample.sampleRate, nullptr);
+    node.setProperty (ids::channels, (int) sample.channels, nullptr);
     return node;
 }
 
@@ -59,24 +59,24 @@ juce::ValueTree makeModuleNode (const ModulePlacement& placement)
 {
     juce::ValueTree node (ids::module);
     node.setProperty (ids::id, idValue (placement.id), nullptr);
-    node.setProperty (ids::type, (int)placement.type, nullptr);
-    node.setProperty (ids::xHp, (int)placement.column, nullptr);
-    node.setProperty (ids::row, (int)placement.row, nullptr);
+    node.setProperty (ids::type, (int) placement.type, nullptr);
+    node.setProperty (ids::xHp, (int) placement.column, nullptr);
+    node.setProperty (ids::row, (int) placement.row, nullptr);
 
     if (placement.type == ModuleType::grainCitadel && placement.grainBanks != nullptr)
         for (int i = 0; i < numGrainBanks; ++i)
-            if (const auto& bank = placement.grainBanks->banks[(size_t)i]; !bank.empty())
+            if (const auto& bank = placement.grainBanks->banks[(size_t) i]; ! bank.empty())
                 node.setProperty (ids::grainBanks[i], grainBankBytes (bank), nullptr);
 
-    const auto numParameters = std::min ((int)getModuleDescriptor (placement.type).parameters.size(), maxParameters);
+    const auto numParameters = std::min ((int) getModuleDescriptor (placement.type).parameters.size(), maxParameters);
     for (int i = 0; i < numParameters; ++i)
-        node.setProperty (ids::parameterValue (i), (double)placement.parameters[(size_t)i], nullptr);
+        node.setProperty (ids::parameterValue (i), (double) placement.parameters[(size_t) i], nullptr);
 
     if (placement.type == ModuleType::matrixSequencer && placement.sequencerBank != nullptr)
         node.setProperty (ids::sequence, encodeSequencerBank (*placement.sequencerBank), nullptr);
 
     for (int slot = 0; slot < numSampleSlots; ++slot)
-        if (const auto& sample = placement.samples[(size_t)slot]; !sample.isEmpty())
+        if (const auto& sample = placement.samples[(size_t) slot]; ! sample.isEmpty())
             node.appendChild (makeSampleNode (slot, sample), nullptr);
 
     return node;
@@ -84,7 +84,7 @@ juce::ValueTree makeModuleNode (const ModulePlacement& placement)
 
 bool isBlank (const HostControlSlot& slot)
 {
-    return !slot.reserved && slot.module == 0 && slot.value == 0.0f;
+    return ! slot.reserved && slot.module == 0 && slot.value == 0.0f;
 }
 
 juce::ValueTree makeHostControlNode (int index, const HostControlSlot& slot)
@@ -92,10 +92,10 @@ juce::ValueTree makeHostControlNode (int index, const HostControlSlot& slot)
     juce::ValueTree node (ids::hostControl);
     node.setProperty (ids::slot, index, nullptr);
     node.setProperty (ids::hostModule, idValue (slot.module), nullptr);
-    node.setProperty (ids::type, (int)slot.type, nullptr);
-    node.setProperty (ids::parameter, (int)slot.parameter, nullptr);
+    node.setProperty (ids::type, (int) slot.type, nullptr);
+    node.setProperty (ids::parameter, (int) slot.parameter, nullptr);
     node.setProperty (ids::reserved, slot.reserved, nullptr);
-    node.setProperty (ids::value, (double)slot.value, nullptr);
+    node.setProperty (ids::value, (double) slot.value, nullptr);
     return node;
 }
 
@@ -104,10 +104,10 @@ juce::ValueTree makeCableNode (const Cable& cable)
     juce::ValueTree node (ids::cable);
     node.setProperty (ids::id, idValue (cable.id), nullptr);
     node.setProperty (ids::source, idValue (cable.source), nullptr);
-    node.setProperty (ids::sourcePort, (int)cable.sourcePort, nullptr);
+    node.setProperty (ids::sourcePort, (int) cable.sourcePort, nullptr);
     node.setProperty (ids::target, idValue (cable.target), nullptr);
-    node.setProperty (ids::targetPort, (int)cable.targetPort, nullptr);
-    node.setProperty (ids::colour, (int)cable.colour, nullptr);
+    node.setProperty (ids::targetPort, (int) cable.targetPort, nullptr);
+    node.setProperty (ids::colour, (int) cable.colour, nullptr);
     return node;
 }
 } // namespace
@@ -116,8 +116,8 @@ juce::ValueTree writePatchTree (const RackState& rack)
 {
     juce::ValueTree root (ids::root);
     root.setProperty (ids::schema, patchSchemaWritten, nullptr);
-    root.setProperty (ids::columns, (int)rack.columns, nullptr);
-    root.setProperty (ids::rows, (int)rack.rows, nullptr);
+    root.setProperty (ids::columns, (int) rack.columns, nullptr);
+    root.setProperty (ids::rows, (int) rack.rows, nullptr);
     root.setProperty (ids::nextModuleId, idValue (rack.nextModuleId), nullptr);
     root.setProperty (ids::nextCableId, idValue (rack.nextCableId), nullptr);
 
@@ -130,8 +130,8 @@ juce::ValueTree writePatchTree (const RackState& rack)
         root.appendChild (makeModuleNode (placement), nullptr);
 
     for (int i = 0; i < numHostControls; ++i)
-        if (!isBlank (rack.hostControls[(size_t)i]))
-            root.appendChild (makeHostControlNode (i, rack.hostControls[(size_t)i]), nullptr);
+        if (! isBlank (rack.hostControls[(size_t) i]))
+            root.appendChild (makeHostControlNode (i, rack.hostControls[(size_t) i]), nullptr);
 
     for (auto& cable : rack.cables)
         root.appendChild (makeCableNode (cable), nullptr);

@@ -10,7 +10,7 @@
 namespace vemla::orvek
 {
 
-inline const juce::Identifier workshopTreeType{"WORKSHOP"};
+inline const juce::Identifier workshopTreeType{ "WORKSHOP" };
 inline constexpr int maxWorkshopLocks = 64;
 inline constexpr int maxSceneControls = 2048;
 inline constexpr int maxWorkshopNameCharacters = 48;

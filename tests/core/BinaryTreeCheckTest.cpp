@@ -91,8 +91,8 @@ juce::ValueTree everyKindOfValue()
     root.setProperty ("bytes", juce::MemoryBlock (1000, true), nullptr);
     root.setProperty ("void", juce::var(), nullptr);
     root.setProperty ("undefined", juce::var::undefined(), nullptr);
-    juce::Array<juce::var> inner{2.5, juce::MemoryBlock (3, true)};
-    root.setProperty ("array", juce::Array<juce::var>{1, "x", inner, juce::Array<juce::var>()}, nullptr);
+    juce::Array<juce::var> inner{ 2.5, juce::MemoryBlock (3, true) };
+    root.setProperty ("array", juce::Array<juce::var>{ 1, "x", inner, juce::Array<juce::var>() }, nullptr);
 
     juce::ValueTree child ("CHILD");
     child.setProperty ("int", 1, nullptr);
@@ -138,64 +138,64 @@ TEST (BinaryTreeCheck, RefusesCraftedCountsAndLengths)
     };
     const std::vector<Case> cases = {
         // Seven bytes that keep JUCE's reader busy for minutes.
-        {"property count 2^31-1", Stream().name ("A").bytes ({4, 0xff, 0xff, 0xff, 0x7f}).block()},
-        {"child count 2^31-1", Stream().name ("A").count (0).bytes ({4, 0xff, 0xff, 0xff, 0x7f}).block()},
-        {"child count above the bytes left", Stream().name ("A").count (0).count (3).leaf().leaf().block()},
-        {"property count above the bytes left", Stream().name ("A").count (2).name ("v").count (0).count (0).block()},
-        {"negative property count", Stream().name ("A").bytes ({0x81, 1}).count (0).block()},
-        {"negative child count", Stream().name ("A").count (0).bytes ({0x81, 1}).block()},
-        {"count of five bytes", Stream().name ("A").bytes ({5, 0, 0, 0, 0, 0}).count (0).block()},
-        {"count of 2^31", Stream().name ("A").count (0).bytes ({4, 0, 0, 0, 0x80}).block()},
-        {"empty root type", Stream().leaf ("").block()},
-        {"empty child type", Stream().name ("A").count (0).count (2).leaf ("").leaf().block()},
-        {"empty property name", Stream().name ("A").count (1).name ("").value (1).count (0).block()},
-        {"type without terminator", Stream().bytes ({'A', 'B'}).block()},
-        {"name over the length limit",
-         Stream().leaf (juce::String::repeatedString ("n", limits::maxNameBytes + 1)).block()},
-        {"text longer than the bytes left", nodeWithValue (
-                                                [] (auto& s) {
-                                                    s.count (60000).bytes ({5, 'h', 'i', 0});
-                                                })},
-        {"text without terminator", nodeWithValue (
-                                        [] (auto& s) {
-                                            s.count (3).bytes ({5, 'h', 'i'});
-                                        })},
-        {"text of no bytes", nodeWithValue ([] (auto& s) { s.count (1).bytes ({5}); })},
-        {"text over the length limit",
-         nodeWithValue ([] (auto& s) { s.value (juce::String::repeatedString ("t", limits::maxTextBytes)); })},
-        {"block longer than the bytes left", nodeWithValue (
+        { "property count 2^31-1", Stream().name ("A").bytes ({ 4, 0xff, 0xff, 0xff, 0x7f }).block() },
+        { "child count 2^31-1", Stream().name ("A").count (0).bytes ({ 4, 0xff, 0xff, 0xff, 0x7f }).block() },
+        { "child count above the bytes left", Stream().name ("A").count (0).count (3).leaf().leaf().block() },
+        { "property count above the bytes left", Stream().name ("A").count (2).name ("v").count (0).count (0).block() },
+        { "negative property count", Stream().name ("A").bytes ({ 0x81, 1 }).count (0).block() },
+        { "negative child count", Stream().name ("A").count (0).bytes ({ 0x81, 1 }).block() },
+        { "count of five bytes", Stream().name ("A").bytes ({ 5, 0, 0, 0, 0, 0 }).count (0).block() },
+        { "count of 2^31", Stream().name ("A").count (0).bytes ({ 4, 0, 0, 0, 0x80 }).block() },
+        { "empty root type", Stream().leaf ("").block() },
+        { "empty child type", Stream().name ("A").count (0).count (2).leaf ("").leaf().block() },
+        { "empty property name", Stream().name ("A").count (1).name ("").value (1).count (0).block() },
+        { "type without terminator", Stream().bytes ({ 'A', 'B' }).block() },
+        { "name over the length limit",
+          Stream().leaf (juce::String::repeatedString ("n", limits::maxNameBytes + 1)).block() },
+        { "text longer than the bytes left", nodeWithValue (
                                                  [] (auto& s) {
-                                                     s.bytes ({4, 0xff, 0xff, 0xff, 0x0f, 8, 1, 2});
-                                                 })},
-        {"block over the length limit",
-         nodeWithValue ([] (auto& s) { s.value (juce::MemoryBlock ((size_t) limits::maxBlockBytes + 1, true)); })},
-        {"int of two bytes", nodeWithValue (
-                                 [] (auto& s) {
-                                     s.count (2).bytes ({1, 7});
-                                 })},
-        {"double of five bytes", nodeWithValue (
+                                                     s.count (60000).bytes ({ 5, 'h', 'i', 0 });
+                                                 }) },
+        { "text without terminator", nodeWithValue (
+                                         [] (auto& s) {
+                                             s.count (3).bytes ({ 5, 'h', 'i' });
+                                         }) },
+        { "text of no bytes", nodeWithValue ([] (auto& s) { s.count (1).bytes ({ 5 }); }) },
+        { "text over the length limit",
+          nodeWithValue ([] (auto& s) { s.value (juce::String::repeatedString ("t", limits::maxTextBytes)); }) },
+        { "block longer than the bytes left", nodeWithValue (
+                                                  [] (auto& s) {
+                                                      s.bytes ({ 4, 0xff, 0xff, 0xff, 0x0f, 8, 1, 2 });
+                                                  }) },
+        { "block over the length limit",
+          nodeWithValue ([] (auto& s) { s.value (juce::MemoryBlock ((size_t) limits::maxBlockBytes + 1, true)); }) },
+        { "int of two bytes", nodeWithValue (
+                                  [] (auto& s) {
+                                      s.count (2).bytes ({ 1, 7 });
+                                  }) },
+        { "double of five bytes", nodeWithValue (
+                                      [] (auto& s) {
+                                          s.count (5).bytes ({ 4, 0, 0, 0, 0 });
+                                      }) },
+        { "bool with a payload", nodeWithValue (
                                      [] (auto& s) {
-                                         s.count (5).bytes ({4, 0, 0, 0, 0});
-                                     })},
-        {"bool with a payload", nodeWithValue (
-                                    [] (auto& s) {
-                                        s.count (2).bytes ({2, 1});
-                                    })},
-        {"int cut short", Stream().name ("A").count (1).name ("v").count (5).bytes ({1, 0, 0}).block()},
-        {"unknown marker", nodeWithValue (
-                               [] (auto& s) {
-                                   s.count (2).bytes ({10, 0});
-                               })},
-        {"array size unlike its content", nodeWithValue (
-                                              [] (auto& s) {
-                                                  s.count (9).bytes ({7, 1, 5, 1, 1, 2, 3, 4, 5, 6});
-                                              })},
-        {"array element count 2^31-1", nodeWithValue (
-                                           [] (auto& s) {
-                                               s.count (6).bytes ({7, 4, 0xff, 0xff, 0xff, 0x7f});
-                                           })},
-        {"nesting 60,000 deep", nested (60000)},
-        {"nesting one past the limit", nested (limits::maxDepth + 1)},
+                                         s.count (2).bytes ({ 2, 1 });
+                                     }) },
+        { "int cut short", Stream().name ("A").count (1).name ("v").count (5).bytes ({ 1, 0, 0 }).block() },
+        { "unknown marker", nodeWithValue (
+                                [] (auto& s) {
+                                    s.count (2).bytes ({ 10, 0 });
+                                }) },
+        { "array size unlike its content", nodeWithValue (
+                                               [] (auto& s) {
+                                                   s.count (9).bytes ({ 7, 1, 5, 1, 1, 2, 3, 4, 5, 6 });
+                                               }) },
+        { "array element count 2^31-1", nodeWithValue (
+                                            [] (auto& s) {
+                                                s.count (6).bytes ({ 7, 4, 0xff, 0xff, 0xff, 0x7f });
+                                            }) },
+        { "nesting 60,000 deep", nested (60000) },
+        { "nesting one past the limit", nested (limits::maxDepth + 1) },
     };
     for (auto& c : cases)
     {
@@ -237,17 +237,18 @@ TEST (BinaryTreeCheck, LimitsOnDepthNodesPropertiesAndNames)
     };
     const int perNode = limits::maxPropertiesPerNode;
     const std::vector<Case> cases = {
-        {"deepest nesting", nested (limits::maxDepth), true},
-        {"most properties in a node", written (withProperties (perNode, true)), true},
-        {"one property too many", written (withProperties (perNode + 1, true)), false},
+        { "deepest nesting", nested (limits::maxDepth), true },
+        { "most properties in a node", written (withProperties (perNode, true)), true },
+        { "one property too many", written (withProperties (perNode + 1, true)), false },
         // The root's type and each child's "A" are names too.
-        {"most distinct names",
-         written (withChildren (32, [&] (int i) { return propertiesNamed (i * 32, i == 31 ? 30 : 32); })), true},
-        {"one distinct name too many",
-         written (withChildren (32, [&] (int i) { return propertiesNamed (i * 32, i == 31 ? 31 : 32); })), false},
-        {"most nodes", written (withChildren (limits::maxNodes - 1, [] (int) { return juce::ValueTree ("A"); })), true},
-        {"one node too many", written (withChildren (limits::maxNodes, [] (int) { return juce::ValueTree ("A"); })),
-         false},
+        { "most distinct names",
+          written (withChildren (32, [&] (int i) { return propertiesNamed (i * 32, i == 31 ? 30 : 32); })), true },
+        { "one distinct name too many",
+          written (withChildren (32, [&] (int i) { return propertiesNamed (i * 32, i == 31 ? 31 : 32); })), false },
+        { "most nodes", written (withChildren (limits::maxNodes - 1, [] (int) { return juce::ValueTree ("A"); })),
+          true },
+        { "one node too many", written (withChildren (limits::maxNodes, [] (int) { return juce::ValueTree ("A"); })),
+          false },
     };
     for (auto& c : cases)
         EXPECT_EQ (readable (c.bytes), c.accepted) << c.what;

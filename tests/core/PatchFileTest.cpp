@@ -123,66 +123,68 @@ TEST_F (PatchFile, LoadFixturesGiveTheirExactMessages)
         juce::String message;
     };
     const std::vector<Case> cases = {
-        {"valid", valid, ""},
-        {"47 bytes", juce::MemoryBlock (valid.getData(), 47),
-         "The patch file is incomplete or exceeds the 8 MB limit."},
-        {"empty file", juce::MemoryBlock(), "The patch file is incomplete or exceeds the 8 MB limit."},
-        {"over 8 MB and 48 bytes", edited (valid, [] (auto& b) { b.setSize (8388657, true); }),
-         "The patch file is incomplete or exceeds the 8 MB limit."},
-        {"wrong magic", edited (valid, [] (auto& b) { b[7] = 'X'; }), "This is not a Vemla Modular Orvek patch file."},
-        {"version 2", edited (valid, [] (auto& b) { putUint32 (b, 8, 2); }),
-         "This patch-file version is not supported by this build."},
-        {"version 0", edited (valid, [] (auto& b) { putUint32 (b, 8, 0); }),
-         "This patch-file version is not supported by this build."},
-        {"48 bytes, length 0", edited (juce::MemoryBlock (valid.getData(), 48), [] (auto& b) { putUint32 (b, 12, 0); }),
-         "The patch file has an invalid payload length."},
-        {"length 0", edited (valid, [] (auto& b) { putUint32 (b, 12, 0); }),
-         "The patch file has an invalid payload length."},
-        {"length above 8 MB", edited (valid, [] (auto& b) { putUint32 (b, 12, 8388609); }),
-         "The patch file has an invalid payload length."},
-        {"one byte extra", edited (valid, [] (auto& b) { b.append ("", 1); }),
-         "The patch file has an invalid payload length."},
-        {"one byte missing", juce::MemoryBlock (valid.getData(), valid.getSize() - 1),
-         "The patch file has an invalid payload length."},
-        {"flipped payload byte", edited (valid, [] (auto& b) { b[100] ^= 0x01; }),
-         "The patch file is damaged: its checksum does not match."},
-        {"flipped digest byte", edited (valid, [] (auto& b) { b[47] ^= 0x80; }),
-         "The patch file is damaged: its checksum does not match."},
-        {"payload not a tree", containerOf (juce::MemoryBlock ("garbage", 7)),
-         "The file does not contain a valid Orvek rack."},
-        {"another root type", containerOf (streamOf (juce::ValueTree ("SOMETHING_ELSE"))),
-         "The file does not contain a valid Orvek rack."},
-        {"huge property count", containerOf (juce::MemoryBlock ("A\0\x04\xff\xff\xff\x7f", 7)),
-         "The file does not contain a valid Orvek rack."},
-        {"schema 7", containerOf (streamOf (patchRoot (7))),
-         "The rack in this file requires an unsupported patch version."},
-        {"schema 0", containerOf (streamOf (patchRoot (0))),
-         "The rack in this file requires an unsupported patch version."},
-        {"no schema", containerOf (streamOf (patchRoot ({}))),
-         "The rack in this file requires an unsupported patch version."},
-        {"schema 1", containerOf (streamOf (patchRoot (1))), ""},
-        {"module type 120", containerWithModule ([] (auto& m) { m.setProperty ("type", 120, nullptr); }),
-         "The patch contains a module unavailable in this build."},
-        {"module without type", containerWithModule ([] (auto&) {}),
-         "The patch contains a module unavailable in this build."},
-        {"bad sequence block",
-         containerWithModule (
-             [&] (auto& m)
-             {
-                 m.setProperty ("type", 18, nullptr);
-                 m.setProperty ("sequence", juce::MemoryBlock (damagedSequence.getData(), 100), nullptr);
-             }),
-         "The patch contains unsupported or damaged sequencer data."},
-        {"sequencer without sequence", containerWithModule ([] (auto& m) { m.setProperty ("type", 18, nullptr); }),
-         "The patch contains unsupported or damaged sequencer data."},
-        {"grain bank of 10 bytes",
-         containerWithModule (
-             [] (auto& m)
-             {
-                 m.setProperty ("type", 90, nullptr);
-                 m.setProperty ("grainBank1", juce::MemoryBlock (10, true), nullptr);
-             }),
-         "The rack in this patch file could not be read."},
+        { "valid", valid, "" },
+        { "47 bytes", juce::MemoryBlock (valid.getData(), 47),
+          "The patch file is incomplete or exceeds the 8 MB limit." },
+        { "empty file", juce::MemoryBlock(), "The patch file is incomplete or exceeds the 8 MB limit." },
+        { "over 8 MB and 48 bytes", edited (valid, [] (auto& b) { b.setSize (8388657, true); }),
+          "The patch file is incomplete or exceeds the 8 MB limit." },
+        { "wrong magic", edited (valid, [] (auto& b) { b[7] = 'X'; }),
+          "This is not a Vemla Modular Orvek patch file." },
+        { "version 2", edited (valid, [] (auto& b) { putUint32 (b, 8, 2); }),
+          "This patch-file version is not supported by this build." },
+        { "version 0", edited (valid, [] (auto& b) { putUint32 (b, 8, 0); }),
+          "This patch-file version is not supported by this build." },
+        { "48 bytes, length 0",
+          edited (juce::MemoryBlock (valid.getData(), 48), [] (auto& b) { putUint32 (b, 12, 0); }),
+          "The patch file has an invalid payload length." },
+        { "length 0", edited (valid, [] (auto& b) { putUint32 (b, 12, 0); }),
+          "The patch file has an invalid payload length." },
+        { "length above 8 MB", edited (valid, [] (auto& b) { putUint32 (b, 12, 8388609); }),
+          "The patch file has an invalid payload length." },
+        { "one byte extra", edited (valid, [] (auto& b) { b.append ("", 1); }),
+          "The patch file has an invalid payload length." },
+        { "one byte missing", juce::MemoryBlock (valid.getData(), valid.getSize() - 1),
+          "The patch file has an invalid payload length." },
+        { "flipped payload byte", edited (valid, [] (auto& b) { b[100] ^= 0x01; }),
+          "The patch file is damaged: its checksum does not match." },
+        { "flipped digest byte", edited (valid, [] (auto& b) { b[47] ^= 0x80; }),
+          "The patch file is damaged: its checksum does not match." },
+        { "payload not a tree", containerOf (juce::MemoryBlock ("garbage", 7)),
+          "The file does not contain a valid Orvek rack." },
+        { "another root type", containerOf (streamOf (juce::ValueTree ("SOMETHING_ELSE"))),
+          "The file does not contain a valid Orvek rack." },
+        { "huge property count", containerOf (juce::MemoryBlock ("A\0\x04\xff\xff\xff\x7f", 7)),
+          "The file does not contain a valid Orvek rack." },
+        { "schema 7", containerOf (streamOf (patchRoot (7))),
+          "The rack in this file requires an unsupported patch version." },
+        { "schema 0", containerOf (streamOf (patchRoot (0))),
+          "The rack in this file requires an unsupported patch version." },
+        { "no schema", containerOf (streamOf (patchRoot ({}))),
+          "The rack in this file requires an unsupported patch version." },
+        { "schema 1", containerOf (streamOf (patchRoot (1))), "" },
+        { "module type 120", containerWithModule ([] (auto& m) { m.setProperty ("type", 120, nullptr); }),
+          "The patch contains a module unavailable in this build." },
+        { "module without type", containerWithModule ([] (auto&) {}),
+          "The patch contains a module unavailable in this build." },
+        { "bad sequence block",
+          containerWithModule (
+              [&] (auto& m)
+              {
+                  m.setProperty ("type", 18, nullptr);
+                  m.setProperty ("sequence", juce::MemoryBlock (damagedSequence.getData(), 100), nullptr);
+              }),
+          "The patch contains unsupported or damaged sequencer data." },
+        { "sequencer without sequence", containerWithModule ([] (auto& m) { m.setProperty ("type", 18, nullptr); }),
+          "The patch contains unsupported or damaged sequencer data." },
+        { "grain bank of 10 bytes",
+          containerWithModule (
+              [] (auto& m)
+              {
+                  m.setProperty ("type", 90, nullptr);
+                  m.setProperty ("grainBank1", juce::MemoryBlock (10, true), nullptr);
+              }),
+          "The rack in this patch file could not be read." },
     };
     for (auto& c : cases)
         EXPECT_EQ (load (fileWith (c.content)), c.message) << c.what;
@@ -207,7 +209,7 @@ TEST_F (PatchFile, FailedReadsLeaveThePayloadAndRackAlone)
 
 TEST_F (PatchFile, HostStateAppliesAnySchemaThatAPatchFileRefuses)
 {
-    for (int schema : {0, 7, 100})
+    for (int schema : { 0, 7, 100 })
     {
         auto root = patchRoot (schema);
         root.setProperty ("columns", 100, nullptr);
@@ -247,11 +249,11 @@ TEST_F (PatchFile, WriterRefusesBadPayloadsAndTargetsAndWritesNothing)
         juce::String message;
     };
     const std::vector<Case> cases = {
-        {"empty payload", target, juce::MemoryBlock(), "The patch is empty or exceeds the 8 MB patch-file limit."},
-        {"payload over 8 MB", target, juce::MemoryBlock (8388609, true),
-         "The patch is empty or exceeds the 8 MB patch-file limit."},
-        {"no file name", juce::File(), validPayload(), "Choose a patch filename in a writable folder."},
-        {"an existing folder", folder, validPayload(), "Choose a patch filename in a writable folder."},
+        { "empty payload", target, juce::MemoryBlock(), "The patch is empty or exceeds the 8 MB patch-file limit." },
+        { "payload over 8 MB", target, juce::MemoryBlock (8388609, true),
+          "The patch is empty or exceeds the 8 MB patch-file limit." },
+        { "no file name", juce::File(), validPayload(), "Choose a patch filename in a writable folder." },
+        { "an existing folder", folder, validPayload(), "Choose a patch filename in a writable folder." },
     };
     for (auto& c : cases)
         EXPECT_EQ (writePatchFileContainer (c.file, c.payload), c.message) << c.what;

@@ -102,18 +102,18 @@ TEST (PatchTreeWriter, EveryNodeHasItsPropertiesInOrderWithTheirKinds)
         juce::String properties;
     };
     const Case cases[] = {
-        {"guide", tree.getChildWithName ("PATCH_GUIDE"),
-         "title:text route:text inspired:bool selfPlaying:bool seed:text tip0:text tip1:text tip2:text"},
-        {"vco", childWith (tree, "MODULE", "id", 2), head + parameterList (5)},
-        {"matrix sequencer", childWith (tree, "MODULE", "id", 5), head + parameterList (8) + " sequence:block"},
-        {"grain-citadel", childWith (tree, "MODULE", "id", 6),
-         head + "grainBank0:block grainBank2:block " +
-             parameterList ((int) getModuleDescriptor (ModuleType::grainCitadel).parameters.size())},
-        {"sample asset", childWith (tree, "MODULE", "id", 7).getChild (0), sample},
-        {"host control", childWith (tree, "HOST_CONTROL", "slot", 0),
-         "slot:int module:int64 type:int parameter:int reserved:bool value:double"},
-        {"cable", tree.getChildWithName ("CABLE"),
-         "id:int64 source:int64 sourcePort:int target:int64 targetPort:int colour:int"},
+        { "guide", tree.getChildWithName ("PATCH_GUIDE"),
+          "title:text route:text inspired:bool selfPlaying:bool seed:text tip0:text tip1:text tip2:text" },
+        { "vco", childWith (tree, "MODULE", "id", 2), head + parameterList (5) },
+        { "matrix sequencer", childWith (tree, "MODULE", "id", 5), head + parameterList (8) + " sequence:block" },
+        { "grain-citadel", childWith (tree, "MODULE", "id", 6),
+          head + "grainBank0:block grainBank2:block " +
+              parameterList ((int) getModuleDescriptor (ModuleType::grainCitadel).parameters.size()) },
+        { "sample asset", childWith (tree, "MODULE", "id", 7).getChild (0), sample },
+        { "host control", childWith (tree, "HOST_CONTROL", "slot", 0),
+          "slot:int module:int64 type:int parameter:int reserved:bool value:double" },
+        { "cable", tree.getChildWithName ("CABLE"),
+          "id:int64 source:int64 sourcePort:int target:int64 targetPort:int colour:int" },
     };
     for (auto& c : cases)
     {
@@ -142,7 +142,8 @@ TEST (PatchTreeWriter, StoredValuesOfGuideBanksAndSamples)
     EXPECT_EQ ((int) drums.getChild (1)["slot"], 3);
     EXPECT_EQ ((juce::int64) drums.getChild (1)["frames"], (juce::int64) 12345678901LL);
 
-    for (auto [seed, text] : {std::pair<std::uint64_t, const char*>{0, "0"}, {255, "ff"}, {~0ULL, "ffffffffffffffff"}})
+    for (auto [seed, text] :
+         { std::pair<std::uint64_t, const char*>{ 0, "0" }, { 255, "ff" }, { ~0ULL, "ffffffffffffffff" } })
     {
         RackState titled;
         titled.guide.title = "t";
@@ -203,10 +204,10 @@ TEST (PatchTreeReader, SkipsModulesWithoutValidTypeOrId)
         bool kept;
     };
     const Case cases[] = {
-        {"no type", 4, {}, false},       {"type 97", 4, 97, false},
-        {"type -1", 4, -1, false},       {"type 300 as int64", 4, (juce::int64) 300, false},
-        {"id 0", 0, 1, false},           {"vco", 4, 1, true},
-        {"drift-ensemble", 4, 96, true}, {"type as text", 4, "2", true},
+        { "no type", 4, {}, false },       { "type 97", 4, 97, false },
+        { "type -1", 4, -1, false },       { "type 300 as int64", 4, (juce::int64) 300, false },
+        { "id 0", 0, 1, false },           { "vco", 4, 1, true },
+        { "drift-ensemble", 4, 96, true }, { "type as text", 4, "2", true },
     };
     for (auto& c : cases)
     {
@@ -251,12 +252,12 @@ TEST (PatchTreeReader, SequenceBlocksDecodeAtExactLengthOrLeaveNoBank)
         bool hasBank;
     };
     const Case cases[] = {
-        {"exact", 18, encoded, true},
-        {"one byte long", 18, oneByteLong, false},
-        {"one byte short", 18, oneByteShort, false},
-        {"text", 18, "sequence", false},
-        {"missing", 18, {}, false},
-        {"not a sequencer", 1, encoded, false},
+        { "exact", 18, encoded, true },
+        { "one byte long", 18, oneByteLong, false },
+        { "one byte short", 18, oneByteShort, false },
+        { "text", 18, "sequence", false },
+        { "missing", 18, {}, false },
+        { "not a sequencer", 1, encoded, false },
     };
     for (auto& c : cases)
     {
@@ -304,7 +305,7 @@ TEST (PatchTreeReader, SampleAssetsBySlotSanitised)
     root.appendChild (drums, nullptr);
 
     const auto samples = read (root).placements.at (0).samples;
-    for (int slot : {0, 1, 3, 4, 6, 7})
+    for (int slot : { 0, 1, 3, 4, 6, 7 })
         EXPECT_TRUE (samples[(size_t) slot].isEmpty()) << slot;
 
     EXPECT_EQ (samples[2].location, "second.wav");
@@ -330,7 +331,7 @@ TEST (PatchTreeReader, HostControlsOnlyFromSchemaSixOnwards)
         return node;
     };
 
-    for (int schema : {1, 5, 6, 7})
+    for (int schema : { 1, 5, 6, 7 })
     {
         auto root = makeRoot (schema);
         root.appendChild (control (3, (juce::int64) 12, 2, 0.5), nullptr);
@@ -393,15 +394,15 @@ TEST (PatchTreeReader, GrainBanksMustBeWholeBlobsOrTheTreeIsRefused)
         int nonEmpty; // -1: no bank set
     };
     const std::vector<Case> cases = {
-        {"no banks", {}, true, -1},
-        {"A only, B missing", {{0, valid}}, true, 1},
-        {"A and D", {{0, valid}, {3, valid}}, true, 2},
-        {"empty block", {{1, juce::MemoryBlock()}}, true, -1},
-        {"B of 10 bytes", {{0, valid}, {1, juce::MemoryBlock (10)}}, false, 0},
-        {"C of 6 bytes", {{2, juce::MemoryBlock (6)}}, false, 0},
-        {"text instead of block", {{0, "BGCV"}}, false, 0},
-        {"over 131,072 bytes", {{0, tooLong}}, false, 0},
-        {"damaged blob", {{0, bytesOf (damaged)}}, false, 0},
+        { "no banks", {}, true, -1 },
+        { "A only, B missing", { { 0, valid } }, true, 1 },
+        { "A and D", { { 0, valid }, { 3, valid } }, true, 2 },
+        { "empty block", { { 1, juce::MemoryBlock() } }, true, -1 },
+        { "B of 10 bytes", { { 0, valid }, { 1, juce::MemoryBlock (10) } }, false, 0 },
+        { "C of 6 bytes", { { 2, juce::MemoryBlock (6) } }, false, 0 },
+        { "text instead of block", { { 0, "BGCV" } }, false, 0 },
+        { "over 131,072 bytes", { { 0, tooLong } }, false, 0 },
+        { "damaged blob", { { 0, bytesOf (damaged) } }, false, 0 },
     };
     for (auto& c : cases)
     {
@@ -481,7 +482,7 @@ TEST (PatchTreeReader, CablesChildrenInAnyOrderAndUnknownChildrenIgnored)
     const auto rack = read (root);
     EXPECT_EQ (rack.placements.size(), 2u);
     ASSERT_EQ (rack.cables.size(), 1u);
-    EXPECT_EQ (rack.cables[0], (Cable{3, 1, 1, 2, 0, 5}));
+    EXPECT_EQ (rack.cables[0], (Cable{ 3, 1, 1, 2, 0, 5 }));
 }
 
 TEST (PatchTreeRoundTrip, NormalisedRackSurvivesHostState)
@@ -564,8 +565,7 @@ TEST (PatchTreeReader, BrokenUtf8InTextsIsReplaced)
         auto bytes = out.getMemoryBlock();
         auto* data = static_cast<char*> (bytes.getData());
         for (auto* found = data; (found = std::search (found, data + bytes.getSize(), placeholder.toRawUTF8(),
-                                                       placeholder.toRawUTF8() + rawLength))
-                                 != data + bytes.getSize();)
+                                                       placeholder.toRawUTF8() + rawLength)) != data + bytes.getSize();)
             found = std::copy (c.raw, c.raw + rawLength, found);
 
         const auto rack = readHostStateStream (bytes.getData(), bytes.getSize());

@@ -14,7 +14,8 @@ std::vector<std::uint32_t> makeGrainBankBlob (std::uint32_t mode, std::uint32_t 
 
     std::vector<std::uint32_t> words{
         GrainBankBlob::magic, 0x00010000u + (mode << 8) + quality,   0, 0, GrainBankBlob::statTag, 12, head,
-        mono ? 0u : head,     quality | ((mode == 3 ? 1u : 0u) << 8)};
+        mono ? 0u : head,     quality | ((mode == 3 ? 1u : 0u) << 8)
+    };
     for (int c = 0; c < (mono ? 1 : 2); ++c)
     {
         words.push_back (GrainBankBlob::buffTag);
@@ -44,21 +45,21 @@ SampleAssetReference makeSample (std::uint8_t storage, const char* location, con
 void buildWorkshop (WorkshopState& workshop)
 {
     workshop.macros[0].name = "Sweep";
-    workshop.macros[0].targets = {{3, ModuleType::vcf, 0, 0.1f, 0.9f, 2.0f},
-                                  {2, ModuleType::vco, 1, 0.75f, 0.25f, 0.5f}};
+    workshop.macros[0].targets = { { 3, ModuleType::vcf, 0, 0.1f, 0.9f, 2.0f },
+                                   { 2, ModuleType::vco, 1, 0.75f, 0.25f, 0.5f } };
     workshop.macros[2].name = juce::String::fromUTF8 ("R\xc3\xa4um");
 
     auto& a = workshop.scenes[0];
     a.name = "Calm";
-    a.controls = {{2, ModuleType::vco, 2, 0.3f}, {3, ModuleType::vcf, 1, 0.4f}};
-    a.macroValues = {0.5f, 0.0f, 1.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.125f};
+    a.controls = { { 2, ModuleType::vco, 2, 0.3f }, { 3, ModuleType::vcf, 1, 0.4f } };
+    a.macroValues = { 0.5f, 0.0f, 1.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.125f };
 
     auto& b = workshop.scenes[1];
     b.name = "Storm";
-    b.controls = {{2, ModuleType::vco, 2, 0.7f}, {3, ModuleType::vcf, 1, 0.9f}};
+    b.controls = { { 2, ModuleType::vco, 2, 0.7f }, { 3, ModuleType::vcf, 1, 0.9f } };
     b.macroValues[1] = 0.75f;
 
-    workshop.lockedModules = {2, 5};
+    workshop.lockedModules = { 2, 5 };
     workshop.sceneA = 0;
     workshop.sceneB = 1;
     workshop.morphEnabled = true;
@@ -78,7 +79,7 @@ std::shared_ptr<const SequencerBank> makeEditedBank()
     step.condition = 4;
     bank.patterns[3].tracks[2].length = 7;
     bank.patterns[3].laneValues[1][4] = 99;
-    bank.chain = {3, 1, 4, 1, 5, 2, 6, 5};
+    bank.chain = { 3, 1, 4, 1, 5, 2, 6, 5 };
     bank.repeats[3] = 4;
     bank.sceneMasks[2] = 0x8001;
     bank.currentPattern = 3;
@@ -97,7 +98,7 @@ RackState makeRichRack()
     RackState rack;
     rack.guide.title = juce::String::fromUTF8 ("Glass Harbour \xe2\x80\x94 n\xc3\xa4ve");
     rack.guide.route = "MIDI > VCO > VCF > OUT";
-    rack.guide.tips = {"Turn CUTOFF slowly.", "Morph the scenes.", juce::String::fromUTF8 ("\xe2\x99\xaa")};
+    rack.guide.tips = { "Turn CUTOFF slowly.", "Morph the scenes.", juce::String::fromUTF8 ("\xe2\x99\xaa") };
     rack.guide.seed = 0xdeadbeefcafef00dULL;
     rack.guide.inspired = true;
     rack.guide.selfPlaying = true;
@@ -133,7 +134,8 @@ RackState makeRichRack()
     drums[7] = makeSample (0, "C:/Samples/hat.flac", "hat.flac", 100, 44100, 2);
 
     rack.cables = {
-        {11, 1, 0, 2, 0, 3}, {12, 2, 1, 3, 0, 0}, {13, 3, 0, 4, 0, 5}, {14, 8, 1, 3, 1, 2}, {15, 5, 2, 7, 0, 1},
+        { 11, 1, 0, 2, 0, 3 }, { 12, 2, 1, 3, 0, 0 }, { 13, 3, 0, 4, 0, 5 },
+        { 14, 8, 1, 3, 1, 2 }, { 15, 5, 2, 7, 0, 1 },
     };
 
     auto& bound = rack.hostControls[0];

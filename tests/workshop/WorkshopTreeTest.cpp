@@ -75,28 +75,28 @@ TEST (WorkshopTreeWriter, WrittenOnlyWhenTheWorkshopHoldsSomething)
         bool written;
     };
     const Case cases[] = {
-        {"default", [] (auto&) {}, false},
-        {"scenes, CV source and depth only",
-         [] (auto& w)
-         {
-             w.sceneA = 2;
-             w.sceneB = 3;
-             w.morphCvModule = 4;
-             w.morphDepth = 0.5f;
-         },
-         false},
-        {"scene with a name and macro values only",
-         [] (auto& w)
-         {
-             w.scenes[1].name = "x";
-             w.scenes[1].macroValues[0] = 1.0f;
-         },
-         false},
-        {"morph on", [] (auto& w) { w.morphEnabled = true; }, true},
-        {"a lock", [] (auto& w) { w.lockedModules = {4}; }, true},
-        {"a macro name", [] (auto& w) { w.macros[7].name = "m"; }, true},
-        {"a macro target", [] (auto& w) { w.macros[0].targets.push_back ({}); }, true},
-        {"a captured control", [] (auto& w) { w.scenes[3].controls.push_back ({}); }, true},
+        { "default", [] (auto&) {}, false },
+        { "scenes, CV source and depth only",
+          [] (auto& w)
+          {
+              w.sceneA = 2;
+              w.sceneB = 3;
+              w.morphCvModule = 4;
+              w.morphDepth = 0.5f;
+          },
+          false },
+        { "scene with a name and macro values only",
+          [] (auto& w)
+          {
+              w.scenes[1].name = "x";
+              w.scenes[1].macroValues[0] = 1.0f;
+          },
+          false },
+        { "morph on", [] (auto& w) { w.morphEnabled = true; }, true },
+        { "a lock", [] (auto& w) { w.lockedModules = { 4 }; }, true },
+        { "a macro name", [] (auto& w) { w.macros[7].name = "m"; }, true },
+        { "a macro target", [] (auto& w) { w.macros[0].targets.push_back ({}); }, true },
+        { "a captured control", [] (auto& w) { w.scenes[3].controls.push_back ({}); }, true },
     };
     for (auto& c : cases)
     {
@@ -115,13 +115,13 @@ TEST (WorkshopTreeWriter, WrittenOnlyWhenTheWorkshopHoldsSomething)
 TEST (WorkshopTreeWriter, LayoutOfTheChildAndItsNodes)
 {
     WorkshopState workshop;
-    workshop.lockedModules = {9, 4};
+    workshop.lockedModules = { 9, 4 };
     workshop.morphEnabled = true;
     workshop.morphCvModule = 0xffffffffu;
     workshop.morphCvPort = 200;
     workshop.macros[5].name = "five";
-    workshop.macros[1].targets = {{3, ModuleType::vcf, 2, 0.25f, 0.5f, 4.0f}};
-    workshop.scenes[2].controls = {{7, ModuleType::vco, 1, -0.5f}};
+    workshop.macros[1].targets = { { 3, ModuleType::vcf, 2, 0.25f, 0.5f, 4.0f } };
+    workshop.scenes[2].controls = { { 7, ModuleType::vco, 1, -0.5f } };
     workshop.scenes[2].macroValues[7] = 0.5f;
 
     const auto node = writtenChild (workshop);
@@ -149,19 +149,20 @@ TEST (WorkshopTreeWriter, LayoutOfTheChildAndItsNodes)
 TEST (WorkshopTreeRoundTrip, WorkshopComesBackExceptScenesWithoutControls)
 {
     WorkshopState workshop;
-    workshop.lockedModules = {2, 5, 9};
+    workshop.lockedModules = { 2, 5, 9 };
     workshop.sceneA = 2;
     workshop.sceneB = 0;
     workshop.morphEnabled = true;
     workshop.morphCvModule = 9;
     workshop.morphCvPort = 3;
     workshop.morphDepth = -1.25f;
-    workshop.macros[0] = {"Sweep",
-                          {{3, ModuleType::vcf, 0, 0.1f, 0.9f, 2.0f}, {5, ModuleType::adsr, 1, 1.0f, 0.0f, 0.25f}}};
+    workshop.macros[0] = {
+        "Sweep", { { 3, ModuleType::vcf, 0, 0.1f, 0.9f, 2.0f }, { 5, ModuleType::adsr, 1, 1.0f, 0.0f, 0.25f } }
+    };
     workshop.macros[6].name = juce::String::fromUTF8 ("R\xc3\xa4um");
-    workshop.scenes[0] = {"Calm", {{3, ModuleType::vcf, 1, 0.4f}}, {0.5f, 0, 1, 0.25f, 0, 0, 0, 0.125f}};
-    workshop.scenes[1] = {"Storm", {{3, ModuleType::vcf, 1, 0.9f}}, {}};
-    workshop.scenes[3] = {"Unsaved", {}, {1, 1, 1, 1, 1, 1, 1, 1}};
+    workshop.scenes[0] = { "Calm", { { 3, ModuleType::vcf, 1, 0.4f } }, { 0.5f, 0, 1, 0.25f, 0, 0, 0, 0.125f } };
+    workshop.scenes[1] = { "Storm", { { 3, ModuleType::vcf, 1, 0.9f } }, {} };
+    workshop.scenes[3] = { "Unsaved", {}, { 1, 1, 1, 1, 1, 1, 1, 1 } };
 
     WorkshopState read;
     readWorkshopTree (writtenChild (workshop), read);
@@ -173,12 +174,12 @@ TEST (WorkshopTreeRoundTrip, WorkshopComesBackExceptScenesWithoutControls)
 
 TEST (WorkshopTreeReader, VersionOtherThanOneLeavesTheWorkshop)
 {
-    for (juce::var version : {juce::var(), juce::var (0), juce::var (2), juce::var ("one")})
+    for (juce::var version : { juce::var(), juce::var (0), juce::var (2), juce::var ("one") })
     {
         auto node = workshopNode (version);
         node.setProperty ("enabled", true, nullptr);
         node.appendChild (lockNode (4), nullptr);
-        EXPECT_EQ (readNodes ({node}), WorkshopState{}) << version.toString();
+        EXPECT_EQ (readNodes ({ node }), WorkshopState{}) << version.toString();
     }
 }
 
@@ -191,15 +192,15 @@ TEST (WorkshopTreeReader, PropertiesAreDefaultedAndClamped)
         std::function<void (WorkshopState&)> expect;
     };
     const Case cases[] = {
-        {"a", 9, [] (auto& w) { w.sceneA = 3; }},
-        {"a", -4, [] (auto& w) { w.sceneA = 0; }},
-        {"b", 2, [] (auto& w) { w.sceneB = 2; }},
-        {"b", -1, [] (auto& w) { w.sceneB = 0; }},
-        {"port", 300, [] (auto& w) { w.morphCvPort = 255; }},
-        {"port", -3, [] (auto& w) { w.morphCvPort = 0; }},
-        {"depth", 7.5, [] (auto& w) { w.morphDepth = 7.5f; }},
-        {"cv", (juce::int64) 0x100000007LL, [] (auto& w) { w.morphCvModule = 7; }},
-        {"enabled", true, [] (auto& w) { w.morphEnabled = true; }},
+        { "a", 9, [] (auto& w) { w.sceneA = 3; } },
+        { "a", -4, [] (auto& w) { w.sceneA = 0; } },
+        { "b", 2, [] (auto& w) { w.sceneB = 2; } },
+        { "b", -1, [] (auto& w) { w.sceneB = 0; } },
+        { "port", 300, [] (auto& w) { w.morphCvPort = 255; } },
+        { "port", -3, [] (auto& w) { w.morphCvPort = 0; } },
+        { "depth", 7.5, [] (auto& w) { w.morphDepth = 7.5f; } },
+        { "cv", (juce::int64) 0x100000007LL, [] (auto& w) { w.morphCvModule = 7; } },
+        { "enabled", true, [] (auto& w) { w.morphEnabled = true; } },
     };
     for (auto& c : cases)
     {
@@ -207,7 +208,7 @@ TEST (WorkshopTreeReader, PropertiesAreDefaultedAndClamped)
         node.setProperty (c.property, c.value, nullptr);
         WorkshopState expected;
         c.expect (expected);
-        EXPECT_EQ (readNodes ({node}), expected) << c.property << " " << c.value.toString();
+        EXPECT_EQ (readNodes ({ node }), expected) << c.property << " " << c.value.toString();
     }
 
     // A read replaces the fields that a missing property defaults.
@@ -239,13 +240,13 @@ TEST (WorkshopTreeReader, LimitsOnLocksTargetsAndValues)
         scene.appendChild (entry ("VALUE", 1, i % 32, 100 + i), nullptr);
     node.appendChild (scene, nullptr);
 
-    const auto workshop = readNodes ({node});
+    const auto workshop = readNodes ({ node });
     ASSERT_EQ (workshop.lockedModules.size(), 64u);
     EXPECT_EQ (workshop.lockedModules.back(), 64u);
 
     const auto& targets = workshop.macros[0].targets;
     ASSERT_EQ (targets.size(), 8u);
-    EXPECT_EQ (targets[0], (MacroTarget{10, ModuleType::vcf, 0, 0.0f, 1.0f, 1.0f}));
+    EXPECT_EQ (targets[0], (MacroTarget{ 10, ModuleType::vcf, 0, 0.0f, 1.0f, 1.0f }));
     EXPECT_EQ (targets[7].module, 17u);
 
     const auto& controls = workshop.scenes[1].controls;
@@ -270,14 +271,14 @@ TEST (WorkshopTreeReader, EachMacroAndSceneIndexIsReadOnce)
     node.appendChild (indexed ("SCENE", 4, "four"), nullptr);
     node.appendChild (indexed ("OTHER", 1, "other"), nullptr);
 
-    const auto workshop = readNodes ({node});
+    const auto workshop = readNodes ({ node });
     EXPECT_EQ (workshop.macros[3].name, "first");
     ASSERT_EQ (workshop.macros[3].targets.size(), 1u);
     EXPECT_EQ (workshop.macros[3].targets[0].parameter, 1);
     EXPECT_EQ (workshop.scenes[0].name, "scene");
-    for (int m : {0, 1, 2, 4, 5, 6, 7})
+    for (int m : { 0, 1, 2, 4, 5, 6, 7 })
         EXPECT_TRUE (workshop.macros[(size_t) m].name.isEmpty()) << m;
-    for (int s : {1, 2, 3})
+    for (int s : { 1, 2, 3 })
         EXPECT_TRUE (workshop.scenes[(size_t) s].name.isEmpty()) << s;
 }
 
@@ -285,8 +286,8 @@ TEST (WorkshopTreeReader, SceneMacroValuesAndNames)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const double values[] = {1.7, nan, inf, -0.5, 1e300, 0.25, 1.0}; // macro7 left missing
-    const float expected[] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.25f, 1.0f, 0.0f};
+    const double values[] = { 1.7, nan, inf, -0.5, 1e300, 0.25, 1.0 }; // macro7 left missing
+    const float expected[] = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.25f, 1.0f, 0.0f };
 
     const auto wide = juce::String::fromUTF8 ("\xc3\xa9");
     auto scene = indexed ("SCENE", 2);
@@ -299,7 +300,7 @@ TEST (WorkshopTreeReader, SceneMacroValuesAndNames)
     auto node = workshopNode();
     node.appendChild (scene, nullptr);
     node.appendChild (macro, nullptr);
-    const auto workshop = readNodes ({node});
+    const auto workshop = readNodes ({ node });
 
     for (int k = 0; k < numWorkshopMacros; ++k)
         EXPECT_EQ (workshop.scenes[2].macroValues[(size_t) k], expected[k]) << k;
@@ -333,7 +334,7 @@ TEST (WorkshopTreeReader, SecondWorkshopChildAddsToTheFirst)
     second.appendChild (again, nullptr);
     second.appendChild (indexed ("SCENE", 0, "storm"), nullptr);
 
-    const auto workshop = readNodes ({first, second});
+    const auto workshop = readNodes ({ first, second });
     EXPECT_EQ (workshop.sceneA, 0); // replaced by the second node's default
     EXPECT_EQ (workshop.sceneB, 3);
     EXPECT_FALSE (workshop.morphEnabled);
