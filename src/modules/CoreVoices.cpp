@@ -128,9 +128,9 @@ void processVcf (ModuleContext& m) noexcept
         voice.stateB = flushSubnormal (svf.ic1);
         voice.stateA = flushSubnormal (svf.ic2);
 
-        m.outputs[0].voltages[n] = out.low;
-        m.outputs[1].voltages[n] = out.band;
-        m.outputs[2].voltages[n] = out.high;
+        m.outputs[0].voltages[n] = flushSubnormal (out.low);
+        m.outputs[1].voltages[n] = flushSubnormal (out.band);
+        m.outputs[2].voltages[n] = flushSubnormal (out.high);
     }
 }
 
