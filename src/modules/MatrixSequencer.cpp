@@ -201,7 +201,7 @@ void processTrack (ModuleContext& m, MatrixSequencerState& state, const Sequence
 
     const auto& cell = steps[(size_t) current];
     const auto count = (std::uint64_t) n;
-    const auto pass = j / count;
+    const auto pass = (j >> 32) == 0 ? (std::uint32_t) j / (std::uint32_t) count : j / count;
     const auto roll =
         ((std::uint32_t) c.moduleId + (std::uint32_t) j * 1103515245u + (std::uint32_t) t * 12345u) % 100u;
     const bool conditionOk = testStepCondition (cell.condition, pass);
@@ -215,7 +215,8 @@ void processTrack (ModuleContext& m, MatrixSequencerState& state, const Sequence
     }
 
     const int ratchets = std::clamp<int> (cell.ratchet, 1, 8);
-    const double ratchetPhase = std::fmod (ratchets * frac, 1.0);
+    const double ratchetPosition = ratchets * frac;
+    const double ratchetPhase = ratchetPosition - std::floor (ratchetPosition); // fmod (x, 1) for x >= 0
 
     const bool trackAudible =
         c.running && settings.mute == 0 && (! c.soloActive || settings.solo != 0) && ((c.sceneMask >> t) & 1u) == 0;
