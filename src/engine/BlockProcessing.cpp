@@ -1,10 +1,13 @@
 #include "engine/RackEngine.h"
 
+#include "engine/PortLanes.h"
+
 #include "hosted/delay/DelayEffectsPool.h"
 #include "hosted/grain/GrainCitadelPool.h"
 #include "hosted/modulation/ModulationEffectsPool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -36,6 +39,7 @@ void RackEngine::processBlock (float* outputLeft, float* outputRight, int numSam
     if (hostControlValues != nullptr)
         applyHostControls (hostControlValues);
 
+    refreshActiveSlots();
     prepareBlockOutputs();
 
     grainCitadelPool->beginBlock();
@@ -56,22 +60,11 @@ void RackEngine::processBlock (float* outputLeft, float* outputRight, int numSam
         if (midi.clockSeen && midi.samplesSinceClock != std::numeric_limits<std::uint64_t>::max())
             ++midi.samplesSinceClock;
 
-        advanceOutputs();
-
         hostOutputLeft = 0.0f;
         hostOutputRight = 0.0f;
-        processedSlots = 0;
 
-        for (int k = 0; k < maxModuleSlots; ++k)
-        {
-            if (! slots[(size_t) k].active)
-                continue;
-            gatherInputs (k);
-            processModule (k, gatheredInputs, currentPorts[(size_t) k]);
-            releaseInputs (k);
-            updateMeters (k);
-            processedSlots |= std::uint64_t { 1 } << k;
-        }
+        for (auto pending = activeSlotMask; pending != 0; pending &= pending - 1)
+            runSlot (std::countr_zero (pending));
 
         if (outputLeft != nullptr)
             outputLeft[s] = sanitiseHostSample (hostOutputLeft);
@@ -97,7 +90,7 @@ void RackEngine::setHostTempo (double bpm, bool playing, double positionQuarterN
 
 void RackEngine::applyHostControls (const HostControlValue* values) noexcept
 {
-    for (int k = 0; k < numHostControls; ++k)
+    for (int k = 0; k < engineHostControlCount; ++k)
     {
         const auto& binding = hostControls[(size_t) k];
         if (binding.module == 0)
@@ -125,10 +118,9 @@ void RackEngine::applyHostControls (const HostControlValue* values) noexcept
 
 void RackEngine::prepareBlockOutputs() noexcept
 {
-    for (int k = 0; k < maxModuleSlots; ++k)
+    for (auto pending = activeSlotMask; pending != 0; pending &= pending - 1)
     {
-        if (! slots[(size_t) k].active)
-            continue;
+        const int k = std::countr_zero (pending);
         const int count = outputCountOf (slots[(size_t) k].type);
         blockOutputCount[(size_t) k] = (std::uint8_t) count;
         // Only the slot's own processing can write past its outputs, and only into currentPorts.
@@ -137,20 +129,32 @@ void RackEngine::prepareBlockOutputs() noexcept
     }
 }
 
-void RackEngine::advanceOutputs() noexcept
+void RackEngine::refreshActiveSlots() noexcept
 {
+    activeSlotMask = 0;
     for (int k = 0; k < maxModuleSlots; ++k)
+        if (slots[(size_t) k].active)
+            activeSlotMask |= std::uint64_t{1} << k;
+}
+
+// One slot's turn in a sample. Its outputs of the previous sample move to previousPorts just
+// before it runs, so until then currentPorts still holds them: a cable from a slot that already
+// ran delivers this sample's value, any other cable (from a later slot or from the slot itself)
+// the previous sample's.
+void RackEngine::runSlot (int k) noexcept
+{
+    auto& current = currentPorts[(size_t) k];
+    auto& previous = previousPorts[(size_t) k];
+    for (int l = 0; l < blockOutputCount[(size_t) k]; ++l)
     {
-        if (! slots[(size_t) k].active)
-            continue;
-        auto& current = currentPorts[(size_t) k];
-        auto& previous = previousPorts[(size_t) k];
-        for (int l = 0; l < blockOutputCount[(size_t) k]; ++l)
-        {
-            previous[(size_t) l] = current[(size_t) l];
-            current[(size_t) l].clear();
-        }
+        previous[(size_t) l] = current[(size_t) l];
+        current[(size_t) l].clear();
     }
+
+    gatherInputs (k);
+    processModule (k, gatheredInputs, current);
+    releaseInputs (k);
+    updateMeters (k);
 }
 
 void RackEngine::gatherInputs (int slotIndex) noexcept
@@ -160,14 +164,12 @@ void RackEngine::gatherInputs (int slotIndex) noexcept
         return;
     const auto& list = cableIndex[(size_t) slotIndex];
 
-    // A cable from a slot that already ran in this sample delivers this sample's value.
-    const auto sourceOf = [this] (const EngineCable& cable) -> const PortValue& {
-        const bool ran = ((processedSlots >> cable.sourceSlot) & 1u) != 0;
-        return (ran ? currentPorts : previousPorts)[cable.sourceSlot][cable.sourcePort];
-    };
-    const auto usable = [] (const EngineCable& cable) {
-        return cable.active && cable.destinationPort < maxPortsPerDirection && cable.sourcePort < maxPortsPerDirection
-               && cable.sourceSlot < maxModuleSlots;
+    const auto sourceOf = [this, slotIndex] (const EngineCable& cable) -> const PortValue&
+    { return (cable.sourceSlot == slotIndex ? previousPorts : currentPorts)[cable.sourceSlot][cable.sourcePort]; };
+    const auto usable = [] (const EngineCable& cable)
+    {
+        return cable.active && cable.destinationPort < maxPortsPerDirection &&
+               cable.sourcePort < maxPortsPerDirection && cable.sourceSlot < maxModuleSlots;
     };
 
     for (int i = 0; i < count; ++i)
@@ -179,37 +181,18 @@ void RackEngine::gatherInputs (int slotIndex) noexcept
         auto& input = gatheredInputs[cable.destinationPort];
         input.flag = 1;
         input.channels = std::max (input.channels, std::min (source.channels, (std::uint8_t) maxChannels));
+        // All 16 lanes are summed, so the width (the widest source) matters only afterwards,
+        // when lanes past it are zeroed.
+        addSourceLanes (input, source, std::clamp ((int) source.channels, 1, maxChannels));
     }
 
+    // Every connected input once more (an input with several cables is simply done again).
     for (int i = 0; i < count; ++i)
     {
-        const auto& cable = cables[list[(size_t) i]];
-        if (! usable (cable))
+        const auto port = cables[list[(size_t) i]].destinationPort;
+        if (port >= maxPortsPerDirection)
             continue;
-        const auto& source = sourceOf (cable);
-        auto& input = gatheredInputs[cable.destinationPort];
-        const int sourceChannels = std::clamp ((int) source.channels, 1, maxChannels);
-        if (sourceChannels == 1)
-        {
-            for (int n = 0; n < input.channels; ++n)
-                input.voltages[n] += source.voltages[0];
-        }
-        else
-        {
-            for (int n = 0; n < input.channels; ++n)
-                input.voltages[n] += source.voltages[std::min (n, sourceChannels - 1)];
-        }
-    }
-
-    for (auto& input : gatheredInputs)
-    {
-        if (input.flag == 0)
-            continue;
-        for (int n = 0; n < input.channels; ++n)
-        {
-            const float v = input.voltages[n];
-            input.voltages[n] = std::isfinite (v) ? std::clamp (v, -inputVoltageLimit, inputVoltageLimit) : 0.0f;
-        }
+        sanitiseInputLanes (gatheredInputs[port], inputVoltageLimit);
     }
 }
 
@@ -233,9 +216,7 @@ void RackEngine::updateMeters (int slotIndex) noexcept
     {
         const auto& port = outputs[(size_t) l];
         const int n = std::clamp ((int) port.channels, 1, maxChannels);
-        float peak = 0.0f;
-        for (int c = 0; c < n; ++c)
-            peak = std::max (peak, std::fabs (port.voltages[c]) * 0.1f);
+        const float peak = peakMagnitude (port, n) * 0.1f;
         const float decayed = meters[l].load (std::memory_order_relaxed) * meterDecay;
         meters[l].store (std::clamp (std::max (decayed, peak), 0.0f, 1.0f), std::memory_order_relaxed);
     }
@@ -250,16 +231,16 @@ bool RackEngine::assignSampleToModule (std::uint32_t moduleId, int sampleSlot, c
         return false;
 
     auto binding = view;
-    const bool valid = binding.left != nullptr && binding.frames >= 2 && binding.sampleRate > 0.0
-                       && std::isfinite (binding.sampleRate) && binding.channels >= 1 && binding.channels <= 2;
+    const bool valid = binding.left != nullptr && binding.frames >= 2 && binding.sampleRate > 0.0 &&
+                       std::isfinite (binding.sampleRate) && binding.channels >= 1 && binding.channels <= 2;
     if (! valid)
-        binding = BoundSample {};
+        binding = BoundSample{};
 
     auto& slot = slots[(size_t) slotIndex];
     auto& bound = slot.samples[sampleSlot];
-    const bool unchanged = bound.generation == binding.generation && bound.left == binding.left
-                           && bound.right == binding.right && bound.frames == binding.frames
-                           && bound.sampleRate == binding.sampleRate;
+    const bool unchanged = bound.generation == binding.generation && bound.left == binding.left &&
+                           bound.right == binding.right && bound.frames == binding.frames &&
+                           bound.sampleRate == binding.sampleRate;
     bound = binding;
 
     if (! unchanged)

@@ -35,7 +35,7 @@ struct ChannelState
     std::uint8_t flagA = 0;
     std::uint8_t flagB = 0;
     std::uint8_t stage = 0;
-    PackedWord auxC { 0xFFFFFFFFu }; // -1: none
+    PackedWord auxC{0xFFFFFFFFu}; // -1: none
     PackedWord auxD, auxE, auxF, auxG, auxH;
 };
 

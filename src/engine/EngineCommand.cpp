@@ -75,6 +75,9 @@ EngineCommand EngineCommand::setHostControl (int hostControlIndex, const EngineH
     return command;
 }
 
-EngineCommand EngineCommand::clearRack() { return makeCommand (EngineCommandType::clearRack); }
+EngineCommand EngineCommand::clearRack()
+{
+    return makeCommand (EngineCommandType::clearRack);
+}
 
 } // namespace vemla::orvek

@@ -41,19 +41,19 @@ struct EngineCommand
     float value = 0.0f;
     std::uint8_t track = 0; // track 0..15, or modulation lane 0..3
     std::uint8_t step = 0;
-    SequencerStep stepData {};
-    SequencerTrackSettings trackSettings {};
+    SequencerStep stepData{};
+    SequencerTrackSettings trackSettings{};
     std::uint8_t pattern = currentSequencerPattern;
     std::uint8_t chainLength = 1;
     std::uint8_t chainOn = 0;
-    std::array<std::uint8_t, 8> chain {};
-    std::array<std::uint8_t, 8> repeats {};
-    std::array<std::uint16_t, 8> sceneMasks {};
+    std::array<std::uint8_t, 8> chain{};
+    std::array<std::uint8_t, 8> repeats{};
+    std::array<std::uint16_t, 8> sceneMasks{};
     std::uint8_t recordOn = 0;
     std::uint8_t replace = 0;
     std::uint8_t armedTrack = 0;
     std::uint16_t fillMask = 0;
-    EngineHostControl hostControl {};
+    EngineHostControl hostControl{};
 
     static EngineCommand addModule (std::uint32_t moduleId, ModuleType type);
     static EngineCommand removeModule (std::uint32_t moduleId);

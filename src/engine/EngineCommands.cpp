@@ -22,7 +22,7 @@ namespace vemla::orvek
 bool RackEngine::pushCommand (const EngineCommand& command)
 {
     const auto sequence = ++publicationSequence;
-    return commandRing.push ({ sequence, command });
+    return commandRing.push ({sequence, command});
 }
 
 void RackEngine::applyPendingChanges()
@@ -37,41 +37,53 @@ void RackEngine::applyCommand (const EngineCommand& command)
 {
     switch (command.type)
     {
-        case EngineCommandType::clearRack: resetRackState(); break;
-        case EngineCommandType::addModule: addModule (command); break;
-        case EngineCommandType::removeModule: removeModule (command.moduleId); break;
-        case EngineCommandType::connectCable: placeCable (command, true); break;
-        case EngineCommandType::addCable: placeCable (command, false); break;
-        case EngineCommandType::setParameter: setParameter (command); break;
+    case EngineCommandType::clearRack:
+        resetRackState();
+        break;
+    case EngineCommandType::addModule:
+        addModule (command);
+        break;
+    case EngineCommandType::removeModule:
+        removeModule (command.moduleId);
+        break;
+    case EngineCommandType::connectCable:
+        placeCable (command, true);
+        break;
+    case EngineCommandType::addCable:
+        placeCable (command, false);
+        break;
+    case EngineCommandType::setParameter:
+        setParameter (command);
+        break;
 
-        case EngineCommandType::removeCable:
+    case EngineCommandType::removeCable:
+    {
+        const int c = findCableSlot ((std::int32_t) command.cableId);
+        if (c >= 0)
         {
-            const int c = findCableSlot ((std::int32_t) command.cableId);
-            if (c >= 0)
-            {
-                clearCable (cables[(size_t) c]);
-                rebuildCableIndex();
-            }
-            break;
+            clearCable (cables[(size_t) c]);
+            rebuildCableIndex();
         }
+        break;
+    }
 
-        case EngineCommandType::setSequencerStep:
-        case EngineCommandType::setModLaneValue:
-        case EngineCommandType::setSequencerTrack:
-        case EngineCommandType::setSequencerPattern:
-            applySequencerCommand (command);
-            break;
+    case EngineCommandType::setSequencerStep:
+    case EngineCommandType::setModLaneValue:
+    case EngineCommandType::setSequencerTrack:
+    case EngineCommandType::setSequencerPattern:
+        applySequencerCommand (command);
+        break;
 
-        case EngineCommandType::setHostControl:
-            if (command.index < numHostControls)
-            {
-                hostControls[command.index] = command.hostControl;
-                lastAppliedHostValue[command.index] = command.hostControl.valueAtBinding;
-            }
-            break;
+    case EngineCommandType::setHostControl:
+        if (command.index < engineHostControlCount)
+        {
+            hostControls[command.index] = command.hostControl;
+            lastAppliedHostValue[command.index] = command.hostControl.valueAtBinding;
+        }
+        break;
 
-        default:
-            break;
+    default:
+        break;
     }
 }
 
@@ -119,21 +131,32 @@ bool RackEngine::addToPool (ModuleType type, std::uint32_t moduleId)
 {
     switch (type)
     {
-        case ModuleType::spectrumVoice: return spectrumVoicePool->addModule (moduleId);
-        case ModuleType::resonantBody: return resonantBodyPool->addModule (moduleId);
-        case ModuleType::particleLoom: return particleLoomPool->addModule (moduleId);
-        case ModuleType::tidalFunction: return tidalFunctionPool->addModule (moduleId);
-        case ModuleType::chanceGarden: return chanceGardenPool->addModule (moduleId);
-        case ModuleType::vectorFold: return vectorFoldPool->addModule (moduleId);
-        case ModuleType::granularField: return granularFieldPool->addModule (moduleId);
-        case ModuleType::grainCitadel: return grainCitadelPool->addModule (moduleId);
-        case ModuleType::echoAtlas:
-        case ModuleType::aetherVault:
-        case ModuleType::triadFurnace: return delayEffectsPool->addModule (type, moduleId);
-        case ModuleType::chromeCurrent:
-        case ModuleType::velvetChoir:
-        case ModuleType::driftEnsemble: return modulationEffectsPool->addModule (type, moduleId);
-        default: return true;
+    case ModuleType::spectrumVoice:
+        return spectrumVoicePool->addModule (moduleId);
+    case ModuleType::resonantBody:
+        return resonantBodyPool->addModule (moduleId);
+    case ModuleType::particleLoom:
+        return particleLoomPool->addModule (moduleId);
+    case ModuleType::tidalFunction:
+        return tidalFunctionPool->addModule (moduleId);
+    case ModuleType::chanceGarden:
+        return chanceGardenPool->addModule (moduleId);
+    case ModuleType::vectorFold:
+        return vectorFoldPool->addModule (moduleId);
+    case ModuleType::granularField:
+        return granularFieldPool->addModule (moduleId);
+    case ModuleType::grainCitadel:
+        return grainCitadelPool->addModule (moduleId);
+    case ModuleType::echoAtlas:
+    case ModuleType::aetherVault:
+    case ModuleType::triadFurnace:
+        return delayEffectsPool->addModule (type, moduleId);
+    case ModuleType::chromeCurrent:
+    case ModuleType::velvetChoir:
+    case ModuleType::driftEnsemble:
+        return modulationEffectsPool->addModule (type, moduleId);
+    default:
+        return true;
     }
 }
 
@@ -170,7 +193,7 @@ void RackEngine::releaseSequencerBank (int bankIndex)
 {
     bankInUse[(size_t) bankIndex] = false;
     makeBlankEngineBank (banks[(size_t) bankIndex]);
-    pendingNotes[(size_t) bankIndex].fill (PendingRecordedNote {});
+    pendingNotes[(size_t) bankIndex].fill (PendingRecordedNote{});
 }
 
 void RackEngine::removeModule (std::uint32_t moduleId)
@@ -196,7 +219,10 @@ void RackEngine::removeModule (std::uint32_t moduleId)
     rebuildCableIndex();
 }
 
-void RackEngine::clearCable (EngineCable& cable) noexcept { cable = EngineCable {}; }
+void RackEngine::clearCable (EngineCable& cable) noexcept
+{
+    cable = EngineCable{};
+}
 
 void RackEngine::placeCable (const EngineCommand& command, bool replaceTargetInput)
 {
@@ -220,8 +246,8 @@ void RackEngine::placeCable (const EngineCommand& command, bool replaceTargetInp
     }
 
     if (entry >= 0)
-        cables[(size_t) entry] = EngineCable { true, cableId, (std::uint8_t) sourceSlot, command.index,
-                                               (std::uint8_t) targetSlot, command.targetPort };
+        cables[(size_t) entry] = EngineCable{
+            true, cableId, (std::uint8_t) sourceSlot, command.index, (std::uint8_t) targetSlot, command.targetPort};
     // The index is rebuilt even when no entry was free: a connect may have removed cables.
     rebuildCableIndex();
 }
@@ -244,11 +270,20 @@ void RackEngine::setParameter (const EngineCommand& command)
         // trigger, save, reload and save-arm queue their bank command as they rise through 0.5
         switch (command.index)
         {
-            case 23: grainCitadelPool->queueBankCommand (command.moduleId, 0); break;
-            case 27: grainCitadelPool->queueBankCommand (command.moduleId, 1); break;
-            case 28: grainCitadelPool->queueBankCommand (command.moduleId, 2); break;
-            case 31: grainCitadelPool->queueBankCommand (command.moduleId, 3); break;
-            default: break;
+        case 23:
+            grainCitadelPool->queueBankCommand (command.moduleId, 0);
+            break;
+        case 27:
+            grainCitadelPool->queueBankCommand (command.moduleId, 1);
+            break;
+        case 28:
+            grainCitadelPool->queueBankCommand (command.moduleId, 2);
+            break;
+        case 31:
+            grainCitadelPool->queueBankCommand (command.moduleId, 3);
+            break;
+        default:
+            break;
         }
     }
     stored = value;
@@ -260,54 +295,55 @@ void RackEngine::applySequencerCommand (const EngineCommand& command)
     if (slotIndex < 0)
         return;
     const auto& slot = slots[(size_t) slotIndex];
-    if (slot.type != ModuleType::matrixSequencer || slot.sequencerBankIndex >= numSequencerBanks
-        || ! bankInUse[slot.sequencerBankIndex])
+    if (slot.type != ModuleType::matrixSequencer || slot.sequencerBankIndex >= numSequencerBanks ||
+        ! bankInUse[slot.sequencerBankIndex])
         return;
 
     auto& bank = banks[slot.sequencerBankIndex];
-    const int patternIndex = command.pattern < sequencerPatterns ? command.pattern : std::min<int> (bank.currentPattern, 7);
+    const int patternIndex =
+        command.pattern < sequencerPatterns ? command.pattern : std::min<int> (bank.currentPattern, 7);
     auto& pattern = bank.patterns[(size_t) patternIndex];
 
     switch (command.type)
     {
-        case EngineCommandType::setSequencerStep:
-            if (command.track < sequencerTracks && command.step < sequencerSteps)
-                pattern.steps[command.track][command.step] = command.stepData;
-            break;
+    case EngineCommandType::setSequencerStep:
+        if (command.track < sequencerTracks && command.step < sequencerSteps)
+            pattern.steps[command.track][command.step] = command.stepData;
+        break;
 
-        case EngineCommandType::setModLaneValue:
-            if (command.track < sequencerLanes && command.step < sequencerSteps)
-            {
-                const float value = std::isnan (command.value) ? 0.0f : std::clamp (command.value, 0.0f, 127.0f);
-                pattern.laneValues[command.track][command.step] = (std::uint8_t) std::lround (value);
-            }
-            break;
+    case EngineCommandType::setModLaneValue:
+        if (command.track < sequencerLanes && command.step < sequencerSteps)
+        {
+            const float value = std::isnan (command.value) ? 0.0f : std::clamp (command.value, 0.0f, 127.0f);
+            pattern.laneValues[command.track][command.step] = (std::uint8_t) std::lround (value);
+        }
+        break;
 
-        case EngineCommandType::setSequencerTrack:
-            if (command.track < sequencerTracks)
-                pattern.tracks[command.track] = command.trackSettings;
-            break;
+    case EngineCommandType::setSequencerTrack:
+        if (command.track < sequencerTracks)
+            pattern.tracks[command.track] = command.trackSettings;
+        break;
 
-        case EngineCommandType::setSequencerPattern:
-            bank.currentPattern = std::min<std::uint8_t> (command.pattern, 7);
-            bank.chainLength = std::clamp<std::uint8_t> (command.chainLength, 1, 8);
-            bank.chainOn = command.chainOn;
-            bank.recordOn = command.recordOn;
-            bank.replace = command.replace;
-            bank.fillMask = command.fillMask;
-            bank.sceneMasks = command.sceneMasks;
-            bank.armedTrack = std::min<std::uint8_t> (command.armedTrack, 15);
-            for (size_t i = 0; i < 8; ++i)
-            {
-                bank.repeats[i] = std::clamp<std::uint8_t> (command.repeats[i], 1, 16);
-                bank.chain[i] = std::min<std::uint8_t> (command.chain[i], 7);
-            }
-            if (command.recordOn == 0)
-                pendingNotes[slot.sequencerBankIndex].fill (PendingRecordedNote {});
-            break;
+    case EngineCommandType::setSequencerPattern:
+        bank.currentPattern = std::min<std::uint8_t> (command.pattern, 7);
+        bank.chainLength = std::clamp<std::uint8_t> (command.chainLength, 1, 8);
+        bank.chainOn = command.chainOn;
+        bank.recordOn = command.recordOn;
+        bank.replace = command.replace;
+        bank.fillMask = command.fillMask;
+        bank.sceneMasks = command.sceneMasks;
+        bank.armedTrack = std::min<std::uint8_t> (command.armedTrack, 15);
+        for (size_t i = 0; i < 8; ++i)
+        {
+            bank.repeats[i] = std::clamp<std::uint8_t> (command.repeats[i], 1, 16);
+            bank.chain[i] = std::min<std::uint8_t> (command.chain[i], 7);
+        }
+        if (command.recordOn == 0)
+            pendingNotes[slot.sequencerBankIndex].fill (PendingRecordedNote{});
+        break;
 
-        default:
-            break;
+    default:
+        break;
     }
 }
 

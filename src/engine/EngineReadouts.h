@@ -13,17 +13,17 @@ namespace vemla::orvek
 
 struct EngineReadouts
 {
-    std::atomic<std::int32_t> publishedModuleId[maxModuleSlots] {};
-    std::atomic<std::int32_t> trackStep[maxModuleSlots][16] {}; // -1 = stopped
-    std::atomic<std::int32_t> playingPattern[maxModuleSlots] {};
-    std::atomic<float> meters[maxModuleSlots][maxPortsPerDirection] {};
-    std::atomic<std::uint64_t> outputReadings[maxModuleSlots][maxPortsPerDirection] {};
-    std::atomic<float> readouts[maxModuleSlots] {};
-    std::atomic<std::uint8_t> resetPending[maxModuleSlots] {};
+    std::atomic<std::int32_t> publishedModuleId[maxModuleSlots]{};
+    std::atomic<std::int32_t> trackStep[maxModuleSlots][16]{}; // -1 = stopped
+    std::atomic<std::int32_t> playingPattern[maxModuleSlots]{};
+    std::atomic<float> meters[maxModuleSlots][maxPortsPerDirection]{};
+    std::atomic<std::uint64_t> outputReadings[maxModuleSlots][maxPortsPerDirection]{};
+    std::atomic<float> readouts[maxModuleSlots]{};
+    std::atomic<std::uint8_t> resetPending[maxModuleSlots]{};
     SequenceLockedRecord<4> carousel[maxModuleSlots];
-    std::atomic<std::uint64_t> envelopeDisplay[maxModuleSlots][4] {};
-    std::atomic<std::uint64_t> terrainDisplay[maxModuleSlots][2] {};
-    std::atomic<std::uint64_t> filterDisplay[maxModuleSlots] {};
+    std::atomic<std::uint64_t> envelopeDisplay[maxModuleSlots][4]{};
+    std::atomic<std::uint64_t> terrainDisplay[maxModuleSlots][2]{};
+    std::atomic<std::uint64_t> filterDisplay[maxModuleSlots]{};
 
     SequenceLockedRecord<4> ladderFilter[maxModuleSlots];
     SequenceLockedRecord<4> diodeFilter[maxModuleSlots];

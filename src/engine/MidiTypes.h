@@ -62,7 +62,7 @@ struct MidiState
     float sustain = 0.0f;
     float expression = 0.0f;
     float breath = 0.0f;
-    float controllers[128] {};
+    float controllers[128]{};
     std::uint8_t lastController = noController;
     float lastControllerValue = 0.0f;
 
@@ -82,7 +82,7 @@ struct PendingRecordedNote
 
 struct TransportState
 {
-    double tempo = 120.0; // BPM
+    double tempo = 120.0;  // BPM
     double position = 0.0; // quarter notes
     bool playing = false;
     bool positionValid = false;

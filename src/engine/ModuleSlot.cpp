@@ -13,11 +13,11 @@ void ModuleSlot::makeBlank() noexcept
     random = blankRandomState;
     std::memset (parameters, 0, sizeof (parameters));
     for (auto& channel : channels)
-        channel = ChannelState {};
+        channel = ChannelState{};
     clearTypeState();
     for (auto& sample : samples)
-        sample = BoundSample {};
-    play = SamplePlayState {};
+        sample = BoundSample{};
+    play = SamplePlayState{};
     grainBankToken = 0;
     sequencerStepCount = 0;
     sequencerStepFraction = 0.0;

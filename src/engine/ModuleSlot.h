@@ -26,10 +26,10 @@ inline constexpr std::size_t typeStateCapacity = 8192;
 // Play state of the sample-playing types: entry n is channel n, or pad n of a pad bank.
 struct SamplePlayState
 {
-    double position[maxChannels] {}; // in frames of the file
-    float lastTrigger[maxChannels] {};
-    std::uint32_t endPulse[maxChannels] {}; // samples of end pulse still to give
-    std::uint8_t playing[maxChannels] {};
+    double position[maxChannels]{}; // in frames of the file
+    float lastTrigger[maxChannels]{};
+    std::uint32_t endPulse[maxChannels]{}; // samples of end pulse still to give
+    std::uint8_t playing[maxChannels]{};
 };
 
 struct ModuleSlot
@@ -40,39 +40,36 @@ struct ModuleSlot
     std::uint8_t resetPending = 0;
     std::uint32_t moduleId = 0;
     std::uint32_t random = blankRandomState;
-    float parameters[maxParameters] {};
-    ChannelState channels[maxChannels] {};
+    float parameters[maxParameters]{};
+    ChannelState channels[maxChannels]{};
 
-    alignas (64) std::byte typeState[typeStateCapacity] {};
+    alignas (64) std::byte typeState[typeStateCapacity]{};
 
     // Per-type members that the engine itself reads or resets.
-    BoundSample samples[samplesPerModule] {};
-    SamplePlayState play {};
+    BoundSample samples[samplesPerModule]{};
+    SamplePlayState play{};
     std::uint64_t grainBankToken = 0;
     std::uint64_t sequencerStepCount = 0;
     double sequencerStepFraction = 0.0;
 
     // The state record of the slot's type. Records are plain structs with member initialisers.
-    template <typename State>
-    State& state() noexcept
+    template <typename State> State& state() noexcept
     {
         checkStateType<State>();
         return *std::launder (reinterpret_cast<State*> (typeState));
     }
 
-    template <typename State>
-    const State& state() const noexcept
+    template <typename State> const State& state() const noexcept
     {
         checkStateType<State>();
         return *std::launder (reinterpret_cast<const State*> (typeState));
     }
 
     // Puts a fresh record (its initial values) into the type-state block.
-    template <typename State>
-    State& resetState() noexcept
+    template <typename State> State& resetState() noexcept
     {
         checkStateType<State>();
-        return *new (typeState) State {};
+        return *new (typeState) State{};
     }
 
     void clearTypeState() noexcept { std::memset (typeState, 0, sizeof (typeState)); }
@@ -81,8 +78,7 @@ struct ModuleSlot
     void makeBlank() noexcept;
 
 private:
-    template <typename State>
-    static constexpr void checkStateType()
+    template <typename State> static constexpr void checkStateType()
     {
         static_assert (sizeof (State) <= typeStateCapacity, "raise typeStateCapacity");
         static_assert (alignof (State) <= 64);

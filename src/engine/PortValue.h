@@ -12,11 +12,17 @@ namespace vemla::orvek
 
 struct PortValue
 {
-    float voltages[maxChannels] {};
+    float voltages[maxChannels]{};
     std::uint8_t channels = 1;
     std::uint8_t flag = 0;
 
-    void clear() noexcept { *this = PortValue {}; }
+    void clear() noexcept
+    {
+        for (auto& v : voltages)
+            v = 0.0f;
+        channels = 1;
+        flag = 0;
+    }
 };
 
 using PortArray = std::array<PortValue, maxPortsPerDirection>;

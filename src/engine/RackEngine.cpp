@@ -23,7 +23,7 @@ static_assert (sizeof (SequencedCommand) == 128);
 
 std::array<std::uint8_t, numModuleTypes> computeOutputCounts()
 {
-    std::array<std::uint8_t, numModuleTypes> counts {};
+    std::array<std::uint8_t, numModuleTypes> counts{};
     for (auto& descriptor : getModuleDescriptors())
     {
         // The main output has no output ports but keeps two outputs for its meters.
@@ -50,7 +50,7 @@ double clampEngineSampleRate (double rate)
 void makeBlankEngineBank (SequencerBank& bank) noexcept
 {
     for (auto& pattern : bank.patterns)
-        pattern = SequencerPattern {};
+        pattern = SequencerPattern{};
     bank.chain = {};
     bank.repeats = {};
     bank.sceneMasks = {};
@@ -73,7 +73,7 @@ RackEngine::RackEngine()
     for (auto& bank : banks)
         makeBlankEngineBank (bank);
     for (auto& voice : midiVoices)
-        voice = MidiVoice {};
+        voice = MidiVoice{};
 
     updateTimingConstants (48000.0);
     rateConstants = makeRateConstants (48000.0);
@@ -138,7 +138,7 @@ void RackEngine::prepare (double rate)
 
         auto& slot = slots[(size_t) k];
         for (auto& channel : slot.channels)
-            channel = ChannelState {};
+            channel = ChannelState{};
         restartModuleStateForPreparation (slot);
 
         readouts.clearDisplays (k);
@@ -147,7 +147,7 @@ void RackEngine::prepare (double rate)
 
 void RackEngine::resetRackState()
 {
-    hostControls.fill (EngineHostControl {});
+    hostControls.fill (EngineHostControl{});
     lastAppliedHostValue.fill (0);
 
     for (auto& slot : slots)
@@ -157,16 +157,16 @@ void RackEngine::resetRackState()
         makeBlankEngineBank (bank);
     bankInUse.fill (false);
     for (auto& notes : pendingNotes)
-        notes.fill (PendingRecordedNote {});
+        notes.fill (PendingRecordedNote{});
 
-    cables.fill (EngineCable {});
+    cables.fill (EngineCable{});
     cableCount.fill (0);
     for (auto& list : cableIndex)
         list.fill (0);
     for (int k = 0; k < maxModuleSlots; ++k)
         clearModulePorts (k);
 
-    midiVoices.fill (MidiVoice {});
+    midiVoices.fill (MidiVoice{});
     resetMidiState();
 
     readouts.clearAll();
@@ -183,13 +183,16 @@ void RackEngine::resetRackState()
     modulationEffectsPool->clearAll();
 }
 
-void RackEngine::resetMidiState() noexcept { midi = MidiState {}; }
+void RackEngine::resetMidiState() noexcept
+{
+    midi = MidiState{};
+}
 
 void RackEngine::clearClockState() noexcept
 {
     const auto ageCounter = midi.noteAgeCounter;
     const auto stealRotation = midi.stealRotation;
-    midi = MidiState {};
+    midi = MidiState{};
     midi.noteAgeCounter = ageCounter;
     midi.stealRotation = stealRotation;
 }
@@ -218,7 +221,10 @@ void RackEngine::clearModulePorts (int slotIndex) noexcept
         port.clear();
 }
 
-void RackEngine::updateTimingConstants (double rate) noexcept { timing = makeTimingConstants (rate); }
+void RackEngine::updateTimingConstants (double rate) noexcept
+{
+    timing = makeTimingConstants (rate);
+}
 
 void RackEngine::overrideProcessing (ModuleType type, ModuleProcessFunction function) noexcept
 {

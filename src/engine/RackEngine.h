@@ -44,7 +44,7 @@ using ModuleProcessFunction = void (*) (ModuleContext&);
 struct SequencedCommand
 {
     std::uint64_t sequence = 0;
-    EngineCommand command {};
+    EngineCommand command{};
 };
 
 inline constexpr std::uint32_t commandRingSize = 16384;
@@ -95,8 +95,14 @@ public:
     void rebuildCableIndex() noexcept;
     void updateTimingConstants (double rate) noexcept;
 
-    const PortValue& currentOutput (int slotIndex, int port) const noexcept { return currentPorts[(size_t) slotIndex][(size_t) port]; }
-    const PortValue& previousOutput (int slotIndex, int port) const noexcept { return previousPorts[(size_t) slotIndex][(size_t) port]; }
+    const PortValue& currentOutput (int slotIndex, int port) const noexcept
+    {
+        return currentPorts[(size_t) slotIndex][(size_t) port];
+    }
+    const PortValue& previousOutput (int slotIndex, int port) const noexcept
+    {
+        return previousPorts[(size_t) slotIndex][(size_t) port];
+    }
 
     // Outputs a type keeps in the port buffers: one past its highest output index.
     static int outputCountOf (ModuleType type) noexcept;
@@ -111,8 +117,8 @@ public:
     double sampleRate = 44100.0;
     float sampleTime = 1.0f / 44100.0f;
 
-    std::array<EngineHostControl, numHostControls> hostControls {};
-    std::array<std::uint64_t, numHostControls> lastAppliedHostValue {};
+    std::array<EngineHostControl, engineHostControlCount> hostControls{};
+    std::array<std::uint64_t, engineHostControlCount> lastAppliedHostValue{};
 
     // Intake counters: one sequence shared by every producer, and the last applied snapshot's.
     std::uint64_t publicationSequence = 0;
@@ -120,20 +126,20 @@ public:
     std::uint64_t epochCounter = 0;
     std::uint64_t lastSnapshotEpoch = 0;
 
-    std::array<ModuleSlot, maxModuleSlots> slots {};
+    std::array<ModuleSlot, maxModuleSlots> slots{};
 
-    std::array<SequencerBank, numSequencerBanks> banks {};
-    std::array<bool, numSequencerBanks> bankInUse {};
-    std::array<std::array<PendingRecordedNote, 128>, numSequencerBanks> pendingNotes {};
+    std::array<SequencerBank, numSequencerBanks> banks{};
+    std::array<bool, numSequencerBanks> bankInUse{};
+    std::array<std::array<PendingRecordedNote, 128>, numSequencerBanks> pendingNotes{};
 
-    std::array<EngineCable, maxCables> cables {};
-    std::array<std::array<std::uint16_t, maxCables>, maxModuleSlots> cableIndex {};
-    std::array<std::uint16_t, maxModuleSlots> cableCount {};
+    std::array<EngineCable, maxCables> cables{};
+    std::array<std::array<std::uint16_t, maxCables>, maxModuleSlots> cableIndex{};
+    std::array<std::uint16_t, maxModuleSlots> cableCount{};
 
-    std::array<PortArray, maxModuleSlots> currentPorts {};
-    std::array<PortArray, maxModuleSlots> previousPorts {};
+    std::array<PortArray, maxModuleSlots> currentPorts{};
+    std::array<PortArray, maxModuleSlots> previousPorts{};
 
-    std::array<MidiVoice, numMidiVoices> midiVoices {};
+    std::array<MidiVoice, numMidiVoices> midiVoices{};
 
     EngineReadouts readouts;
 
@@ -168,7 +174,8 @@ private:
     void clearClockState() noexcept;
     void applyHostControls (const HostControlValue* values) noexcept;
     void prepareBlockOutputs() noexcept;
-    void advanceOutputs() noexcept;
+    void refreshActiveSlots() noexcept;
+    void runSlot (int slotIndex) noexcept;
     void gatherInputs (int slotIndex) noexcept;
     void releaseInputs (int slotIndex) noexcept;
     void updateMeters (int slotIndex) noexcept;
@@ -186,12 +193,12 @@ private:
 
     SpscRing<SequencedCommand, commandRingSize> commandRing;
 
-    // Per-block working values.
-    std::array<std::uint8_t, maxModuleSlots> blockOutputCount {};
-    std::uint64_t processedSlots = 0;
-    PortArray gatheredInputs {}; // kept cleared between slots
+    // Per-block working values: bit k of the mask is set while slot k is active.
+    std::uint64_t activeSlotMask = 0;
+    std::array<std::uint8_t, maxModuleSlots> blockOutputCount{};
+    PortArray gatheredInputs{}; // kept cleared between slots
 
-    std::array<ModuleProcessFunction, numModuleTypes> processingOverrides {};
+    std::array<ModuleProcessFunction, numModuleTypes> processingOverrides{};
 };
 
 // A blank engine bank: eight default patterns, chain, repeats and scene masks 0, chain length 1.

@@ -28,13 +28,13 @@ struct SampleSlotView
     std::uint64_t generation = 0;
     std::uint8_t channels = 0;
 
-    BoundSample binding() const noexcept { return { left, right, frames, sampleRate, generation, channels }; }
+    BoundSample binding() const noexcept { return {left, right, frames, sampleRate, generation, channels}; }
 
     // The test every sample-playing type makes before it reads a binding.
     static bool isValid (const BoundSample& sample) noexcept
     {
-        return sample.left != nullptr && sample.frames > 1 && sample.sampleRate > 0.0
-               && (sample.channels == 1 || sample.channels == 2);
+        return sample.left != nullptr && sample.frames > 1 && sample.sampleRate > 0.0 &&
+               (sample.channels == 1 || sample.channels == 2);
     }
 };
 

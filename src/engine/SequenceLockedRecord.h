@@ -9,11 +9,10 @@
 namespace vemla::orvek
 {
 
-template <int Words>
-struct SequenceLockedRecord
+template <int Words> struct SequenceLockedRecord
 {
-    std::atomic<std::uint64_t> counter { 0 };
-    std::array<std::atomic<std::uint64_t>, Words> payload {};
+    std::atomic<std::uint64_t> counter{0};
+    std::array<std::atomic<std::uint64_t>, Words> payload{};
 
     void write (const std::array<std::uint64_t, Words>& words) noexcept
     {

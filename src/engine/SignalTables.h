@@ -11,8 +11,8 @@ inline constexpr int signalTableSize = 4096;
 
 struct SignalTables
 {
-    std::array<float, signalTableSize + 1> tanhTable {}; // entry j = tanh (j / 512)
-    std::array<float, signalTableSize + 1> sineTable {}; // entry j = sin (2 pi j / 4096), last = first
+    std::array<float, signalTableSize + 1> tanhTable{}; // entry j = tanh (j / 512)
+    std::array<float, signalTableSize + 1> sineTable{}; // entry j = sin (2 pi j / 4096), last = first
 
     void compute();
 };

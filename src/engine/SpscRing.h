@@ -11,8 +11,7 @@
 namespace vemla::orvek
 {
 
-template <typename Entry, std::uint32_t Capacity>
-class SpscRing
+template <typename Entry, std::uint32_t Capacity> class SpscRing
 {
 public:
     SpscRing() : entries (std::make_unique<Entry[]> (Capacity)) {}
@@ -49,8 +48,8 @@ public:
 
 private:
     std::unique_ptr<Entry[]> entries;
-    alignas (64) std::atomic<std::uint32_t> readPosition { 0 };
-    alignas (64) std::atomic<std::uint32_t> writePosition { 0 };
+    alignas (64) std::atomic<std::uint32_t> readPosition{0};
+    alignas (64) std::atomic<std::uint32_t> writePosition{0};
 };
 
 } // namespace vemla::orvek

@@ -22,8 +22,14 @@ struct ModuleContext
     std::atomic<float>& readoutWord() const noexcept { return engine.readouts.readouts[slotIndex]; }
 };
 
-inline ChannelState& channelStateAt (ModuleSlot& slot, int n) noexcept { return slot.channels[n]; }
-inline BoundSample& sampleSlotAt (ModuleSlot& slot, int n) noexcept { return slot.samples[n]; }
+inline ChannelState& channelStateAt (ModuleSlot& slot, int n) noexcept
+{
+    return slot.channels[n];
+}
+inline BoundSample& sampleSlotAt (ModuleSlot& slot, int n) noexcept
+{
+    return slot.samples[n];
+}
 
 // Writes count into the channel byte of each named output before a polyphonic type processes.
 inline void setOutputChannels (PortArray& outputs, std::initializer_list<int> outputIndices, int count) noexcept

@@ -22,9 +22,12 @@ namespace
 using Voltages = std::vector<float>;
 
 // The inputs a mixer slot received in the last sample it ran.
-PortArray inspectedInputs {};
+PortArray inspectedInputs{};
 
-void inspectInputs (ModuleContext& m) { inspectedInputs = m.inputs; }
+void inspectInputs (ModuleContext& m)
+{
+    inspectedInputs = m.inputs;
+}
 
 Rig makeRig()
 {
@@ -45,7 +48,7 @@ TEST (EngineBlock, CablesFromEarlierSlotsArriveInTheSameSampleAndOthersOneLater)
         const auto adder = rig.add (ModuleType::attenuverter);
         rig.connect (adder, 0, adder, 0);
         const auto probe = rig.watch (adder, 0);
-        EXPECT_EQ (rig.renderSamples (4).voltages (probe), (Voltages { 1, 2, 3, 4 }));
+        EXPECT_EQ (rig.renderSamples (4).voltages (probe), (Voltages{1, 2, 3, 4}));
     }
     {
         // Two adders in a loop: slot 1 hears slot 0 at once, slot 0 hears slot 1 a sample late.
@@ -56,8 +59,8 @@ TEST (EngineBlock, CablesFromEarlierSlotsArriveInTheSameSampleAndOthersOneLater)
         rig.connect (second, 0, first, 0);
         const auto a = rig.watch (first, 0), b = rig.watch (second, 0);
         const auto out = rig.renderSamples (3);
-        EXPECT_EQ (out.voltages (a), (Voltages { 1, 3, 5 }));
-        EXPECT_EQ (out.voltages (b), (Voltages { 2, 4, 6 }));
+        EXPECT_EQ (out.voltages (a), (Voltages{1, 3, 5}));
+        EXPECT_EQ (out.voltages (b), (Voltages{2, 4, 6}));
     }
     {
         // A follower in slot 0 fed from a source in slot 1 starts one sample behind it.
@@ -66,7 +69,7 @@ TEST (EngineBlock, CablesFromEarlierSlotsArriveInTheSameSampleAndOthersOneLater)
         const auto counter = rig.add (ModuleType::lfo);
         rig.connect (counter, 0, follower, 0);
         const auto probe = rig.watch (follower, 0);
-        EXPECT_EQ (rig.renderSamples (4).voltages (probe), (Voltages { 0, 1, 2, 3 }));
+        EXPECT_EQ (rig.renderSamples (4).voltages (probe), (Voltages{0, 1, 2, 3}));
     }
 }
 
@@ -85,7 +88,7 @@ TEST (EngineBlock, InputsSumTheirCablesChannelByChannel)
     const auto& sum = inspectedInputs[0];
     EXPECT_EQ (sum.flag, 1);
     ASSERT_EQ (sum.channels, 4);
-    EXPECT_EQ ((Voltages { sum.voltages, sum.voltages + 4 }), (Voltages { 11.25f, 12.25f, 13.25f, 14.25f }));
+    EXPECT_EQ ((Voltages{sum.voltages, sum.voltages + 4}), (Voltages{11.25f, 12.25f, 13.25f, 14.25f}));
     EXPECT_EQ (sum.voltages[4], 0.0f);
 
     EXPECT_EQ (inspectedInputs[1].channels, 1);
@@ -122,14 +125,14 @@ TEST (EngineBlock, HostAudioIsClampedToEightAndNaNBecomesZero)
     const auto inlet = rig.add (ModuleType::hostInlet);
     const auto outlet = rig.add (ModuleType::audioOutput);
     rig.connect (inlet, 0, outlet, 0);
-    const Voltages left { 9.0f, -20.0f, notANumber, 0.5f, std::numeric_limits<float>::infinity() };
+    const Voltages left{9.0f, -20.0f, notANumber, 0.5f, std::numeric_limits<float>::infinity()};
     rig.setHostInput ([&] (std::int64_t n) { return left[(size_t) n]; }, [] (std::int64_t) { return -3.0f; });
     const auto inLeft = rig.watch (inlet, 0), inRight = rig.watch (inlet, 1);
 
     const auto out = rig.renderSamples (5);
-    EXPECT_EQ (out.voltages (inLeft), (Voltages { 8.0f, -8.0f, 0.0f, 0.5f, 0.0f }));
+    EXPECT_EQ (out.voltages (inLeft), (Voltages{8.0f, -8.0f, 0.0f, 0.5f, 0.0f}));
     EXPECT_EQ (out.voltages (inRight), (Voltages (5, -3.0f)));
-    EXPECT_EQ (out.left, (Voltages { 8.0f, -8.0f, 0.0f, 0.5f, 0.0f }));
+    EXPECT_EQ (out.left, (Voltages{8.0f, -8.0f, 0.0f, 0.5f, 0.0f}));
     EXPECT_EQ (out.right, (Voltages (5, 0.0f))); // the outlet adds NaN to the right word
 }
 
@@ -141,9 +144,9 @@ TEST (EngineBlock, HostOutputBeyondEightIsClampedAndAbsentChannelsAreSkipped)
     rig.connect (source, 1, outlet, 0);
     rig.connect (source, 1, outlet, 0);
     const auto out = rig.renderSamples (2);
-    EXPECT_EQ (out.left, (Voltages { 8.0f, 8.0f })); // 20 V in, +8 out
+    EXPECT_EQ (out.left, (Voltages{8.0f, 8.0f})); // 20 V in, +8 out
 
-    float left[4] = { 1, 1, 1, 1 };
+    float left[4] = {1, 1, 1, 1};
     rig.engine().processBlock (left, nullptr, 4, {}, nullptr, {}, nullptr, nullptr);
     EXPECT_EQ (left[3], 8.0f);
 }
@@ -186,7 +189,7 @@ TEST (EngineBlock, TransportAdvancesWhilePlayingWithAValidPosition)
         bool playing, valid;
         double expected;
     };
-    const Case cases[] = { { true, true, 3.0 }, { false, true, 1.0 }, { true, false, 1.0 } };
+    const Case cases[] = {{true, true, 3.0}, {false, true, 1.0}, {true, false, 1.0}};
     for (auto& c : cases)
     {
         Rig rig;
@@ -205,8 +208,9 @@ TEST (EngineBlock, HostTempoIsSanitised)
     };
     constexpr double infinity = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        { 100.0, 2.5, 100.0, 2.5 },    { 10.0, 0.0, 20.0, 0.0 },       { 400.0, 0.0, 300.0, 0.0 },
-        { std::nan (""), std::nan (""), 120.0, 0.0 }, { infinity, -infinity, 120.0, 0.0 },
+        {100.0, 2.5, 100.0, 2.5},          {10.0, 0.0, 20.0, 0.0},
+        {400.0, 0.0, 300.0, 0.0},          {std::nan (""), std::nan (""), 120.0, 0.0},
+        {infinity, -infinity, 120.0, 0.0},
     };
     auto engine = std::make_unique<RackEngine>();
     for (auto& c : cases)
@@ -264,9 +268,9 @@ TEST (EngineBlock, AHostValueOfAnotherBindingGenerationIsSkipped)
     binding.bindingGeneration = 7;
     engine->pushCommand (EngineCommand::setHostControl (0, binding));
 
-    std::array<HostControlValue, numHostControls> values;
+    std::array<HostControlValue, engineHostControlCount> values;
     values[0].bindingGeneration = 8;
-    values[0].valueWord = (std::uint64_t { 1 } << 32) | std::bit_cast<std::uint32_t> (1.0f);
+    values[0].valueWord = (std::uint64_t{1} << 32) | std::bit_cast<std::uint32_t> (1.0f);
     engine->processBlock (nullptr, nullptr, 0, {}, values.data(), {}, nullptr, nullptr);
     EXPECT_EQ (engine->slots[0].parameters[1], 5.0f);
     EXPECT_EQ (engine->lastAppliedHostValue[0], 0u);
@@ -289,9 +293,9 @@ TEST (EngineBlock, AHostValueForAMissingModuleOrAnotherTypeIsMarkedSeen)
         int parameter;
     };
     const Case cases[] = {
-        { 99, ModuleType::lfo, 1 },  // no such module
-        { 3, ModuleType::vca, 1 },   // another type
-        { 3, ModuleType::lfo, 20 },  // no such parameter
+        {99, ModuleType::lfo, 1}, // no such module
+        {3, ModuleType::vca, 1},  // another type
+        {3, ModuleType::lfo, 20}, // no such parameter
     };
     for (auto& c : cases)
     {
@@ -303,8 +307,8 @@ TEST (EngineBlock, AHostValueForAMissingModuleOrAnotherTypeIsMarkedSeen)
         binding.parameter = (std::uint8_t) c.parameter;
         binding.bindingGeneration = 1;
         engine->pushCommand (EngineCommand::setHostControl (9, binding));
-        std::array<HostControlValue, numHostControls> values;
-        values[9].valueWord = (std::uint64_t { 1 } << 32) | std::bit_cast<std::uint32_t> (1.0f);
+        std::array<HostControlValue, engineHostControlCount> values;
+        values[9].valueWord = (std::uint64_t{1} << 32) | std::bit_cast<std::uint32_t> (1.0f);
         engine->processBlock (nullptr, nullptr, 0, {}, values.data(), {}, nullptr, nullptr);
         EXPECT_EQ (engine->slots[0].parameters[1], 5.0f);
         EXPECT_EQ (engine->lastAppliedHostValue[9], values[9].valueWord.load());
@@ -322,12 +326,12 @@ TEST (EngineBlock, SampleViewsBindOnlyWhenPlayable)
         bool accepted, bound;
     };
     const Case cases[] = {
-        { "valid mono", 2, { audio, audio, 4, 48000.0, 1, 1 }, true, true },
-        { "slot 8", 8, { audio, audio, 4, 48000.0, 1, 1 }, false, false },
-        { "one frame", 0, { audio, audio, 1, 48000.0, 1, 1 }, true, false },
-        { "no data", 0, { nullptr, nullptr, 4, 48000.0, 1, 1 }, true, false },
-        { "NaN rate", 0, { audio, audio, 4, std::nan (""), 1, 1 }, true, false },
-        { "three channels", 0, { audio, audio, 4, 48000.0, 1, 3 }, true, false },
+        {"valid mono", 2, {audio, audio, 4, 48000.0, 1, 1}, true, true},
+        {"slot 8", 8, {audio, audio, 4, 48000.0, 1, 1}, false, false},
+        {"one frame", 0, {audio, audio, 1, 48000.0, 1, 1}, true, false},
+        {"no data", 0, {nullptr, nullptr, 4, 48000.0, 1, 1}, true, false},
+        {"NaN rate", 0, {audio, audio, 4, std::nan (""), 1, 1}, true, false},
+        {"three channels", 0, {audio, audio, 4, 48000.0, 1, 3}, true, false},
     };
     for (auto& c : cases)
     {
@@ -343,7 +347,7 @@ TEST (EngineBlock, SampleViewsBindOnlyWhenPlayable)
         }
     }
     Rig rig;
-    EXPECT_FALSE (rig.engine().assignSampleToModule (42, 0, { audio, audio, 4, 48000.0, 1, 1 }));
+    EXPECT_FALSE (rig.engine().assignSampleToModule (42, 0, {audio, audio, 4, 48000.0, 1, 1}));
 }
 
 TEST (EngineBlock, ANewBindingStopsPlaybackAndAnUnchangedOneDoesNot)
@@ -354,12 +358,13 @@ TEST (EngineBlock, ANewBindingStopsPlaybackAndAnUnchangedOneDoesNot)
     const auto clip = rig.add (ModuleType::clipCell);
     const auto pads = rig.add (ModuleType::hitConstellation);
     rig.apply();
-    rig.sampleViews = { { clip, 0, audio, audio, 8, 48000.0, 1, 1 }, { pads, 3, audio, audio, 8, 48000.0, 1, 1 } };
+    rig.sampleViews = {{clip, 0, audio, audio, 8, 48000.0, 1, 1}, {pads, 3, audio, audio, 8, 48000.0, 1, 1}};
     rig.apply();
 
     auto& clipPlay = rig.slot (clip).play;
     auto& padPlay = rig.slot (pads).play;
-    const auto startPlaying = [&] {
+    const auto startPlaying = [&]
+    {
         for (int n = 0; n < maxChannels; ++n)
         {
             clipPlay.playing[n] = padPlay.playing[n] = 1;
@@ -387,7 +392,7 @@ TEST (EngineBlock, ANewBindingStopsPlaybackAndAnUnchangedOneDoesNot)
     EXPECT_EQ (padPlay.playing[2], 1); // only the rebound pad stops
 
     startPlaying();
-    rig.sampleViews = { { clip, 1, moved, moved, 8, 48000.0, 1, 1 } }; // a slot the clip cell does not play
+    rig.sampleViews = {{clip, 1, moved, moved, 8, 48000.0, 1, 1}}; // a slot the clip cell does not play
     rig.apply();
     EXPECT_EQ (clipPlay.playing[0], 1);
 }

@@ -58,7 +58,7 @@ TEST (EngineCommands, AddModuleTakesTheLowestFreeSlotWithItsDefaults)
     EXPECT_EQ (slot.parameters[0], 1800.0f);
     EXPECT_EQ (slot.parameters[3], 0.35f);
     EXPECT_EQ (slot.parameters[4], 0.0f);
-    EXPECT_EQ (slot.random, 0x1BDCB3D2u); // module id 1
+    EXPECT_EQ (slot.random, 0x1BDCB3D2u);            // module id 1
     EXPECT_EQ (rig.slot (midi).random, 0x95E0ED6Fu); // module id 2
     EXPECT_EQ (rig.engine().readouts.publishedModuleId[0].load(), (std::int32_t) vcf);
 }
@@ -72,10 +72,10 @@ TEST (EngineCommands, AddModuleRefusals)
         int type;
     };
     const Case cases[] = {
-        { "module id 0", 0, 1 },
-        { "type 97", 5, 97 },
-        { "type 255", 6, 255 },
-        { "an id already present", 1, 2 },
+        {"module id 0", 0, 1},
+        {"type 97", 5, 97},
+        {"type 255", 6, 255},
+        {"an id already present", 1, 2},
     };
     for (auto& c : cases)
     {
@@ -115,10 +115,10 @@ TEST (EngineCommands, ATypeWithoutRoomLeavesNoTrace)
         int room;
     };
     const Case cases[] = {
-        { ModuleType::matrixSequencer, 4 }, { ModuleType::spectrumVoice, 8 }, { ModuleType::resonantBody, 4 },
-        { ModuleType::particleLoom, 2 },    { ModuleType::vectorFold, 8 },    { ModuleType::granularField, 2 },
-        { ModuleType::grainCitadel, 2 },    { ModuleType::echoAtlas, 4 },     { ModuleType::triadFurnace, 4 },
-        { ModuleType::chromeCurrent, 4 },   { ModuleType::driftEnsemble, 4 },
+        {ModuleType::matrixSequencer, 4}, {ModuleType::spectrumVoice, 8}, {ModuleType::resonantBody, 4},
+        {ModuleType::particleLoom, 2},    {ModuleType::vectorFold, 8},    {ModuleType::granularField, 2},
+        {ModuleType::grainCitadel, 2},    {ModuleType::echoAtlas, 4},     {ModuleType::triadFurnace, 4},
+        {ModuleType::chromeCurrent, 4},   {ModuleType::driftEnsemble, 4},
     };
     for (auto& c : cases)
     {
@@ -165,11 +165,11 @@ TEST (EngineCommands, SetParameterClampsToTheDescriptorRange)
         float value, stored;
     };
     const Case cases[] = {
-        { 4.0f, 4.0f },
-        { std::numeric_limits<float>::quiet_NaN(), 1.0f }, // 0, then raised to the minimum
-        { std::numeric_limits<float>::infinity(), 1.0f },
-        { 1e9f, 16.0f },
-        { -3.0f, 1.0f },
+        {4.0f, 4.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 1.0f}, // 0, then raised to the minimum
+        {std::numeric_limits<float>::infinity(), 1.0f},
+        {1e9f, 16.0f},
+        {-3.0f, 1.0f},
     };
     Rig rig;
     const auto midi = rig.add (ModuleType::midiCv); // parameter 0: voices 1..16
@@ -194,7 +194,7 @@ TEST (EngineCommands, GrainCitadelBankButtonsQueueOnTheirRisingEdge)
     {
         int parameter, bit;
     };
-    const Case cases[] = { { 23, 0 }, { 27, 1 }, { 28, 2 }, { 31, 3 } };
+    const Case cases[] = {{23, 0}, {27, 1}, {28, 2}, {31, 3}};
     for (auto& c : cases)
     {
         Rig rig;
@@ -318,7 +318,7 @@ TEST (EngineCommands, RemovingAPooledModuleFreesItsPoolSlot)
     ASSERT_EQ (engine.spectrumVoicePool->usedSlotCount(), 1);
     ASSERT_EQ (engine.delayEffectsPool->usedSlotCount (ModuleType::echoAtlas), 1);
     ASSERT_EQ (engine.modulationEffectsPool->usedSlotCount(), 1);
-    for (auto id : { voice, echo, chorus })
+    for (auto id : {voice, echo, chorus})
         rig.remove (id);
     rig.apply();
     EXPECT_EQ (engine.spectrumVoicePool->usedSlotCount(), 0);
@@ -333,7 +333,7 @@ TEST (EngineCommands, LaneValuesAreRoundedAndClamped)
         float value;
         int stored;
     };
-    const Case cases[] = { { 200.7f, 127 }, { -3.0f, 0 }, { 12.5f, 13 }, { 12.49f, 12 }, { std::nanf (""), 0 } };
+    const Case cases[] = {{200.7f, 127}, {-3.0f, 0}, {12.5f, 13}, {12.49f, 12}, {std::nanf (""), 0}};
     Rig rig;
     const auto sequencer = rig.add (ModuleType::matrixSequencer);
     for (auto& c : cases)
@@ -357,8 +357,8 @@ TEST (EngineCommands, PatternSettingsAreClamped)
     command.pattern = 9;
     command.chainLength = 0;
     command.chainOn = 1;
-    command.chain = { 0, 9, 3, 7, 8, 1, 2, 255 };
-    command.repeats = { 0, 17, 5, 1, 16, 2, 0, 3 };
+    command.chain = {0, 9, 3, 7, 8, 1, 2, 255};
+    command.repeats = {0, 17, 5, 1, 16, 2, 0, 3};
     command.sceneMasks[4] = 0xF00F;
     command.recordOn = 1;
     command.replace = 1;
@@ -371,8 +371,8 @@ TEST (EngineCommands, PatternSettingsAreClamped)
     EXPECT_EQ (bank.currentPattern, 7);
     EXPECT_EQ (bank.chainLength, 1);
     EXPECT_EQ (bank.chainOn, 1);
-    EXPECT_EQ (bank.chain, (std::array<std::uint8_t, 8> { 0, 7, 3, 7, 7, 1, 2, 7 }));
-    EXPECT_EQ (bank.repeats, (std::array<std::uint8_t, 8> { 1, 16, 5, 1, 16, 2, 1, 3 }));
+    EXPECT_EQ (bank.chain, (std::array<std::uint8_t, 8>{0, 7, 3, 7, 7, 1, 2, 7}));
+    EXPECT_EQ (bank.repeats, (std::array<std::uint8_t, 8>{1, 16, 5, 1, 16, 2, 1, 3}));
     EXPECT_EQ (bank.sceneMasks[4], 0xF00F);
     EXPECT_EQ (bank.armedTrack, 15);
     EXPECT_EQ (bank.fillMask, 0x8001);
@@ -429,7 +429,7 @@ TEST (EngineCommands, StepTrackAndLaneEditsTargetAPatternOrTheCurrentOne)
     for (auto& pattern : bank.patterns)
         for (auto& track : pattern.steps)
             for (auto& cell : track)
-                changedSteps += cell == SequencerStep {} ? 0 : 1;
+                changedSteps += cell == SequencerStep{} ? 0 : 1;
     EXPECT_EQ (changedSteps, 1 + 4); // the edit and the default bank's four notes
 }
 

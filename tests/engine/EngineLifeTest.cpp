@@ -67,14 +67,14 @@ TEST (EngineLife, PrepareClampsTheRateAndDerivesItsConstants)
     };
     constexpr double infinity = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        { 4000.0, 8000.0, 40, 24, 4, 8 },
-        { 1000000.0, 384000.0, 1920, 1152, 192, 384 },
-        { 48000.0, 48000.0, 240, 144, 24, 48 },
-        { 44100.0, 44100.0, 221, 132, 22, 44 }, // 220.5 rounds away from zero
-        { 96000.0, 96000.0, 480, 288, 48, 96 },
-        { -infinity, 8000.0, 40, 24, 4, 8 },
-        { infinity, 384000.0, 1920, 1152, 192, 384 },
-        { std::nan (""), 44100.0, 221, 132, 22, 44 }, // a rate that is no number keeps the engine's initial one
+        {4000.0, 8000.0, 40, 24, 4, 8},
+        {1000000.0, 384000.0, 1920, 1152, 192, 384},
+        {48000.0, 48000.0, 240, 144, 24, 48},
+        {44100.0, 44100.0, 221, 132, 22, 44}, // 220.5 rounds away from zero
+        {96000.0, 96000.0, 480, 288, 48, 96},
+        {-infinity, 8000.0, 40, 24, 4, 8},
+        {infinity, 384000.0, 1920, 1152, 192, 384},
+        {std::nan (""), 44100.0, 221, 132, 22, 44}, // a rate that is no number keeps the engine's initial one
     };
     auto engine = std::make_unique<RackEngine>();
     for (auto& c : cases)
@@ -130,7 +130,7 @@ TEST (EngineLife, PrepareKeepsTheRackAndRestartsItsVoices)
     EXPECT_EQ (engine.readouts.meters[0][0].load(), 0.0f);
 
     const auto after = rig.renderSamples (3).voltages (probe);
-    EXPECT_EQ (after, (std::vector<float> { 1.0f, 2.0f, 3.0f }));
+    EXPECT_EQ (after, (std::vector<float>{1.0f, 2.0f, 3.0f}));
 }
 
 TEST (EngineLife, PrepareRestartsTheStateOfTheTypesThatAskForIt)
@@ -160,7 +160,7 @@ TEST (EngineLife, PrepareClearsTheClockButKeepsVoicesAndTransport)
     engine->midi.controllers[7] = 0.5f;
     engine->midi.lastController = 7;
     engine->midi.sustain = 1.0f;
-    engine->midiVoices[3] = { true, 64, 0.5f, 9 };
+    engine->midiVoices[3] = {true, 64, 0.5f, 9};
     engine->setHostTempo (90.0, true, 12.0, true);
 
     engine->prepare (48000.0);

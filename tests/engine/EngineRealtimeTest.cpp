@@ -37,19 +37,31 @@ TEST (EngineRealtime, BlocksNeverAllocateOrBlockWhileTheRackChanges)
     installTestModules (engine);
 
     constexpr ModuleType types[] = {
-        ModuleType::noise,         ModuleType::vca,          ModuleType::attenuverter, ModuleType::lfo,
-        ModuleType::audioOutput,   ModuleType::hostInlet,    ModuleType::matrixSequencer, ModuleType::spectrumVoice,
-        ModuleType::grainCitadel,  ModuleType::echoAtlas,    ModuleType::velvetChoir,  ModuleType::tidalFunction,
-        ModuleType::clipCell,      ModuleType::prismTable,   ModuleType::vcf,          ModuleType::granularField,
+        ModuleType::noise,
+        ModuleType::vca,
+        ModuleType::attenuverter,
+        ModuleType::lfo,
+        ModuleType::audioOutput,
+        ModuleType::hostInlet,
+        ModuleType::matrixSequencer,
+        ModuleType::spectrumVoice,
+        ModuleType::grainCitadel,
+        ModuleType::echoAtlas,
+        ModuleType::velvetChoir,
+        ModuleType::tidalFunction,
+        ModuleType::clipCell,
+        ModuleType::prismTable,
+        ModuleType::vcf,
+        ModuleType::granularField,
     };
     constexpr int blockSize = 64;
-    std::array<float, blockSize> outLeft {}, outRight {}, inLeft {}, inRight {};
+    std::array<float, blockSize> outLeft{}, outRight{}, inLeft{}, inRight{};
     for (int i = 0; i < blockSize; ++i)
         inLeft[(size_t) i] = inRight[(size_t) i] = std::sin ((float) i * 0.1f);
-    std::array<HostControlValue, numHostControls> hostValues;
-    const std::array<RackMidiEvent, 3> midi { { { 0, 0, 60, 0.8f, 0 }, { 10, 9, 7, 0.5f, 0 }, { 63, 1, 60, 0.0f, 0 } } };
+    std::array<HostControlValue, engineHostControlCount> hostValues;
+    const std::array<RackMidiEvent, 3> midi{{{0, 0, 60, 0.8f, 0}, {10, 9, 7, 0.5f, 0}, {63, 1, 60, 0.0f, 0}}};
     const float audio[32] = {};
-    const std::array<SampleSlotView, 1> views { { { 13, 0, audio, audio, 32, 48000.0, 1, 1 } } };
+    const std::array<SampleSlotView, 1> views{{{13, 0, audio, audio, 32, 48000.0, 1, 1}}};
 
     // Everything a block or a command could need is created before the guard.
     AllocationGuard guard;
@@ -82,7 +94,7 @@ TEST (EngineRealtime, BlocksNeverAllocateOrBlockWhileTheRackChanges)
             binding.bindingGeneration = 1;
             engine.pushCommand (EngineCommand::setHostControl (block % 64, binding));
         }
-        hostValues[(size_t) (block % 64)].valueWord.fetch_add (std::uint64_t { 1 } << 32);
+        hostValues[(size_t) (block % 64)].valueWord.fetch_add (std::uint64_t{1} << 32);
 
         engine.setHostTempo (120.0, true, block * 0.1, true);
         engine.processBlock (outLeft.data(), outRight.data(), blockSize, midi, hostValues.data(), views, inLeft.data(),

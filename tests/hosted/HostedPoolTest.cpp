@@ -25,8 +25,7 @@ namespace
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 // The pools whose slots carry a used flag and a module id, driven the same way.
-template <typename Pool>
-void checkIdPool (int capacity, double unpreparedRate)
+template <typename Pool> void checkIdPool (int capacity, double unpreparedRate)
 {
     auto pool = std::make_unique<Pool>();
     EXPECT_EQ (Pool::numSlots, capacity);
@@ -47,7 +46,7 @@ void checkIdPool (int capacity, double unpreparedRate)
     {
         double requested, stored;
     };
-    const RateCase rates[] = { { 1000000.0, 384000.0 }, { 4000.0, 8000.0 }, { 96000.0, 96000.0 } };
+    const RateCase rates[] = {{1000000.0, 384000.0}, {4000.0, 8000.0}, {96000.0, 96000.0}};
     for (auto& r : rates)
     {
         pool->prepare (r.requested);
@@ -77,9 +76,9 @@ TEST (PoolCapacity, IdPoolsHoldTheirCatalogueLimit)
 TEST (PoolProcess, ModulesWithoutASlotGetSilence)
 {
     SpectrumVoicePool voices;
-    EXPECT_EQ (voices.processVoice (9, 0, {}), (std::array<float, 2> {}));
+    EXPECT_EQ (voices.processVoice (9, 0, {}), (std::array<float, 2>{}));
     voices.addModule (9);
-    EXPECT_EQ (voices.processVoice (9, 4, {}), (std::array<float, 2> {}));
+    EXPECT_EQ (voices.processVoice (9, 4, {}), (std::array<float, 2>{}));
 
     auto grains = std::make_unique<GrainCitadelPool>();
     const float parameters[32] = {};
@@ -88,7 +87,7 @@ TEST (PoolProcess, ModulesWithoutASlotGetSilence)
     EXPECT_EQ (result.left, 0.0f);
 
     DelayEffectsPool delays;
-    EXPECT_EQ (delays.process (ModuleType::echoAtlas, 5, parameters, {}), (std::array<float, 8> {}));
+    EXPECT_EQ (delays.process (ModuleType::echoAtlas, 5, parameters, {}), (std::array<float, 8>{}));
 }
 
 TEST (PoolGrainCitadel, RefusesIdZeroAndKeepsBankCommandsPerModule)
@@ -115,7 +114,10 @@ TEST (PoolGrainCitadel, RefusesIdZeroAndKeepsBankCommandsPerModule)
         int ramp;
     };
     const RateCase rates[] = {
-        { 44100.0, 44100.0, 221 }, { infinity, 48000.0, 240 }, { std::nan (""), 48000.0, 240 }, { 1e6, 384000.0, 1920 },
+        {44100.0, 44100.0, 221},
+        {infinity, 48000.0, 240},
+        {std::nan (""), 48000.0, 240},
+        {1e6, 384000.0, 1920},
     };
     for (auto& r : rates)
     {
@@ -147,7 +149,7 @@ TEST (PoolDelayEffects, FourSlotsPerTypeFreedByPreparation)
     {
         double requested, stored;
     };
-    const RateCase rates[] = { { infinity, 44100.0 }, { std::nan (""), 44100.0 }, { 4000.0, 8000.0 }, { 1e6, 384000.0 } };
+    const RateCase rates[] = {{infinity, 44100.0}, {std::nan (""), 44100.0}, {4000.0, 8000.0}, {1e6, 384000.0}};
     for (auto& r : rates)
     {
         pool.prepare (r.requested);
@@ -172,8 +174,8 @@ TEST (PoolModulationEffects, TwelveSharedSlotsAtMostFourPerType)
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE (pool.addModule (ModuleType::chromeCurrent, id++));
     EXPECT_FALSE (pool.addModule (ModuleType::chromeCurrent, id));
-    EXPECT_TRUE (pool.addModule (ModuleType::chromeCurrent, 1));  // the same id and type
-    EXPECT_FALSE (pool.addModule (ModuleType::velvetChoir, 1));   // the same id under another type
+    EXPECT_TRUE (pool.addModule (ModuleType::chromeCurrent, 1)); // the same id and type
+    EXPECT_FALSE (pool.addModule (ModuleType::velvetChoir, 1));  // the same id under another type
     for (int i = 0; i < 4; ++i)
     {
         ASSERT_TRUE (pool.addModule (ModuleType::velvetChoir, id++));

@@ -49,14 +49,14 @@ TEST (ModuleFrameInputs, NarrowInputsRepeatTheirLastChannel)
         int channel;
         float expected;
     };
-    auto noChannels = portWith ({ 7.0f, 9.0f });
+    auto noChannels = portWith ({7.0f, 9.0f});
     noChannels.channels = 0;
     const Case cases[] = {
-        { PortValue {}, 5, 0.0f },                        // unconnected: 0 V on every channel
-        { portWith ({ 3.0f }), 11, 3.0f },                // one channel feeds every channel
-        { noChannels, 1, 7.0f },                          // a count of 0 reads channel 0
-        { portWith ({ 1.0f, 2.0f, 3.0f, 4.0f }), 2, 3.0f },
-        { portWith ({ 1.0f, 2.0f, 3.0f, 4.0f }), 6, 4.0f }, // 4 channels read by an 8-channel module
+        {PortValue{}, 5, 0.0f},        // unconnected: 0 V on every channel
+        {portWith ({3.0f}), 11, 3.0f}, // one channel feeds every channel
+        {noChannels, 1, 7.0f},         // a count of 0 reads channel 0
+        {portWith ({1.0f, 2.0f, 3.0f, 4.0f}), 2, 3.0f},
+        {portWith ({1.0f, 2.0f, 3.0f, 4.0f}), 6, 4.0f}, // 4 channels read by an 8-channel module
     };
     for (auto& c : cases)
         EXPECT_EQ (readInputChannel (c.port, c.channel), c.expected) << "channel " << c.channel;
@@ -64,14 +64,14 @@ TEST (ModuleFrameInputs, NarrowInputsRepeatTheirLastChannel)
 
 TEST (ModuleFrameInputs, PolyphonicCountIsTheWidestNamedInputWithinOneToSixteen)
 {
-    PortArray inputs {};
-    EXPECT_EQ (polyphonicChannelCount (inputs, { 0, 1 }), 1);
+    PortArray inputs{};
+    EXPECT_EQ (polyphonicChannelCount (inputs, {0, 1}), 1);
     inputs[1].channels = 5;
     inputs[3].channels = 9;
-    EXPECT_EQ (polyphonicChannelCount (inputs, { 0, 1 }), 5);
-    EXPECT_EQ (polyphonicChannelCount (inputs, { 0, 1, 3 }), 9);
+    EXPECT_EQ (polyphonicChannelCount (inputs, {0, 1}), 5);
+    EXPECT_EQ (polyphonicChannelCount (inputs, {0, 1, 3}), 9);
     inputs[2].channels = 40;
-    EXPECT_EQ (polyphonicChannelCount (inputs, { 2 }), 16);
+    EXPECT_EQ (polyphonicChannelCount (inputs, {2}), 16);
 }
 
 TEST (ModuleFrameGuards, NonFiniteValuesBecomeZeroBeforeTheClamp)
@@ -80,7 +80,8 @@ TEST (ModuleFrameGuards, NonFiniteValuesBecomeZeroBeforeTheClamp)
     {
         float in, expected;
     };
-    const Case cases[] = { { infinity, 0.0f }, { -infinity, 0.0f }, { notANumber, 0.0f }, { 25.0f, 20.0f }, { -25.0f, -20.0f }, { 3.5f, 3.5f } };
+    const Case cases[] = {{infinity, 0.0f}, {-infinity, 0.0f}, {notANumber, 0.0f},
+                          {25.0f, 20.0f},   {-25.0f, -20.0f},  {3.5f, 3.5f}};
     for (auto& c : cases)
         EXPECT_EQ (clampFinite (c.in, -20.0f, 20.0f), c.expected) << c.in;
     EXPECT_EQ (clampFinite (notANumber, 1.0f, 16.0f), 1.0f); // 0 is clamped like any other value
@@ -93,10 +94,10 @@ TEST (ModuleFrameShaping, ResponseCurvesBowByAmount)
         float x, amount, expected;
     };
     const Case cases[] = {
-        { 0.5f, 0.0f, 0.5f },     { 0.5f, 0.0005f, 0.5f }, // within the dead band: linear
-        { 0.5f, 0.5f, 0.25f },    { 0.5f, 1.0f, 0.125f },  // x^(2a + 1)
-        { 0.5f, -0.5f, 0.75f },   { 0.5f, -1.0f, 0.875f }, // 1 - (1 - x)^(1 - 2a)
-        { 1.5f, 1.0f, 1.0f },     { -1.0f, -1.0f, 0.0f },  // x clamped first
+        {0.5f, 0.0f, 0.5f},   {0.5f, 0.0005f, 0.5f}, // within the dead band: linear
+        {0.5f, 0.5f, 0.25f},  {0.5f, 1.0f, 0.125f},  // x^(2a + 1)
+        {0.5f, -0.5f, 0.75f}, {0.5f, -1.0f, 0.875f}, // 1 - (1 - x)^(1 - 2a)
+        {1.5f, 1.0f, 1.0f},   {-1.0f, -1.0f, 0.0f},  // x clamped first
     };
     for (auto& c : cases)
         EXPECT_NEAR (shapeResponse (c.x, c.amount), c.expected, 1e-6f) << c.x << " " << c.amount;
@@ -106,9 +107,9 @@ TEST (ModuleFrameShaping, SoftDriveKeepsUnityAndSymmetry)
 {
     EXPECT_EQ (softDrive (0.37f, 0.0f), 0.37f);
     EXPECT_EQ (softDrive (0.37f, -2.0f), 0.37f);
-    EXPECT_NEAR (softDrive (0.5f, 1.0f), 0.98670f, 1e-4f); // tanh (2.5) / tanh (5)
+    EXPECT_NEAR (softDrive (0.5f, 1.0f), 0.98670f, 1e-4f);      // tanh (2.5) / tanh (5)
     EXPECT_EQ (softDrive (0.5f, 3.0f), softDrive (0.5f, 1.0f)); // amount clamped to 1
-    for (float d : { 0.1f, 0.5f, 1.0f })
+    for (float d : {0.1f, 0.5f, 1.0f})
     {
         EXPECT_NEAR (softDrive (1.0f, d), 1.0f, 1e-6f);
         EXPECT_NEAR (softDrive (-0.3f, d), -softDrive (0.3f, d), 1e-7f);
@@ -139,19 +140,18 @@ TEST (ModuleFrameScale, NotesSnapToTheNearestScaleNoteLowerFirst)
         int note, scale, root, expected;
     };
     const Case cases[] = {
-        { 61, 1, 0, 60 },   // C# in C major: the lower neighbour wins
-        { -5, 1, 0, 0 },    { 200, 1, 0, 127 },
-        { 70, 0, 3, 70 },   // scale off
-        { 70, -2, 3, 70 },  { 130, 0, 0, 127 },
-        { 66, 4, 0, 67 },   // F# in C major pentatonic: F is out, G is in
-        { 61, 5, 0, 60 },   // whole tone
-        { 63, 1, 2, 62 },   // D major: D# goes down to D
-        { 61, 6, 0, 60 },   { 61, 9, 0, 60 }, // harmonic minor for 6 and above
-        { 68, 2, 0, 68 },   // A flat is in C minor
-        { 66, 3, 0, 65 },   // dorian
+        {61, 1, 0, 60},                                    // C# in C major: the lower neighbour wins
+        {-5, 1, 0, 0},   {200, 1, 0, 127}, {70, 0, 3, 70}, // scale off
+        {70, -2, 3, 70}, {130, 0, 0, 127}, {66, 4, 0, 67}, // F# in C major pentatonic: F is out, G is in
+        {61, 5, 0, 60},                                    // whole tone
+        {63, 1, 2, 62},                                    // D major: D# goes down to D
+        {61, 6, 0, 60},  {61, 9, 0, 60},                   // harmonic minor for 6 and above
+        {68, 2, 0, 68},                                    // A flat is in C minor
+        {66, 3, 0, 65},                                    // dorian
     };
     for (auto& c : cases)
-        EXPECT_EQ (quantizeNoteToScale (c.note, c.scale, c.root), c.expected) << c.note << " " << c.scale << " " << c.root;
+        EXPECT_EQ (quantizeNoteToScale (c.note, c.scale, c.root), c.expected)
+            << c.note << " " << c.scale << " " << c.root;
 
     for (int note = 0; note < 128; ++note)
         EXPECT_EQ (quantizeNoteToScale (note, 1, -1), quantizeNoteToScale (note, 1, 11)) << note; // root -1 acts as 11
@@ -163,13 +163,13 @@ TEST (ModuleFrameSmoother, FirstValueIsTakenAtOnceAndChangesRampOverNSamples)
     EXPECT_EQ (linear.advance (2.0f, 4, false), 2.0f);
     EXPECT_EQ (linear.advance (2.0f, 4, false), 2.0f);
 
-    const float ramp[] = { 3.0f, 4.0f, 5.0f, 6.0f, 6.0f };
+    const float ramp[] = {3.0f, 4.0f, 5.0f, 6.0f, 6.0f};
     for (float expected : ramp)
         EXPECT_FLOAT_EQ (linear.advance (6.0f, 4, false), expected);
 
     ParameterSmoother exponential;
     exponential.advance (100.0f, 3, true);
-    const float geometric[] = { 200.0f, 400.0f, 800.0f, 800.0f };
+    const float geometric[] = {200.0f, 400.0f, 800.0f, 800.0f};
     for (float expected : geometric)
         EXPECT_NEAR (exponential.advance (800.0f, 3, true), expected, 1e-3f);
 }
@@ -178,8 +178,8 @@ TEST (ModuleFrameSmoother, ATargetChangeMidRampRestartsAFullRampFromWhereItStand
 {
     ParameterSmoother s;
     s.advance (0.0f, 4, false);
-    s.advance (8.0f, 4, false); // 2
-    s.advance (8.0f, 4, false); // 4
+    s.advance (8.0f, 4, false);                         // 2
+    s.advance (8.0f, 4, false);                         // 4
     EXPECT_FLOAT_EQ (s.advance (0.0f, 4, false), 3.0f); // from 4 to 0 in four steps of 1
     EXPECT_FLOAT_EQ (s.advance (0.0f, 4, false), 2.0f);
     EXPECT_FLOAT_EQ (s.advance (0.0f, 4, false), 1.0f);
@@ -190,9 +190,9 @@ TEST (ModuleFrameSmoother, ATargetChangeMidRampRestartsAFullRampFromWhereItStand
 TEST (ModuleFrameSmoother, ABankRampsEachSmootherByItsOwnLaw)
 {
     std::vector<ParameterSmoother> bank (2);
-    const float start[] = { 1.0f, 1.0f };
+    const float start[] = {1.0f, 1.0f};
     advanceSmoothers (bank, start, 2, 0b10);
-    const float target[] = { 5.0f, 4.0f };
+    const float target[] = {5.0f, 4.0f};
     advanceSmoothers (bank, target, 2, 0b10);
     EXPECT_FLOAT_EQ (bank[0].output, 3.0f); // linear halfway
     EXPECT_FLOAT_EQ (bank[1].output, 2.0f); // exponential halfway: sqrt (4)
@@ -236,7 +236,7 @@ TEST (ModuleFrameSvf, DcPassesTheLowPassAndTheBandPassPeaksAtOneOverK)
 
 TEST (ModuleFrameSvf, ClampingRemovesNonFiniteStates)
 {
-    SvfState s { notANumber, 50.0f };
+    SvfState s{notANumber, 50.0f};
     s.clampStates (20.0f);
     EXPECT_EQ (s.ic1, 0.0f);
     EXPECT_EQ (s.ic2, 20.0f);
@@ -249,9 +249,9 @@ TEST (ModuleFrameRandom, SlotsAreSeededFromTheirModuleIdAndNeverAtZero)
         std::uint32_t moduleId, state;
     };
     const Case cases[] = {
-        { 1, 0x1BDCB3D2u },
-        { 2, 0x95E0ED6Fu },
-        { 0xCEA35D6Bu, 1u }, // the one id whose hash is 0 takes the nearest non-zero state
+        {1, 0x1BDCB3D2u},
+        {2, 0x95E0ED6Fu},
+        {0xCEA35D6Bu, 1u}, // the one id whose hash is 0 takes the nearest non-zero state
     };
     for (auto& c : cases)
         EXPECT_EQ (seedRandomState (c.moduleId), c.state) << c.moduleId;
@@ -292,9 +292,9 @@ TEST (ModuleFrameEdges, RisingAndFallingEdgesAtOneVolt)
         std::vector<Edge> edges;
     };
     const Case cases[] = {
-        { { 5.0f, 5.0f, 5.0f }, { Edge::rising, Edge::none, Edge::none } }, // high from the first sample
-        { { 0.0f, 1.0f, 0.99f, 1.0f }, { Edge::none, Edge::rising, Edge::falling, Edge::rising } },
-        { { 0.5f, 0.9f, -3.0f }, { Edge::none, Edge::none, Edge::none } },
+        {{5.0f, 5.0f, 5.0f}, {Edge::rising, Edge::none, Edge::none}}, // high from the first sample
+        {{0.0f, 1.0f, 0.99f, 1.0f}, {Edge::none, Edge::rising, Edge::falling, Edge::rising}},
+        {{0.5f, 0.9f, -3.0f}, {Edge::none, Edge::none, Edge::none}},
     };
     for (auto& c : cases)
     {
@@ -327,8 +327,9 @@ TEST (ModuleFramePhase, PhaseWrapsIntoZeroToOne)
 
 TEST (ModuleFrameReadout, EveryOrderStoresTheValue)
 {
-    std::atomic<float> word { 0.0f };
-    for (auto order : { std::memory_order_relaxed, std::memory_order_release, std::memory_order_seq_cst, std::memory_order_acquire })
+    std::atomic<float> word{0.0f};
+    for (auto order :
+         {std::memory_order_relaxed, std::memory_order_release, std::memory_order_seq_cst, std::memory_order_acquire})
     {
         storeReadout (word, 1.5f + (float) order, order);
         EXPECT_EQ (word.load(), 1.5f + (float) order);
@@ -368,6 +369,6 @@ TEST (ModuleFrameDispatch, AModuleWhoseOnlyInputIsUnconnectedRunsOneChannel)
     const auto adder = rig.add (ModuleType::attenuverter);
     const auto probe = rig.watch (adder, 0);
     const auto out = rig.renderSamples (2);
-    EXPECT_EQ (out.channelCounts (probe), (std::vector<int> { 1, 1 }));
+    EXPECT_EQ (out.channelCounts (probe), (std::vector<int>{1, 1}));
     EXPECT_EQ (out.voltages (probe, 0)[1], 1.0f);
 }

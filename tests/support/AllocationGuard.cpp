@@ -60,8 +60,7 @@ void release (void* pointer) noexcept
 }
 
 // Resolved on first use without a guarded static, which could itself take a lock.
-template <typename Function>
-Function next (std::atomic<Function>& resolved, const char* name)
+template <typename Function> Function next (std::atomic<Function>& resolved, const char* name)
 {
     auto function = resolved.load (std::memory_order_acquire);
     if (function == nullptr)
@@ -73,91 +72,167 @@ Function next (std::atomic<Function>& resolved, const char* name)
 }
 } // namespace
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size)
+{
+    return allocate (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return allocate (size);
+}
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
-void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
+void* operator new (std::size_t size, std::align_val_t alignment)
+{
+    return allocateAligned (size, alignment);
+}
+void* operator new[] (std::size_t size, std::align_val_t alignment)
+{
+    return allocateAligned (size, alignment);
+}
 void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
-    try { return allocateAligned (size, alignment); } catch (...) { return nullptr; }
+    try
+    {
+        return allocateAligned (size, alignment);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
-    try { return allocateAligned (size, alignment); } catch (...) { return nullptr; }
+    try
+    {
+        return allocateAligned (size, alignment);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
-void operator delete (void* pointer) noexcept { release (pointer); }
-void operator delete[] (void* pointer) noexcept { release (pointer); }
-void operator delete (void* pointer, std::size_t) noexcept { release (pointer); }
-void operator delete[] (void* pointer, std::size_t) noexcept { release (pointer); }
-void operator delete (void* pointer, const std::nothrow_t&) noexcept { release (pointer); }
-void operator delete[] (void* pointer, const std::nothrow_t&) noexcept { release (pointer); }
-void operator delete (void* pointer, std::align_val_t) noexcept { release (pointer); }
-void operator delete[] (void* pointer, std::align_val_t) noexcept { release (pointer); }
-void operator delete (void* pointer, std::size_t, std::align_val_t) noexcept { release (pointer); }
-void operator delete[] (void* pointer, std::size_t, std::align_val_t) noexcept { release (pointer); }
-void operator delete (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { release (pointer); }
-void operator delete[] (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { release (pointer); }
+void operator delete (void* pointer) noexcept
+{
+    release (pointer);
+}
+void operator delete[] (void* pointer) noexcept
+{
+    release (pointer);
+}
+void operator delete (void* pointer, std::size_t) noexcept
+{
+    release (pointer);
+}
+void operator delete[] (void* pointer, std::size_t) noexcept
+{
+    release (pointer);
+}
+void operator delete (void* pointer, const std::nothrow_t&) noexcept
+{
+    release (pointer);
+}
+void operator delete[] (void* pointer, const std::nothrow_t&) noexcept
+{
+    release (pointer);
+}
+void operator delete (void* pointer, std::align_val_t) noexcept
+{
+    release (pointer);
+}
+void operator delete[] (void* pointer, std::align_val_t) noexcept
+{
+    release (pointer);
+}
+void operator delete (void* pointer, std::size_t, std::align_val_t) noexcept
+{
+    release (pointer);
+}
+void operator delete[] (void* pointer, std::size_t, std::align_val_t) noexcept
+{
+    release (pointer);
+}
+void operator delete (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    release (pointer);
+}
+void operator delete[] (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    release (pointer);
+}
 
 // The blocking calls, counted and passed on to the C library.
 extern "C"
 {
-int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    noteBlockingCall();
-    static std::atomic<int (*) (pthread_mutex_t*)> real { nullptr };
-    return next (real, "pthread_mutex_lock") (mutex);
-}
+    int pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        noteBlockingCall();
+        static std::atomic<int (*) (pthread_mutex_t*)> real{nullptr};
+        return next (real, "pthread_mutex_lock") (mutex);
+    }
 
-int pthread_rwlock_rdlock (pthread_rwlock_t* lock)
-{
-    noteBlockingCall();
-    static std::atomic<int (*) (pthread_rwlock_t*)> real { nullptr };
-    return next (real, "pthread_rwlock_rdlock") (lock);
-}
+    int pthread_rwlock_rdlock (pthread_rwlock_t* lock)
+    {
+        noteBlockingCall();
+        static std::atomic<int (*) (pthread_rwlock_t*)> real{nullptr};
+        return next (real, "pthread_rwlock_rdlock") (lock);
+    }
 
-int pthread_rwlock_wrlock (pthread_rwlock_t* lock)
-{
-    noteBlockingCall();
-    static std::atomic<int (*) (pthread_rwlock_t*)> real { nullptr };
-    return next (real, "pthread_rwlock_wrlock") (lock);
-}
+    int pthread_rwlock_wrlock (pthread_rwlock_t* lock)
+    {
+        noteBlockingCall();
+        static std::atomic<int (*) (pthread_rwlock_t*)> real{nullptr};
+        return next (real, "pthread_rwlock_wrlock") (lock);
+    }
 
-int pthread_cond_wait (pthread_cond_t* condition, pthread_mutex_t* mutex)
-{
-    noteBlockingCall();
-    static std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*)> real { nullptr };
-    return next (real, "pthread_cond_wait") (condition, mutex);
-}
+    int pthread_cond_wait (pthread_cond_t* condition, pthread_mutex_t* mutex)
+    {
+        noteBlockingCall();
+        static std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*)> real{nullptr};
+        return next (real, "pthread_cond_wait") (condition, mutex);
+    }
 
-int sem_wait (sem_t* semaphore)
-{
-    noteBlockingCall();
-    static std::atomic<int (*) (sem_t*)> real { nullptr };
-    return next (real, "sem_wait") (semaphore);
-}
+    int sem_wait (sem_t* semaphore)
+    {
+        noteBlockingCall();
+        static std::atomic<int (*) (sem_t*)> real{nullptr};
+        return next (real, "sem_wait") (semaphore);
+    }
 
-int nanosleep (const struct timespec* duration, struct timespec* remaining)
-{
-    noteBlockingCall();
-    static std::atomic<int (*) (const struct timespec*, struct timespec*)> real { nullptr };
-    return next (real, "nanosleep") (duration, remaining);
-}
+    int nanosleep (const struct timespec* duration, struct timespec* remaining)
+    {
+        noteBlockingCall();
+        static std::atomic<int (*) (const struct timespec*, struct timespec*)> real{nullptr};
+        return next (real, "nanosleep") (duration, remaining);
+    }
 
-int usleep (useconds_t microseconds)
-{
-    noteBlockingCall();
-    static std::atomic<int (*) (useconds_t)> real { nullptr };
-    return next (real, "usleep") (microseconds);
-}
+    int usleep (useconds_t microseconds)
+    {
+        noteBlockingCall();
+        static std::atomic<int (*) (useconds_t)> real{nullptr};
+        return next (real, "usleep") (microseconds);
+    }
 }
 
 namespace vemla::orvek::testing
@@ -169,10 +244,22 @@ AllocationGuard::AllocationGuard()
     ++guardDepth;
 }
 
-AllocationGuard::~AllocationGuard() { --guardDepth; }
+AllocationGuard::~AllocationGuard()
+{
+    --guardDepth;
+}
 
-int AllocationGuard::allocations() const noexcept { return allocationCount - startAllocations; }
-int AllocationGuard::deallocations() const noexcept { return deallocationCount - startDeallocations; }
-int AllocationGuard::blockingCalls() const noexcept { return blockingCount - startBlockingCalls; }
+int AllocationGuard::allocations() const noexcept
+{
+    return allocationCount - startAllocations;
+}
+int AllocationGuard::deallocations() const noexcept
+{
+    return deallocationCount - startDeallocations;
+}
+int AllocationGuard::blockingCalls() const noexcept
+{
+    return blockingCount - startBlockingCalls;
+}
 
 } // namespace vemla::orvek::testing

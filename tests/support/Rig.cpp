@@ -26,7 +26,8 @@ std::vector<int> Recording::channelCounts (int watchIndex) const
 }
 
 Rig::Rig (double rate)
-    : rack (std::make_unique<RackEngine>()), hostValues (std::make_unique<std::array<HostControlValue, numHostControls>>())
+    : rack (std::make_unique<RackEngine>()),
+      hostValues (std::make_unique<std::array<HostControlValue, engineHostControlCount>>())
 {
     rack->prepare (rate);
 }
@@ -44,7 +45,10 @@ std::uint32_t Rig::add (ModuleType type)
     return id;
 }
 
-void Rig::remove (std::uint32_t moduleId) { send (EngineCommand::removeModule (moduleId)); }
+void Rig::remove (std::uint32_t moduleId)
+{
+    send (EngineCommand::removeModule (moduleId));
+}
 
 std::uint32_t Rig::connect (std::uint32_t sourceModule, int outputPort, std::uint32_t targetModule, int inputPort)
 {
@@ -53,7 +57,10 @@ std::uint32_t Rig::connect (std::uint32_t sourceModule, int outputPort, std::uin
     return id;
 }
 
-void Rig::disconnect (std::uint32_t cableId) { send (EngineCommand::removeCable (cableId)); }
+void Rig::disconnect (std::uint32_t cableId)
+{
+    send (EngineCommand::removeCable (cableId));
+}
 
 void Rig::setParameter (std::uint32_t moduleId, int parameterIndex, float value)
 {
@@ -65,7 +72,10 @@ void Rig::apply()
     rack->processBlock (nullptr, nullptr, 0, {}, hostValues->data(), sampleViews, nullptr, nullptr);
 }
 
-int Rig::slotOf (std::uint32_t moduleId) const { return rack->findModuleSlot (moduleId); }
+int Rig::slotOf (std::uint32_t moduleId) const
+{
+    return rack->findModuleSlot (moduleId);
+}
 
 ModuleSlot& Rig::slot (std::uint32_t moduleId)
 {
@@ -77,23 +87,23 @@ ModuleSlot& Rig::slot (std::uint32_t moduleId)
 
 void Rig::midi (std::int64_t samplePosition, const RackMidiEvent& event)
 {
-    events.push_back ({ samplePosition, event });
+    events.push_back ({samplePosition, event});
     std::stable_sort (events.begin(), events.end(), [] (auto& a, auto& b) { return a.position < b.position; });
 }
 
 void Rig::noteOn (std::int64_t samplePosition, int note, float velocity)
 {
-    midi (samplePosition, { 0, (std::uint8_t) RackMidiEventKind::noteOn, (std::uint8_t) note, velocity, 0 });
+    midi (samplePosition, {0, (std::uint8_t) RackMidiEventKind::noteOn, (std::uint8_t) note, velocity, 0});
 }
 
 void Rig::noteOff (std::int64_t samplePosition, int note)
 {
-    midi (samplePosition, { 0, (std::uint8_t) RackMidiEventKind::noteOff, (std::uint8_t) note, 0.0f, 0 });
+    midi (samplePosition, {0, (std::uint8_t) RackMidiEventKind::noteOff, (std::uint8_t) note, 0.0f, 0});
 }
 
 void Rig::setTransport (double bpm, bool playing, double positionQuarterNotes, bool positionValid)
 {
-    transport = { bpm, positionQuarterNotes, playing, positionValid };
+    transport = {bpm, positionQuarterNotes, playing, positionValid};
 }
 
 void Rig::setHostInput (std::function<float (std::int64_t)> left, std::function<float (std::int64_t)> right)
@@ -131,15 +141,24 @@ void Rig::setHostControlValue (int index, float value)
 
 int Rig::watch (std::uint32_t moduleId, int outputPort)
 {
-    watches.push_back ({ moduleId, outputPort });
+    watches.push_back ({moduleId, outputPort});
     return (int) watches.size() - 1;
 }
 
-void Rig::setBlockSize (int samples) { blockSize = std::max (1, samples); }
+void Rig::setBlockSize (int samples)
+{
+    blockSize = std::max (1, samples);
+}
 
-void Rig::prepare (double rate) { rack->prepare (rate); }
+void Rig::prepare (double rate)
+{
+    rack->prepare (rate);
+}
 
-Recording Rig::render (double seconds) { return renderSamples ((std::int64_t) std::llround (seconds * rack->sampleRate)); }
+Recording Rig::render (double seconds)
+{
+    return renderSamples ((std::int64_t) std::llround (seconds * rack->sampleRate));
+}
 
 Recording Rig::renderSamples (std::int64_t samples)
 {
@@ -180,7 +199,8 @@ Recording Rig::renderSamples (std::int64_t samples)
         for (size_t w = 0; w < watches.size(); ++w)
         {
             const int slotIndex = slotOf (watches[w].moduleId);
-            recording.ports[w].push_back (slotIndex >= 0 ? rack->currentOutput (slotIndex, watches[w].port) : PortValue {});
+            recording.ports[w].push_back (slotIndex >= 0 ? rack->currentOutput (slotIndex, watches[w].port)
+                                                         : PortValue{});
         }
 
         done += count;

@@ -23,7 +23,7 @@ namespace vemla::orvek::testing
 
 struct Recording
 {
-    std::vector<float> left, right; // host output per sample
+    std::vector<float> left, right;            // host output per sample
     std::vector<std::vector<PortValue>> ports; // per watched output, per sample (or per block end)
 
     std::vector<float> voltages (int watchIndex, int channel = 0) const;
@@ -94,7 +94,7 @@ private:
     };
 
     std::unique_ptr<RackEngine> rack;
-    std::unique_ptr<std::array<HostControlValue, numHostControls>> hostValues;
+    std::unique_ptr<std::array<HostControlValue, engineHostControlCount>> hostValues;
     std::vector<Watch> watches;
     std::vector<TimedEvent> events;
     std::function<float (std::int64_t)> inputLeft, inputRight;

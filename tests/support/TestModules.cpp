@@ -23,7 +23,7 @@ void passThrough (ModuleContext& m)
 
 void plusOne (ModuleContext& m)
 {
-    const int count = polyphonicChannelCount (m.inputs, { 0 });
+    const int count = polyphonicChannelCount (m.inputs, {0});
     m.outputs[0].channels = (std::uint8_t) count;
     for (int n = 0; n < count; ++n)
         m.outputs[0].voltages[n] = readInputChannel (m.inputs[0], n) + 1.0f;

@@ -9,14 +9,20 @@ void ChanceGardenPool::prepare (double rate)
     slots.forEachUsed ([this] (Slot& slot) { initialiseSlot (slot); });
 }
 
-void ChanceGardenPool::clearAll() { slots.releaseAll(); }
+void ChanceGardenPool::clearAll()
+{
+    slots.releaseAll();
+}
 
 bool ChanceGardenPool::addModule (std::uint32_t moduleId)
 {
     return slots.claim (moduleId, [this] (Slot& slot) { initialiseSlot (slot); });
 }
 
-void ChanceGardenPool::removeModule (std::uint32_t moduleId) { slots.release (moduleId); }
+void ChanceGardenPool::removeModule (std::uint32_t moduleId)
+{
+    slots.release (moduleId);
+}
 
 std::array<float, 7> ChanceGardenPool::process (std::uint32_t, const ChanceGardenInputs&)
 {
@@ -25,7 +31,7 @@ std::array<float, 7> ChanceGardenPool::process (std::uint32_t, const ChanceGarde
 
 void ChanceGardenPool::initialiseSlot (Slot& slot)
 {
-    slot = Slot { true, slot.moduleId };
+    slot = Slot{true, slot.moduleId};
 }
 
 } // namespace vemla::orvek

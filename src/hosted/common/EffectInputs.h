@@ -8,7 +8,7 @@ namespace vemla::orvek
 
 struct EffectInputs
 {
-    std::array<float, 8> inputs {};
+    std::array<float, 8> inputs{};
     bool rightPatched = false;
 };
 

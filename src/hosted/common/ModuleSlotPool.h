@@ -21,8 +21,7 @@ inline double clampPoolSampleRate (double rate, double nonFiniteRate) noexcept
 }
 
 // Slot needs `bool used` and `std::uint32_t moduleId`; a new slot is value-initialised.
-template <typename Slot, int Capacity>
-class ModuleSlotPool
+template <typename Slot, int Capacity> class ModuleSlotPool
 {
 public:
     ModuleSlotPool() : slots (std::make_unique<Slot[]> (Capacity)) {}
@@ -39,8 +38,7 @@ public:
 
     // A module id already present keeps its slot untouched; otherwise the first free slot is
     // marked used and handed to initialise. False when every slot is in use.
-    template <typename Initialise>
-    bool claim (std::uint32_t moduleId, Initialise&& initialise)
+    template <typename Initialise> bool claim (std::uint32_t moduleId, Initialise&& initialise)
     {
         if (find (moduleId) != nullptr)
             return true;
@@ -68,8 +66,7 @@ public:
         return slot;
     }
 
-    template <typename Visit>
-    void forEachUsed (Visit&& visit)
+    template <typename Visit> void forEachUsed (Visit&& visit)
     {
         for (int i = 0; i < Capacity; ++i)
             if (slots[i].used)

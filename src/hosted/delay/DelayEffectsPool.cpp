@@ -5,7 +5,10 @@
 namespace vemla::orvek
 {
 
-DelayEffectsPool::DelayEffectsPool() { prepare (44100.0); }
+DelayEffectsPool::DelayEffectsPool()
+{
+    prepare (44100.0);
+}
 
 void DelayEffectsPool::prepare (double rate)
 {
@@ -13,7 +16,10 @@ void DelayEffectsPool::prepare (double rate)
     resetAll();
 }
 
-void DelayEffectsPool::clearAll() { resetAll(); }
+void DelayEffectsPool::clearAll()
+{
+    resetAll();
+}
 
 bool DelayEffectsPool::addModule (ModuleType type, std::uint32_t moduleId)
 {
@@ -41,20 +47,21 @@ void DelayEffectsPool::removeModule (std::uint32_t moduleId)
 {
     if (moduleId == 0)
         return;
-    for (auto* typeSlots : { &echoAtlas, &aetherVault, &triadFurnace })
+    for (auto* typeSlots : {&echoAtlas, &aetherVault, &triadFurnace})
         for (auto& slot : *typeSlots)
             if (slot.moduleId == moduleId)
                 resetSlot (slot);
 }
 
-std::array<float, 8> DelayEffectsPool::process (ModuleType, std::uint32_t, std::span<const float, 32>, const EffectInputs&)
+std::array<float, 8> DelayEffectsPool::process (ModuleType, std::uint32_t, std::span<const float, 32>,
+                                                const EffectInputs&)
 {
     return {};
 }
 
 void DelayEffectsPool::beginBlock()
 {
-    for (auto* typeSlots : { &echoAtlas, &aetherVault, &triadFurnace })
+    for (auto* typeSlots : {&echoAtlas, &aetherVault, &triadFurnace})
     {
         for (auto& slot : *typeSlots)
         {
@@ -78,11 +85,14 @@ int DelayEffectsPool::usedSlotCount (ModuleType type) const noexcept
     return count;
 }
 
-void DelayEffectsPool::resetSlot (Slot& slot) { slot = Slot {}; }
+void DelayEffectsPool::resetSlot (Slot& slot)
+{
+    slot = Slot{};
+}
 
 void DelayEffectsPool::resetAll()
 {
-    for (auto* typeSlots : { &echoAtlas, &aetherVault, &triadFurnace })
+    for (auto* typeSlots : {&echoAtlas, &aetherVault, &triadFurnace})
         for (auto& slot : *typeSlots)
             resetSlot (slot);
 }

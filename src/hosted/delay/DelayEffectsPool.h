@@ -45,22 +45,25 @@ private:
 
     using TypeSlots = std::array<Slot, slotsPerType>;
 
-    template <typename Self>
-    static auto* slotsOf (Self& self, ModuleType type) noexcept
+    template <typename Self> static auto* slotsOf (Self& self, ModuleType type) noexcept
     {
         switch (type)
         {
-            case ModuleType::echoAtlas: return &self.echoAtlas;
-            case ModuleType::aetherVault: return &self.aetherVault;
-            case ModuleType::triadFurnace: return &self.triadFurnace;
-            default: return decltype (&self.echoAtlas) {};
+        case ModuleType::echoAtlas:
+            return &self.echoAtlas;
+        case ModuleType::aetherVault:
+            return &self.aetherVault;
+        case ModuleType::triadFurnace:
+            return &self.triadFurnace;
+        default:
+            return decltype (&self.echoAtlas){};
         }
     }
 
     void resetSlot (Slot& slot);
     void resetAll();
 
-    TypeSlots echoAtlas {}, aetherVault {}, triadFurnace {};
+    TypeSlots echoAtlas{}, aetherVault{}, triadFurnace{};
     double sampleRate = 44100.0;
 };
 

@@ -13,7 +13,10 @@ void GrainCitadelPool::prepare (double rate)
     slots.forEachUsed ([this] (Slot& slot) { initialiseSlot (slot); });
 }
 
-void GrainCitadelPool::clearAll() { slots.releaseAll(); }
+void GrainCitadelPool::clearAll()
+{
+    slots.releaseAll();
+}
 
 bool GrainCitadelPool::addModule (std::uint32_t moduleId)
 {
@@ -22,7 +25,10 @@ bool GrainCitadelPool::addModule (std::uint32_t moduleId)
     return slots.claim (moduleId, [this] (Slot& slot) { initialiseSlot (slot); });
 }
 
-void GrainCitadelPool::removeModule (std::uint32_t moduleId) { slots.release (moduleId); }
+void GrainCitadelPool::removeModule (std::uint32_t moduleId)
+{
+    slots.release (moduleId);
+}
 
 void GrainCitadelPool::queueBankCommand (std::uint32_t moduleId, int command)
 {
@@ -45,17 +51,19 @@ GrainCitadelResult GrainCitadelPool::process (std::uint32_t, std::span<const flo
 
 void GrainCitadelPool::beginBlock()
 {
-    slots.forEachUsed ([] (Slot& slot) {
-        slot.inputPeak = 0.0f;
-        slot.outputPeak = 0.0f;
-    });
+    slots.forEachUsed (
+        [] (Slot& slot)
+        {
+            slot.inputPeak = 0.0f;
+            slot.outputPeak = 0.0f;
+        });
 }
 
 void GrainCitadelPool::publishSnapshots() {}
 
 void GrainCitadelPool::initialiseSlot (Slot& slot)
 {
-    slot = Slot { true, slot.moduleId };
+    slot = Slot{true, slot.moduleId};
 }
 
 } // namespace vemla::orvek

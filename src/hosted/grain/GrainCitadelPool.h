@@ -23,8 +23,8 @@ struct GrainCitadelInputs
     float aux = 0.0f;
     bool rightPatched = false;
     bool auxPatched = false;
-    std::array<float, 9> cvs {}; // position, size, pitch, density, shape, feedback, pan, mix, space
-    std::array<bool, 9> cvPatched {};
+    std::array<float, 9> cvs{}; // position, size, pitch, density, shape, feedback, pan, mix, space
+    std::array<bool, 9> cvPatched{};
 };
 
 struct GrainCitadelResult
@@ -57,7 +57,8 @@ public:
     void removeModule (std::uint32_t moduleId);
     // Sets the command's bit in the module's slot; an id without a slot is ignored.
     void queueBankCommand (std::uint32_t moduleId, int command);
-    GrainCitadelResult process (std::uint32_t moduleId, std::span<const float, 32> parameters, const GrainCitadelInputs& inputs);
+    GrainCitadelResult process (std::uint32_t moduleId, std::span<const float, 32> parameters,
+                                const GrainCitadelInputs& inputs);
 
     void beginBlock();
     void publishSnapshots();

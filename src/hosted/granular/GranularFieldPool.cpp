@@ -9,14 +9,20 @@ void GranularFieldPool::prepare (double rate)
     slots.forEachUsed ([this] (Slot& slot) { initialiseSlot (slot); });
 }
 
-void GranularFieldPool::clearAll() { slots.releaseAll(); }
+void GranularFieldPool::clearAll()
+{
+    slots.releaseAll();
+}
 
 bool GranularFieldPool::addModule (std::uint32_t moduleId)
 {
     return slots.claim (moduleId, [this] (Slot& slot) { initialiseSlot (slot); });
 }
 
-void GranularFieldPool::removeModule (std::uint32_t moduleId) { slots.release (moduleId); }
+void GranularFieldPool::removeModule (std::uint32_t moduleId)
+{
+    slots.release (moduleId);
+}
 
 std::array<float, 2> GranularFieldPool::process (std::uint32_t, const GranularFieldInputs&)
 {
@@ -25,7 +31,7 @@ std::array<float, 2> GranularFieldPool::process (std::uint32_t, const GranularFi
 
 void GranularFieldPool::initialiseSlot (Slot& slot)
 {
-    slot = Slot { true, slot.moduleId };
+    slot = Slot{true, slot.moduleId};
 }
 
 } // namespace vemla::orvek

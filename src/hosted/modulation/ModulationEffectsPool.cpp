@@ -18,7 +18,10 @@ void ModulationEffectsPool::prepare (double rate)
     resetAll();
 }
 
-void ModulationEffectsPool::clearAll() { resetAll(); }
+void ModulationEffectsPool::clearAll()
+{
+    resetAll();
+}
 
 bool ModulationEffectsPool::addModule (ModuleType type, std::uint32_t moduleId)
 {
@@ -40,7 +43,7 @@ bool ModulationEffectsPool::addModule (ModuleType type, std::uint32_t moduleId)
     {
         if (slot.moduleId == 0)
         {
-            slot = Slot { moduleId, (std::uint8_t) type, false };
+            slot = Slot{moduleId, (std::uint8_t) type, false};
             return true;
         }
     }
@@ -53,10 +56,11 @@ void ModulationEffectsPool::removeModule (std::uint32_t moduleId)
         return;
     for (auto& slot : slots)
         if (slot.moduleId == moduleId)
-            slot = Slot {};
+            slot = Slot{};
 }
 
-std::array<float, 5> ModulationEffectsPool::process (ModuleType, std::uint32_t, std::span<const float, 32>, const EffectInputs&)
+std::array<float, 5> ModulationEffectsPool::process (ModuleType, std::uint32_t, std::span<const float, 32>,
+                                                     const EffectInputs&)
 {
     return {};
 }
@@ -81,7 +85,7 @@ int ModulationEffectsPool::usedSlotCount() const noexcept
 void ModulationEffectsPool::resetAll()
 {
     for (auto& slot : slots)
-        slot = Slot {};
+        slot = Slot{};
 }
 
 } // namespace vemla::orvek

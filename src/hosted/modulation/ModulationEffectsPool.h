@@ -46,7 +46,7 @@ private:
 
     void resetAll();
 
-    std::array<Slot, numSlots> slots {};
+    std::array<Slot, numSlots> slots{};
     double sampleRate = 44100.0;
 };
 

@@ -9,14 +9,20 @@ void ParticleLoomPool::prepare (double rate)
     slots.forEachUsed ([this] (Slot& slot) { initialiseSlot (slot); });
 }
 
-void ParticleLoomPool::clearAll() { slots.releaseAll(); }
+void ParticleLoomPool::clearAll()
+{
+    slots.releaseAll();
+}
 
 bool ParticleLoomPool::addModule (std::uint32_t moduleId)
 {
     return slots.claim (moduleId, [this] (Slot& slot) { initialiseSlot (slot); });
 }
 
-void ParticleLoomPool::removeModule (std::uint32_t moduleId) { slots.release (moduleId); }
+void ParticleLoomPool::removeModule (std::uint32_t moduleId)
+{
+    slots.release (moduleId);
+}
 
 std::array<float, 2> ParticleLoomPool::process (std::uint32_t, const ParticleLoomInputs&)
 {
@@ -25,7 +31,7 @@ std::array<float, 2> ParticleLoomPool::process (std::uint32_t, const ParticleLoo
 
 void ParticleLoomPool::initialiseSlot (Slot& slot)
 {
-    slot = Slot { true, slot.moduleId };
+    slot = Slot{true, slot.moduleId};
 }
 
 } // namespace vemla::orvek

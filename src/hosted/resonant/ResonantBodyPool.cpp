@@ -9,14 +9,20 @@ void ResonantBodyPool::prepare (double rate)
     slots.forEachUsed ([this] (Slot& slot) { initialiseSlot (slot); });
 }
 
-void ResonantBodyPool::clearAll() { slots.releaseAll(); }
+void ResonantBodyPool::clearAll()
+{
+    slots.releaseAll();
+}
 
 bool ResonantBodyPool::addModule (std::uint32_t moduleId)
 {
     return slots.claim (moduleId, [this] (Slot& slot) { initialiseSlot (slot); });
 }
 
-void ResonantBodyPool::removeModule (std::uint32_t moduleId) { slots.release (moduleId); }
+void ResonantBodyPool::removeModule (std::uint32_t moduleId)
+{
+    slots.release (moduleId);
+}
 
 std::array<float, 2> ResonantBodyPool::process (std::uint32_t, const ResonantBodyInputs&)
 {
@@ -25,7 +31,7 @@ std::array<float, 2> ResonantBodyPool::process (std::uint32_t, const ResonantBod
 
 void ResonantBodyPool::initialiseSlot (Slot& slot)
 {
-    slot = Slot { true, slot.moduleId };
+    slot = Slot{true, slot.moduleId};
 }
 
 } // namespace vemla::orvek

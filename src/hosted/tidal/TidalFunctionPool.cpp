@@ -9,14 +9,20 @@ void TidalFunctionPool::prepare (double rate)
     slots.forEachUsed ([this] (Slot& slot) { initialiseSlot (slot); });
 }
 
-void TidalFunctionPool::clearAll() { slots.releaseAll(); }
+void TidalFunctionPool::clearAll()
+{
+    slots.releaseAll();
+}
 
 bool TidalFunctionPool::addModule (std::uint32_t moduleId)
 {
     return slots.claim (moduleId, [this] (Slot& slot) { initialiseSlot (slot); });
 }
 
-void TidalFunctionPool::removeModule (std::uint32_t moduleId) { slots.release (moduleId); }
+void TidalFunctionPool::removeModule (std::uint32_t moduleId)
+{
+    slots.release (moduleId);
+}
 
 std::array<float, 4> TidalFunctionPool::process (std::uint32_t, const TidalFunctionInputs&)
 {
@@ -25,7 +31,7 @@ std::array<float, 4> TidalFunctionPool::process (std::uint32_t, const TidalFunct
 
 void TidalFunctionPool::initialiseSlot (Slot& slot)
 {
-    slot = Slot { true, slot.moduleId };
+    slot = Slot{true, slot.moduleId};
 }
 
 } // namespace vemla::orvek

@@ -9,14 +9,20 @@ void VectorFoldPool::prepare (double rate)
     slots.forEachUsed ([this] (Slot& slot) { initialiseSlot (slot); });
 }
 
-void VectorFoldPool::clearAll() { slots.releaseAll(); }
+void VectorFoldPool::clearAll()
+{
+    slots.releaseAll();
+}
 
 bool VectorFoldPool::addModule (std::uint32_t moduleId)
 {
     return slots.claim (moduleId, [this] (Slot& slot) { initialiseSlot (slot); });
 }
 
-void VectorFoldPool::removeModule (std::uint32_t moduleId) { slots.release (moduleId); }
+void VectorFoldPool::removeModule (std::uint32_t moduleId)
+{
+    slots.release (moduleId);
+}
 
 std::array<float, 2> VectorFoldPool::process (std::uint32_t, const VectorFoldInputs&)
 {
@@ -25,7 +31,7 @@ std::array<float, 2> VectorFoldPool::process (std::uint32_t, const VectorFoldInp
 
 void VectorFoldPool::initialiseSlot (Slot& slot)
 {
-    slot = Slot { true, slot.moduleId };
+    slot = Slot{true, slot.moduleId};
 }
 
 } // namespace vemla::orvek

@@ -15,7 +15,10 @@ enum class Edge
     falling,
 };
 
-inline bool isGateHigh (float volts) noexcept { return volts >= gateThresholdVolts; }
+inline bool isGateHigh (float volts) noexcept
+{
+    return volts >= gateThresholdVolts;
+}
 
 inline Edge detectEdge (float volts, float& kept) noexcept
 {
@@ -29,6 +32,9 @@ inline Edge detectEdge (float volts, float& kept) noexcept
     return Edge::none;
 }
 
-inline bool risingEdge (float volts, float& kept) noexcept { return detectEdge (volts, kept) == Edge::rising; }
+inline bool risingEdge (float volts, float& kept) noexcept
+{
+    return detectEdge (volts, kept) == Edge::rising;
+}
 
 } // namespace vemla::orvek

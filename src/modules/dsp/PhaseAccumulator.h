@@ -7,7 +7,10 @@
 namespace vemla::orvek
 {
 
-inline float phaseIncrement (float frequencyHz, float sampleTime) noexcept { return frequencyHz * sampleTime; }
+inline float phaseIncrement (float frequencyHz, float sampleTime) noexcept
+{
+    return frequencyHz * sampleTime;
+}
 
 inline void advancePhase (double& phase01, float increment) noexcept
 {

@@ -6,7 +6,8 @@
 namespace vemla::orvek
 {
 
-inline void storeReadout (std::atomic<float>& word, float value, std::memory_order order = std::memory_order_relaxed) noexcept
+inline void storeReadout (std::atomic<float>& word, float value,
+                          std::memory_order order = std::memory_order_relaxed) noexcept
 {
     if (order == std::memory_order_relaxed || order == std::memory_order_release)
         word.store (value, order);

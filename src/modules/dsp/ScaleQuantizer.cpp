@@ -7,7 +7,7 @@ namespace vemla::orvek
 namespace
 {
 // Bit p = the pitch class p semitones above the root.
-constexpr std::uint32_t scaleMasks[] = { 0x0AB5, 0x05AD, 0x06AD, 0x0295, 0x0555, 0x09AD };
+constexpr std::uint32_t scaleMasks[] = {0x0AB5, 0x05AD, 0x06AD, 0x0295, 0x0555, 0x09AD};
 } // namespace
 
 std::int32_t quantizeNoteToScale (std::int32_t note, std::int32_t scale, std::int32_t root) noexcept

@@ -36,7 +36,7 @@ struct SvfState
         const float low = ic2 + c.a2 * ic1 + c.a3 * d;
         ic1 = 2.0f * band - ic1;
         ic2 = 2.0f * low - ic2;
-        return { low, band, x - c.k * band - low };
+        return {low, band, x - c.k * band - low};
     }
 
     // Keeps a non-finite value from staying in the integrators.

@@ -1,0 +1,104 @@
+#pragma once
+// The per-sample arithmetic on a port's 16 channel lanes that the block loop does for every cable
+// and output: summing a source into an input, sanitising an input, and a meter's peak. Written
+// four lanes at a time where SSE2 is there (every x86-64), as plain loops elsewhere.
+
+#include "engine/EngineLimits.h"
+#include "engine/PortValue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ORVEK_PORT_LANES_SSE2 1
+#endif
+
+namespace vemla::orvek
+{
+
+// Adds every lane of a source into an input; a source narrower than 16 channels repeats its last.
+inline void addSourceLanes (PortValue& input, const PortValue& source, int sourceChannels) noexcept
+{
+#if ORVEK_PORT_LANES_SSE2
+    if (sourceChannels == 1)
+    {
+        const __m128 mono = _mm_set1_ps (source.voltages[0]);
+        for (int c = 0; c < maxChannels; c += 4)
+            _mm_storeu_ps (input.voltages + c, _mm_add_ps (_mm_loadu_ps (input.voltages + c), mono));
+        return;
+    }
+    const __m128i count = _mm_set1_epi32 (sourceChannels);
+    const __m128 last = _mm_set1_ps (source.voltages[sourceChannels - 1]);
+    __m128i index = _mm_setr_epi32 (0, 1, 2, 3);
+    for (int c = 0; c < maxChannels; c += 4)
+    {
+        const __m128 own = _mm_castsi128_ps (_mm_cmplt_epi32 (index, count));
+        const __m128 lanes =
+            _mm_or_ps (_mm_and_ps (own, _mm_loadu_ps (source.voltages + c)), _mm_andnot_ps (own, last));
+        _mm_storeu_ps (input.voltages + c, _mm_add_ps (_mm_loadu_ps (input.voltages + c), lanes));
+        index = _mm_add_epi32 (index, _mm_set1_epi32 (4));
+    }
+#else
+    const float last = source.voltages[sourceChannels - 1];
+    for (int n = 0; n < maxChannels; ++n)
+        input.voltages[n] += n < sourceChannels ? source.voltages[n] : last;
+#endif
+}
+
+// Lanes within the input's width: NaN and infinities become 0, then +-limit. Lanes past it: 0.
+inline void sanitiseInputLanes (PortValue& input, float limit) noexcept
+{
+    const int width = input.channels;
+#if ORVEK_PORT_LANES_SSE2
+    const __m128i count = _mm_set1_epi32 (width);
+    const __m128 high = _mm_set1_ps (limit), low = _mm_set1_ps (-limit);
+    const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    __m128i index = _mm_setr_epi32 (0, 1, 2, 3);
+    for (int c = 0; c < maxChannels; c += 4)
+    {
+        const __m128 v = _mm_loadu_ps (input.voltages + c);
+        const __m128 finite = _mm_cmple_ps (_mm_and_ps (v, magnitudeBits), largest); // false for NaN
+        const __m128 keep = _mm_and_ps (finite, _mm_castsi128_ps (_mm_cmplt_epi32 (index, count)));
+        const __m128 limited = _mm_max_ps (_mm_min_ps (v, high), low);
+        _mm_storeu_ps (input.voltages + c, _mm_and_ps (keep, limited));
+        index = _mm_add_epi32 (index, _mm_set1_epi32 (4));
+    }
+#else
+    for (int n = 0; n < maxChannels; ++n)
+    {
+        const float v = input.voltages[n];
+        input.voltages[n] = n < width && std::isfinite (v) ? std::clamp (v, -limit, limit) : 0.0f;
+    }
+#endif
+}
+
+// The largest magnitude among the first n lanes; a NaN lane never counts as a peak.
+inline float peakMagnitude (const PortValue& port, int n) noexcept
+{
+#if ORVEK_PORT_LANES_SSE2
+    const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
+    const __m128i count = _mm_set1_epi32 (n);
+    __m128i index = _mm_setr_epi32 (0, 1, 2, 3);
+    __m128 peak = _mm_setzero_ps();
+    for (int c = 0; c < maxChannels; c += 4)
+    {
+        const __m128 inRange = _mm_castsi128_ps (_mm_cmplt_epi32 (index, count));
+        const __m128 level = _mm_and_ps (_mm_and_ps (_mm_loadu_ps (port.voltages + c), magnitudeBits), inRange);
+        peak = _mm_max_ps (level, peak); // takes peak when level is NaN
+        index = _mm_add_epi32 (index, _mm_set1_epi32 (4));
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, peak);
+    return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+#else
+    float peak = 0.0f;
+    for (int c = 0; c < n; ++c)
+        peak = std::max (peak, std::fabs (port.voltages[c]));
+    return peak;
+#endif
+}
+
+} // namespace vemla::orvek
