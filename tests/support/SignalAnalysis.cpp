@@ -36,8 +36,9 @@ double fundamentalFrequency (const std::vector<float>& samples, double sampleRat
         return 0.0;
     const std::size_t window = end - begin - longest - 2;
 
-    // d'(tau): the squared difference at lag tau over its running mean (de Cheveigne's normalisation).
-    std::vector<double> normalised (longest + 2, 1.0);
+    // d(tau): the squared difference at lag tau; d'(tau) the same over its running mean, whose first
+    // clear dip picks the period rather than a multiple of it.
+    std::vector<double> difference (longest + 2, 0.0), normalised (longest + 2, 1.0);
     double running = 0.0;
     for (std::size_t tau = 1; tau < normalised.size(); ++tau)
     {
@@ -47,6 +48,7 @@ double fundamentalFrequency (const std::vector<float>& samples, double sampleRat
             const double diff = (double) samples[begin + i] - (double) samples[begin + i + tau];
             d += diff * diff;
         }
+        difference[tau] = d;
         running += d;
         normalised[tau] = running > 0.0 ? d * (double) tau / running : 1.0;
     }
@@ -70,7 +72,8 @@ double fundamentalFrequency (const std::vector<float>& samples, double sampleRat
                 best = tau;
     }
 
-    const double a = normalised[best - 1], b = normalised[best], c = normalised[best + 1];
+    // The parabola goes through the plain difference, which the normalisation would tilt.
+    const double a = difference[best - 1], b = difference[best], c = difference[best + 1];
     const double denominator = a - 2.0 * b + c;
     const double offset = denominator != 0.0 ? 0.5 * (a - c) / denominator : 0.0;
     return sampleRate / ((double) best + offset);
