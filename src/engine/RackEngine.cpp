@@ -102,9 +102,9 @@ RackEngine::~RackEngine()
     grainCitadelPool.reset();
     granularFieldPool.reset();
     vectorFoldPool.reset();
-    particleLoomPool.reset();
-    tidalFunctionPool.reset();
     chanceGardenPool.reset();
+    tidalFunctionPool.reset();
+    particleLoomPool.reset();
     resonantBodyPool.reset();
     spectrumVoicePool.reset();
 }
