@@ -1,9 +1,11 @@
 // Every module type built so far, rendered for a second with random inputs on every input port
 // (noise over +-20 V, gates, extremes, fast squares, tiny values, 1..16 channels), random MIDI and
 // a playing host, while its parameters jump between their minimums, maximums and random values.
-// No output voltage, host sample or readout may become NaN, infinite or subnormal, and every
-// output keeps 1..16 channels. A module issue adds its types to builtModuleTypes.
+// No output voltage, host sample or readout may become NaN, infinite or subnormal, every output
+// keeps 1..16 channels, and no block allocates or blocks. A module issue adds its types to
+// builtModuleTypes.
 
+#include "support/AllocationGuard.h"
 #include "support/ModuleReadings.h"
 #include "support/Rig.h"
 #include "support/SignalAnalysis.h"
@@ -83,6 +85,35 @@ void setRandomParameters (Rig& rig, std::uint32_t moduleId, ModuleType type, int
     }
 }
 
+// The module under test with every input fed a random signal of 1..16 channels. The sources
+// come first, so the module sees their values in the same sample.
+struct RandomlyDrivenModule
+{
+    Rig rig { 48000.0 };
+    std::vector<std::unique_ptr<TestSource>> sources;
+    std::uint32_t moduleId = 0;
+
+    RandomlyDrivenModule (ModuleType type, std::mt19937& random)
+    {
+        const auto standIn =
+            type == ModuleType::midiTriggerGrid ? ModuleType::keybedBridge : ModuleType::midiTriggerGrid;
+        const int inputs = getModuleDescriptor (type).numInputs();
+        while ((int) sources.size() * RackEngine::outputCountOf (standIn) < inputs)
+            sources.push_back (std::make_unique<TestSource> (rig, standIn));
+
+        moduleId = rig.add (type);
+        std::uniform_int_distribution<int> channels (1, maxChannels);
+        for (int i = 0; i < inputs; ++i)
+        {
+            auto& source = *sources[(size_t) (i / sources.front()->numOutputs())];
+            const int output = i % source.numOutputs();
+            rig.connect (source.id(), output, moduleId, i);
+            source.setRandom (output, channels (random));
+        }
+        rig.apply();
+    }
+};
+
 std::string nameOf (const ::testing::TestParamInfo<ModuleType>& info)
 {
     std::string name = getModuleDescriptor (info.param).id;
@@ -100,26 +131,11 @@ class EveryModuleType : public ::testing::TestWithParam<ModuleType>
 TEST_P (EveryModuleType, StaysFiniteAndNormalAtRandomSettingsAndInputs)
 {
     const auto type = GetParam();
-    const auto& descriptor = getModuleDescriptor (type);
     std::mt19937 random (1234u + (unsigned) type);
 
-    Rig rig (48000.0);
-    // Sources come first, so the module sees their values in the same sample.
-    const auto standIn = type == ModuleType::midiTriggerGrid ? ModuleType::keybedBridge : ModuleType::midiTriggerGrid;
-    std::vector<std::unique_ptr<TestSource>> sources;
-    const int inputs = descriptor.numInputs();
-    while ((int) sources.size() * RackEngine::outputCountOf (standIn) < inputs)
-        sources.push_back (std::make_unique<TestSource> (rig, standIn));
-
-    const auto moduleId = rig.add (type);
-    std::uniform_int_distribution<int> channels (1, maxChannels);
-    for (int i = 0; i < inputs; ++i)
-    {
-        auto& source = *sources[(size_t) (i / sources.front()->numOutputs())];
-        const int output = i % source.numOutputs();
-        rig.connect (source.id(), output, moduleId, i);
-        source.setRandom (output, channels (random));
-    }
+    RandomlyDrivenModule driven (type, random);
+    auto& rig = driven.rig;
+    const auto moduleId = driven.moduleId;
 
     std::vector<int> watched;
     for (int o = 0; o < RackEngine::outputCountOf (type); ++o)
@@ -154,6 +170,31 @@ TEST_P (EveryModuleType, StaysFiniteAndNormalAtRandomSettingsAndInputs)
             }
         }
         ASSERT_FALSE (isBadSample (readoutOf (rig, moduleId))) << "readout, chunk " << chunk;
+    }
+}
+
+TEST_P (EveryModuleType, NeverAllocatesOrBlocksWhilePlaying)
+{
+    const auto type = GetParam();
+    std::mt19937 random (4321u + (unsigned) type);
+    RandomlyDrivenModule driven (type, random);
+    auto& engine = driven.rig.engine();
+    engine.setHostTempo (120.0, true, 0.0, true);
+
+    constexpr int blockSize = 256;
+    std::vector<float> left (blockSize), right (blockSize), input (blockSize, 0.5f);
+    std::vector<RackMidiEvent> events;
+    for (int s = 0; s < blockSize; s += 16)
+        events.push_back ({ s, (std::uint8_t) (s / 16 % 11), (std::uint8_t) (36 + s / 16), 0.7f, 0 });
+
+    for (int block = 0; block < 40; ++block)
+    {
+        setRandomParameters (driven.rig, driven.moduleId, type, block % chunks, random);
+        AllocationGuard guard;
+        engine.processBlock (left.data(), right.data(), blockSize, events, nullptr, {}, input.data(), input.data());
+        ASSERT_EQ (guard.allocations(), 0) << "block " << block;
+        ASSERT_EQ (guard.deallocations(), 0) << "block " << block;
+        ASSERT_EQ (guard.blockingCalls(), 0) << "block " << block;
     }
 }
 
