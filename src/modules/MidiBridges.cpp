@@ -15,9 +15,12 @@ namespace vemla::orvek
 {
 namespace
 {
-int roundedParameter (float value, int low, int high) noexcept { return std::clamp ((int) std::lround (value), low, high); }
+int roundedParameter (float value, int low, int high) noexcept
+{
+    return std::clamp ((int) std::lround (value), low, high);
+}
 
-// Velocity 0..1 bent by the curve (above 1 softens, below 1 hardens), as 0..10 V.
+// Velocity 0..1 bent by the curve (above 1 lowers the middle velocities, below 1 raises them), as 0..10 V.
 float velocityVolts (float velocity, float curve) noexcept
 {
     return std::pow (std::clamp (velocity, 0.0f, 1.0f), curve) * 10.0f;
@@ -30,7 +33,10 @@ float glideFactor (float seconds, float sampleTime) noexcept
     return s <= 0.000001f ? 1.0f : 1.0f - std::exp (-sampleTime / s);
 }
 
-void glide (float& value, float target, float factor) noexcept { value = flushSubnormal (value + factor * (target - value)); }
+void glide (float& value, float target, float factor) noexcept
+{
+    value = flushSubnormal (value + factor * (target - value));
+}
 
 float pulseVolts (std::uint32_t countdown) noexcept { return countdown > 0 ? gateHighVolts : 0.0f; }
 } // namespace
@@ -140,7 +146,8 @@ void processMidiPulseBridge (ModuleContext& m) noexcept
     m.outputs[5].voltages[0] = phaseVolts;
 
     // A pulse set in this sample lasts exactly pulse samples, this one included.
-    for (auto* countdown : { &bridge.clockCountdown, &bridge.stepCountdown, &bridge.startCountdown, &bridge.stopCountdown })
+    for (auto* countdown :
+         { &bridge.clockCountdown, &bridge.stepCountdown, &bridge.startCountdown, &bridge.stopCountdown })
         if (*countdown > 0)
             --*countdown;
 

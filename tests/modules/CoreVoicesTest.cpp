@@ -40,7 +40,8 @@ TEST (CoreVoicesMidiCv, ChannelKShowsVoiceKUpToTheVoiceCount)
         rig.setParameter (midiCv, 0, c.voicesParameter);
         // Six held notes; voice 6 released but keeps its note.
         for (int k = 0; k < 7; ++k)
-            rig.engine().midiVoices[(size_t) k] = { k < 6, (std::uint8_t) (48 + 3 * k), 0.1f * (float) (k + 1), (std::uint64_t) k + 1 };
+            rig.engine().midiVoices[(size_t) k] =
+                { k < 6, (std::uint8_t) (48 + 3 * k), 0.1f * (float) (k + 1), (std::uint64_t) k + 1 };
         const int pitch = rig.watch (midiCv, 0), gate = rig.watch (midiCv, 1), velocity = rig.watch (midiCv, 2);
         auto out = rig.renderSamples (4);
 
@@ -101,7 +102,8 @@ TEST (CoreVoicesVco, UnpatchedPlaysMiddleCAtFourVoltsOnOneChannel)
 {
     Rig rig;
     auto vco = rig.add (ModuleType::vco);
-    const int sine = rig.watch (vco, 0), saw = rig.watch (vco, 1), pulse = rig.watch (vco, 2), triangle = rig.watch (vco, 3);
+    const int sine = rig.watch (vco, 0), saw = rig.watch (vco, 1), pulse = rig.watch (vco, 2),
+              triangle = rig.watch (vco, 3);
     auto out = rig.render (1.0);
 
     for (int w : { sine, saw, pulse, triangle })
@@ -202,7 +204,8 @@ TEST (CoreVoicesVco, PulseWidthAndPwmSetTheDutyCycleWithinItsLimits)
         const int pulse = rig.watch (vco, 2);
         const auto samples = rig.render (1.0).voltages (pulse);
         const auto high = std::count_if (samples.begin(), samples.end(), [] (float v) { return v > 0.0f; });
-        EXPECT_NEAR ((double) high / (double) samples.size(), c.expectedDuty, 0.005) << c.width << ", " << c.pwmVolts << " V";
+        EXPECT_NEAR ((double) high / (double) samples.size(), c.expectedDuty, 0.005)
+            << c.width << ", " << c.pwmVolts << " V";
     }
 }
 
@@ -263,8 +266,10 @@ TEST (CoreVoicesVcf, ReadoutAndDisplayRecordShowTheClampedSettings)
     };
     const Case cases[] = {
         { "defaults", 48000.0, 1800.0f, 0.0f, 0.35f, 0.25f, 0.0f, 0.15f, 1800.0f, 1.0f / 1.5f, 2.2f },
-        { "one volt at full depth doubles", 48000.0, 1000.0f, 1.0f, 1.0f, 0.25f, 0.0f, 0.0f, 2000.0f, 1.0f / 1.5f, 1.0f },
-        { "clamped at 42 % of 44.1 kHz", 44100.0, 20000.0f, 0.0f, 0.0f, 0.25f, 0.0f, 1.0f, 18522.0f, 1.0f / 1.5f, 9.0f },
+        { "one volt at full depth doubles", 48000.0, 1000.0f, 1.0f, 1.0f, 0.25f, 0.0f, 0.0f, 2000.0f, 1.0f / 1.5f,
+          1.0f },
+        { "clamped at 42 % of 44.1 kHz", 44100.0, 20000.0f, 0.0f, 0.0f, 0.25f, 0.0f, 1.0f, 18522.0f, 1.0f / 1.5f,
+          9.0f },
         { "clamped at 10 Hz", 48000.0, 20.0f, -10.0f, 1.0f, 0.25f, 0.0f, 0.0f, 10.0f, 1.0f / 1.5f, 1.0f },
         { "resonance CV reaches 0.99", 48000.0, 1800.0f, 0.0f, 0.0f, 0.98f, 10.0f, 0.0f, 1800.0f, 50.0f, 1.0f },
     };
@@ -448,7 +453,8 @@ TEST (CoreVoicesLfo, WaveformsAtAQuarterCycleScaledByDepth)
     auto lfo = rig.add (ModuleType::lfo);
     rig.setParameter (lfo, 0, 1.0f);
     rig.setParameter (lfo, 1, 3.0f);
-    const int sine = rig.watch (lfo, 0), triangle = rig.watch (lfo, 1), square = rig.watch (lfo, 2), saw = rig.watch (lfo, 3);
+    const int sine = rig.watch (lfo, 0), triangle = rig.watch (lfo, 1), square = rig.watch (lfo, 2),
+              saw = rig.watch (lfo, 3);
     auto out = rig.renderSamples (12000); // the phase of sample 12000 is a quarter
     EXPECT_NEAR (out.voltages (sine).back(), 3.0f, 1e-4f);
     EXPECT_NEAR (out.voltages (triangle).back(), 0.0f, 1e-3f);
@@ -540,7 +546,9 @@ TEST (CoreVoicesAdsr, CurveBendsTheOutputNotTheTiming)
         float curve;
         float expectedAtHalfAttack;
     };
-    const Case cases[] = { { 0.0f, 5.0f }, { 1.0f, 10.0f * 0.125f }, { -1.0f, 10.0f * (1.0f - 0.125f) }, { 0.5f, 2.5f } };
+    const Case cases[] = {
+        { 0.0f, 5.0f }, { 1.0f, 10.0f * 0.125f }, { -1.0f, 10.0f * (1.0f - 0.125f) }, { 0.5f, 2.5f }
+    };
     for (auto& c : cases)
     {
         EnvelopeRig e (0.01f, 0.2f, 0.72f, 0.45f, c.curve);

@@ -16,7 +16,10 @@ using namespace vemla::orvek::testing;
 
 namespace
 {
-MidiVoice heldVoice (int note, float velocity, std::uint64_t age = 1) { return { true, (std::uint8_t) note, velocity, age }; }
+MidiVoice heldVoice (int note, float velocity, std::uint64_t age = 1)
+{
+    return { true, (std::uint8_t) note, velocity, age };
+}
 
 // Sample indices where a gate output rises to 10 V.
 std::vector<std::size_t> risingEdges (const std::vector<float>& volts)
