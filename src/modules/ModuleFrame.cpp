@@ -4,6 +4,7 @@
 #include "modules/CoreVoices.h"
 #include "modules/MatrixSequencer.h"
 #include "modules/MidiBridges.h"
+#include "modules/SamplePlayers.h"
 
 namespace vemla::orvek
 {
@@ -79,6 +80,15 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
             break;
         case ModuleType::matrixSequencer:
             processMatrixSequencer (context);
+            break;
+        case ModuleType::clipCell:
+            processClipCell (context);
+            break;
+        case ModuleType::sliceHarbor:
+            processSliceHarbor (context);
+            break;
+        case ModuleType::hitConstellation:
+            processHitConstellation (context);
             break;
         default:
             break;

@@ -1,0 +1,355 @@
+#include "core/SampleAssetStore.h"
+
+#include "core/SampleDecodeJob.h"
+
+namespace vemla::orvek
+{
+namespace
+{
+bool isSamplePlayerType (ModuleType type)
+{
+    return type == ModuleType::clipCell || type == ModuleType::sliceHarbor || type == ModuleType::hitConstellation;
+}
+
+bool isSlotNumber (int slot)
+{
+    return slot >= 0 && slot < numSampleSlots;
+}
+
+bool sameStoredFile (const SampleAssetReference& a, const SampleAssetReference& b)
+{
+    return a.storage == b.storage && a.location == b.location && a.hash == b.hash;
+}
+
+void clearSlotAtOnce (SamplePublication& entry, int k)
+{
+    // The audio thread stops using the old asset with its next block, before the empty hand-over.
+    entry.minimumGeneration[(size_t) k].store (entry.publishedGeneration[(size_t) k].load() + 1,
+                                               std::memory_order_release);
+    entry.latestAsset[(size_t) k] = nullptr;
+    entry.pendingUpdate[(size_t) k] = true;
+}
+} // namespace
+
+SampleAssetStore::SampleAssetStore (RackStore& rack, std::function<void()> onRackChanged)
+    : rackStore (rack),
+      rackChanged (std::move (onRackChanged)),
+      publications (std::make_unique<SamplePublicationTable>()),
+      decodePool (std::make_unique<juce::ThreadPool> (1))
+{
+}
+
+SampleAssetStore::~SampleAssetStore()
+{
+    shutDown();
+}
+
+void SampleAssetStore::shutDown()
+{
+    std::unique_ptr<juce::ThreadPool> pool;
+    {
+        const std::scoped_lock lock (requestMutex);
+        pool = std::move (decodePool); // no job is queued from here on
+    }
+    if (pool != nullptr)
+    {
+        pool->removeAllJobs (true, -1);
+        pool.reset();
+    }
+}
+
+//==============================================================================
+bool SampleAssetStore::requestSampleLoad (std::uint32_t moduleId, int slot, const juce::File& file,
+                                          bool verifyIdentity)
+{
+    const std::scoped_lock lock (requestMutex);
+    if (! isSlotNumber (slot) || decodePool == nullptr)
+        return false;
+
+    juce::String expectedHash;
+    {
+        const std::scoped_lock rackLock (rackStore.mutex);
+        const auto* placement = rackStore.state.findPlacement (moduleId);
+        if (placement == nullptr || ! isSamplePlayerType (placement->type))
+            return false;
+
+        const auto& stored = placement->samples[(size_t) slot];
+        if (verifyIdentity)
+        {
+            if (stored.location.isEmpty() || stored.hash.isEmpty())
+                return false;
+            expectedHash = stored.hash;
+        }
+    }
+
+    // A newer request takes the slot's request over, so an older job's result is dropped.
+    auto& request = requests[{ moduleId, (std::uint8_t) slot }];
+    request = { ++lastRequestId, SampleLoadStatus::loading, {} };
+
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    {
+        request.status = SampleLoadStatus::missing;
+        request.message = sampleMessages::unavailable;
+        return false;
+    }
+
+    decodePool->addJob (new SampleDecodeJob (*this, moduleId, (std::uint8_t) slot, file, requestEpoch,
+                                             request.requestId, expectedHash),
+                        true);
+    return true;
+}
+
+std::optional<SampleRequest> SampleAssetStore::getSampleRequest (std::uint32_t moduleId, int slot) const
+{
+    if (! isSlotNumber (slot))
+        return std::nullopt;
+    const std::scoped_lock lock (requestMutex);
+    const auto found = requests.find ({ moduleId, (std::uint8_t) slot });
+    if (found == requests.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::map<std::pair<std::uint32_t, std::uint8_t>, SampleRequest> SampleAssetStore::getSampleRequests() const
+{
+    const std::scoped_lock lock (requestMutex);
+    return requests;
+}
+
+void SampleAssetStore::startNewDocument (const RequestLock& held)
+{
+    jassert (held.owns_lock() && held.mutex() == &requestMutex);
+    juce::ignoreUnused (held);
+    ++requestEpoch;
+    requests.clear();
+}
+
+void SampleAssetStore::dropRequestsChangedBetween (const RequestLock& held, const RackState& previous,
+                                                   const RackState& next)
+{
+    jassert (held.owns_lock() && held.mutex() == &requestMutex);
+    juce::ignoreUnused (held);
+    std::erase_if (requests, [&] (const auto& item) {
+        const auto [moduleId, slot] = item.first;
+        const auto* before = previous.findPlacement (moduleId);
+        const auto* after = next.findPlacement (moduleId);
+        return before == nullptr || after == nullptr || before->type != after->type
+               || before->samples[slot] != after->samples[slot];
+    });
+}
+
+void SampleAssetStore::dropModuleRequests (const RequestLock& held, std::uint32_t moduleId)
+{
+    jassert (held.owns_lock() && held.mutex() == &requestMutex);
+    juce::ignoreUnused (held);
+    std::erase_if (requests, [moduleId] (const auto& item) { return item.first.first == moduleId; });
+}
+
+std::uint64_t SampleAssetStore::getRequestEpoch() const
+{
+    const std::scoped_lock lock (requestMutex);
+    return requestEpoch;
+}
+
+//==============================================================================
+bool SampleAssetStore::isCurrentLocked (std::uint32_t moduleId, int slot, std::uint64_t epoch,
+                                        std::uint64_t requestId) const
+{
+    if (! isSlotNumber (slot) || epoch != requestEpoch)
+        return false;
+    const auto found = requests.find ({ moduleId, (std::uint8_t) slot });
+    return found != requests.end() && found->second.requestId == requestId;
+}
+
+bool SampleAssetStore::isRequestCurrent (std::uint32_t moduleId, int slot, std::uint64_t epoch,
+                                         std::uint64_t requestId) const
+{
+    const std::scoped_lock lock (requestMutex);
+    return isCurrentLocked (moduleId, slot, epoch, requestId);
+}
+
+void SampleAssetStore::setRequestOutcome (RequestKey key, SampleLoadStatus status, const juce::String& message)
+{
+    auto& request = requests[key];
+    request.status = status;
+    request.message = message;
+}
+
+bool SampleAssetStore::publishDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t epoch,
+                                             std::uint64_t requestId, const SampleAssetReference& reference,
+                                             SharedSampleAsset asset)
+{
+    const std::scoped_lock lock (requestMutex);
+    if (! isSlotNumber (slot))
+        return false;
+
+    // Compared as the rack would store it, so an unchanged file does not count as a change.
+    bool changed = false;
+    {
+        const auto stored = sanitiseSampleAssetReference (reference);
+        const std::scoped_lock rackLock (rackStore.mutex);
+        if (const auto* placement = rackStore.state.findPlacement (moduleId))
+            changed = placement->samples[(size_t) slot] != stored;
+    }
+
+    if (! isCurrentLocked (moduleId, slot, epoch, requestId))
+        return false;
+
+    const RequestKey key { moduleId, (std::uint8_t) slot };
+    // A refused store ends the request as failed rather than leaving it loading.
+    if (! rackStore.setSampleSlot (moduleId, slot, reference))
+    {
+        setRequestOutcome (key, SampleLoadStatus::failed, sampleMessages::notPublished);
+        return false;
+    }
+
+    const bool ok = publishSampleAsset (moduleId, slot, std::move (asset));
+    if (ok)
+        setRequestOutcome (key, SampleLoadStatus::ready, {});
+    else
+        setRequestOutcome (key, SampleLoadStatus::failed, sampleMessages::notPublished);
+
+    if (ok && changed && rackChanged)
+        rackChanged();
+    return ok;
+}
+
+void SampleAssetStore::reportSampleFailure (std::uint32_t moduleId, int slot, std::uint64_t epoch,
+                                            std::uint64_t requestId, SampleLoadStatus status,
+                                            const juce::String& message)
+{
+    const std::scoped_lock lock (requestMutex);
+    if (isCurrentLocked (moduleId, slot, epoch, requestId))
+        setRequestOutcome ({ moduleId, (std::uint8_t) slot }, status, message);
+}
+
+//==============================================================================
+bool SampleAssetStore::placementExists (std::uint32_t moduleId) const
+{
+    const std::scoped_lock rackLock (rackStore.mutex);
+    return rackStore.state.findPlacement (moduleId) != nullptr;
+}
+
+SamplePublication* SampleAssetStore::findEntry (std::uint32_t moduleId)
+{
+    for (auto& entry : *publications)
+        if (entry.moduleId.load() == moduleId && ! entry.retiring)
+            return &entry;
+    return nullptr;
+}
+
+const SamplePublication* SampleAssetStore::findEntry (std::uint32_t moduleId) const
+{
+    for (auto& entry : *publications)
+        if (entry.moduleId.load() == moduleId && ! entry.retiring)
+            return &entry;
+    return nullptr;
+}
+
+bool SampleAssetStore::publishSampleAsset (std::uint32_t moduleId, int slot, SharedSampleAsset asset)
+{
+    if (! isSlotNumber (slot) || moduleId == 0 || ! placementExists (moduleId))
+        return false;
+
+    const std::scoped_lock lock (publicationMutex);
+    vemla::orvek::updateSamplePublications (*publications);
+
+    auto* entry = findEntry (moduleId);
+    if (entry == nullptr)
+    {
+        if (asset == nullptr)
+            return true; // nothing to clear
+
+        entry = findEntry (0);
+        if (entry == nullptr)
+            return false;
+        for (int k = 0; k < numSampleSlots; ++k)
+        {
+            entry->latestAsset[(size_t) k] = nullptr;
+            entry->pendingUpdate[(size_t) k] = false;
+            entry->minimumGeneration[(size_t) k].store (0, std::memory_order_release);
+        }
+        entry->moduleId.store (moduleId, std::memory_order_release);
+    }
+
+    if (asset == nullptr)
+        clearSlotAtOnce (*entry, slot);
+    else
+    {
+        entry->latestAsset[(size_t) slot] = std::move (asset);
+        entry->pendingUpdate[(size_t) slot] = true;
+    }
+
+    vemla::orvek::updateSamplePublications (*publications);
+    return true;
+}
+
+void SampleAssetStore::updateSamplePublications()
+{
+    const std::scoped_lock lock (publicationMutex);
+    vemla::orvek::updateSamplePublications (*publications);
+}
+
+bool SampleAssetStore::getSampleOverview (std::uint32_t moduleId, int slot, SampleOverview& out) const
+{
+    if (! isSlotNumber (slot) || moduleId == 0)
+        return false;
+
+    const std::scoped_lock lock (publicationMutex);
+    const auto* entry = findEntry (moduleId);
+    if (entry == nullptr || entry->latestAsset[(size_t) slot] == nullptr)
+        return false;
+    out = entry->latestAsset[(size_t) slot]->overview;
+    return true;
+}
+
+void SampleAssetStore::retireModulesMissingFrom (const RackState& published)
+{
+    const std::scoped_lock lock (publicationMutex);
+    vemla::orvek::updateSamplePublications (*publications);
+    for (auto& entry : *publications)
+    {
+        const auto moduleId = entry.moduleId.load();
+        if (moduleId == 0 || entry.retiring || published.findPlacement (moduleId) != nullptr)
+            continue;
+
+        entry.retiring = true;
+        for (int k = 0; k < numSampleSlots; ++k)
+        {
+            entry.latestAsset[(size_t) k] = nullptr;
+            entry.pendingUpdate[(size_t) k] = true;
+        }
+    }
+    vemla::orvek::updateSamplePublications (*publications);
+}
+
+void SampleAssetStore::clearSlotsChangedBetween (const RackState& previous, const RackState& current,
+                                                 bool sameDocument)
+{
+    const std::scoped_lock lock (publicationMutex);
+    for (auto& entry : *publications)
+    {
+        const auto moduleId = entry.moduleId.load();
+        if (moduleId == 0 || entry.retiring)
+            continue;
+
+        const auto* before = previous.findPlacement (moduleId);
+        const auto* after = current.findPlacement (moduleId);
+        for (int k = 0; k < numSampleSlots; ++k)
+        {
+            const bool keeps = before != nullptr && after != nullptr && before->type == after->type
+                               && sameStoredFile (before->samples[(size_t) k], after->samples[(size_t) k])
+                               && (sameDocument || after->samples[(size_t) k].location.isNotEmpty());
+            if (! keeps)
+                clearSlotAtOnce (entry, k);
+        }
+    }
+    vemla::orvek::updateSamplePublications (*publications);
+}
+
+int SampleAssetStore::buildSampleSlotViews (std::span<SampleSlotView> views) noexcept
+{
+    return vemla::orvek::buildSampleSlotViews (*publications, views);
+}
+
+} // namespace vemla::orvek

@@ -1,0 +1,133 @@
+#pragma once
+// The sample side of the plug-in: load requests per (module, slot) with their statuses, the
+// one-thread decode pool, the storing of a decoded file's reference in the rack, and the 64
+// publications that hand decoded audio to the audio thread by generation.
+//
+// Lock order: the request mutex first; under it the rack store's mutex and the publication mutex,
+// each taken and released in turn (the publication mutex before an entry's own). The audio thread
+// takes no lock.
+
+#include "core/RackStore.h"
+#include "core/SampleAssets.h"
+#include "core/SamplePublication.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <utility>
+
+namespace vemla::orvek
+{
+
+class SampleAssetStore
+{
+public:
+    // rackChanged runs on the decode thread after a decoded sample changed a reference in the rack
+    // (the processor tells the host from the message thread); it must not block.
+    SampleAssetStore (RackStore& rack, std::function<void()> rackChanged);
+
+    // Shuts down first, so no decode job outlives the requests and publications.
+    ~SampleAssetStore();
+
+    SampleAssetStore (const SampleAssetStore&) = delete;
+    SampleAssetStore& operator= (const SampleAssetStore&) = delete;
+
+    // Removes every queued job, waits for a running one without a time limit and stops the decode
+    // thread; later requests are refused. Never call it with the request mutex held.
+    void shutDown();
+
+    //==============================================================================
+    // Requests (message thread).
+
+    // True when a decode job was queued. Refused (false, no request) for a slot above 7, a module
+    // that is not a clip-cell, slice-harbor or hit-constellation of the live rack, or a
+    // verification without a stored location and hash. A file that does not exist ends the new
+    // request as missing (false).
+    bool requestSampleLoad (std::uint32_t moduleId, int slot, const juce::File& file, bool verifyIdentity);
+
+    std::optional<SampleRequest> getSampleRequest (std::uint32_t moduleId, int slot) const;
+    std::map<std::pair<std::uint32_t, std::uint8_t>, SampleRequest> getSampleRequests() const;
+
+    // The request mutex, for the rack changes that must hold it across several steps.
+    using RequestLock = std::unique_lock<std::mutex>;
+    RequestLock lockRequests() const { return RequestLock (requestMutex); }
+
+    // With the request lock held: a new document drops every request and makes running jobs stale.
+    void startNewDocument (const RequestLock& held);
+    // With the request lock held: a same-document rack replacement drops the requests whose module
+    // is missing from either rack, changed its type, or whose slot's reference changed.
+    void dropRequestsChangedBetween (const RequestLock& held, const RackState& previous, const RackState& next);
+    // With the request lock held: a removed module's requests go.
+    void dropModuleRequests (const RequestLock& held, std::uint32_t moduleId);
+
+    std::uint64_t getRequestEpoch() const;
+
+    //==============================================================================
+    // Decode thread: the results of a job; dropped silently unless the request is still current.
+
+    bool isRequestCurrent (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId) const;
+    bool publishDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId,
+                               const SampleAssetReference& reference, SharedSampleAsset asset);
+    void reportSampleFailure (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId,
+                              SampleLoadStatus status, const juce::String& message);
+
+    //==============================================================================
+    // Publications (message or decode thread).
+
+    // Queues the asset (none clears the slot at once) for the module's entry, taking a free entry
+    // when it has none; false for a slot above 7, a module missing from the live rack or no free entry.
+    bool publishSampleAsset (std::uint32_t moduleId, int slot, SharedSampleAsset asset);
+
+    // One hand-over pass (the editor's timer runs it); takes the publication mutex.
+    void updateSamplePublications();
+
+    // False when the slot has no asset queued or published.
+    bool getSampleOverview (std::uint32_t moduleId, int slot, SampleOverview& out) const;
+
+    // A rack was published to the engine: entries of modules it lacks retire and hand over empty
+    // slots; each is freed once the audio thread has acknowledged them.
+    void retireModulesMissingFrom (const RackState& published);
+
+    // A rack replaced the live one: a slot keeps its asset only when its module is in both racks
+    // with the same type and the slot's storage, location and hash are the same (and, for a new
+    // document, the location is not empty); any other slot is cleared at once.
+    void clearSlotsChangedBetween (const RackState& previous, const RackState& current, bool sameDocument);
+
+    //==============================================================================
+    // Audio thread: the views of every entry with a module, eight each (at most 512).
+    int buildSampleSlotViews (std::span<SampleSlotView> views) noexcept;
+
+    // For tests that need to hold the decode thread; none after shutDown.
+    juce::ThreadPool* getDecodePool() noexcept { return decodePool.get(); }
+
+private:
+    using RequestKey = std::pair<std::uint32_t, std::uint8_t>;
+
+    bool isCurrentLocked (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId) const;
+    void setRequestOutcome (RequestKey key, SampleLoadStatus status, const juce::String& message);
+    bool placementExists (std::uint32_t moduleId) const;
+    SamplePublication* findEntry (std::uint32_t moduleId);
+    const SamplePublication* findEntry (std::uint32_t moduleId) const;
+
+    RackStore& rackStore;
+    std::function<void()> rackChanged;
+
+    mutable std::mutex requestMutex;
+    std::uint64_t requestEpoch = 1;
+    std::uint64_t lastRequestId = 0;
+    std::map<RequestKey, SampleRequest> requests;
+
+    mutable std::mutex publicationMutex;
+    std::unique_ptr<SamplePublicationTable> publications;
+
+    // Last, so it is stopped before anything above is released.
+    std::unique_ptr<juce::ThreadPool> decodePool;
+};
+
+} // namespace vemla::orvek

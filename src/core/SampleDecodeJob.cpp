@@ -1,0 +1,65 @@
+#include "core/SampleDecodeJob.h"
+
+#include "core/SampleAssetStore.h"
+#include "core/SampleDecoding.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vemla::orvek
+{
+
+SampleDecodeJob::SampleDecodeJob (SampleAssetStore& owner, std::uint32_t module, std::uint8_t sampleSlot,
+                                  juce::File source, std::uint64_t epoch, std::uint64_t id, juce::String hash)
+    : juce::ThreadPoolJob ("Vemla sample decode"),
+      store (owner),
+      moduleId (module),
+      slot (sampleSlot),
+      file (std::move (source)),
+      requestEpoch (epoch),
+      requestId (id),
+      expectedHash (std::move (hash))
+{
+}
+
+SampleDecodeJob::~SampleDecodeJob() = default;
+
+juce::ThreadPoolJob::JobStatus SampleDecodeJob::runJob()
+{
+    if (shouldExit() || ! store.isRequestCurrent (moduleId, slot, requestEpoch, requestId))
+        return jobHasFinished;
+
+    const auto result = decodeSampleFile (file);
+    if (shouldExit())
+        return jobHasFinished;
+
+    if (! result.succeeded())
+    {
+        const auto status = result.error == SampleDecodeError::missing ? SampleLoadStatus::missing
+                                                                        : SampleLoadStatus::failed;
+        store.reportSampleFailure (moduleId, slot, requestEpoch, requestId, status, result.message);
+        return jobHasFinished;
+    }
+
+    const auto& asset = *result.asset;
+    if (expectedHash.isNotEmpty() && expectedHash != asset.sha256)
+    {
+        // A relink must not change the sound: the slot keeps what it plays.
+        store.reportSampleFailure (moduleId, slot, requestEpoch, requestId, SampleLoadStatus::differentFile,
+                                   sampleMessages::contentDiffers);
+        return jobHasFinished;
+    }
+
+    SampleAssetReference reference;
+    reference.storage = 0;
+    reference.location = file.getFullPathName();
+    reference.hash = asset.sha256;
+    reference.name = asset.fileName;
+    reference.frames = (std::uint64_t) asset.buffer.getNumSamples();
+    reference.sampleRate = (std::int32_t) std::lround (asset.sampleRate);
+    reference.channels = (std::uint8_t) std::min (asset.buffer.getNumChannels(), 2);
+    store.publishDecodedSample (moduleId, slot, requestEpoch, requestId, reference, result.asset);
+    return jobHasFinished;
+}
+
+} // namespace vemla::orvek

@@ -1,0 +1,54 @@
+#pragma once
+// Turns a sample file into a DecodedSampleAsset: the seven checks in order (the first failure
+// wins), non-finite samples made 0, the SHA-256 identity of the file's bytes and the overview.
+// Runs on the decode thread; nothing here touches the rack.
+
+#include "core/SampleAssets.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+namespace vemla::orvek
+{
+
+enum class SampleDecodeError : std::uint8_t
+{
+    none = 0,
+    missing = 1,
+    encodedSize = 2,
+    format = 3, // also a file that changed while it was decoded and identified
+    channels = 4,
+    sampleRate = 5,
+    frames = 6,
+    read = 7,
+};
+
+struct SampleDecodeResult
+{
+    SharedSampleAsset asset; // set exactly when error is none
+    SampleDecodeError error = SampleDecodeError::none;
+    juce::String message;
+
+    bool succeeded() const noexcept { return error == SampleDecodeError::none; }
+};
+
+// The message that goes with each error; empty for none.
+juce::String messageFor (SampleDecodeError error);
+
+// The identity is taken after the audio: when the file's size or modification time changed in
+// between, the hash may describe other bytes than the audio, and the file counts as damaged.
+SampleDecodeResult decodeSampleFile (const juce::File& file);
+
+// 64 lower-case hex digits, or empty when the file cannot be read whole or its length differs
+// from expectedBytes (a negative count accepts any length).
+juce::String hashFileSha256 (const juce::File& file, std::int64_t expectedBytes = -1);
+
+// Bucket i of 512 covers frames floor(n i / 512) up to max(start + 1, floor(n (i + 1) / 512)),
+// limited to n, so every bucket holds at least one frame; its pair runs over every channel.
+SampleOverview computeSampleOverview (const juce::AudioBuffer<float>& buffer);
+
+// NaN and the infinities (every exponent bit set) become 0.
+void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept;
+
+} // namespace vemla::orvek

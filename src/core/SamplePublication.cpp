@@ -1,0 +1,142 @@
+#include "core/SamplePublication.h"
+
+namespace vemla::orvek
+{
+namespace
+{
+// Called with entryMutex held.
+void releaseRetiredAsset (SamplePublication& entry, int k)
+{
+    auto& slot = entry.slots[(size_t) k];
+    if (! slot.awaitingAcknowledgement)
+        return;
+
+    const auto acknowledged = entry.acknowledgedGeneration[(size_t) k].load (std::memory_order_acquire);
+    if (acknowledged != slot.heldGeneration
+        && acknowledged == entry.publishedGeneration[(size_t) k].load (std::memory_order_relaxed))
+    {
+        slot.heldAsset = slot.publishedAsset;
+        slot.heldGeneration = acknowledged;
+        slot.awaitingAcknowledgement = false;
+    }
+}
+
+bool audioHasTakenLastHandover (const SamplePublication& entry, int k)
+{
+    return entry.acknowledgedGeneration[(size_t) k].load (std::memory_order_acquire)
+           == entry.publishedGeneration[(size_t) k].load (std::memory_order_relaxed);
+}
+
+void handOverPendingSlots (SamplePublication& entry)
+{
+    for (int k = 0; k < numSampleSlots; ++k)
+    {
+        // Wait (for a later pass) until the audio thread has taken the previous hand-over.
+        if (! entry.pendingUpdate[(size_t) k] || ! audioHasTakenLastHandover (entry, k))
+            continue;
+
+        const std::scoped_lock lock (entry.entryMutex);
+        releaseRetiredAsset (entry, k);
+        if (! audioHasTakenLastHandover (entry, k))
+            continue;
+
+        auto& slot = entry.slots[(size_t) k];
+        const auto generation = slot.nextGeneration;
+        slot.nextGeneration = generation + 1 == 0 ? 1 : generation + 1; // a generation is never 0
+        slot.publishedAsset = entry.latestAsset[(size_t) k];
+        entry.handoverData[(size_t) k].store (slot.publishedAsset.get(), std::memory_order_relaxed);
+        slot.awaitingAcknowledgement = true;
+        entry.publishedGeneration[(size_t) k].store (generation, std::memory_order_release);
+        entry.pendingUpdate[(size_t) k] = false;
+    }
+}
+
+bool hasLetGoOfEverything (const SamplePublication& entry)
+{
+    for (int k = 0; k < numSampleSlots; ++k)
+        if (entry.pendingUpdate[(size_t) k] || ! audioHasTakenLastHandover (entry, k))
+            return false;
+    return true;
+}
+} // namespace
+
+void SamplePublication::releaseRetiredAssets()
+{
+    const std::scoped_lock lock (entryMutex);
+    for (int k = 0; k < numSampleSlots; ++k)
+        releaseRetiredAsset (*this, k);
+}
+
+void updateSamplePublications (SamplePublicationTable& table)
+{
+    for (auto& entry : table)
+    {
+        if (entry.moduleId.load (std::memory_order_relaxed) == 0)
+            continue;
+
+        entry.releaseRetiredAssets();
+        handOverPendingSlots (entry);
+
+        if (entry.retiring && hasLetGoOfEverything (entry))
+        {
+            entry.releaseRetiredAssets();
+            for (auto& asset : entry.latestAsset)
+                asset = nullptr;
+            entry.moduleId.store (0, std::memory_order_release);
+            entry.retiring = false;
+        }
+    }
+}
+
+int buildSampleSlotViews (SamplePublicationTable& table, std::span<SampleSlotView> views) noexcept
+{
+    std::size_t count = 0;
+    for (auto& entry : table)
+    {
+        const auto moduleId = entry.moduleId.load (std::memory_order_acquire);
+        if (moduleId == 0)
+            continue;
+
+        for (int k = 0; k < numSampleSlots; ++k)
+        {
+            // Take a new hand-over and acknowledge it: from now on the message side may release
+            // the asset of the generation before.
+            const auto published = entry.publishedGeneration[(size_t) k].load (std::memory_order_acquire);
+            if (published != entry.seenGeneration[(size_t) k].load (std::memory_order_relaxed))
+            {
+                entry.activeData[(size_t) k] = entry.handoverData[(size_t) k].load (std::memory_order_relaxed);
+                entry.seenGeneration[(size_t) k].store (published, std::memory_order_relaxed);
+                entry.acknowledgedGeneration[(size_t) k].store (published, std::memory_order_release);
+            }
+
+            const auto acknowledged = entry.acknowledgedGeneration[(size_t) k].load (std::memory_order_relaxed);
+            const auto* asset = acknowledged < entry.minimumGeneration[(size_t) k].load (std::memory_order_acquire)
+                                    ? nullptr
+                                    : entry.activeData[(size_t) k];
+
+            // The entry was freed or given to another module meanwhile.
+            if (entry.moduleId.load (std::memory_order_acquire) != moduleId)
+                break;
+            if (count == views.size())
+                return (int) count;
+
+            auto& view = views[count++];
+            view = SampleSlotView {};
+            view.moduleId = moduleId;
+            view.slot = (std::uint8_t) k;
+            if (asset != nullptr && asset->buffer.getNumChannels() >= 1 && asset->buffer.getNumSamples() >= 2)
+            {
+                const int channels = std::min (asset->buffer.getNumChannels(), 2);
+                view.left = asset->buffer.getReadPointer (0);
+                view.right = asset->buffer.getReadPointer (channels - 1);
+                view.frames = (std::uint64_t) asset->buffer.getNumSamples();
+                view.sampleRate = asset->sampleRate;
+                view.generation = acknowledged;
+                view.channels = (std::uint8_t) channels;
+            }
+        }
+    }
+    return (int) count;
+}
+
+} // namespace vemla::orvek
