@@ -40,14 +40,6 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
     return nullptr;
 }
 
-struct FileStamp
-{
-    std::int64_t bytes = 0;
-    juce::Time modified;
-
-    static FileStamp of (const juce::File& file) { return { file.getSize(), file.getLastModificationTime() }; }
-    bool operator== (const FileStamp&) const = default;
-};
 } // namespace
 
 juce::String messageFor (SampleDecodeError error)
@@ -74,12 +66,26 @@ juce::String messageFor (SampleDecodeError error)
     return {};
 }
 
+SampleFileStamp SampleFileStamp::of (const juce::File& file)
+{
+    return { file.getSize(), file.getLastModificationTime() };
+}
+
 SampleDecodeResult decodeSampleFile (const juce::File& file)
+{
+    SampleFileStamp stamp;
+    auto decoded = decodeSampleAudio (file, stamp);
+    if (! decoded.succeeded())
+        return decoded;
+    return identifySample (file, stamp, std::const_pointer_cast<DecodedSampleAsset> (decoded.asset));
+}
+
+SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& stamp)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return failure (SampleDecodeError::missing);
 
-    const auto stamp = FileStamp::of (file);
+    stamp = SampleFileStamp::of (file);
     if (stamp.bytes < 1 || stamp.bytes > maxEncodedSampleBytes)
         return failure (SampleDecodeError::encodedSize);
 
@@ -107,17 +113,20 @@ SampleDecodeResult decodeSampleFile (const juce::File& file)
     }
     if (! reader->read (asset->buffer.getArrayOfWritePointers(), channels, 0, frames))
         return failure (SampleDecodeError::read);
-    asset->sampleRate = reader->sampleRate;
-    reader.reset();
 
     zeroNonFiniteSamples (asset->buffer);
+    asset->sampleRate = reader->sampleRate;
+    return { std::move (asset), SampleDecodeError::none, {} };
+}
 
-    // The identity must describe the bytes that were decoded.
+SampleDecodeResult identifySample (const juce::File& file, const SampleFileStamp& stamp,
+                                   std::shared_ptr<DecodedSampleAsset> asset)
+{
     asset->sha256 = hashFileSha256 (file, stamp.bytes);
-    if (asset->sha256.isEmpty() || ! (FileStamp::of (file) == stamp))
+    if (asset->sha256.isEmpty() || ! (SampleFileStamp::of (file) == stamp))
         return failure (SampleDecodeError::format);
-    asset->fileName = file.getFileName();
 
+    asset->fileName = file.getFileName();
     asset->overview = computeSampleOverview (asset->buffer);
     return { std::move (asset), SampleDecodeError::none, {} };
 }

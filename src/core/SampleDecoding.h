@@ -8,6 +8,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace vemla::orvek
 {
@@ -36,9 +37,28 @@ struct SampleDecodeResult
 // The message that goes with each error; empty for none.
 juce::String messageFor (SampleDecodeError error);
 
-// The identity is taken after the audio: when the file's size or modification time changed in
-// between, the hash may describe other bytes than the audio, and the file counts as damaged.
+// A file's size and modification time, taken before it is decoded and compared after it was hashed.
+struct SampleFileStamp
+{
+    std::int64_t bytes = 0;
+    juce::Time modified;
+
+    static SampleFileStamp of (const juce::File& file);
+    bool operator== (const SampleFileStamp&) const = default;
+};
+
+// decodeSampleAudio, then identifySample.
 SampleDecodeResult decodeSampleFile (const juce::File& file);
+
+// The checks, the audio and the clean-up; the asset has no identity or overview yet. Fills stamp
+// when the file exists.
+SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& stamp);
+
+// The identity and the overview of freshly decoded audio. When the file's size or modification
+// time differs from the stamp, the hash may describe other bytes than the audio: the file counts
+// as damaged and no asset is returned.
+SampleDecodeResult identifySample (const juce::File& file, const SampleFileStamp& stamp,
+                                   std::shared_ptr<DecodedSampleAsset> asset);
 
 // 64 lower-case hex digits, or empty when the file cannot be read whole or its length differs
 // from expectedBytes (a negative count accepts any length).

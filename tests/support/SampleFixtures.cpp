@@ -1,0 +1,175 @@
+#include "support/SampleFixtures.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <stdexcept>
+
+namespace vemla::orvek::testing
+{
+
+TemporaryFolder::TemporaryFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("orvek-samples", "", false))
+{
+    folder.createDirectory();
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    folder.deleteRecursively();
+}
+
+juce::AudioBuffer<float> makeTestAudio (int channels, int frames)
+{
+    juce::AudioBuffer<float> audio (channels, frames);
+    for (int c = 0; c < channels; ++c)
+        for (int f = 0; f < frames; ++f)
+            audio.setSample (c, f, (float) ((f % 200) - 100) / 128.0f + (float) c / 256.0f);
+    return audio;
+}
+
+juce::File writeSampleFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                            int bitsPerSample)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+    if (format == nullptr)
+        throw std::runtime_error ("no writer for " + file.getFileName().toStdString());
+
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk())
+        throw std::runtime_error ("cannot create " + file.getFullPathName().toStdString());
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
+        stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bitsPerSample, {}, 0));
+    if (writer == nullptr)
+        throw std::runtime_error ("the writer refused " + file.getFileName().toStdString());
+    stream.release(); // the writer owns it now
+
+    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        throw std::runtime_error ("cannot write " + file.getFileName().toStdString());
+    return file;
+}
+
+void writeBytes (const juce::File& file, const std::vector<std::uint8_t>& bytes)
+{
+    // JUCE deletes the file when asked to replace it with nothing.
+    const bool written = bytes.empty() ? file.deleteFile() && file.create().wasOk()
+                                       : file.replaceWithData (bytes.data(), bytes.size());
+    if (! written)
+        throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
+}
+
+std::vector<std::uint8_t> makePcm16WavBytes (int sampleRate, std::initializer_list<std::int16_t> samples)
+{
+    std::vector<std::uint8_t> bytes;
+    auto text = [&] (const char* four) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back ((std::uint8_t) four[i]);
+    };
+    auto le = [&] (std::uint32_t value, int count) {
+        for (int i = 0; i < count; ++i)
+            bytes.push_back ((std::uint8_t) (value >> (8 * i)));
+    };
+    const auto dataBytes = (std::uint32_t) (samples.size() * 2);
+    text ("RIFF");
+    le (36 + dataBytes, 4);
+    text ("WAVE");
+    text ("fmt ");
+    le (16, 4);
+    le (1, 2); // PCM
+    le (1, 2); // mono
+    le ((std::uint32_t) sampleRate, 4);
+    le ((std::uint32_t) sampleRate * 2, 4);
+    le (2, 2);
+    le (16, 2);
+    text ("data");
+    le (dataBytes, 4);
+    for (auto sample : samples)
+        le ((std::uint16_t) sample, 2);
+    return bytes;
+}
+
+struct DecodeGate::Events
+{
+    juce::WaitableEvent started, open;
+};
+
+namespace
+{
+class GateJob : public juce::ThreadPoolJob
+{
+public:
+    explicit GateJob (std::shared_ptr<DecodeGate::Events> gateEvents)
+        : juce::ThreadPoolJob ("gate"), events (std::move (gateEvents))
+    {
+    }
+
+    JobStatus runJob() override;
+
+private:
+    std::shared_ptr<DecodeGate::Events> events;
+};
+} // namespace
+
+DecodeGate::DecodeGate (SampleAssetStore& store) : events (std::make_shared<Events>())
+{
+    store.getDecodePool()->addJob (new GateJob (events), true);
+    if (! events->started.wait (10000))
+        throw std::runtime_error ("the decode thread did not start the gate");
+}
+
+DecodeGate::~DecodeGate()
+{
+    release();
+}
+
+void DecodeGate::release()
+{
+    events->open.signal();
+}
+
+juce::ThreadPoolJob::JobStatus GateJob::runJob()
+{
+    events->started.signal();
+    while (! shouldExit() && ! events->open.wait (5))
+    {
+    }
+    return jobHasFinished;
+}
+
+bool waitForDecodes (SampleAssetStore& store)
+{
+    auto* pool = store.getDecodePool();
+    for (int i = 0; pool != nullptr && pool->getNumJobs() > 0 && i < 2000; ++i)
+        juce::Thread::sleep (5);
+    return pool == nullptr || pool->getNumJobs() == 0;
+}
+
+SampleRack::SampleRack()
+{
+    auto state = store.copyState();
+    auto add = [&] (ModuleType type, int row) {
+        const auto id = state.nextModuleId++;
+        addDefaultPatchModule (state, id, type, 0, row);
+        return id;
+    };
+    clipCell = add (ModuleType::clipCell, 4);
+    sliceHarbor = add (ModuleType::sliceHarbor, 5);
+    hitConstellation = add (ModuleType::hitConstellation, 6);
+    vco = add (ModuleType::vco, 7);
+    store.replaceState (state);
+    if (store.copyState().findPlacement (vco) == nullptr)
+        throw std::runtime_error ("the rack refused the sample players");
+}
+
+SampleAssetReference SampleRack::stored (std::uint32_t moduleId, int slot) const
+{
+    const auto state = store.copyState();
+    const auto* placement = state.findPlacement (moduleId);
+    return placement != nullptr ? placement->samples[(size_t) slot] : SampleAssetReference {};
+}
+
+} // namespace vemla::orvek::testing

@@ -1,0 +1,77 @@
+#pragma once
+// Sample files made by the tests themselves, and helpers for the decode thread: a folder that
+// cleans up after itself, files written through JUCE's writers in every format the decoder reads,
+// a gate that holds the decode thread, and a rack with sample players.
+
+#include "core/RackStore.h"
+#include "core/SampleAssetStore.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace vemla::orvek::testing
+{
+
+// A fresh folder under the system's temporary folder, deleted with everything in it.
+class TemporaryFolder
+{
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    const juce::File& path() const noexcept { return folder; }
+
+private:
+    juce::File folder;
+};
+
+// channels x frames of a slow ramp per channel: channel c, frame f holds ((f mod 200) - 100) / 128
+// + c / 256, so every frame and channel differs and stays inside +-1.
+juce::AudioBuffer<float> makeTestAudio (int channels, int frames);
+
+// Writes the audio with the writer that the file's extension names (wav, aiff, flac, ogg); an
+// existing file is replaced. Throws when the writer refuses.
+juce::File writeSampleFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                            int bitsPerSample = 16);
+
+void writeBytes (const juce::File& file, const std::vector<std::uint8_t>& bytes);
+
+// A 16-bit PCM mono WAV file of the given samples, byte for byte (44-byte header).
+std::vector<std::uint8_t> makePcm16WavBytes (int sampleRate, std::initializer_list<std::int16_t> samples);
+
+// Holds the store's one decode thread until released, so that jobs queued meanwhile wait.
+class DecodeGate
+{
+public:
+    explicit DecodeGate (SampleAssetStore& store);
+    ~DecodeGate();
+    void release();
+
+    struct Events;
+
+private:
+    std::shared_ptr<Events> events;
+};
+
+// Waits (at most ten seconds) until the decode thread has no job left; false when it still has.
+bool waitForDecodes (SampleAssetStore& store);
+
+// A rack store holding the default patch plus one clip-cell, one slice-harbor, one
+// hit-constellation and one vco, whose ids it gives.
+struct SampleRack
+{
+    SampleRack();
+
+    RackStore store;
+    std::uint32_t clipCell = 0, sliceHarbor = 0, hitConstellation = 0, vco = 0;
+
+    SampleAssetReference stored (std::uint32_t moduleId, int slot) const;
+};
+
+} // namespace vemla::orvek::testing
