@@ -95,6 +95,8 @@ struct RackState
 
     // Brings the workshop in line with this rack's placements and host controls; never fails.
     void normaliseWorkshop();
+    // Writes the current macro and morph results into the placements' parameters.
+    void applyMacrosAndMorph (float morphCvVolts);
 
     // The first placement with this id, or nullptr.
     ModulePlacement* findPlacement (std::uint32_t moduleId);

@@ -49,6 +49,11 @@ void RackEngine::processBlock (float* outputLeft, float* outputRight, int numSam
     size_t nextEvent = 0;
     for (int s = 0; s < numSamples; ++s)
     {
+        // The counter runs only while there is something to evaluate, so evaluations keep their
+        // 16-sample spacing across block boundaries.
+        if (! modulation.isEmpty() && macroEvaluationCounter++ % macroEvaluationInterval == 0)
+            applyMacrosAndMorph (hostControlValues, macroFirstPass);
+
         midi.clearOneSampleFlags();
 
         hostInputLeft = inputLeft != nullptr ? sanitiseHostSample (inputLeft[s]) : 0.0f;
@@ -74,6 +79,9 @@ void RackEngine::processBlock (float* outputLeft, float* outputRight, int numSam
         if (transport.playing && transport.positionValid)
             transport.position += transport.tempo / (sampleRate * 60.0);
     }
+
+    if (numSamples > 0)
+        publishReadouts();
 
     grainCitadelPool->publishSnapshots();
     delayEffectsPool->publishSnapshots();
@@ -126,6 +134,8 @@ void RackEngine::prepareBlockOutputs() noexcept
         // Only the slot's own processing can write past its outputs, and only into currentPorts.
         for (int l = count; l < maxPortsPerDirection; ++l)
             currentPorts[(size_t) k][(size_t) l].clear();
+        if (slots[(size_t) k].type == ModuleType::sidebandWeave)
+            slots[(size_t) k].display<SidebandDisplay>().runningPeaks.fill (0.0f);
     }
 }
 

@@ -25,14 +25,6 @@ bool RackEngine::pushCommand (const EngineCommand& command)
     return commandRing.push ({sequence, command});
 }
 
-void RackEngine::applyPendingChanges()
-{
-    SequencedCommand entry;
-    while (commandRing.pop (entry))
-        if (entry.sequence > lastSnapshotSequence)
-            applyCommand (entry.command);
-}
-
 void RackEngine::applyCommand (const EngineCommand& command)
 {
     switch (command.type)

@@ -15,6 +15,7 @@ void ModuleSlot::makeBlank() noexcept
     for (auto& channel : channels)
         channel = ChannelState{};
     clearTypeState();
+    clearDisplay();
     for (auto& sample : samples)
         sample = BoundSample{};
     play = SamplePlayState{};

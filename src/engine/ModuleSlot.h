@@ -22,6 +22,8 @@ inline constexpr std::uint8_t noSequencerBank = 255;
 
 // Room for the largest per-type state record; a type's record must fit (checked at compile time).
 inline constexpr std::size_t typeStateCapacity = 8192;
+// Room for the largest display record that the engine publishes after each block.
+inline constexpr std::size_t displayRecordCapacity = 160;
 
 // Play state of the sample-playing types: entry n is channel n, or pad n of a pad bank.
 struct SamplePlayState
@@ -52,6 +54,25 @@ struct ModuleSlot
     std::uint64_t sequencerStepCount = 0;
     double sequencerStepFraction = 0.0;
 
+    // The display record of a type that publishes one (the types' records are in
+    // engine/ModuleSnapshots.h); written for channel 0, read by the engine after the block.
+    alignas (8) std::byte displayRecord[displayRecordCapacity]{};
+
+    template <typename Record> Record& display() noexcept
+    {
+        checkDisplayType<Record>();
+        return *std::launder (reinterpret_cast<Record*> (displayRecord));
+    }
+
+    template <typename Record> const Record& display() const noexcept
+    {
+        checkDisplayType<Record>();
+        return *std::launder (reinterpret_cast<const Record*> (displayRecord));
+    }
+
+    // All zero: every record reads as not valid.
+    void clearDisplay() noexcept { std::memset (displayRecord, 0, sizeof (displayRecord)); }
+
     // The state record of the slot's type. Records are plain structs with member initialisers.
     template <typename State> State& state() noexcept
     {
@@ -78,6 +99,13 @@ struct ModuleSlot
     void makeBlank() noexcept;
 
 private:
+    template <typename Record> static constexpr void checkDisplayType()
+    {
+        static_assert (sizeof (Record) <= displayRecordCapacity, "raise displayRecordCapacity");
+        static_assert (alignof (Record) <= 8);
+        static_assert (std::is_trivially_copyable_v<Record>);
+    }
+
     template <typename State> static constexpr void checkStateType()
     {
         static_assert (sizeof (State) <= typeStateCapacity, "raise typeStateCapacity");

@@ -44,12 +44,12 @@ struct SnapshotCable
 struct PatchSnapshot
 {
     ModulationSnapshot modulation;
-    std::uint64_t sequence = 0; // stamped on submission
-    std::uint64_t epoch = 0; // stamped on submission
-    bool keepState = false; // the engine may keep the DSP state of unchanged modules
+    std::uint64_t sequence = 0;    // stamped on submission
+    std::uint64_t epoch = 0;       // stamped on submission
+    bool keepState = false;        // the engine may keep the DSP state of unchanged modules
     std::uint64_t moduleCount = 0; // at most 64 read
-    std::uint64_t cableCount = 0; // at most 256 read
-    std::uint64_t bankCount = 0; // at most 4 read
+    std::uint64_t cableCount = 0;  // at most 256 read
+    std::uint64_t bankCount = 0;   // at most 4 read
     std::array<SnapshotModule, maxModuleSlots> modules{};
     std::array<SnapshotCable, maxCables> cables{};
     std::array<SequencerBank, numSequencerBanks> banks{};
@@ -60,7 +60,7 @@ struct PatchSnapshot
 struct SequencerPatternUpdate
 {
     std::uint32_t moduleId = 0;
-    std::uint8_t pattern = 0; // 0..7
+    std::uint8_t pattern = 0;       // 0..7
     SequencerPattern patternData{}; // a default pattern
 };
 

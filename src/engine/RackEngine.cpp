@@ -39,6 +39,14 @@ std::array<std::uint8_t, numModuleTypes> computeOutputCounts()
 // The catalogue is constant data, so the table is complete before any engine exists.
 const std::array<std::uint8_t, numModuleTypes> typeOutputCounts = computeOutputCounts();
 
+// The types whose processing state, display record included, a preparation restarts.
+bool restartsDisplayOnPreparation (ModuleType type) noexcept
+{
+    const int t = (int) type;
+    return type == ModuleType::prismTable || type == ModuleType::harmonicBasin || type == ModuleType::spectralDelta ||
+           (t >= (int) ModuleType::phaseCanopy && t <= (int) ModuleType::memoryTerrace);
+}
+
 double clampEngineSampleRate (double rate)
 {
     if (std::isnan (rate))
@@ -68,7 +76,7 @@ int RackEngine::outputCountOf (ModuleType type) noexcept
     return (int) type < numModuleTypes ? typeOutputCounts[(size_t) type] : 0;
 }
 
-RackEngine::RackEngine()
+RackEngine::RackEngine() : snapshots (std::make_unique<PatchSnapshot[]> (snapshotBufferCount))
 {
     for (auto& bank : banks)
         makeBlankEngineBank (bank);
@@ -140,6 +148,8 @@ void RackEngine::prepare (double rate)
         for (auto& channel : slot.channels)
             channel = ChannelState{};
         restartModuleStateForPreparation (slot);
+        if (restartsDisplayOnPreparation (slot.type))
+            slot.clearDisplay();
 
         readouts.clearDisplays (k);
     }
@@ -149,6 +159,7 @@ void RackEngine::resetRackState()
 {
     hostControls.fill (EngineHostControl{});
     lastAppliedHostValue.fill (0);
+    resetModulation();
 
     for (auto& slot : slots)
         slot.makeBlank();
@@ -181,6 +192,27 @@ void RackEngine::resetRackState()
     grainCitadelPool->clearAll();
     delayEffectsPool->clearAll();
     modulationEffectsPool->clearAll();
+}
+
+// In place: a default record on the stack would be large for an audio thread.
+void RackEngine::resetModulation() noexcept
+{
+    modulation.targets.fill (ModulationTarget{});
+    modulation.pairs.fill (MorphPair{});
+    modulation.targetCount = 0;
+    modulation.pairCount = 0;
+    modulation.morphCvModule = 0;
+    modulation.morphCvPort = 0;
+    modulation.morphCvSlot = unresolvedSlot;
+    modulation.morphDepth = 1.0f;
+    modulation.sceneAMacros.fill (0.0f);
+    modulation.sceneBMacros.fill (0.0f);
+    modulation.morphEnabled = false;
+
+    smoothedMacros.fill (0.0f);
+    smoothedMorph = 0.0f;
+    macroEvaluationCounter = 0;
+    macroFirstPass = true;
 }
 
 void RackEngine::resetMidiState() noexcept

@@ -13,6 +13,8 @@
 #include "engine/HostControlValue.h"
 #include "engine/MidiTypes.h"
 #include "engine/ModuleSlot.h"
+#include "engine/ModuleSnapshots.h"
+#include "engine/PatchSnapshot.h"
 #include "engine/PortValue.h"
 #include "engine/SampleSlotView.h"
 #include "engine/SignalTables.h"
@@ -20,6 +22,7 @@
 #include "engine/TimingConstants.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -47,7 +50,20 @@ struct SequencedCommand
     EngineCommand command{};
 };
 
+struct SequencedPatternUpdate
+{
+    std::uint64_t sequence = 0;
+    SequencerPatternUpdate update{};
+};
+
 inline constexpr std::uint32_t commandRingSize = 16384;
+inline constexpr std::uint32_t patternRingSize = 16;
+inline constexpr std::uint32_t feedbackRingSize = 256;
+inline constexpr std::uint32_t recordedStepRingSize = 512;
+inline constexpr int snapshotBufferCount = 3;
+
+// Macros and the morph are evaluated once every this many samples.
+inline constexpr std::uint32_t macroEvaluationInterval = 16;
 
 class RackEngine
 {
@@ -80,13 +96,63 @@ public:
     bool assignSampleToModule (std::uint32_t moduleId, int sampleSlot, const BoundSample& binding);
     void applyPendingChanges();
     void applyCommand (const EngineCommand& command);
+    // Installs the newest submitted snapshot, when one waits.
+    void takeLatestSnapshot();
+    void applySnapshot (const PatchSnapshot& snapshot);
+    // False when the feedback ring is full (nothing stored).
+    bool pushFeedback (const ParameterFeedback& feedback);
+
     void handleMidiEvent (const RackMidiEvent& event);
+    // Ends the recording of a held note: its gate length goes into the step it started on.
+    void finishRecordedNote (int note);
+
+    // One evaluation of the macros and the morph; the host values may be absent.
+    void applyMacrosAndMorph (const HostControlValue* hostControlValues, bool firstPass);
     void processModule (int slotIndex, const PortArray& inputs, PortArray& outputs);
 
     //==============================================================================
     // Message thread: appends one command; false when the ring is full (the sequence number
     // is used up even then).
     bool pushCommand (const EngineCommand& command);
+
+    // The snapshot the message thread fills in place before it submits it. Only publications
+    // serialised with the other producers may touch it.
+    PatchSnapshot& backSnapshot() noexcept { return snapshots[(size_t) backIndex]; }
+    // Stamps the back snapshot and hands it over; never fails, never blocks. Without the keep
+    // flag a new epoch starts, so the reset it asks for cannot be skipped.
+    void submitSnapshot (bool keepState);
+    // False when the pattern ring is full (the sequence number is used up even then).
+    bool pushSequencerPattern (const SequencerPatternUpdate& update);
+    // The consumers of what the audio thread sends back; false when nothing waits.
+    bool popFeedback (ParameterFeedback& feedback);
+    bool popRecordedStep (RecordedStep& step);
+
+    //==============================================================================
+    // Message thread: the editor's read-outs. Every reader finds the module through the
+    // published ids and gives its defaults for an absent module; none waits for the audio thread.
+    OutputReading readOutput (std::uint32_t moduleId, int outputPort) const noexcept;
+    float readPortMeter (std::uint32_t moduleId, int outputPort) const noexcept;
+    float readModuleReadout (std::uint32_t moduleId) const noexcept;
+    std::int32_t readSequencerTrackStep (std::uint32_t moduleId, int track) const noexcept;
+    std::int32_t readSequencerPlayingPattern (std::uint32_t moduleId) const noexcept;
+    bool readResetPending (std::uint32_t moduleId) const noexcept;
+    FilterDisplay readFilterDisplay (std::uint32_t moduleId) const noexcept;
+    EnvelopeDisplay readEnvelopeDisplay (std::uint32_t moduleId, int word) const noexcept;
+    TerrainDisplay readTerrainDisplay (std::uint32_t moduleId, int lane) const noexcept;
+    SnapshotReading<CarouselSnapshot> readCarouselSnapshot (std::uint32_t moduleId) const noexcept;
+    SnapshotReading<SaturatingFilterSnapshot> readLadderFilterSnapshot (std::uint32_t moduleId) const noexcept;
+    SnapshotReading<SaturatingFilterSnapshot> readDiodeFilterSnapshot (std::uint32_t moduleId) const noexcept;
+    SnapshotReading<TwinFilterSnapshot> readTwinFilterSnapshot (std::uint32_t moduleId) const noexcept;
+    SnapshotReading<RidgeFilterSnapshot> readFormantFilterSnapshot (std::uint32_t moduleId) const noexcept;
+    SnapshotReading<RidgeFilterSnapshot> readSpectralFilterSnapshot (std::uint32_t moduleId) const noexcept;
+    SnapshotReading<ToneFilterSnapshot> readToneFilterSnapshot (std::uint32_t moduleId) const noexcept;
+    SnapshotReading<PhaseCanopySnapshot> readPhaseCanopySnapshot (std::uint32_t moduleId) const noexcept;
+    SnapshotReading<HarmonicSnapshot> readHarmonicSnapshot (std::uint32_t moduleId) const noexcept;
+    SnapshotReading<PrismSnapshot> readPrismSnapshot (std::uint32_t moduleId) const noexcept;
+    SnapshotReading<SidebandSnapshot> readSidebandSnapshot (std::uint32_t moduleId) const noexcept;
+    SnapshotReading<MemorySnapshot> readMemorySnapshot (std::uint32_t moduleId) const noexcept;
+    // The slot whose published id is the module's, -1 when none (or for id 0).
+    int findPublishedSlot (std::uint32_t moduleId) const noexcept;
 
     //==============================================================================
     int findModuleSlot (std::uint32_t moduleId) const noexcept;
@@ -116,6 +182,13 @@ public:
 
     double sampleRate = 44100.0;
     float sampleTime = 1.0f / 44100.0f;
+
+    // The installed macros and morph, and their evaluation state.
+    ModulationSnapshot modulation;
+    std::array<float, 8> smoothedMacros{};
+    float smoothedMorph = 0.0f;
+    std::uint32_t macroEvaluationCounter = 0;
+    bool macroFirstPass = true;
 
     std::array<EngineHostControl, engineHostControlCount> hostControls{};
     std::array<std::uint64_t, engineHostControlCount> lastAppliedHostValue{};
@@ -171,6 +244,17 @@ public:
 
 private:
     void resetMidiState() noexcept;
+    void resetModulation() noexcept;
+    void recordSequencerNote (const RackMidiEvent& event);
+    void queueRecordedStep (const RecordedStep& step) noexcept;
+    void keepOrRemoveModules (const PatchSnapshot& snapshot);
+    void installSnapshotModules (const PatchSnapshot& snapshot, bool fullReset);
+    void installModulation (const PatchSnapshot& snapshot, bool fullReset);
+    void applyPatternUpdate (const SequencerPatternUpdate& update);
+    void publishReadouts() noexcept;
+    void publishSlotReadouts (int slotIndex) noexcept;
+    void publishEnvelopeWords (int slotIndex) noexcept;
+
     void clearClockState() noexcept;
     void applyHostControls (const HostControlValue* values) noexcept;
     void prepareBlockOutputs() noexcept;
@@ -192,6 +276,16 @@ private:
     void removeFromPools (std::uint32_t moduleId);
 
     SpscRing<SequencedCommand, commandRingSize> commandRing;
+    SpscRing<SequencedPatternUpdate, patternRingSize> patternRing;
+    SpscRing<ParameterFeedback, feedbackRingSize> feedbackRing;
+    SpscRing<RecordedStep, recordedStepRingSize> recordedStepRing;
+
+    // The triple buffer: the back index belongs to the message thread, the front index to the
+    // audio thread; the exchange word holds the third index (bits 0-1) and the new-data flag (bit 2).
+    std::unique_ptr<PatchSnapshot[]> snapshots;
+    int backIndex = 2;
+    int frontIndex = 0;
+    std::atomic<std::uint32_t> snapshotExchange{1};
 
     // Per-block working values: bit k of the mask is set while slot k is active.
     std::uint64_t activeSlotMask = 0;
@@ -200,6 +294,10 @@ private:
 
     std::array<ModuleProcessFunction, numModuleTypes> processingOverrides{};
 };
+
+// The memory-terrace reader's inner step: the retrying copy of one record and its decode.
+SnapshotReading<MemorySnapshot> readMemorySnapshotRecord (const SequenceLockedRecord<memoryWords>& record,
+                                                          std::uint32_t moduleId) noexcept;
 
 // A blank engine bank: eight default patterns, chain, repeats and scene masks 0, chain length 1.
 void makeBlankEngineBank (SequencerBank& bank) noexcept;

@@ -23,9 +23,9 @@ struct ModulationTarget
     std::uint32_t module = 0;
     ModuleType type = ModuleType::midiCv;
     std::uint8_t parameter = 0;
-    float low = 0.0f; // normalised value at macro 0
-    float high = 1.0f; // normalised value at macro 1
-    float curve = 1.0f; // exponent on the macro value; clamped to 0.25..4 when evaluated
+    float low = 0.0f;       // normalised value at macro 0
+    float high = 1.0f;      // normalised value at macro 1
+    float curve = 1.0f;     // exponent on the macro value; clamped to 0.25..4 when evaluated
     std::uint8_t macro = 0; // 0..7
     std::uint8_t slot = unresolvedSlot;
 };
@@ -45,11 +45,11 @@ struct MorphPair
 struct ModulationSnapshot
 {
     std::array<ModulationTarget, maxModulationTargets> targets{}; // macro 0's first, in list order
-    std::array<MorphPair, maxMorphPairs> pairs{}; // only while the morph is on
+    std::array<MorphPair, maxMorphPairs> pairs{};                 // only while the morph is on
     std::uint64_t targetCount = 0;
     std::uint64_t pairCount = 0;
     std::uint32_t morphCvModule = 0; // 0 = none
-    std::uint8_t morphCvPort = 0; // output index of the CV source
+    std::uint8_t morphCvPort = 0;    // output index of the CV source
     std::uint8_t morphCvSlot = unresolvedSlot;
     float morphDepth = 1.0f;
     std::array<float, 8> sceneAMacros{};
