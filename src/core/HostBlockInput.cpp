@@ -1,0 +1,130 @@
+#include "core/HostBlockInput.h"
+
+#include <algorithm>
+
+namespace vemla::orvek
+{
+namespace
+{
+float unitFromByte (int byte)
+{
+    return (float) std::clamp (byte, 0, 127) / 127.0f;
+}
+
+RackMidiEvent makeEvent (std::int32_t offset, RackMidiEventKind kind, int data = 0, float value = 0.0f)
+{
+    RackMidiEvent event;
+    event.sampleOffset = offset;
+    event.kind = (std::uint8_t) kind;
+    event.data = (std::uint8_t) data;
+    event.value = value;
+    return event;
+}
+} // namespace
+
+HostTransport readHostTransport (juce::AudioPlayHead* playHead)
+{
+    HostTransport transport;
+    if (playHead == nullptr)
+        return transport;
+
+    const auto position = playHead->getPosition();
+    if (! position.hasValue())
+        return transport;
+
+    transport.bpm = position->getBpm().orFallback (defaultHostTempo);
+    transport.positionQuarterNotes = position->getPpqPosition().orFallback (0.0);
+    transport.playing = position->getIsPlaying();
+    transport.positionValid = true;
+    return transport;
+}
+
+bool convertMidiMessage (const std::uint8_t* data, int numBytes, std::int32_t sampleOffset,
+                         RackMidiEvent& event) noexcept
+{
+    if (data == nullptr || numBytes < 1)
+        return false;
+
+    const int status = data[0];
+    const int d1 = numBytes > 1 ? data[1] : 0;
+    const int d2 = numBytes > 2 ? data[2] : 0;
+    const int high = status & 0xF0;
+
+    switch (high)
+    {
+    case 0x90:
+        if (d2 > 0)
+        {
+            // 1/127 as a single-precision constant, as velocities are scaled everywhere.
+            event = makeEvent (sampleOffset, RackMidiEventKind::noteOn, d1, (float) d2 * (1.0f / 127.0f));
+            return true;
+        }
+        [[fallthrough]];
+    case 0x80:
+        event = makeEvent (sampleOffset, RackMidiEventKind::noteOff, d1);
+        return true;
+    case 0xB0:
+        if (d1 == 123 || d1 == 120)
+            event = makeEvent (sampleOffset, RackMidiEventKind::allNotesOff);
+        else
+            event = makeEvent (sampleOffset, RackMidiEventKind::controller, std::clamp (d1, 0, 127), unitFromByte (d2));
+        return true;
+    case 0xE0:
+    {
+        // Centre 8192 maps to 0; each side is scaled by its own width, so both ends reach +-1.
+        const int v = d2 * 128 + d1;
+        const float bend = v >= 8192 ? (float) (v - 8192) / 8191.0f : (float) (v - 8192) / 8192.0f;
+        event = makeEvent (sampleOffset, RackMidiEventKind::pitchBend, 0, bend);
+        return true;
+    }
+    case 0xD0:
+        event = makeEvent (sampleOffset, RackMidiEventKind::channelPressure, 0, unitFromByte (d1));
+        return true;
+    default:
+        break;
+    }
+
+    switch (status)
+    {
+    case 0xF8:
+        event = makeEvent (sampleOffset, RackMidiEventKind::clock);
+        return true;
+    case 0xF2:
+        event = makeEvent (sampleOffset, RackMidiEventKind::songPosition);
+        event.position14 = (std::uint16_t) std::clamp (d2 * 128 + d1, 0, 16383);
+        return true;
+    case 0xFA:
+        event = makeEvent (sampleOffset, RackMidiEventKind::start);
+        return true;
+    case 0xFB:
+        event = makeEvent (sampleOffset, RackMidiEventKind::continuePlaying);
+        return true;
+    case 0xFC:
+        event = makeEvent (sampleOffset, RackMidiEventKind::stop);
+        return true;
+    default:
+        return false;
+    }
+}
+
+int convertBlockMidi (const juce::MidiBuffer& midi, int numSamples, bool panic,
+                      std::span<RackMidiEvent> events) noexcept
+{
+    const auto capacity = (int) std::min (events.size(), (size_t) maxBlockMidiEvents);
+    int count = 0;
+    if (panic && count < capacity)
+        events[(size_t) count++] = makeEvent (0, RackMidiEventKind::allNotesOff);
+
+    const int lastSample = std::max (numSamples - 1, 0);
+    for (const auto metadata : midi)
+    {
+        if (count >= capacity)
+            break;
+        const auto offset = (std::int32_t) std::clamp (metadata.samplePosition, 0, lastSample);
+        if (convertMidiMessage (metadata.data, metadata.numBytes, offset, events[(size_t) count]))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace vemla::orvek
