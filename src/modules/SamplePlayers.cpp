@@ -141,12 +141,12 @@ void processClipCell (ModuleContext& m) noexcept
         const float startFraction = std::clamp (readInputChannel (m.inputs[2], n) * 0.1f + p[0], 0.0f, 0.999999f);
         const float endFraction = std::clamp (readInputChannel (m.inputs[3], n) * 0.1f + p[1], 0.0f, 1.0f);
 
-        // The window always holds at least two frames.
+        // The window always holds at least two frames (products in single precision, so that an
+        // end of 0.1 on 1,000 frames is frame 100).
         const auto frames = sample.frames;
         Window window;
-        window.start = std::min ((std::uint64_t) std::floor ((double) startFraction * (double) frames), frames - 2);
-        window.end = std::clamp ((std::uint64_t) std::ceil ((double) endFraction * (double) frames), window.start + 2,
-                                 frames);
+        window.start = std::min ((std::uint64_t) std::floor (startFraction * (float) frames), frames - 2);
+        window.end = std::clamp ((std::uint64_t) std::ceil (endFraction * (float) frames), window.start + 2, frames);
 
         // The direction gate flips the reverse switch.
         const bool backwards = (p[5] >= 0.5f) != isGateHigh (readInputChannel (m.inputs[5], n));

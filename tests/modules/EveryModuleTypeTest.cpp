@@ -42,6 +42,9 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::midiExpressionBridge,
     ModuleType::midiControlBank,
     ModuleType::midiTriggerGrid,
+    ModuleType::clipCell,
+    ModuleType::sliceHarbor,
+    ModuleType::hitConstellation,
 };
 
 constexpr int chunks = 10; // of a tenth of a second each

@@ -1,0 +1,352 @@
+// The hand-over of decoded audio to the audio thread, played out step by step on one thread: the
+// test calls the message side (publish, update) and the audio side (build the block's views) in
+// turn and watches every asset's life through weak pointers. An asset must outlive the audio
+// thread's last block that could read it and must be released soon after.
+
+#include "core/SampleAssetStore.h"
+#include "support/SampleFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace vemla::orvek;
+using namespace vemla::orvek::testing;
+
+namespace
+{
+std::shared_ptr<DecodedSampleAsset> makeAsset (int channels, int frames, double rate = 48000.0)
+{
+    auto asset = std::make_shared<DecodedSampleAsset>();
+    asset->buffer = makeTestAudio (channels, frames);
+    asset->sampleRate = rate;
+    asset->overview[0] = { -(float) frames, (float) frames }; // tells assets apart
+    return asset;
+}
+
+struct Bench
+{
+    SampleRack rack;
+    SampleAssetStore store { rack.store, [] {} };
+    std::array<SampleSlotView, 512> views {};
+    int viewCount = 0;
+
+    // One audio block: picks up the hand-overs and acknowledges them.
+    void audioBlock() { viewCount = store.buildSampleSlotViews (views); }
+
+    const SampleSlotView* view (std::uint32_t moduleId, int slot) const
+    {
+        for (int i = 0; i < viewCount; ++i)
+            if (views[(size_t) i].moduleId == moduleId && views[(size_t) i].slot == slot)
+                return &views[(size_t) i];
+        return nullptr;
+    }
+
+    const float* played (std::uint32_t moduleId, int slot) const
+    {
+        const auto* v = view (moduleId, slot);
+        return v != nullptr ? v->left : nullptr;
+    }
+
+    void removeFromRack (std::uint32_t moduleId)
+    {
+        auto state = rack.store.copyState();
+        std::erase_if (state.placements, [moduleId] (auto& p) { return p.id == moduleId; });
+        rack.store.replaceState (state);
+    }
+};
+} // namespace
+
+TEST (SampleAssetPublication, AnAssetIsReleasedOnlyAfterTheAudioThreadAcknowledgedANewerOne)
+{
+    Bench bench;
+    const auto id = bench.rack.clipCell;
+    auto a = makeAsset (2, 100), b = makeAsset (2, 200), c = makeAsset (1, 300), d = makeAsset (1, 400);
+    const float *dataA = a->buffer.getReadPointer (0), *dataB = b->buffer.getReadPointer (0),
+                *dataC = c->buffer.getReadPointer (0), *dataD = d->buffer.getReadPointer (0);
+    std::weak_ptr<const DecodedSampleAsset> weakA = a, weakB = b, weakC = c, weakD = d;
+
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, std::move (a)));
+    bench.audioBlock();
+    ASSERT_EQ (bench.viewCount, 8);
+    EXPECT_EQ (bench.played (id, 0), dataA);
+    EXPECT_EQ (bench.view (id, 0)->generation, 1u);
+
+    // B is handed over at once (A's hand-over was taken), but A stays while the audio thread
+    // has not yet switched.
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, std::move (b)));
+    bench.store.updateSamplePublications();
+    EXPECT_FALSE (weakA.expired());
+    bench.audioBlock();
+    EXPECT_EQ (bench.played (id, 0), dataB);
+    EXPECT_EQ (bench.view (id, 0)->generation, 2u);
+    EXPECT_FALSE (weakA.expired()) << "released only by the message side's next pass";
+    bench.store.updateSamplePublications();
+    EXPECT_TRUE (weakA.expired());
+
+    // C and D before the next block: C is handed over, D waits for C's acknowledgement.
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, std::move (c)));
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, std::move (d)));
+    bench.audioBlock();
+    EXPECT_EQ (bench.played (id, 0), dataC);
+    EXPECT_EQ (bench.view (id, 0)->generation, 3u);
+    EXPECT_FALSE (weakB.expired());
+    bench.store.updateSamplePublications(); // takes C's acknowledgement, hands D over
+    EXPECT_TRUE (weakB.expired());
+    EXPECT_FALSE (weakC.expired()) << "the audio thread still plays C";
+    bench.audioBlock();
+    EXPECT_EQ (bench.played (id, 0), dataD);
+    EXPECT_EQ (bench.view (id, 0)->generation, 4u);
+    bench.store.updateSamplePublications();
+    EXPECT_TRUE (weakC.expired());
+    EXPECT_FALSE (weakD.expired());
+
+    // An unchanged slot keeps its view and generation from block to block.
+    bench.audioBlock();
+    EXPECT_EQ (bench.played (id, 0), dataD);
+    EXPECT_EQ (bench.view (id, 0)->generation, 4u);
+}
+
+TEST (SampleAssetPublication, OfAssetsQueuedWhileTheAudioThreadIsBehindOnlyTheLatestIsHandedOver)
+{
+    Bench bench;
+    const auto id = bench.rack.sliceHarbor;
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, makeAsset (1, 10))); // handed over, not yet taken
+    std::weak_ptr<const DecodedSampleAsset> skipped;
+    {
+        auto middle = makeAsset (1, 20);
+        skipped = middle;
+        ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, middle));
+    }
+    auto last = makeAsset (1, 30);
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, last));
+    EXPECT_TRUE (skipped.expired()) << "replaced before it was handed over";
+
+    bench.audioBlock();
+    EXPECT_EQ (bench.view (id, 0)->frames, 10u);
+    bench.store.updateSamplePublications();
+    bench.audioBlock();
+    EXPECT_EQ (bench.view (id, 0)->frames, 30u);
+    EXPECT_EQ (bench.view (id, 0)->generation, 2u);
+}
+
+TEST (SampleAssetPublication, ClearingASlotSilencesItWithTheNextBlock)
+{
+    Bench bench;
+    const auto id = bench.rack.hitConstellation;
+    auto first = makeAsset (2, 100);
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 5, first));
+    bench.audioBlock();
+    auto second = makeAsset (2, 200);
+    std::weak_ptr<const DecodedSampleAsset> weakSecond = second;
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 5, std::move (second))); // handed over, not yet taken
+
+    // Cleared before the audio thread even took the second asset: the next block plays nothing.
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 5, nullptr));
+    bench.audioBlock();
+    ASSERT_NE (bench.view (id, 5), nullptr);
+    EXPECT_EQ (bench.played (id, 5), nullptr);
+    EXPECT_FALSE (weakSecond.expired()) << "the audio thread has just taken it";
+
+    bench.store.updateSamplePublications(); // the empty hand-over
+    bench.audioBlock();
+    EXPECT_EQ (bench.played (id, 5), nullptr);
+    bench.store.updateSamplePublications();
+    EXPECT_TRUE (weakSecond.expired());
+
+    SampleOverview overview;
+    EXPECT_FALSE (bench.store.getSampleOverview (id, 5, overview));
+
+    // A new asset plays again.
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 5, makeAsset (1, 50)));
+    bench.audioBlock();
+    EXPECT_EQ (bench.view (id, 5)->frames, 50u);
+}
+
+TEST (SampleAssetPublication, ViewsDescribeTheAssetOrNothing)
+{
+    Bench bench;
+    const auto id = bench.rack.hitConstellation;
+    auto mono = makeAsset (1, 64, 22050.0);
+    auto stereo = makeAsset (2, 2, 96000.0);
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, mono));
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 1, stereo));
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 2, makeAsset (1, 1)));
+    bench.audioBlock();
+    ASSERT_EQ (bench.viewCount, 8);
+
+    const auto* monoView = bench.view (id, 0);
+    EXPECT_EQ (monoView->left, mono->buffer.getReadPointer (0));
+    EXPECT_EQ (monoView->right, monoView->left);
+    EXPECT_EQ (monoView->channels, 1);
+    EXPECT_EQ (monoView->frames, 64u);
+    EXPECT_EQ (monoView->sampleRate, 22050.0);
+    EXPECT_EQ (monoView->generation, 1u);
+
+    const auto* stereoView = bench.view (id, 1);
+    EXPECT_EQ (stereoView->right, stereo->buffer.getReadPointer (1));
+    EXPECT_EQ (stereoView->channels, 2);
+    EXPECT_EQ (stereoView->frames, 2u);
+
+    // One frame is not enough to play; empty slots show nothing.
+    for (int slot : { 2, 3, 7 })
+    {
+        const auto* v = bench.view (id, slot);
+        ASSERT_NE (v, nullptr) << slot;
+        EXPECT_EQ (v->moduleId, id);
+        EXPECT_EQ (v->left, nullptr) << slot;
+        EXPECT_EQ (v->right, nullptr) << slot;
+        EXPECT_EQ (v->frames, 0u) << slot;
+        EXPECT_EQ (v->sampleRate, 0.0) << slot;
+        EXPECT_EQ (v->generation, 0u) << slot;
+        EXPECT_EQ (v->channels, 0) << slot;
+    }
+
+    // Views come eight per module in the order the modules took their entries.
+    ASSERT_TRUE (bench.store.publishSampleAsset (bench.rack.clipCell, 4, makeAsset (1, 10)));
+    bench.audioBlock();
+    ASSERT_EQ (bench.viewCount, 16);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ (bench.views[(size_t) i].moduleId, i < 8 ? id : bench.rack.clipCell) << i;
+        EXPECT_EQ (bench.views[(size_t) i].slot, i % 8) << i;
+    }
+}
+
+TEST (SampleAssetPublication, PublishingRefusesWhatTheRackLacks)
+{
+    Bench bench;
+    EXPECT_FALSE (bench.store.publishSampleAsset (bench.rack.clipCell, 8, makeAsset (1, 10)));
+    EXPECT_FALSE (bench.store.publishSampleAsset (bench.rack.clipCell, -1, makeAsset (1, 10)));
+    EXPECT_FALSE (bench.store.publishSampleAsset (999, 0, makeAsset (1, 10)));
+    EXPECT_TRUE (bench.store.publishSampleAsset (bench.rack.clipCell, 0, nullptr)) << "nothing to clear";
+    bench.audioBlock();
+    EXPECT_EQ (bench.viewCount, 0) << "clearing a slot takes no entry";
+}
+
+TEST (SampleAssetPublication, ARemovedModulesEntryIsFreedOnlyAfterTheAudioThreadLetGo)
+{
+    Bench bench;
+    const auto id = bench.rack.clipCell;
+    auto asset = makeAsset (2, 100);
+    std::weak_ptr<const DecodedSampleAsset> weak = asset;
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, std::move (asset)));
+    bench.audioBlock();
+
+    bench.removeFromRack (id);
+    bench.store.retireModulesMissingFrom (bench.rack.store.copyState());
+    SampleOverview overview;
+    EXPECT_FALSE (bench.store.getSampleOverview (id, 0, overview));
+    for (int i = 0; i < 5; ++i)
+        bench.store.updateSamplePublications();
+    EXPECT_FALSE (weak.expired()) << "no audio block has taken the empty hand-overs yet";
+
+    bench.audioBlock();
+    EXPECT_EQ (bench.viewCount, 8) << "still in use during that block";
+    EXPECT_EQ (bench.played (id, 0), nullptr);
+    bench.store.updateSamplePublications();
+    EXPECT_TRUE (weak.expired());
+    bench.audioBlock();
+    EXPECT_EQ (bench.viewCount, 0) << "the entry is free";
+
+    // The free entry serves another module.
+    ASSERT_TRUE (bench.store.publishSampleAsset (bench.rack.sliceHarbor, 0, makeAsset (1, 10)));
+    bench.audioBlock();
+    ASSERT_EQ (bench.viewCount, 8);
+    EXPECT_EQ (bench.view (bench.rack.sliceHarbor, 0)->frames, 10u);
+}
+
+TEST (SampleAssetPublication, ARackReplacementKeepsASlotOnlyWhileItNamesTheSameFile)
+{
+    struct Case
+    {
+        const char* name;
+        bool sameDocument;
+        void (*change) (ModulePlacement&);
+        bool keeps;
+    };
+    const Case cases[] = {
+        { "nothing changed", true, [] (ModulePlacement&) {}, true },
+        { "only the name changed", true, [] (ModulePlacement& p) { p.samples[2].name = "renamed.wav"; }, true },
+        { "another slot changed", true, [] (ModulePlacement& p) { p.samples[3].location = "/x.wav"; }, true },
+        { "the hash changed", true,
+          [] (ModulePlacement& p) { p.samples[2].hash = juce::String::repeatedString ("b", 64); }, false },
+        { "the location changed", true, [] (ModulePlacement& p) { p.samples[2].location = "/moved.wav"; }, false },
+        { "the storage changed", true, [] (ModulePlacement& p) { p.samples[2].storage = 1; }, false },
+        { "the type changed", true, [] (ModulePlacement& p) { p.type = ModuleType::sliceHarbor; }, false },
+        { "a new document naming the same file", false, [] (ModulePlacement&) {}, true },
+        { "a new document with an empty slot", false, [] (ModulePlacement& p) { p.samples[2] = {}; }, false },
+    };
+    for (auto& c : cases)
+    {
+        Bench bench;
+        const auto id = bench.rack.clipCell;
+        SampleAssetReference reference;
+        reference.location = "/samples/kick.wav";
+        reference.hash = juce::String::repeatedString ("a", 64);
+        reference.name = "kick.wav";
+        ASSERT_TRUE (bench.rack.store.setSampleSlot (id, 2, reference));
+        ASSERT_TRUE (bench.store.publishSampleAsset (id, 2, makeAsset (1, 100)));
+        bench.audioBlock();
+
+        const auto previous = bench.rack.store.copyState();
+        auto current = previous;
+        c.change (*current.findPlacement (id));
+        bench.store.clearSlotsChangedBetween (previous, current, c.sameDocument);
+        bench.audioBlock();
+        EXPECT_EQ (bench.played (id, 2) != nullptr, c.keeps) << c.name;
+        SampleOverview overview;
+        EXPECT_EQ (bench.store.getSampleOverview (id, 2, overview), c.keeps) << c.name;
+    }
+}
+
+TEST (SampleAssetPublication, OverviewComesFromTheLatestAsset)
+{
+    Bench bench;
+    const auto id = bench.rack.clipCell;
+    SampleOverview overview;
+    EXPECT_FALSE (bench.store.getSampleOverview (id, 0, overview));
+    EXPECT_FALSE (bench.store.getSampleOverview (id, 8, overview));
+
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, makeAsset (1, 100)));
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, makeAsset (1, 300))); // waits for the audio thread
+    ASSERT_TRUE (bench.store.getSampleOverview (id, 0, overview));
+    EXPECT_EQ (overview[0], (SampleOverviewPair { -300.0f, 300.0f }));
+    EXPECT_FALSE (bench.store.getSampleOverview (id, 1, overview));
+}
+
+TEST (SampleAssetPublication, HandOverIsSafeWhileAnAudioThreadRuns)
+{
+    // A real second thread builds views as fast as it can and reads every sample of what it is
+    // given, while this thread publishes, clears and updates; a freed asset would be read after
+    // release (caught by sanitizers, and usually by the checksum below).
+    Bench bench;
+    const auto id = bench.rack.clipCell;
+    std::atomic<bool> running { true };
+    std::atomic<double> checksum { 0.0 };
+    std::thread audio ([&] {
+        std::array<SampleSlotView, 512> views {};
+        double sum = 0.0;
+        while (running.load())
+        {
+            const int count = bench.store.buildSampleSlotViews (views);
+            for (int i = 0; i < count; ++i)
+                for (std::uint64_t f = 0; f < views[(size_t) i].frames; ++f)
+                    sum += views[(size_t) i].left[f] + views[(size_t) i].right[f];
+        }
+        checksum = sum;
+    });
+    for (int round = 0; round < 2000; ++round)
+    {
+        bench.store.publishSampleAsset (id, round % 8, round % 5 == 4 ? nullptr : makeAsset (1 + round % 2, 256));
+        bench.store.updateSamplePublications();
+    }
+    running = false;
+    audio.join();
+    EXPECT_TRUE (std::isfinite (checksum.load()));
+}

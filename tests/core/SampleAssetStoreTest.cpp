@@ -1,0 +1,340 @@
+// Sample load requests through the real decode thread: the status and message of every outcome,
+// what a ready load stores in the rack, relinking by identity, results that are no longer
+// current, and shut-down. A gate holds the decode thread where a test needs jobs to wait.
+
+#include "core/SampleAssetStore.h"
+#include "support/SampleFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+using namespace vemla::orvek;
+using namespace vemla::orvek::testing;
+
+namespace
+{
+constexpr const char* knownDigest = "c42052a700f992d93bcfa6611f57b61ade665f023cfecee129d552383e420134";
+
+struct Bench
+{
+    SampleRack rack;
+    std::atomic<int> rackChanges { 0 };
+    SampleAssetStore store { rack.store, [this] { ++rackChanges; } };
+    TemporaryFolder folder;
+
+    juce::File knownFile (const char* name = "known.wav") const
+    {
+        const auto file = folder.file (name);
+        writeBytes (file, makePcm16WavBytes (8000, { 0, 1000, -1000, 0, 500 }));
+        return file;
+    }
+
+    juce::File wav (const char* name, int channels, double rate, int frames) const
+    {
+        return writeSampleFile (folder.file (name), makeTestAudio (channels, frames), rate);
+    }
+
+    // Requests and waits for the job; the action runs while the decode thread is held.
+    bool load (std::uint32_t moduleId, int slot, const juce::File& file, bool verify = false,
+               const std::function<void()>& whileQueued = {})
+    {
+        bool queued;
+        {
+            DecodeGate gate (store);
+            queued = store.requestSampleLoad (moduleId, slot, file, verify);
+            if (whileQueued)
+                whileQueued();
+        }
+        EXPECT_TRUE (waitForDecodes (store));
+        return queued;
+    }
+
+    // The asset the audio thread would play in that slot, after one audio block.
+    const float* playedData (std::uint32_t moduleId, int slot)
+    {
+        std::array<SampleSlotView, 512> views {};
+        const int count = store.buildSampleSlotViews (views);
+        for (int i = 0; i < count; ++i)
+            if (views[(size_t) i].moduleId == moduleId && views[(size_t) i].slot == slot)
+                return views[(size_t) i].left;
+        return nullptr;
+    }
+};
+} // namespace
+
+TEST (SampleAssetStore, EveryRequestEndsWithItsStatusAndMessage)
+{
+    enum Module
+    {
+        clip,
+        slice,
+        hits,
+        vco,
+        absent
+    };
+    struct Case
+    {
+        const char* name;
+        Module module;
+        int slot;
+        std::function<juce::File (Bench&)> file;
+        bool verify;
+        bool queued;
+        std::optional<SampleLoadStatus> status; // none: no request was made
+        const char* message;
+    };
+    const auto good = [] (Bench& b) { return b.wav ("good.wav", 2, 48000.0, 500); };
+    const Case cases[] = {
+        { "slot 8", clip, 8, good, false, false, std::nullopt, "" },
+        { "slot -1", clip, -1, good, false, false, std::nullopt, "" },
+        { "a vco", vco, 0, good, false, false, std::nullopt, "" },
+        { "a module the rack lacks", absent, 0, good, false, false, std::nullopt, "" },
+        { "verification of a slot with no stored hash", clip, 0, good, true, false, std::nullopt, "" },
+        { "no path", clip, 0, [] (Bench&) { return juce::File(); }, false, false, SampleLoadStatus::missing,
+          "Sample file is missing or unavailable." },
+        { "a path that names nothing", slice, 1, [] (Bench& b) { return b.folder.file ("gone.wav"); }, false, false,
+          SampleLoadStatus::missing, "Sample file is missing or unavailable." },
+        { "a folder", hits, 2, [] (Bench& b) { return b.folder.path(); }, false, false, SampleLoadStatus::missing,
+          "Sample file is missing or unavailable." },
+        { "an empty file",
+          clip,
+          0,
+          [] (Bench& b) {
+              writeBytes (b.folder.file ("empty.wav"), {});
+              return b.folder.file ("empty.wav");
+          },
+          false, true, SampleLoadStatus::failed, "Encoded sample file is empty or exceeds the configured limit" },
+        { "a damaged file",
+          clip,
+          0,
+          [] (Bench& b) {
+              writeBytes (b.folder.file ("damaged.flac"), { 'f', 'L', 'a', 'C', 0, 0, 0, 7 });
+              return b.folder.file ("damaged.flac");
+          },
+          false, true, SampleLoadStatus::failed, "Sample format is unsupported or the file is damaged" },
+        { "three channels", slice, 0, [] (Bench& b) { return b.wav ("three.wav", 3, 48000.0, 100); }, false, true,
+          SampleLoadStatus::failed, "Only bounded mono or stereo samples are supported" },
+        { "2,000 Hz", hits, 3, [] (Bench& b) { return b.wav ("low.wav", 1, 2000.0, 100); }, false, true,
+          SampleLoadStatus::failed, "Sample rate is outside the supported range" },
+        { "a stereo file", clip, 0, good, false, true, SampleLoadStatus::ready, "" },
+        { "a one-frame file", hits, 7, [] (Bench& b) { return b.wav ("one.wav", 1, 48000.0, 1); }, false, true,
+          SampleLoadStatus::ready, "" },
+        { "a mono AIFF in the last slot", slice, 7, [] (Bench& b) { return b.wav ("mono.aiff", 1, 22050.0, 300); },
+          false, true, SampleLoadStatus::ready, "" },
+    };
+
+    for (auto& c : cases)
+    {
+        Bench bench;
+        const std::uint32_t ids[] = { bench.rack.clipCell, bench.rack.sliceHarbor, bench.rack.hitConstellation,
+                                      bench.rack.vco, 999 };
+        const auto moduleId = ids[c.module];
+        const auto revision = bench.rack.store.getRevision();
+
+        EXPECT_EQ (bench.load (moduleId, c.slot, c.file (bench), c.verify), c.queued) << c.name;
+        const auto request = bench.store.getSampleRequest (moduleId, c.slot);
+        ASSERT_EQ (request.has_value(), c.status.has_value()) << c.name;
+        if (! request)
+        {
+            EXPECT_TRUE (bench.store.getSampleRequests().empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ (request->status, *c.status) << c.name;
+        EXPECT_EQ (request->message, juce::String (c.message)) << c.name;
+        EXPECT_EQ (request->requestId, 1u) << c.name;
+
+        // Only a ready load changes the rack and the published audio.
+        const bool ready = *c.status == SampleLoadStatus::ready;
+        SampleOverview overview;
+        EXPECT_EQ (bench.store.getSampleOverview (moduleId, c.slot, overview), ready) << c.name;
+        EXPECT_EQ (bench.rack.stored (moduleId, c.slot).isEmpty(), ! ready) << c.name;
+        EXPECT_EQ (bench.rack.store.getRevision() != revision, ready) << c.name;
+        EXPECT_EQ (bench.rackChanges.load(), ready ? 1 : 0) << c.name;
+    }
+}
+
+TEST (SampleAssetStore, AFileThatVanishesBeforeItsJobRunsIsMissing)
+{
+    Bench bench;
+    const auto file = bench.knownFile();
+    EXPECT_TRUE (bench.load (bench.rack.clipCell, 0, file, false, [&] { file.deleteFile(); }));
+    const auto request = bench.store.getSampleRequest (bench.rack.clipCell, 0);
+    ASSERT_TRUE (request.has_value());
+    EXPECT_EQ (request->status, SampleLoadStatus::missing);
+    EXPECT_EQ (request->message, "Sample file does not exist");
+}
+
+TEST (SampleAssetStore, AReadyLoadStoresTheFilesReferenceAndPublishesItsAudio)
+{
+    Bench bench;
+    const auto file = bench.knownFile();
+    ASSERT_TRUE (bench.load (bench.rack.sliceHarbor, 3, file));
+
+    SampleAssetReference expected;
+    expected.storage = 0;
+    expected.location = file.getFullPathName();
+    expected.hash = knownDigest;
+    expected.name = "known.wav";
+    expected.frames = 5;
+    expected.sampleRate = 8000;
+    expected.channels = 1;
+    EXPECT_EQ (bench.rack.stored (bench.rack.sliceHarbor, 3), expected);
+
+    const float* data = bench.playedData (bench.rack.sliceHarbor, 3);
+    ASSERT_NE (data, nullptr);
+    EXPECT_FLOAT_EQ (data[4], 500.0f / 32768.0f);
+    EXPECT_EQ (bench.rackChanges.load(), 1);
+
+    // The same file again changes nothing in the rack, so the host is not told again; its audio
+    // is handed over anew.
+    const auto revision = bench.rack.store.getRevision();
+    ASSERT_TRUE (bench.load (bench.rack.sliceHarbor, 3, file));
+    EXPECT_EQ (bench.store.getSampleRequest (bench.rack.sliceHarbor, 3)->status, SampleLoadStatus::ready);
+    EXPECT_EQ (bench.rackChanges.load(), 1);
+    EXPECT_EQ (bench.rack.stored (bench.rack.sliceHarbor, 3), expected);
+    EXPECT_NE (bench.rack.store.getRevision(), revision); // the store counts every accepted write
+    EXPECT_NE (bench.playedData (bench.rack.sliceHarbor, 3), nullptr);
+}
+
+TEST (SampleAssetStore, AVerifiedRelinkKeepsTheSoundWhateverTheFileItNames)
+{
+    Bench bench;
+    const auto original = bench.knownFile ("original.wav");
+    ASSERT_TRUE (bench.load (bench.rack.clipCell, 0, original));
+    const float* playing = bench.playedData (bench.rack.clipCell, 0);
+    ASSERT_NE (playing, nullptr);
+
+    // The same bytes under another name relink: the location follows, the identity stays.
+    const auto moved = bench.folder.file ("moved.wav");
+    ASSERT_TRUE (original.moveFileTo (moved));
+    ASSERT_TRUE (bench.load (bench.rack.clipCell, 0, moved, true));
+    EXPECT_EQ (bench.store.getSampleRequest (bench.rack.clipCell, 0)->status, SampleLoadStatus::ready);
+    EXPECT_EQ (bench.rack.stored (bench.rack.clipCell, 0).location, moved.getFullPathName());
+    EXPECT_EQ (bench.rack.stored (bench.rack.clipCell, 0).hash, knownDigest);
+    EXPECT_EQ (bench.rackChanges.load(), 2);
+    playing = bench.playedData (bench.rack.clipCell, 0);
+
+    // Other bytes are refused and the slot keeps what it plays.
+    const auto other = bench.wav ("other.wav", 1, 8000.0, 5);
+    const auto before = bench.rack.stored (bench.rack.clipCell, 0);
+    EXPECT_TRUE (bench.load (bench.rack.clipCell, 0, other, true));
+    const auto request = bench.store.getSampleRequest (bench.rack.clipCell, 0);
+    EXPECT_EQ (request->status, SampleLoadStatus::differentFile);
+    EXPECT_EQ (request->message, "Content differs from the saved sample. Choose the original file.");
+    EXPECT_EQ (bench.rack.stored (bench.rack.clipCell, 0), before);
+    EXPECT_EQ (bench.playedData (bench.rack.clipCell, 0), playing);
+    EXPECT_EQ (bench.rackChanges.load(), 2);
+}
+
+TEST (SampleAssetStore, ResultsOfRequestsNoLongerCurrentAreDropped)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (Bench&, std::uint32_t)> whileQueued;
+        std::optional<SampleLoadStatus> status;
+        bool stored;
+    };
+    const Case cases[] = {
+        { "a new document",
+          [] (Bench& b, std::uint32_t) {
+              const auto held = b.store.lockRequests();
+              b.store.startNewDocument (held);
+          },
+          std::nullopt, false },
+        { "the module's requests dropped",
+          [] (Bench& b, std::uint32_t id) {
+              const auto held = b.store.lockRequests();
+              b.store.dropModuleRequests (held, id);
+          },
+          std::nullopt, false },
+        { "a rack replacement that changed the slot",
+          [] (Bench& b, std::uint32_t id) {
+              auto before = b.rack.store.copyState();
+              auto after = before;
+              after.findPlacement (id)->samples[0].location = "/elsewhere.wav";
+              const auto held = b.store.lockRequests();
+              b.store.dropRequestsChangedBetween (held, before, after);
+          },
+          std::nullopt, false },
+        { "a rack replacement that left the slot alone",
+          [] (Bench& b, std::uint32_t id) {
+              auto before = b.rack.store.copyState();
+              auto after = before;
+              after.findPlacement (id)->samples[1].location = "/elsewhere.wav";
+              const auto held = b.store.lockRequests();
+              b.store.dropRequestsChangedBetween (held, before, after);
+          },
+          SampleLoadStatus::ready, true },
+        // The store refuses the reference once the module has gone: the request must not stay
+        // loading for ever.
+        { "the module removed behind the requests' back",
+          [] (Bench& b, std::uint32_t id) {
+              const std::scoped_lock lock (b.rack.store.mutex);
+              std::erase_if (b.rack.store.state.placements, [id] (auto& p) { return p.id == id; });
+          },
+          SampleLoadStatus::failed, false },
+    };
+    for (auto& c : cases)
+    {
+        Bench bench;
+        const auto id = bench.rack.hitConstellation;
+        EXPECT_TRUE (bench.load (id, 0, bench.knownFile(), false, [&] { c.whileQueued (bench, id); })) << c.name;
+        const auto request = bench.store.getSampleRequest (id, 0);
+        ASSERT_EQ (request.has_value(), c.status.has_value()) << c.name;
+        if (request)
+        {
+            EXPECT_EQ (request->status, *c.status) << c.name;
+            EXPECT_EQ (request->message, *c.status == SampleLoadStatus::failed ? "The sample could not be published." : "")
+                << c.name;
+        }
+        EXPECT_EQ (! bench.rack.stored (id, 0).isEmpty(), c.stored) << c.name;
+        EXPECT_EQ (bench.playedData (id, 0) != nullptr, c.stored) << c.name;
+    }
+}
+
+TEST (SampleAssetStore, OfTwoQuickRequestsForOneSlotOnlyTheSecondIsStored)
+{
+    Bench bench;
+    const auto first = bench.wav ("first.wav", 1, 48000.0, 100);
+    const auto second = bench.wav ("second.wav", 2, 44100.0, 200);
+    {
+        DecodeGate gate (bench.store);
+        EXPECT_TRUE (bench.store.requestSampleLoad (bench.rack.clipCell, 0, first, false));
+        EXPECT_TRUE (bench.store.requestSampleLoad (bench.rack.clipCell, 0, second, false));
+        EXPECT_EQ (bench.store.getDecodePool()->getNamesOfAllJobs (false).joinIntoString (","),
+                   "gate,Vemla sample decode,Vemla sample decode");
+    }
+    ASSERT_TRUE (waitForDecodes (bench.store));
+
+    const auto request = bench.store.getSampleRequest (bench.rack.clipCell, 0);
+    EXPECT_EQ (request->requestId, 2u);
+    EXPECT_EQ (request->status, SampleLoadStatus::ready);
+    EXPECT_EQ (bench.rack.stored (bench.rack.clipCell, 0).location, second.getFullPathName());
+    EXPECT_EQ (bench.rackChanges.load(), 1);
+
+    std::array<SampleSlotView, 512> views {};
+    const int count = bench.store.buildSampleSlotViews (views);
+    ASSERT_EQ (count, 8);
+    EXPECT_EQ (views[0].frames, 200u);
+    EXPECT_EQ (views[0].generation, 1u) << "the first file was never handed over";
+}
+
+TEST (SampleAssetStore, ShutDownRemovesQueuedJobsAndStopsTheDecodeThread)
+{
+    Bench bench;
+    const auto file = bench.knownFile();
+    {
+        DecodeGate gate (bench.store);
+        ASSERT_TRUE (bench.store.requestSampleLoad (bench.rack.clipCell, 0, file, false));
+        bench.store.shutDown(); // interrupts the running gate, drops the queued decode
+    }
+    EXPECT_EQ (bench.store.getDecodePool(), nullptr);
+    EXPECT_EQ (bench.store.getSampleRequest (bench.rack.clipCell, 0)->status, SampleLoadStatus::loading);
+    EXPECT_TRUE (bench.rack.stored (bench.rack.clipCell, 0).isEmpty());
+    EXPECT_FALSE (bench.store.requestSampleLoad (bench.rack.clipCell, 1, file, false));
+    EXPECT_FALSE (bench.store.getSampleRequest (bench.rack.clipCell, 1).has_value());
+}
