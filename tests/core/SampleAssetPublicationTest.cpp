@@ -4,6 +4,7 @@
 // thread's last block that could read it and must be released soon after.
 
 #include "core/SampleAssetStore.h"
+#include "support/AllocationGuard.h"
 #include "support/SampleFixtures.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +319,24 @@ TEST (SampleAssetPublication, OverviewComesFromTheLatestAsset)
     ASSERT_TRUE (bench.store.getSampleOverview (id, 0, overview));
     EXPECT_EQ (overview[0], (SampleOverviewPair { -300.0f, 300.0f }));
     EXPECT_FALSE (bench.store.getSampleOverview (id, 1, overview));
+}
+
+TEST (SampleAssetPublication, TheAudioSideNeitherAllocatesNorBlocks)
+{
+    Bench bench;
+    ASSERT_TRUE (bench.store.publishSampleAsset (bench.rack.clipCell, 0, makeAsset (2, 100)));
+    ASSERT_TRUE (bench.store.publishSampleAsset (bench.rack.hitConstellation, 7, makeAsset (1, 100)));
+    bench.audioBlock();
+    ASSERT_TRUE (bench.store.publishSampleAsset (bench.rack.clipCell, 0, makeAsset (1, 50))); // a new hand-over
+    ASSERT_TRUE (bench.store.publishSampleAsset (bench.rack.hitConstellation, 7, nullptr)); // a clearing
+
+    AllocationGuard guard;
+    bench.audioBlock();
+    EXPECT_EQ (guard.allocations(), 0);
+    EXPECT_EQ (guard.deallocations(), 0);
+    EXPECT_EQ (guard.blockingCalls(), 0);
+    EXPECT_EQ (bench.view (bench.rack.clipCell, 0)->frames, 50u);
+    EXPECT_EQ (bench.played (bench.rack.hitConstellation, 7), nullptr);
 }
 
 TEST (SampleAssetPublication, HandOverIsSafeWhileAnAudioThreadRuns)
