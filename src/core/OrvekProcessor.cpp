@@ -1,4 +1,8 @@
-#include "OrvekProcessor.h"
+// The processor's life (construction, preparation, destruction) and its host hooks.
+
+#include "core/OrvekProcessor.h"
+
+#include "editor/OrvekEditor.h"
 
 namespace vemla::orvek
 {
@@ -6,38 +10,87 @@ namespace vemla::orvek
 OrvekProcessor::OrvekProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      inspireSeedState ((std::uint64_t) juce::Random::getSystemRandom().nextInt64()),
+      engine (std::make_unique<RackEngine>()), sampleAssets (rackStore, [this] { triggerAsyncUpdate(); })
 {
+    const auto rack = rackStore.copyState();
+    for (int i = 0; i < numHostControls; ++i)
+    {
+        auto* parameter = new HostControlParameter (i, hostControlValues[(size_t) i], hostControlChangeCount,
+                                                    rack.hostControls[(size_t) i].value);
+        addParameter (parameter); // host parameter index i is host control i
+        hostControls[(size_t) i] = parameter;
+    }
+
+    undoStack.reserve (maxUndoEntries);
+    redoStack.reserve (maxUndoEntries);
+
+    rebuildHostControls (nullptr, false);
+    publishRackToEngine (false, nullptr, 0);
+
+    idleCollector.startTimer (messageTimerIntervalMs);
 }
 
-OrvekProcessor::~OrvekProcessor() { cancelPendingUpdate(); }
+OrvekProcessor::~OrvekProcessor()
+{
+    idleCollector.stopTimer();
+    // The decode thread goes first, so that no decode job can reach the processor any more.
+    sampleAssets.shutDown();
+    cancelPendingUpdate();
+}
+
+juce::AudioProcessorEditor* OrvekProcessor::createEditor()
+{
+    return new OrvekEditor (*this);
+}
 
 bool OrvekProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     auto in = layouts.getMainInputChannelSet();
     auto out = layouts.getMainOutputChannelSet();
-    const bool inputOk = in.isDisabled() || in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
+    const bool inputOk =
+        in.isDisabled() || in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
     const bool outputOk = out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
     return inputOk && outputOk;
 }
 
-void OrvekProcessor::prepareToPlay (double, int) {}
-
-void OrvekProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void OrvekProcessor::prepareToPlay (double sampleRate, int)
 {
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
+    // What the engine holds that the rack lacks is collected before the engine is reset.
+    drainRecordedSteps();
+    pullEngineFeedback();
+    engine->prepare (sampleRate);
+    publishRackToEngine (false, nullptr, 0);
 }
 
-void OrvekProcessor::getStateInformation (juce::MemoryBlock& destination) { destination.reset(); }
+void OrvekProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    drainRecordedSteps();
+    destination.reset();
+}
 
 void OrvekProcessor::setStateInformation (const void*, int) {}
 
 void OrvekProcessor::handleAsyncUpdate()
 {
+    reportStateChange();
+}
+
+void OrvekProcessor::reportStateChange()
+{
     updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void OrvekProcessor::IdleCollector::timerCallback()
+{
+    if (processor.getActiveEditor() == nullptr)
+        processor.drainRecordedSteps();
 }
 
 } // namespace vemla::orvek
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new vemla::orvek::OrvekProcessor(); }
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new vemla::orvek::OrvekProcessor();
+}

@@ -1,13 +1,46 @@
 #pragma once
-// The plug-in object the host loads: buses, program, host hooks and the audio callback.
+// The plug-in object the host loads. It owns the live rack, the engine that plays it, the 64
+// "Rack Control" host parameters, the undo lists and the sample assets; the editor, the workshop
+// and the host reach the rack only through its methods. The methods are split by theme:
+// OrvekProcessor.cpp (life and host hooks), OrvekProcessorAudio.cpp (the audio callback),
+// HostControls.cpp, EngineHandOff.cpp and RackEdits.cpp.
+
+#include "core/HostBlockInput.h"
+#include "core/HostControlParameter.h"
+#include "core/RackCapture.h"
+#include "core/RackModel.h"
+#include "core/RackStore.h"
+#include "core/SampleAssetStore.h"
+#include "engine/EngineCommand.h"
+#include "engine/HostControlValue.h"
+#include "engine/MidiTypes.h"
+#include "engine/RackEngine.h"
+#include "engine/SampleSlotView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace vemla::orvek
 {
 
+struct GrainBankSet;
+struct PatchSnapshot;
+
 inline constexpr const char* productName = "Vemla Modular Orvek";
 inline constexpr const char* programName = "Current Rack";
+inline constexpr int maxUndoEntries = 64;
+inline constexpr int maxBlockSampleViews = 512;
+// How often the editor's timer, and the processor's own while no editor is open, run.
+inline constexpr int messageTimerIntervalMs = 83;
 
 class OrvekProcessor : public juce::AudioProcessor, public juce::AsyncUpdater
 {
@@ -15,14 +48,16 @@ public:
     OrvekProcessor();
     ~OrvekProcessor() override;
 
+    //==============================================================================
+    // Host hooks.
     const juce::String getName() const override { return productName; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return std::numeric_limits<double>::infinity(); }
 
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -39,9 +74,113 @@ public:
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // Tells the host that state other than parameters changed (a decoded sample reached the rack).
     void handleAsyncUpdate() override;
 
+    //==============================================================================
+    // Host controls (message thread; rebuilding also where a rack is replaced).
+
+    // Makes the host controls follow the live rack's slots after the rack was replaced; no
+    // previous rack means a new document.
+    void rebuildHostControls (const RackState* previous, bool keepHostValues);
+    // The host control driving the parameter: its own binding, else its macro's host control.
+    std::optional<int> findHostControlSlot (std::uint32_t moduleId, std::uint8_t parameterIndex);
+    bool bindHostControl (int index, std::uint32_t moduleId, std::uint8_t parameterIndex);
+    bool unbindHostControl (int index);
+    // Unbinding as one undo step.
+    bool clearHostControl (int index);
+    // Host controls 55..63 while unbound: the morph position and the eight macros.
+    bool setReservedHostControlValue (int index, float value);
+    void beginHostControlGesture (int index);
+    void endHostControlGesture (int index);
+    void beginParameterGesture (std::uint32_t moduleId, std::uint8_t parameterIndex);
+    void endParameterGesture (std::uint32_t moduleId, std::uint8_t parameterIndex);
+    // Ends every open host gesture when someone asked for it through endGesturesRequested.
+    void endPendingGestures();
+
+    //==============================================================================
+    // Hand-off to the engine (message thread).
+
+    RackCapture captureRackSnapshot();
+    // Engine feedback pulled, then the rack as heard.
+    RackState getCurrentRack();
+    // Copies what only the engine produces back into the rack model.
+    void pullEngineFeedback();
+    // Writes the rack into the engine's back snapshot and submits it. Without keepState the
+    // engine rebuilds every module; with it, modules still present with their type keep running.
+    void publishRackToEngine (bool keepState, const RackState* previous, std::uint32_t changedModule);
+    // Pushes a command after the store was changed; when the ring is full the whole rack is
+    // published instead (keeping state), so the edit is never lost.
+    void sendEngineCommand (const EngineCommand& command);
+
+    //==============================================================================
+    // Undo checkpoints and single edits (message thread).
+
+    RackState makeUndoSnapshot();
+    void pushUndoSnapshot (RackState state);
+    void pushUndoCheckpoint();
+    const std::vector<UndoEntry>& undoEntries() const noexcept { return undoStack; }
+    const std::vector<UndoEntry>& redoEntries() const noexcept { return redoStack; }
+
+    // value in the parameter's own units; false when refused.
+    bool setModuleParameter (std::uint32_t moduleId, std::uint8_t parameterIndex, float value);
+    // Stores the steps the engine recorded from MIDI in the rack model; returns how many.
+    std::uint64_t drainRecordedSteps();
+
+    // Sample publications: one hand-over pass (the editor's timer runs it).
+    void updateSamplePublications() { sampleAssets.updateSamplePublications(); }
+
+    //==============================================================================
+    // Members, in construction order.
+
+    struct GrainBankVersion
+    {
+        std::uint64_t version = 0;          // the token of the bank set last handed to the engine
+        std::uint64_t exportedRevision = 0; // the engine's bank revision last copied back
+    };
+
+    std::mutex engineMutex; // message side only: writers of the back snapshot and feedback readers
+    std::map<std::uint32_t, GrainBankVersion> grainBankVersions;
+    std::uint64_t grainBankVersionCounter = 0;
+    std::array<const PatchSnapshot*, 3> snapshotSlotAddresses{};
+    // Keeps the bank sets a snapshot buffer points to alive until that buffer is written again.
+    std::array<std::array<std::shared_ptr<const GrainBankSet>, maxModuleSlots>, 3> snapshotKeepAlive;
+    std::uint64_t inspireSeedState;
+    RackStore rackStore;
+    std::array<HostControlValue, numHostControls> hostControlValues;
+    std::atomic<std::uint64_t> hostControlChangeCount{ 0 };
+    std::array<HostControlParameter*, numHostControls> hostControls{}; // owned by the base class
+    std::array<std::int32_t, numHostControls> gestureDepth{};
+    std::atomic<bool> endGesturesRequested{ false };
+    std::unique_ptr<RackEngine> engine;
+    std::array<RackMidiEvent, maxBlockMidiEvents> midiEvents{};        // audio thread only
+    std::array<SampleSlotView, maxBlockSampleViews> sampleSlotViews{}; // audio thread only
+    std::atomic<bool> panicRequested{ false };
+    SampleAssetStore sampleAssets; // requests, publications and the decode thread
+    std::uint64_t documentToken = 1;
+    std::uint64_t nextDocumentToken = 1;
+
 private:
+    // Collects the recorded steps while no editor is open (the editor's timer does it otherwise),
+    // so that a project saved with the editor closed keeps them.
+    class IdleCollector : public juce::Timer
+    {
+    public:
+        explicit IdleCollector (OrvekProcessor& owner) : processor (owner) {}
+        void timerCallback() override;
+
+    private:
+        OrvekProcessor& processor;
+    };
+
+    void reportStateChange();
+    void setHostControlNotifying (int index, float value, bool asOwnGesture);
+    void endOpenGesture (int index);
+
+    std::vector<UndoEntry> undoStack;
+    std::vector<UndoEntry> redoStack;
+    IdleCollector idleCollector{ *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvekProcessor)
 };
 

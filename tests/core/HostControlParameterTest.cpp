@@ -22,8 +22,8 @@ std::uint32_t generationOf (const HostControlValue& value)
 struct ParameterRig
 {
     HostControlValue value;
-    std::atomic<std::uint64_t> changes{0};
-    HostControlParameter parameter{1, value, changes, 0.25f};
+    std::atomic<std::uint64_t> changes{ 0 };
+    HostControlParameter parameter{ 1, value, changes, 0.25f };
 };
 } // namespace
 
@@ -54,8 +54,9 @@ TEST (HostControlParameter, SetValueClampsRefusesAndCountsEveryChange)
     };
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {0.3f, true, 0.3f}, {0.3f, true, 0.3f}, {1.5f, true, 1.0f},  {-2.0f, true, 0.0f},  {-0.0f, true, 0.0f},
-        {nan, false, 0.0f}, {inf, false, 0.0f}, {-inf, false, 0.0f}, {0.75f, true, 0.75f},
+        { 0.3f, true, 0.3f },  { 0.3f, true, 0.3f },  { 1.5f, true, 1.0f },
+        { -2.0f, true, 0.0f }, { -0.0f, true, 0.0f }, { nan, false, 0.0f },
+        { inf, false, 0.0f },  { -inf, false, 0.0f }, { 0.75f, true, 0.75f },
     };
     ParameterRig rig;
     float expected = 0.0f;
@@ -80,7 +81,7 @@ TEST (HostControlParameter, SetValueClampsRefusesAndCountsEveryChange)
 TEST (HostControlParameter, GenerationWrapsWithoutTouchingTheValue)
 {
     ParameterRig rig;
-    rig.value.valueWord = (std::uint64_t{0xFFFFFFFFu} << 32);
+    rig.value.valueWord = (std::uint64_t{ 0xFFFFFFFFu } << 32);
     rig.parameter.setValue (0.5f);
     EXPECT_EQ (generationOf (rig.value), 0u);
     EXPECT_EQ (rig.parameter.getValue(), 0.5f);
@@ -95,13 +96,13 @@ TEST (HostControlParameter, TextsInPercentWithTwoDecimals)
         const char* text;
     };
     const TextCase texts[] = {
-        {0.5f, "50.00"},
-        {0.1234f, "12.34"},
-        {1.0f, "100.00"},
-        {-3.0f, "0.00"},
-        {0.0f, "0.00"},
-        {7.0f, "100.00"},
-        {std::numeric_limits<float>::quiet_NaN(), "0.00"},
+        { 0.5f, "50.00" },
+        { 0.1234f, "12.34" },
+        { 1.0f, "100.00" },
+        { -3.0f, "0.00" },
+        { 0.0f, "0.00" },
+        { 7.0f, "100.00" },
+        { std::numeric_limits<float>::quiet_NaN(), "0.00" },
     };
     for (auto& t : texts)
         EXPECT_EQ (rig.parameter.getText (t.value, 64), t.text) << t.value;
@@ -113,8 +114,8 @@ TEST (HostControlParameter, TextsInPercentWithTwoDecimals)
         float value;
     };
     const ValueCase values[] = {
-        {"50", 0.5f},  {"12.34", 0.1234f}, {"250", 1.0f},   {"-4", 0.0f},
-        {"abc", 0.0f}, {"", 0.0f},         {"75 %", 0.75f}, {"nan", 0.0f},
+        { "50", 0.5f },  { "12.34", 0.1234f }, { "250", 1.0f },   { "-4", 0.0f },
+        { "abc", 0.0f }, { "", 0.0f },         { "75 %", 0.75f }, { "nan", 0.0f },
     };
     for (auto& v : values)
         EXPECT_NEAR (rig.parameter.getValueForText (v.text), v.value, 1.0e-6f) << v.text;

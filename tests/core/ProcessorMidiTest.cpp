@@ -24,31 +24,31 @@ struct ConversionCase
 };
 
 const ConversionCase conversionCases[] = {
-    {"note-on", {0x90, 60, 100}, true, RackMidiEventKind::noteOn, 60, 100.0f / 127.0f, 0},
-    {"note-on on channel 16", {0x9F, 61, 127}, true, RackMidiEventKind::noteOn, 61, 1.0f, 0},
-    {"note-on velocity 0", {0x90, 60, 0}, true, RackMidiEventKind::noteOff, 60, 0.0f, 0},
-    {"note-off keeps no velocity", {0x83, 72, 64}, true, RackMidiEventKind::noteOff, 72, 0.0f, 0},
-    {"all notes off", {0xB0, 123, 0}, true, RackMidiEventKind::allNotesOff, 0, 0.0f, 0},
-    {"all sound off", {0xB5, 120, 0}, true, RackMidiEventKind::allNotesOff, 0, 0.0f, 0},
-    {"volume", {0xB0, 7, 127}, true, RackMidiEventKind::controller, 7, 1.0f, 0},
-    {"modulation wheel", {0xB2, 1, 64}, true, RackMidiEventKind::controller, 1, 64.0f / 127.0f, 0},
-    {"bend bottom", {0xE0, 0, 0}, true, RackMidiEventKind::pitchBend, 0, -1.0f, 0},
-    {"bend centre", {0xE0, 0, 64}, true, RackMidiEventKind::pitchBend, 0, 0.0f, 0},
-    {"bend top", {0xE0, 127, 127}, true, RackMidiEventKind::pitchBend, 0, 1.0f, 0},
-    {"bend one below centre", {0xE0, 127, 63}, true, RackMidiEventKind::pitchBend, 0, -1.0f / 8192.0f, 0},
-    {"channel pressure", {0xD0, 127}, true, RackMidiEventKind::channelPressure, 0, 1.0f, 0},
-    {"clock", {0xF8}, true, RackMidiEventKind::clock, 0, 0.0f, 0},
-    {"song position", {0xF2, 5, 2}, true, RackMidiEventKind::songPosition, 0, 0.0f, 261},
-    {"song position top", {0xF2, 127, 127}, true, RackMidiEventKind::songPosition, 0, 0.0f, 16383},
-    {"start", {0xFA}, true, RackMidiEventKind::start, 0, 0.0f, 0},
-    {"continue", {0xFB}, true, RackMidiEventKind::continuePlaying, 0, 0.0f, 0},
-    {"stop", {0xFC}, true, RackMidiEventKind::stop, 0, 0.0f, 0},
-    {"polyphonic aftertouch", {0xA0, 60, 10}, false, {}, 0, 0.0f, 0},
-    {"program change", {0xC0, 5}, false, {}, 0, 0.0f, 0},
-    {"system exclusive", {0xF0, 0x7E, 0x01, 0xF7}, false, {}, 0, 0.0f, 0},
-    {"active sensing", {0xFE}, false, {}, 0, 0.0f, 0},
-    {"reset", {0xFF}, false, {}, 0, 0.0f, 0},
-    {"song select", {0xF3, 1}, false, {}, 0, 0.0f, 0},
+    { "note-on", { 0x90, 60, 100 }, true, RackMidiEventKind::noteOn, 60, 100.0f / 127.0f, 0 },
+    { "note-on on channel 16", { 0x9F, 61, 127 }, true, RackMidiEventKind::noteOn, 61, 1.0f, 0 },
+    { "note-on velocity 0", { 0x90, 60, 0 }, true, RackMidiEventKind::noteOff, 60, 0.0f, 0 },
+    { "note-off keeps no velocity", { 0x83, 72, 64 }, true, RackMidiEventKind::noteOff, 72, 0.0f, 0 },
+    { "all notes off", { 0xB0, 123, 0 }, true, RackMidiEventKind::allNotesOff, 0, 0.0f, 0 },
+    { "all sound off", { 0xB5, 120, 0 }, true, RackMidiEventKind::allNotesOff, 0, 0.0f, 0 },
+    { "volume", { 0xB0, 7, 127 }, true, RackMidiEventKind::controller, 7, 1.0f, 0 },
+    { "modulation wheel", { 0xB2, 1, 64 }, true, RackMidiEventKind::controller, 1, 64.0f / 127.0f, 0 },
+    { "bend bottom", { 0xE0, 0, 0 }, true, RackMidiEventKind::pitchBend, 0, -1.0f, 0 },
+    { "bend centre", { 0xE0, 0, 64 }, true, RackMidiEventKind::pitchBend, 0, 0.0f, 0 },
+    { "bend top", { 0xE0, 127, 127 }, true, RackMidiEventKind::pitchBend, 0, 1.0f, 0 },
+    { "bend one below centre", { 0xE0, 127, 63 }, true, RackMidiEventKind::pitchBend, 0, -1.0f / 8192.0f, 0 },
+    { "channel pressure", { 0xD0, 127 }, true, RackMidiEventKind::channelPressure, 0, 1.0f, 0 },
+    { "clock", { 0xF8 }, true, RackMidiEventKind::clock, 0, 0.0f, 0 },
+    { "song position", { 0xF2, 5, 2 }, true, RackMidiEventKind::songPosition, 0, 0.0f, 261 },
+    { "song position top", { 0xF2, 127, 127 }, true, RackMidiEventKind::songPosition, 0, 0.0f, 16383 },
+    { "start", { 0xFA }, true, RackMidiEventKind::start, 0, 0.0f, 0 },
+    { "continue", { 0xFB }, true, RackMidiEventKind::continuePlaying, 0, 0.0f, 0 },
+    { "stop", { 0xFC }, true, RackMidiEventKind::stop, 0, 0.0f, 0 },
+    { "polyphonic aftertouch", { 0xA0, 60, 10 }, false, {}, 0, 0.0f, 0 },
+    { "program change", { 0xC0, 5 }, false, {}, 0, 0.0f, 0 },
+    { "system exclusive", { 0xF0, 0x7E, 0x01, 0xF7 }, false, {}, 0, 0.0f, 0 },
+    { "active sensing", { 0xFE }, false, {}, 0, 0.0f, 0 },
+    { "reset", { 0xFF }, false, {}, 0, 0.0f, 0 },
+    { "song select", { 0xF3, 1 }, false, {}, 0, 0.0f, 0 },
 };
 
 juce::MidiBuffer bufferOf (std::initializer_list<std::pair<juce::MidiMessage, int>> messages)
@@ -90,7 +90,7 @@ TEST (ProcessorMidi, ConvertsEachMessageKind)
 
 TEST (ProcessorMidi, VelocityUsesTheSinglePrecisionStep)
 {
-    const std::uint8_t bytes[] = {0x90, 60, 1};
+    const std::uint8_t bytes[] = { 0x90, 60, 1 };
     RackMidiEvent event;
     ASSERT_TRUE (convertMidiMessage (bytes, 3, 0, event));
     EXPECT_EQ (event.value, 1.0f / 127.0f);
@@ -107,9 +107,9 @@ TEST (ProcessorMidi, BlockListKeepsOrderClampsOffsetsAndStopsAt512)
         int expected;
     };
     const Case cases[] = {
-        {"600 messages", 600, false, 256, 512}, {"600 messages after a panic", 600, true, 256, 512},
-        {"a few messages", 10, false, 256, 10}, {"panic alone", 0, true, 64, 1},
-        {"nothing", 0, false, 64, 0},
+        { "600 messages", 600, false, 256, 512 }, { "600 messages after a panic", 600, true, 256, 512 },
+        { "a few messages", 10, false, 256, 10 }, { "panic alone", 0, true, 64, 1 },
+        { "nothing", 0, false, 64, 0 },
     };
     for (auto& c : cases)
     {
@@ -135,9 +135,9 @@ TEST (ProcessorMidi, BlockListKeepsOrderClampsOffsetsAndStopsAt512)
 
 TEST (ProcessorMidi, SkippedMessagesTakeNoPlace)
 {
-    auto midi = bufferOf ({{juce::MidiMessage::programChange (1, 3), 0},
-                           {juce::MidiMessage::aftertouchChange (1, 60, 20), 1},
-                           {juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 2}});
+    auto midi = bufferOf ({ { juce::MidiMessage::programChange (1, 3), 0 },
+                            { juce::MidiMessage::aftertouchChange (1, 60, 20), 1 },
+                            { juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 2 } });
     std::array<RackMidiEvent, maxBlockMidiEvents> events{};
     ASSERT_EQ (convertBlockMidi (midi, 16, false, events), 1);
     EXPECT_EQ (events[0].data, 64);
@@ -152,7 +152,7 @@ TEST (ProcessorMidi, OffsetsAreClampedIntoTheBlock)
         int numSamples;
         int offset;
     };
-    const Case cases[] = {{700, 512, 511}, {-5, 512, 0}, {3, 1, 0}, {12, 0, 0}, {511, 512, 511}};
+    const Case cases[] = { { 700, 512, 511 }, { -5, 512, 0 }, { 3, 1, 0 }, { 12, 0, 0 }, { 511, 512, 511 } };
     for (auto& c : cases)
     {
         // MidiBuffer keeps positions as given, so a host can hand one outside the block.
@@ -186,11 +186,11 @@ TEST (ProcessorMidi, TransportFromThePlayHead)
         bool playing, valid;
     };
     const Case cases[] = {
-        {"no play head", nullptr, 120.0, 0.0, false, false},
-        {"no position", &noPositionHead, 120.0, 0.0, false, false},
-        {"tempo, position and playing", &fullHead, 96.0, 12.5, true, true},
-        {"a position without a tempo", &noTempoHead, 120.0, 3.0, true, true},
-        {"an empty position", &emptyHead, 120.0, 0.0, false, true},
+        { "no play head", nullptr, 120.0, 0.0, false, false },
+        { "no position", &noPositionHead, 120.0, 0.0, false, false },
+        { "tempo, position and playing", &fullHead, 96.0, 12.5, true, true },
+        { "a position without a tempo", &noTempoHead, 120.0, 3.0, true, true },
+        { "an empty position", &emptyHead, 120.0, 0.0, false, true },
     };
     for (auto& c : cases)
     {

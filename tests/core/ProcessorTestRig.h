@@ -1,0 +1,109 @@
+#pragma once
+// An in-process processor for the processor tests: message machinery, a bus layout, a prepared
+// rate, racks installed the way a loaded patch is, and blocks rendered with MIDI at absolute times.
+
+#include "core/OrvekProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace juce
+{
+// JUCE's own step of its message loop (modal loops are off in this build).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace vemla::orvek::testing
+{
+
+struct TimedMidi
+{
+    std::int64_t sample;
+    juce::MidiMessage message;
+};
+
+struct ProcessorRig
+{
+    explicit ProcessorRig (int inputChannels = 2, int outputChannels = 2, double rate = 48000.0, int blockSize = 512)
+    {
+        auto setFor = [] (int channels) {
+            return channels <= 0 ? juce::AudioChannelSet::disabled()
+                                 : juce::AudioChannelSet::canonicalChannelSet (channels);
+        };
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (setFor (inputChannels));
+        layout.outputBuses.add (setFor (outputChannels));
+        layoutAccepted = processor->setBusesLayout (layout);
+        processor->setRateAndBufferSizeDetails (rate, blockSize);
+        processor->prepareToPlay (rate, blockSize);
+    }
+
+    // Installs a rack as a new document.
+    void install (RackState rack)
+    {
+        processor->rackStore.replaceState (std::move (rack));
+        processor->rebuildHostControls (nullptr, false);
+        processor->publishRackToEngine (false, nullptr, 0);
+    }
+
+    // Renders the output channels; input channel c sample i comes from input (c, i) when given.
+    juce::AudioBuffer<float> render (std::int64_t totalSamples, int blockSize, const std::vector<TimedMidi>& midi = {},
+                                     std::function<float (int, std::int64_t)> input = {})
+    {
+        const int numIn = processor->getTotalNumInputChannels();
+        const int numOut = processor->getTotalNumOutputChannels();
+        juce::AudioBuffer<float> output (numOut, (int) totalSamples);
+        juce::AudioBuffer<float> block (juce::jmax (numIn, numOut), blockSize);
+        juce::MidiBuffer midiBlock;
+        size_t next = 0;
+        for (std::int64_t start = 0; start < totalSamples; start += blockSize)
+        {
+            const int n = (int) std::min<std::int64_t> (blockSize, totalSamples - start);
+            block.setSize (block.getNumChannels(), n, false, false, true);
+            block.clear();
+            if (input)
+                for (int c = 0; c < numIn; ++c)
+                    for (int i = 0; i < n; ++i)
+                        block.setSample (c, i, input (c, start + i));
+            midiBlock.clear();
+            while (next < midi.size() && midi[next].sample < start + n)
+            {
+                midiBlock.addEvent (midi[next].message, (int) (midi[next].sample - start));
+                ++next;
+            }
+            processor->processBlock (block, midiBlock);
+            for (int c = 0; c < numOut; ++c)
+                output.copyFrom (c, (int) start, block, c, 0, n);
+        }
+        return output;
+    }
+
+    // Lets JUCE deliver messages (timers, asynchronous updates) for a while.
+    static void pumpMessages (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (2);
+    }
+
+    float engineParameter (std::uint32_t moduleId, int parameter) const
+    {
+        const int slot = processor->engine->findModuleSlot (moduleId);
+        return slot < 0 ? -1.0f : processor->engine->slots[(size_t) slot].parameters[(size_t) parameter];
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<OrvekProcessor> processor = std::make_unique<OrvekProcessor>();
+    bool layoutAccepted = false;
+};
+
+inline std::vector<float> channelOf (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    return { buffer.getReadPointer (channel), buffer.getReadPointer (channel) + buffer.getNumSamples() };
+}
+
+} // namespace vemla::orvek::testing
