@@ -163,6 +163,43 @@ TEST (MidiBridgesPulse, HostSourceStartsClocksStepsAndFollowsThePosition)
     EXPECT_NEAR (stopped.voltages (p.phase).back(), 2.5f, 1e-4f);
 }
 
+TEST (MidiBridgesPulse, MidiClockGivesClocksStepsEveryDivisionAndTransportPulses)
+{
+    PulseBridgeRig p (false);
+    const auto event = [&] (std::int64_t at, RackMidiEventKind kind) {
+        p.rig.midi (at, { 0, (std::uint8_t) kind, 0, 0.0f, 0 });
+    };
+    event (100, RackMidiEventKind::start);
+    for (int c = 0; c < 13; ++c)
+        event (200 + 500 * c, RackMidiEventKind::clock); // positions 0..12
+    event (6500, RackMidiEventKind::stop);
+    event (6700, RackMidiEventKind::clock); // stopped: position 12 stays
+    event (8000, RackMidiEventKind::continuePlaying);
+    event (8200, RackMidiEventKind::clock); // position 13
+    auto out = p.rig.renderSamples (9000);
+
+    EXPECT_EQ (risingEdges (out.voltages (p.start)), (std::vector<std::size_t> { 100, 8000 }));
+    EXPECT_EQ (highRun (out.voltages (p.start), 100), 240u);
+    EXPECT_EQ (risingEdges (out.voltages (p.stop)), std::vector<std::size_t> { 6500 });
+
+    const auto clocks = risingEdges (out.voltages (p.clock));
+    ASSERT_EQ (clocks.size(), 15u);
+    EXPECT_EQ (clocks.front(), 200u);
+    EXPECT_EQ (highRun (out.voltages (p.clock), 200), 240u);
+    // The first clock after the start is position 0, then every sixth; a clock while stopped is
+    // never a step, even on a multiple of the division.
+    EXPECT_EQ (risingEdges (out.voltages (p.step)), (std::vector<std::size_t> { 200, 3200, 6200 }));
+
+    const auto phase = out.voltages (p.phase);
+    EXPECT_EQ (phase[150], 0.0f);
+    EXPECT_NEAR (phase[2250], 4.0f * 0.41666666f, 1e-5f); // four clocks in
+    EXPECT_EQ (out.voltages (p.run)[6499], 10.0f);
+    EXPECT_EQ (out.voltages (p.run)[6500], 0.0f);
+    EXPECT_EQ (out.voltages (p.run)[8000], 10.0f);
+    // Tempo from the clock interval: the last clock came 1,500 samples after the one before.
+    EXPECT_NEAR (readoutOf (p.rig, p.bridge), 48000.0f * 60.0f / (1500.0f * 24.0f), 0.01f);
+}
+
 TEST (MidiBridgesPulse, SwitchingTheSourceClearsPendingPulses)
 {
     PulseBridgeRig p (true);
