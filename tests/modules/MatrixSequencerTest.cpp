@@ -3,6 +3,9 @@
 // samples at its outputs and read-outs.
 
 #include "modules/MatrixSequencer.h"
+#include "core/OrvekProcessor.h"
+#include "core/RackStore.h"
+#include "core/SequencerPatternCommand.h"
 #include "modules/MatrixSequencerSteps.h"
 #include "support/Rig.h"
 #include "support/TestModules.h"
@@ -472,48 +475,52 @@ TEST (MatrixSequencerClock, HostPositionsAreCappedBeforeTheyBecomeCounts)
     }
 }
 
-TEST (MatrixSequencerClock, MidiClockPositionGivesSixClocksPerStep)
+TEST (MatrixSequencerClock, MidiClockGivesSixClocksPerStep)
 {
-    // The engine's clock as MIDI leaves it: running, a valid song position and a 1,000-sample estimate.
     SequencerRack rack;
-    rack.gateSteps (0, {9, 10}, 50);
+    rack.gateSteps (0, {0, 1, 2, 3, 8, 9}, 50);
     rack.set (Parameter::clockMode, 2.0f);
     const auto gate = rack.rig.watch (rack.sequencer, gateOutput (0));
-    auto& midi = rack.rig.engine().midi;
-    midi.clockRunning = true;
-    midi.clockSeen = true;
-    midi.songPositionValid = true;
-    midi.clockPosition = 6 * 9 + 3; // half way through step 9
-    midi.clockInterval = 1000.0;
-    midi.samplesSinceClock = 0;
+    const auto midiAt = [&rack] (std::int64_t sample, RackMidiEventKind kind, std::uint16_t beats = 0) {
+        rack.rig.midi (sample, {0, (std::uint8_t) kind, 0, 0.0f, beats});
+    };
+    // Start, then a clock every 1,000 samples (120 BPM); stop at 18,000; song position 8 beats
+    // and continue at 20,000 with the clocks going on.
+    midiAt (0, RackMidiEventKind::start);
+    for (std::int64_t clock = 0; clock < 18000; clock += 1000)
+        midiAt (clock, RackMidiEventKind::clock);
+    midiAt (18000, RackMidiEventKind::stop);
+    midiAt (19000, RackMidiEventKind::songPosition, 8);
+    midiAt (20000, RackMidiEventKind::continuePlaying);
+    for (std::int64_t clock = 20000; clock < 30000; clock += 1000)
+        midiAt (clock, RackMidiEventKind::clock);
 
-    rack.rig.renderSamples (1);
-    EXPECT_EQ (rack.slot().sequencerStepCount, 9u);
-    EXPECT_NEAR (rack.slot().sequencerStepFraction, 3.001 / 6.0, 1e-9);
+    // Steps start on every sixth clock; between clocks the position moves on with the measured
+    // interval, held short of the next clock, so each half-length gate closes at clock 3.
+    auto out = rack.rig.renderSamples (18000);
+    const auto runs = highRuns (out.voltages (gate));
+    ASSERT_EQ (runs.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (runs[i].start, 6000 * (std::int64_t) i);
+        EXPECT_EQ (runs[i].length, 3000);
+    }
     EXPECT_FLOAT_EQ (rack.tempoReadout(), 120.0f); // 48,000 x 60 / (1,000 x 24)
 
-    // Between clocks the position is extrapolated, held short of the next clock.
-    auto out = rack.rig.renderSamples (4000);
-    EXPECT_EQ (rack.slot().sequencerStepCount, 9u);
-    EXPECT_NEAR (rack.slot().sequencerStepFraction, 3.999999 / 6.0, 1e-9);
-    EXPECT_TRUE (highRuns (out.voltages (gate)).empty()); // gate length 50: step 9's gate ended at clock 3
+    // Stopped: the position holds through the song position message.
+    out = rack.rig.renderSamples (1500);
+    EXPECT_EQ (rack.slot().sequencerStepCount, 2u);
+    EXPECT_TRUE (highRuns (out.voltages (gate)).empty());
+    rack.rig.renderSamples (500);
+    EXPECT_EQ (rack.slot().sequencerStepCount, 2u);
 
-    midi.clockPosition = 6 * 10;
-    midi.samplesSinceClock = 0;
+    // Continued from clock 48: the first clock makes it 49, a sixth into step 8.
     out = rack.rig.renderSamples (10);
-    EXPECT_EQ (rack.trackStep (0), 10);
+    EXPECT_EQ (rack.trackStep (0), 8);
     EXPECT_EQ (out.voltages (gate)[0], 10.0f);
-
-    // Stopped: the position stays; an invalid song position plays from 0.
-    midi.clockRunning = false;
-    midi.clockPosition = 6 * 12;
-    rack.rig.renderSamples (10);
-    EXPECT_EQ (rack.slot().sequencerStepCount, 10u);
-    midi.clockRunning = true;
-    midi.songPositionValid = false;
-    rack.rig.renderSamples (1);
-    EXPECT_EQ (rack.slot().sequencerStepCount, 0u);
-    EXPECT_EQ (rack.slot().sequencerStepFraction, 0.0);
+    out = rack.rig.renderSamples (6000); // clock 54 at 25,000 starts step 9
+    EXPECT_EQ (rack.trackStep (0), 9);
+    EXPECT_EQ (startsOf (highRuns (out.voltages (gate))), (std::vector<std::int64_t>{0, 4990}));
 }
 
 TEST (MatrixSequencerClock, ClockCableAdvancesOneStepPerEdge)
@@ -1058,23 +1065,34 @@ TEST (MatrixSequencerOutputs, PassThroughPlaysTheMidiVoices)
     EXPECT_EQ (rack.playingPattern(), 0);
     const auto positionBefore = rack.slot().sequencerStepFraction;
 
+    // Voices 0, 1 and 2 take the three notes; the second is released.
     rack.set (Parameter::source, 0.0f);
-    auto& voices = rack.rig.engine().midiVoices;
-    voices[2] = MidiVoice{true, 72, 0.5f, 1};
-    voices[9] = MidiVoice{false, 48, 1.0f, 2};
-    const auto pitch2 = rack.rig.watch (rack.sequencer, pitchOutput (2));
-    const auto gate2 = rack.rig.watch (rack.sequencer, gateOutput (2));
-    const auto pitch9 = rack.rig.watch (rack.sequencer, pitchOutput (9));
-    const auto gate9 = rack.rig.watch (rack.sequencer, gateOutput (9));
+    rack.rig.noteOn (10, 72, 0.5f);
+    rack.rig.noteOn (10, 48, 1.0f);
+    rack.rig.noteOn (10, 67, 0.25f);
+    rack.rig.noteOff (15, 48);
+    std::vector<int> pitches, gates;
+    for (int t = 0; t < 4; ++t)
+    {
+        pitches.push_back (rack.rig.watch (rack.sequencer, pitchOutput (t)));
+        gates.push_back (rack.rig.watch (rack.sequencer, gateOutput (t)));
+    }
     const auto velocity = rack.rig.watch (rack.sequencer, matrixSequencerPorts::velocityOutput);
-    const auto out = rack.rig.renderSamples (1);
+    const auto out = rack.rig.renderSamples (10);
 
-    EXPECT_FLOAT_EQ (out.voltages (pitch2)[0], 1.0f);
-    EXPECT_EQ (out.voltages (gate2)[0], 10.0f);
-    EXPECT_FLOAT_EQ (out.voltages (velocity, 2)[0], 5.0f);
-    EXPECT_FLOAT_EQ (out.voltages (pitch9)[0], -1.0f);
-    EXPECT_EQ (out.voltages (gate9)[0], 0.0f);
-    EXPECT_FLOAT_EQ (out.voltages (velocity, 9)[0], 10.0f);
+    struct Voice
+    {
+        float pitch, gate, velocity;
+    };
+    const Voice expected[] = {
+        {1.0f, 10.0f, 5.0f}, {-1.0f, 0.0f, 10.0f}, {7.0f / 12.0f, 10.0f, 2.5f}, {0.0f, 0.0f, 0.0f}};
+    for (int t = 0; t < 4; ++t)
+    {
+        EXPECT_FLOAT_EQ (out.voltages (pitches[(size_t) t]).back(), expected[t].pitch) << "track " << t;
+        EXPECT_EQ (out.voltages (gates[(size_t) t]).back(), expected[t].gate) << "track " << t;
+        EXPECT_FLOAT_EQ (out.voltages (velocity, t).back(), expected[t].velocity) << "track " << t;
+    }
+    EXPECT_EQ (out.voltages (gates[1])[0], 10.0f); // held until its note-off
     for (int t = 0; t < 16; ++t)
         EXPECT_EQ (rack.trackStep (t), -1);
     EXPECT_EQ (rack.playingPattern(), -1);
@@ -1098,12 +1116,14 @@ TEST (MatrixSequencerOutputs, WithoutABankNothingHappens)
     EXPECT_EQ (rack.slot().sequencerStepFraction, 0.0);
 }
 
-TEST (MatrixSequencerOutputs, StepEditsTakeEffectAtTheNextBlock)
+TEST (MatrixSequencerOutputs, BankEditsArriveWholeAtTheNextBlock)
 {
     SequencerRack rack;
     const auto gate = rack.rig.watch (rack.sequencer, gateOutput (11));
+    const auto lane = rack.rig.watch (rack.sequencer, modOutput (2));
     EXPECT_TRUE (highRuns (rack.rig.renderSamples (100).voltages (gate)).empty());
 
+    // One step, as the editor sends it.
     EngineCommand command;
     command.type = EngineCommandType::setSequencerStep;
     command.moduleId = rack.sequencer;
@@ -1112,7 +1132,79 @@ TEST (MatrixSequencerOutputs, StepEditsTakeEffectAtTheNextBlock)
     command.step = 0;
     command.stepData.gate = 1;
     rack.rig.send (command);
-    const auto runs = highRuns (rack.rig.renderSamples (100).voltages (gate));
+    auto out = rack.rig.renderSamples (100);
+    auto runs = highRuns (out.voltages (gate));
     ASSERT_EQ (runs.size(), 1u);
     EXPECT_EQ (runs[0].start, 0);
+
+    // A whole pattern edited on a copy and handed over, then the bank's settings choosing it.
+    auto bank = rack.bank();
+    auto& pattern = bank.patterns[3];
+    pattern.steps[11][0].gate = 1;
+    pattern.steps[11][0].ratchet = 2;
+    pattern.steps[11][0].gateLength = 50;
+    pattern.laneValues[2][0] = 127;
+    ASSERT_TRUE (rack.rig.engine().pushSequencerPattern ({rack.sequencer, 3, pattern}));
+    rack.rig.renderSamples (1);
+    EXPECT_EQ (rack.playingPattern(), 0); // handed over, not chosen
+    bank.currentPattern = 3;
+    rack.rig.send (makeSequencerPatternCommand (rack.sequencer, bank));
+    out = rack.rig.renderSamples (3000);
+    EXPECT_EQ (rack.playingPattern(), 3);
+    EXPECT_EQ (rack.bank(), bank);
+    runs = highRuns (out.voltages (gate));
+    ASSERT_EQ (runs.size(), 2u);                       // two ratchets of a quarter step inside the first half
+    EXPECT_NEAR ((double) runs[1].start, 2798.0, 1.0); // half way through step 0, 201 samples in
+    EXPECT_FLOAT_EQ (out.voltages (lane)[0], 10.0f);
+}
+
+//==============================================================================
+TEST (MatrixSequencerRecording, NotesLandOnThePlayingStepAndReachTheRackAfterADrain)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    OrvekProcessor processor;
+
+    // Track 2 armed, reversed and at half speed: at sequencer step 5 it plays step 15 - 5 / 2 = 13.
+    RackState rack;
+    addDefaultPatchModule (rack, 1, ModuleType::matrixSequencer, 0, 0);
+    auto bank = *rack.placements[0].sequencerBank;
+    bank.recordOn = 1;
+    bank.armedTrack = 2;
+    bank.patterns[0].tracks[2].divisor = 2;
+    bank.patterns[0].tracks[2].direction = 1;
+    rack.placements[0].sequencerBank = makeSharedSequencerBank (bank);
+    processor.rackStore.replaceState (rack);
+    processor.prepareToPlay (48000.0, 512);
+
+    // At 120 BPM step 5 runs from sample 30,000 to 36,000; the note is held for a quarter step.
+    constexpr int blockSize = 512;
+    constexpr int noteOn = 31000, noteOff = 32500;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::int32_t playedStep = -1;
+    for (int start = 0; start < 33000; start += blockSize)
+    {
+        buffer.clear();
+        midi.clear();
+        if (noteOn >= start && noteOn < start + blockSize)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100), noteOn - start);
+        if (noteOff >= start && noteOff < start + blockSize)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 67), noteOff - start);
+        processor.processBlock (buffer, midi);
+        if (noteOn >= start && noteOn < start + blockSize)
+            playedStep = processor.engine->readouts.trackStep[processor.engine->findModuleSlot (1)][2].load();
+    }
+    EXPECT_EQ (playedStep, 13);
+
+    const auto before = processor.rackStore.copyState();
+    EXPECT_EQ (before.findPlacement (1)->sequencerBank->patterns[0].steps[2][13].gate, 0); // not drained yet
+
+    EXPECT_EQ (processor.drainRecordedSteps(), 2u); // the note-on and its note-off
+    const auto after = processor.rackStore.copyState();
+    const auto& recorded = after.findPlacement (1)->sequencerBank->patterns[0].steps[2][13];
+    EXPECT_EQ (recorded.gate, 1);
+    EXPECT_EQ (recorded.note, 67);
+    EXPECT_EQ (recorded.velocity, 100);
+    EXPECT_EQ (recorded.gateLength, 25);
+    EXPECT_EQ (processor.drainRecordedSteps(), 0u);
 }
