@@ -101,6 +101,20 @@ bool outsideWindow (double position, Window window) noexcept
 {
     return position < (double) window.start || position >= (double) window.end;
 }
+
+// A trigger starts the voice at the window's first frame, or its last when playing backwards.
+void startVoice (SamplePlayState& play, int n, Window window, bool backwards) noexcept
+{
+    play.position[n] = backwards ? (double) (window.end - 1) : (double) window.start;
+    play.playing[n] = 1;
+    play.endPulse[n] = 0;
+}
+
+void writeVoice (PortArray& outputs, int n, float gain, StereoValue value) noexcept
+{
+    outputs[0].voltages[n] = clampFinite (gain * value.left, -voiceOutputLimit, voiceOutputLimit);
+    outputs[1].voltages[n] = clampFinite (gain * value.right, -voiceOutputLimit, voiceOutputLimit);
+}
 } // namespace
 
 double wrapIntoWindow (double position, double start, double end) noexcept
@@ -153,11 +167,7 @@ void processClipCell (ModuleContext& m) noexcept
         auto& position = play.position[n];
 
         if (triggered)
-        {
-            position = backwards ? (double) (window.end - 1) : (double) window.start;
-            play.playing[n] = 1;
-            play.endPulse[n] = 0;
-        }
+            startVoice (play, n, window, backwards);
 
         if (play.playing[n] != 0)
         {
@@ -169,8 +179,7 @@ void processClipCell (ModuleContext& m) noexcept
             {
                 const auto value = readFrames (sample, position, window.end);
                 const float gain = p[3] * audioGainVolts * levelInputFactor (m.inputs[4], n);
-                m.outputs[0].voltages[n] = clampFinite (gain * value.left, -voiceOutputLimit, voiceOutputLimit);
-                m.outputs[1].voltages[n] = clampFinite (gain * value.right, -voiceOutputLimit, voiceOutputLimit);
+                writeVoice (m.outputs, n, gain, value);
 
                 const double octaves = (double) readInputChannel (m.inputs[1], n) + (double) p[2] / 12.0;
                 advanceInWindow (play, n, playbackSpeed (octaves, sample, m.engine.sampleRate), backwards,
@@ -240,11 +249,7 @@ void processSliceHarbor (ModuleContext& m) noexcept
         auto& position = play.position[n];
 
         if (triggered)
-        {
-            position = backwards ? (double) (window.end - 1) : (double) window.start;
-            play.playing[n] = 1;
-            play.endPulse[n] = 0;
-        }
+            startVoice (play, n, window, backwards);
 
         if (play.playing[n] != 0)
         {
@@ -268,8 +273,7 @@ void processSliceHarbor (ModuleContext& m) noexcept
                 }
 
                 const float gain = p[4] * fade * audioGainVolts * levelInputFactor (m.inputs[5], n);
-                m.outputs[0].voltages[n] = clampFinite (gain * value.left, -voiceOutputLimit, voiceOutputLimit);
-                m.outputs[1].voltages[n] = clampFinite (gain * value.right, -voiceOutputLimit, voiceOutputLimit);
+                writeVoice (m.outputs, n, gain, value);
 
                 const double octaves = (double) readInputChannel (m.inputs[2], n) + (double) p[3] / 12.0;
                 advanceInWindow (play, n, playbackSpeed (octaves, sample, m.engine.sampleRate), backwards,
