@@ -37,15 +37,8 @@ bool anyTrackSoloed (const SequencerPattern& pattern) noexcept
 
 SequencerTrackSettings initLanePlayOrder() noexcept
 {
-    SequencerTrackSettings order;
-    order.start = 0;
-    order.length = 16;
-    order.divisor = 1;
-    order.direction = 0;
-    order.mute = 0;
-    order.solo = 0;
-    order.cvLink = 1;
-    return order;
+    // start 0, length 16, divisor 1, forward, not muted or soloed, CV linked.
+    return SequencerTrackSettings{0, 16, 1, 0, 0, 0, 1};
 }
 
 } // namespace vemla::orvek
