@@ -61,6 +61,8 @@ struct CarouselWindow
 {
     std::uint8_t firstStep = 0; // 0..7
     std::uint8_t length = 8;    // 1..8
+
+    bool operator== (const CarouselWindow&) const = default;
 };
 
 struct CarouselSnapshot
@@ -83,6 +85,8 @@ struct CarouselSnapshot
     std::uint8_t stepSeen = 0;
     std::uint8_t periodMeasured = 0;
     std::uint8_t lastGateOn = 0;
+
+    bool operator== (const CarouselSnapshot&) const = default;
 };
 
 // ladder-orvek: fourth = level, fifth = one-pole coefficient.
@@ -97,6 +101,8 @@ struct SaturatingFilterSnapshot
     float sampleRate = 0.0f;
     std::uint8_t channels = 0;
     std::uint8_t valid = 0;
+
+    bool operator== (const SaturatingFilterSnapshot&) const = default;
 };
 
 struct TwinFilterSnapshot
@@ -112,6 +118,8 @@ struct TwinFilterSnapshot
     float sampleRate = 0.0f;
     std::uint8_t channels = 0;
     std::uint8_t valid = 0;
+
+    bool operator== (const TwinFilterSnapshot&) const = default;
 };
 
 // spectral-delta: base = centre, bands = ridges A..C, shapes = spread, resonance, tilt.
@@ -126,6 +134,8 @@ struct RidgeFilterSnapshot
     float sampleRate = 0.0f;
     std::uint8_t channels = 0;
     std::uint8_t valid = 0;
+
+    bool operator== (const RidgeFilterSnapshot&) const = default;
 };
 
 struct ToneFilterSnapshot
@@ -145,6 +155,8 @@ struct ToneFilterSnapshot
     std::uint8_t channels = 0;
     std::uint8_t rightUnconnected = 0;
     std::uint8_t valid = 0;
+
+    bool operator== (const ToneFilterSnapshot&) const = default;
 };
 
 struct PhaseCanopySnapshot
@@ -169,6 +181,8 @@ struct PhaseCanopySnapshot
     std::uint8_t resetHigh = 0;
     std::uint8_t crossfadeActive = 0;
     std::uint8_t valid = 0;
+
+    bool operator== (const PhaseCanopySnapshot&) const = default;
 };
 
 struct HarmonicSnapshot
@@ -188,6 +202,8 @@ struct HarmonicSnapshot
     std::uint8_t fading = 0;
     std::uint8_t syncHigh = 0;
     std::uint8_t valid = 0;
+
+    bool operator== (const HarmonicSnapshot&) const = default;
 };
 
 struct PrismSnapshot
@@ -210,6 +226,8 @@ struct PrismSnapshot
     std::uint8_t channels = 0;
     std::uint8_t syncHigh = 0;
     std::uint8_t valid = 0;
+
+    bool operator== (const PrismSnapshot&) const = default;
 };
 
 struct SidebandSnapshot
@@ -238,6 +256,8 @@ struct SidebandSnapshot
     std::uint8_t resetHigh = 0;
     std::uint8_t limited = 0;
     std::uint8_t valid = 0;
+
+    bool operator== (const SidebandSnapshot&) const = default;
 };
 
 struct MemorySnapshot
@@ -256,6 +276,8 @@ struct MemorySnapshot
     std::uint8_t clear = 0;
     std::uint8_t clip = 0;
     std::uint8_t valid = 0;
+
+    bool operator== (const MemorySnapshot&) const = default;
 };
 
 // sideband-weave's slot record: its display record and the six peaks it keeps running over the

@@ -4,6 +4,7 @@
 
 #include "engine/RackEngine.h"
 #include "support/Rig.h"
+#include "support/SnapshotWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,40 +15,6 @@ using namespace vemla::orvek::testing;
 
 namespace
 {
-// Fills the engine's back snapshot the way a publication does, starting from an empty rack.
-struct SnapshotWriter
-{
-    RackEngine& engine;
-    PatchSnapshot& snapshot;
-
-    explicit SnapshotWriter (RackEngine& e) : engine (e), snapshot (e.backSnapshot())
-    {
-        snapshot.moduleCount = snapshot.cableCount = snapshot.bankCount = 0;
-        snapshot.modulation = ModulationSnapshot{};
-        snapshot.hostControls = {};
-    }
-
-    SnapshotModule& module (std::uint32_t id, ModuleType type)
-    {
-        auto& entry = snapshot.modules[snapshot.moduleCount++];
-        entry = SnapshotModule{};
-        entry.moduleId = id;
-        entry.type = type;
-        const auto& parameters = getModuleDescriptor (type).parameters;
-        for (size_t p = 0; p < parameters.size() && p < 32; ++p)
-            entry.parameters[p] = parameters[p].defaultValue;
-        return entry;
-    }
-
-    void cable (std::uint32_t id, std::uint32_t source, int sourcePort, std::uint32_t target, int targetPort)
-    {
-        snapshot.cables[snapshot.cableCount++] = {id, source, target, (std::uint8_t) sourcePort,
-                                                  (std::uint8_t) targetPort};
-    }
-
-    void submit (bool keep) { engine.submitSnapshot (keep); }
-};
-
 int activeCables (const RackEngine& engine)
 {
     int count = 0;
