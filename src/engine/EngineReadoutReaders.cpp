@@ -17,12 +17,12 @@ SnapshotReading<Record> readFamilyRecord (const SequenceLockedRecord<Words>& fam
 {
     SnapshotWords<Words> words{};
     if (! family.read (words, readAttempts))
-        return {defaults, false};
+        return { defaults, false };
     std::uint32_t recordedId = moduleId;
     const Record record = unpack (words, recordedId);
     if (recordedId != moduleId)
-        return {defaults, true};
-    return {record, true};
+        return { defaults, true };
+    return { record, true };
 }
 
 template <typename Record, typename Unpack> auto withoutModuleId (Unpack unpack) noexcept
@@ -113,97 +113,67 @@ TerrainDisplay RackEngine::readTerrainDisplay (std::uint32_t moduleId, int lane)
 
 SnapshotReading<CarouselSnapshot> RackEngine::readCarouselSnapshot (std::uint32_t moduleId) const noexcept
 {
-    const int k = findPublishedSlot (moduleId);
-    if (k < 0)
-        return {};
-    return readFamilyRecord (readouts.carousel[k], moduleId, CarouselSnapshot{}, unpackCarouselSnapshot);
+    return readFamily (findPublishedSlot (moduleId), readouts.carousel, moduleId, CarouselSnapshot{},
+                       unpackCarouselSnapshot);
 }
 
 SnapshotReading<SaturatingFilterSnapshot> RackEngine::readLadderFilterSnapshot (std::uint32_t moduleId) const noexcept
 {
-    const int k = findPublishedSlot (moduleId);
-    if (k < 0)
-        return {};
-    return readFamilyRecord (readouts.ladderFilter[k], moduleId, SaturatingFilterSnapshot{},
-                             withoutModuleId<SaturatingFilterSnapshot> (unpackSaturatingFilterSnapshot));
+    return readFamily (findPublishedSlot (moduleId), readouts.ladderFilter, moduleId, SaturatingFilterSnapshot{},
+                       withoutModuleId<SaturatingFilterSnapshot> (unpackSaturatingFilterSnapshot));
 }
 
 SnapshotReading<SaturatingFilterSnapshot> RackEngine::readDiodeFilterSnapshot (std::uint32_t moduleId) const noexcept
 {
-    const int k = findPublishedSlot (moduleId);
-    if (k < 0)
-        return {};
-    return readFamilyRecord (readouts.diodeFilter[k], moduleId, SaturatingFilterSnapshot{},
-                             withoutModuleId<SaturatingFilterSnapshot> (unpackSaturatingFilterSnapshot));
+    return readFamily (findPublishedSlot (moduleId), readouts.diodeFilter, moduleId, SaturatingFilterSnapshot{},
+                       withoutModuleId<SaturatingFilterSnapshot> (unpackSaturatingFilterSnapshot));
 }
 
 SnapshotReading<TwinFilterSnapshot> RackEngine::readTwinFilterSnapshot (std::uint32_t moduleId) const noexcept
 {
-    const int k = findPublishedSlot (moduleId);
-    if (k < 0)
-        return {};
-    return readFamilyRecord (readouts.twinFilter[k], moduleId, TwinFilterSnapshot{},
-                             withoutModuleId<TwinFilterSnapshot> (unpackTwinFilterSnapshot));
+    return readFamily (findPublishedSlot (moduleId), readouts.twinFilter, moduleId, TwinFilterSnapshot{},
+                       withoutModuleId<TwinFilterSnapshot> (unpackTwinFilterSnapshot));
 }
 
 SnapshotReading<RidgeFilterSnapshot> RackEngine::readFormantFilterSnapshot (std::uint32_t moduleId) const noexcept
 {
-    const int k = findPublishedSlot (moduleId);
-    if (k < 0)
-        return {};
-    return readFamilyRecord (readouts.formantChamberFilter[k], moduleId, RidgeFilterSnapshot{},
-                             withoutModuleId<RidgeFilterSnapshot> (unpackRidgeFilterSnapshot));
+    return readFamily (findPublishedSlot (moduleId), readouts.formantChamberFilter, moduleId, RidgeFilterSnapshot{},
+                       withoutModuleId<RidgeFilterSnapshot> (unpackRidgeFilterSnapshot));
 }
 
 SnapshotReading<RidgeFilterSnapshot> RackEngine::readSpectralFilterSnapshot (std::uint32_t moduleId) const noexcept
 {
-    const int k = findPublishedSlot (moduleId);
-    if (k < 0)
-        return {};
-    return readFamilyRecord (readouts.spectralDeltaFilter[k], moduleId, RidgeFilterSnapshot{},
-                             withoutModuleId<RidgeFilterSnapshot> (unpackRidgeFilterSnapshot));
+    return readFamily (findPublishedSlot (moduleId), readouts.spectralDeltaFilter, moduleId, RidgeFilterSnapshot{},
+                       withoutModuleId<RidgeFilterSnapshot> (unpackRidgeFilterSnapshot));
 }
 
 SnapshotReading<ToneFilterSnapshot> RackEngine::readToneFilterSnapshot (std::uint32_t moduleId) const noexcept
 {
-    const int k = findPublishedSlot (moduleId);
-    if (k < 0)
-        return {};
-    return readFamilyRecord (readouts.toneFilter[k], moduleId, ToneFilterSnapshot{},
-                             withoutModuleId<ToneFilterSnapshot> (unpackToneFilterSnapshot));
+    return readFamily (findPublishedSlot (moduleId), readouts.toneFilter, moduleId, ToneFilterSnapshot{},
+                       withoutModuleId<ToneFilterSnapshot> (unpackToneFilterSnapshot));
 }
 
 SnapshotReading<PhaseCanopySnapshot> RackEngine::readPhaseCanopySnapshot (std::uint32_t moduleId) const noexcept
 {
-    const int k = findPublishedSlot (moduleId);
-    if (k < 0)
-        return {};
-    return readFamilyRecord (readouts.phaseCanopy[k], moduleId, PhaseCanopySnapshot{},
-                             withoutModuleId<PhaseCanopySnapshot> (unpackPhaseCanopySnapshot));
+    return readFamily (findPublishedSlot (moduleId), readouts.phaseCanopy, moduleId, PhaseCanopySnapshot{},
+                       withoutModuleId<PhaseCanopySnapshot> (unpackPhaseCanopySnapshot));
 }
 
 SnapshotReading<HarmonicSnapshot> RackEngine::readHarmonicSnapshot (std::uint32_t moduleId) const noexcept
 {
-    const int k = findPublishedSlot (moduleId);
-    if (k < 0)
-        return {};
-    return readFamilyRecord (readouts.harmonic[k], moduleId, HarmonicSnapshot{}, unpackHarmonicSnapshot);
+    return readFamily (findPublishedSlot (moduleId), readouts.harmonic, moduleId, HarmonicSnapshot{},
+                       unpackHarmonicSnapshot);
 }
 
 SnapshotReading<PrismSnapshot> RackEngine::readPrismSnapshot (std::uint32_t moduleId) const noexcept
 {
-    const int k = findPublishedSlot (moduleId);
-    if (k < 0)
-        return {};
-    return readFamilyRecord (readouts.prism[k], moduleId, PrismSnapshot{}, unpackPrismSnapshot);
+    return readFamily (findPublishedSlot (moduleId), readouts.prism, moduleId, PrismSnapshot{}, unpackPrismSnapshot);
 }
 
 SnapshotReading<SidebandSnapshot> RackEngine::readSidebandSnapshot (std::uint32_t moduleId) const noexcept
 {
-    const int k = findPublishedSlot (moduleId);
-    if (k < 0)
-        return {};
-    return readFamilyRecord (readouts.sideband[k], moduleId, SidebandSnapshot{}, unpackSidebandSnapshot);
+    return readFamily (findPublishedSlot (moduleId), readouts.sideband, moduleId, SidebandSnapshot{},
+                       unpackSidebandSnapshot);
 }
 
 SnapshotReading<MemorySnapshot> RackEngine::readMemorySnapshot (std::uint32_t moduleId) const noexcept
