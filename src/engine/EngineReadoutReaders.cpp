@@ -29,6 +29,15 @@ template <typename Record, typename Unpack> auto withoutModuleId (Unpack unpack)
 {
     return [unpack] (const auto& words, std::uint32_t&) -> Record { return unpack (words); };
 }
+
+template <typename Record, int Words, typename Unpack>
+SnapshotReading<Record> readFamily (int slotIndex, const SequenceLockedRecord<Words> (&family)[maxModuleSlots],
+                                    std::uint32_t moduleId, const Record& defaults, Unpack unpack) noexcept
+{
+    if (slotIndex < 0)
+        return { defaults, true };
+    return readFamilyRecord (family[slotIndex], moduleId, defaults, unpack);
+}
 } // namespace
 
 SnapshotReading<MemorySnapshot> readMemorySnapshotRecord (const SequenceLockedRecord<memoryWords>& record,
