@@ -126,6 +126,9 @@ void restartModuleStateForPreparation (ModuleSlot& slot) noexcept
 {
     switch (slot.type)
     {
+        case ModuleType::vcf: // its type state is only the display record
+            slot.resetState<VcfDisplayRecord>();
+            break;
         case ModuleType::prismTable:
         case ModuleType::harmonicBasin:
         case ModuleType::spectralDelta:

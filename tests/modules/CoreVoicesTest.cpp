@@ -302,6 +302,22 @@ TEST (CoreVoicesVcf, ReadoutAndDisplayRecordShowTheClampedSettings)
     }
 }
 
+TEST (CoreVoicesVcf, PreparationClearsTheDisplayRecordAndKeepsTheModule)
+{
+    Rig rig (48000.0);
+    auto vcf = rig.add (ModuleType::vcf);
+    rig.setParameter (vcf, 0, 500.0f);
+    rig.renderSamples (4);
+    ASSERT_EQ (rig.slot (vcf).state<VcfDisplayRecord>().valid, 1);
+
+    rig.prepare (96000.0);
+    EXPECT_EQ (rig.slot (vcf).state<VcfDisplayRecord>().valid, 0);
+    EXPECT_EQ (rig.slot (vcf).parameters[0], 500.0f);
+
+    rig.renderSamples (1);
+    EXPECT_EQ (rig.slot (vcf).state<VcfDisplayRecord>().sampleRate, 96000.0f);
+}
+
 TEST (CoreVoicesVcf, ChannelsFollowTheAudioInputAlone)
 {
     struct Case
