@@ -212,3 +212,47 @@ TEST (ProcessorAudio, BlocksNeitherAllocateNorLock)
     EXPECT_EQ (guard.deallocations(), 0);
     EXPECT_EQ (guard.blockingCalls(), 0);
 }
+
+TEST (ProcessorAudio, TheEngineFollowsTheHostTransport)
+{
+    struct FixedPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return position; }
+        juce::Optional<PositionInfo> position;
+    };
+    using PositionInfo = juce::AudioPlayHead::PositionInfo;
+    PositionInfo playing;
+    playing.setBpm (140.0);
+    playing.setPpqPosition (8.0);
+    playing.setIsPlaying (true);
+    PositionInfo noTempo;
+    noTempo.setPpqPosition (2.0);
+
+    struct Case
+    {
+        const char* name;
+        bool withHead;
+        juce::Optional<PositionInfo> position;
+        double bpm;
+        bool playing, valid;
+    };
+    const Case cases[] = {
+        { "no play head", false, {}, 120.0, false, false },
+        { "a play head without a position", true, {}, 120.0, false, false },
+        { "a playing host", true, playing, 140.0, true, true },
+        { "a position without a tempo", true, noTempo, 120.0, false, true },
+    };
+    for (auto& c : cases)
+    {
+        ProcessorRig rig;
+        FixedPlayHead head;
+        head.position = c.position;
+        rig.processor->setPlayHead (c.withHead ? &head : nullptr);
+        rig.render (1, 1);
+        const auto& transport = rig.processor->engine->transport;
+        EXPECT_EQ (transport.tempo, c.bpm) << c.name;
+        EXPECT_EQ (transport.playing, c.playing) << c.name;
+        EXPECT_EQ (transport.positionValid, c.valid) << c.name;
+        rig.processor->setPlayHead (nullptr);
+    }
+}
