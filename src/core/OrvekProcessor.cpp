@@ -66,7 +66,8 @@ void OrvekProcessor::prepareToPlay (double sampleRate, int)
 
 void OrvekProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    drainRecordedSteps();
+    // The saved state holds the steps, so the host is not told of a change.
+    storeRecordedSteps();
     destination.reset();
 }
 

@@ -174,6 +174,8 @@ private:
     };
 
     void reportStateChange();
+    // The draining itself, without telling the host.
+    std::uint64_t storeRecordedSteps();
     void setHostControlNotifying (int index, float value, bool asOwnGesture);
     void endOpenGesture (int index);
 

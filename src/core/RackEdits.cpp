@@ -78,17 +78,21 @@ bool OrvekProcessor::setModuleParameter (std::uint32_t moduleId, std::uint8_t pa
 
 std::uint64_t OrvekProcessor::drainRecordedSteps()
 {
-    std::uint64_t stored = 0;
-    {
-        // The ring has one consumer; the host may save from a thread of its own.
-        const std::lock_guard lock (engineMutex);
-        RecordedStep step;
-        while (engine->popRecordedStep (step))
-            if (rackStore.setRecordedSequencerStep (step.moduleId, step.pattern, step.track, step.step, step.stepData))
-                ++stored;
-    }
+    const auto stored = storeRecordedSteps();
     if (stored > 0)
         reportStateChange();
+    return stored;
+}
+
+std::uint64_t OrvekProcessor::storeRecordedSteps()
+{
+    // The ring has one consumer; the host may save from a thread of its own.
+    const std::lock_guard lock (engineMutex);
+    std::uint64_t stored = 0;
+    RecordedStep step;
+    while (engine->popRecordedStep (step))
+        if (rackStore.setRecordedSequencerStep (step.moduleId, step.pattern, step.track, step.step, step.stepData))
+            ++stored;
     return stored;
 }
 

@@ -64,18 +64,19 @@ TEST (ProcessorRecordedSteps, EveryWayOfCollectingThemStoresTheStep)
     struct Case
     {
         const char* name;
+        bool reportsChange;
         std::function<void (ProcessorRig&)> collect;
     };
     const Case cases[] = {
-        { "saving",
+        { "saving", false,
           [] (ProcessorRig& rig)
           {
               juce::MemoryBlock state;
               rig.processor->getStateInformation (state);
           } },
-        { "preparing again", [] (ProcessorRig& rig) { rig.processor->prepareToPlay (48000.0, 480); } },
-        { "the processor's own timer", [] (ProcessorRig&) { ProcessorRig::pumpMessages (400); } },
-        { "the editor's timer",
+        { "preparing again", true, [] (ProcessorRig& rig) { rig.processor->prepareToPlay (48000.0, 480); } },
+        { "the processor's own timer", true, [] (ProcessorRig&) { ProcessorRig::pumpMessages (400); } },
+        { "the editor's timer", true,
           [] (ProcessorRig& rig)
           {
               std::unique_ptr<juce::AudioProcessorEditor> editor (rig.processor->createEditorIfNeeded());
@@ -83,7 +84,7 @@ TEST (ProcessorRecordedSteps, EveryWayOfCollectingThemStoresTheStep)
               ProcessorRig::pumpMessages (400);
               rig.processor->editorBeingDeleted (editor.get());
           } },
-        { "draining directly", [] (ProcessorRig& rig) { EXPECT_GE (rig.processor->drainRecordedSteps(), 1u); } },
+        { "draining directly", true, [] (ProcessorRig& rig) { EXPECT_GE (rig.processor->drainRecordedSteps(), 1u); } },
     };
     for (auto& c : cases)
     {
@@ -95,8 +96,8 @@ TEST (ProcessorRecordedSteps, EveryWayOfCollectingThemStoresTheStep)
         ASSERT_FALSE (rackHoldsTheRecordedNote (*rig.processor)) << c.name;
         c.collect (rig);
         EXPECT_TRUE (rackHoldsTheRecordedNote (*rig.processor)) << c.name;
-        // The host hears that its project changed.
-        EXPECT_GE (host.stateChanges, 1) << c.name;
+        // The host hears that its project changed, unless the steps went into the state it saves.
+        EXPECT_EQ (host.stateChanges >= 1, c.reportsChange) << c.name;
         EXPECT_EQ (rig.processor->drainRecordedSteps(), 0u) << c.name;
         rig.processor->removeListener (&host);
     }
