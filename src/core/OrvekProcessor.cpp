@@ -64,15 +64,6 @@ void OrvekProcessor::prepareToPlay (double sampleRate, int)
     publishRackToEngine (false, nullptr, 0);
 }
 
-void OrvekProcessor::getStateInformation (juce::MemoryBlock& destination)
-{
-    // The saved state holds the steps, so the host is not told of a change.
-    storeRecordedSteps();
-    destination.reset();
-}
-
-void OrvekProcessor::setStateInformation (const void*, int) {}
-
 void OrvekProcessor::handleAsyncUpdate()
 {
     reportStateChange();

@@ -3,7 +3,8 @@
 // "Rack Control" host parameters, the undo lists and the sample assets; the editor, the workshop
 // and the host reach the rack only through its methods. The methods are split by theme:
 // OrvekProcessor.cpp (life and host hooks), OrvekProcessorAudio.cpp (the audio callback),
-// HostControls.cpp, EngineHandOff.cpp and RackEdits.cpp.
+// HostControls.cpp, EngineHandOff.cpp, UndoRedo.cpp, RackActions.cpp (whole-rack and module
+// actions), RackEdits.cpp (single edits), HostState.cpp and PatchFiles.cpp.
 
 #include "core/HostBlockInput.h"
 #include "core/HostControlParameter.h"
@@ -114,21 +115,66 @@ public:
     void sendEngineCommand (const EngineCommand& command);
 
     //==============================================================================
-    // Undo checkpoints and single edits (message thread).
+    // Undo and redo (message thread). Each list holds at most 64 entries, the oldest dropped.
 
     RackState makeUndoSnapshot();
     void pushUndoSnapshot (RackState state);
     void pushUndoCheckpoint();
+    // Nothing while the list is empty. A step into another document is applied as a new document.
+    void undo();
+    void redo();
     const std::vector<UndoEntry>& undoEntries() const noexcept { return undoStack; }
     const std::vector<UndoEntry>& redoEntries() const noexcept { return redoStack; }
 
+    //==============================================================================
+    // Rack actions (message thread).
+
+    // Replaces the live rack: sample requests and publications follow it, the host controls are
+    // rebuilt and the engine gets the whole rack, keeping module state only within one document.
+    // Linked samples without audio are requested again afterwards.
+    void applyRackState (RackState state, bool sameDocument, bool keepHostValues);
+    // A copy of the source (and, with cables, of its cables) at the given place, as one undo
+    // step; none when refused.
+    std::optional<std::uint32_t> duplicateModule (const ModulePlacement& source, const std::vector<Cable>& cables,
+                                                  std::int32_t column, std::int32_t row, bool withCables);
+    bool removeModule (std::uint32_t moduleId);
+    bool removeCable (std::uint32_t cableId);
+
     // value in the parameter's own units; false when refused.
     bool setModuleParameter (std::uint32_t moduleId, std::uint8_t parameterIndex, float value);
+    // Matrix sequencer edits of the current pattern (step, lane) or of a whole pattern.
+    bool applySequencerStepEdit (std::uint32_t moduleId, std::uint8_t track, std::uint8_t step, SequencerStep data);
+    bool applySequencerLaneEdit (std::uint32_t moduleId, std::uint8_t lane, std::uint8_t step, std::uint8_t value);
+    bool applySequencerBankEdit (std::uint32_t moduleId, std::uint8_t pattern, const SequencerPattern& data);
     // Stores the steps the engine recorded from MIDI in the rack model; returns how many.
     std::uint64_t drainRecordedSteps();
 
-    // Sample publications: one hand-over pass (the editor's timer runs it).
+    //==============================================================================
+    // Patch files (message thread): an error text for the user, empty on success. A failed load
+    // changes nothing; a successful one is one undo step.
+    juce::String savePatchFile (const juce::File& file);
+    juce::String loadPatchFile (const juce::File& file);
+
+    //==============================================================================
+    // Sample assets.
+
+    // True when a decode job was queued (message thread).
+    bool requestSampleLoad (std::uint32_t moduleId, int slot, const juce::File& file, bool verifyIdentity)
+    {
+        return sampleAssets.requestSampleLoad (moduleId, slot, file, verifyIdentity);
+    }
+    // Queues the asset for the audio thread; none clears the slot at once.
+    bool publishSampleAsset (std::uint32_t moduleId, int slot, SharedSampleAsset asset)
+    {
+        return sampleAssets.publishSampleAsset (moduleId, slot, std::move (asset));
+    }
+    // One hand-over pass (the editor's timer runs it).
     void updateSamplePublications() { sampleAssets.updateSamplePublications(); }
+    // False when the slot has no audio.
+    bool getSampleOverview (std::uint32_t moduleId, int slot, SampleOverview& out) const
+    {
+        return sampleAssets.getSampleOverview (moduleId, slot, out);
+    }
 
     //==============================================================================
     // Members, in construction order.
@@ -174,6 +220,8 @@ private:
     };
 
     void reportStateChange();
+    // After a rack was applied: linked sample slots without audio are requested again.
+    void requestLinkedSamples();
     // The draining itself, without telling the host.
     std::uint64_t storeRecordedSteps();
     void setHostControlNotifying (int index, float value, bool asOwnGesture);

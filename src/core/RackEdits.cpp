@@ -1,37 +1,27 @@
-// Undo checkpoints and the single edits that the host-control and hand-off code build on: a
-// parameter set from a panel or from the engine's feedback, and the steps recorded from MIDI.
-// Each edit changes the store first and then brings the engine along.
+// The single edits of the editor and the engine's way back: a parameter set from a panel or from
+// the engine's feedback, a cable removed, a matrix sequencer edited, and the steps recorded from
+// MIDI. Each edit changes the store first and then brings the engine along.
 
 #include "core/OrvekProcessor.h"
 
+#include "engine/PatchSnapshot.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace vemla::orvek
 {
-
-RackState OrvekProcessor::makeUndoSnapshot()
+namespace
 {
-    auto state = getCurrentRack();
-    // An undo entry never shares a bank with the live rack.
-    for (auto& placement : state.placements)
-        if (placement.sequencerBank != nullptr)
-            placement.sequencerBank = makeSharedSequencerBank (*placement.sequencerBank);
-    return state;
-}
-
-void OrvekProcessor::pushUndoSnapshot (RackState state)
+EngineCommand sequencerCommand (EngineCommandType type, std::uint32_t moduleId, std::uint8_t pattern)
 {
-    if (undoStack.size() >= (size_t) maxUndoEntries)
-        undoStack.erase (undoStack.begin());
-    undoStack.push_back ({ std::move (state), documentToken });
-    redoStack.clear();
-    reportStateChange();
+    EngineCommand command;
+    command.type = type;
+    command.moduleId = moduleId;
+    command.pattern = pattern;
+    return command;
 }
-
-void OrvekProcessor::pushUndoCheckpoint()
-{
-    pushUndoSnapshot (makeUndoSnapshot());
-}
+} // namespace
 
 bool OrvekProcessor::setModuleParameter (std::uint32_t moduleId, std::uint8_t parameterIndex, float value)
 {
@@ -73,6 +63,76 @@ bool OrvekProcessor::setModuleParameter (std::uint32_t moduleId, std::uint8_t pa
     }
 
     sendEngineCommand (EngineCommand::setParameter (moduleId, parameterIndex, storedValue));
+    return true;
+}
+
+bool OrvekProcessor::removeCable (std::uint32_t cableId)
+{
+    {
+        const std::scoped_lock lock (rackStore.mutex);
+        if (std::erase_if (rackStore.state.cables, [cableId] (const Cable& c) { return c.id == cableId; }) == 0)
+            return false;
+        ++rackStore.revision;
+    }
+    sendEngineCommand (EngineCommand::removeCable (cableId));
+    return true;
+}
+
+bool OrvekProcessor::applySequencerStepEdit (std::uint32_t moduleId, std::uint8_t track, std::uint8_t step,
+                                             SequencerStep data)
+{
+    if (! rackStore.setSequencerStep (moduleId, track, step, data))
+        return false;
+
+    auto command = sequencerCommand (EngineCommandType::setSequencerStep, moduleId,
+                                     rackStore.getSequencerCurrentPattern (moduleId).value_or (0));
+    command.track = track;
+    command.step = step;
+    sanitiseSequencerStep (data); // as the store keeps it
+    command.stepData = data;
+    sendEngineCommand (command);
+    return true;
+}
+
+bool OrvekProcessor::applySequencerLaneEdit (std::uint32_t moduleId, std::uint8_t lane, std::uint8_t step,
+                                             std::uint8_t value)
+{
+    if (! rackStore.setSequencerModLaneValue (moduleId, lane, step, value))
+        return false;
+
+    auto command = sequencerCommand (EngineCommandType::setModLaneValue, moduleId,
+                                     rackStore.getSequencerCurrentPattern (moduleId).value_or (0));
+    command.track = lane;
+    command.step = step;
+    command.value = (float) std::min<std::uint8_t> (value, 127);
+    sendEngineCommand (command);
+    return true;
+}
+
+bool OrvekProcessor::applySequencerBankEdit (std::uint32_t moduleId, std::uint8_t pattern, const SequencerPattern& data)
+{
+    if (! rackStore.setSequencerPattern (moduleId, pattern, data))
+        return false;
+
+    const auto rack = rackStore.copyState();
+    const auto* placement = rack.findPlacement (moduleId);
+    if (placement == nullptr || placement->sequencerBank == nullptr || pattern >= sequencerPatterns)
+        return false;
+
+    // The pattern as the store now holds it, after clamping.
+    SequencerPatternUpdate update;
+    update.moduleId = moduleId;
+    update.pattern = pattern;
+    update.patternData = placement->sequencerBank->patterns[pattern];
+
+    bool pushed;
+    {
+        // The pattern ring shares its sequence counter with the command ring and the snapshots.
+        const std::lock_guard lock (engineMutex);
+        pushed = engine->pushSequencerPattern (update);
+    }
+    if (! pushed)
+        publishRackToEngine (true, nullptr, moduleId);
     return true;
 }
 

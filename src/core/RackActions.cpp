@@ -1,0 +1,181 @@
+// Actions on the whole rack and on whole modules: replacing the rack (every load, undo, redo,
+// Inspire and workshop action ends here), duplicating and removing a module. Lock order: the
+// sample request lock first; under it the store's mutex, the publication mutex and the engine
+// mutex, each taken and released in turn.
+
+#include "core/OrvekProcessor.h"
+
+#include <algorithm>
+
+namespace vemla::orvek
+{
+namespace
+{
+bool isSamplePlayer (ModuleType type)
+{
+    return type == ModuleType::clipCell || type == ModuleType::sliceHarbor || type == ModuleType::hitConstellation;
+}
+
+// A linked location names a file only when it is absolute on this platform. "~" is not expanded:
+// a patch from another machine must not reach into this user's home folder.
+bool isAbsoluteOnThisPlatform (const juce::String& location)
+{
+    if (location.startsWithChar ('~'))
+        return false;
+#if JUCE_WINDOWS
+    // Stored locations use "/" for "\", so a UNC or drive-relative path starts with one.
+    if (location.startsWithChar ('/'))
+        return true;
+#endif
+    return juce::File::isAbsolutePath (location);
+}
+} // namespace
+
+void OrvekProcessor::applyRackState (RackState state, bool sameDocument, bool keepHostValues)
+{
+    {
+        auto held = sampleAssets.lockRequests();
+        const auto previous = rackStore.copyState();
+
+        if (sameDocument)
+        {
+            // A load in progress survives an edit that does not touch its slot.
+            sampleAssets.dropRequestsChangedBetween (held, previous, state);
+        }
+        else
+        {
+            documentToken = ++nextDocumentToken;
+            sampleAssets.startNewDocument (held); // running decode jobs find themselves stale
+        }
+
+        rackStore.replaceState (std::move (state));
+        rebuildHostControls (sameDocument ? &previous : nullptr, keepHostValues);
+        sampleAssets.clearSlotsChangedBetween (previous, rackStore.copyState(), sameDocument);
+        publishRackToEngine (sameDocument, &previous, 0);
+    }
+
+    // Requests take the request lock again.
+    requestLinkedSamples();
+}
+
+void OrvekProcessor::requestLinkedSamples()
+{
+    const auto rack = rackStore.copyState();
+    for (const auto& placement : rack.placements)
+    {
+        if (! isSamplePlayer (placement.type))
+            continue;
+
+        for (int slot = 0; slot < numSampleSlots; ++slot)
+        {
+            const auto& reference = placement.samples[(size_t) slot];
+            // Managed-folder files (storage 1) are not requested here.
+            if (reference.location.isEmpty() || reference.storage != 0)
+                continue;
+
+            SampleOverview overview;
+            if (getSampleOverview (placement.id, slot, overview))
+                continue;
+
+            // Any other location gives no file, which the request reports as missing.
+            const auto file =
+                isAbsoluteOnThisPlatform (reference.location) ? juce::File (reference.location) : juce::File();
+            requestSampleLoad (placement.id, slot, file, reference.hash.isNotEmpty());
+        }
+    }
+}
+
+std::optional<std::uint32_t> OrvekProcessor::duplicateModule (const ModulePlacement& source,
+                                                              const std::vector<Cable>& cables, std::int32_t column,
+                                                              std::int32_t row, bool withCables)
+{
+    auto before = makeUndoSnapshot();
+
+    if (before.placements.size() >= (size_t) maxRackModules || ! isValidModuleType ((int) source.type))
+        return std::nullopt;
+    const auto sameType = std::count_if (before.placements.begin(), before.placements.end(),
+                                         [&source] (const ModulePlacement& p) { return p.type == source.type; });
+    if (sameType >= getMaxInstances (source.type))
+        return std::nullopt;
+
+    auto next = before;
+    // Parameters, samples and the same shared banks as the source.
+    auto copy = source;
+    copy.id = next.nextModuleId++;
+    copy.column = std::max (column, 0);
+    copy.row = std::clamp (row, 0, std::max (next.rows - 1, 0));
+    next.placements.push_back (copy);
+
+    if (withCables)
+    {
+        for (const auto& cable : cables)
+        {
+            if (next.cables.size() >= (size_t) maxRackCables)
+                break;
+            if (cable.source != source.id && cable.target != source.id)
+                continue;
+
+            auto duplicate = cable;
+            duplicate.id = next.nextCableId++;
+            if (duplicate.source == source.id)
+                duplicate.source = copy.id;
+            if (duplicate.target == source.id)
+                duplicate.target = copy.id;
+            next.cables.push_back (duplicate);
+        }
+    }
+
+    applyRackState (std::move (next), true, true);
+
+    // The store may have refused the placement; then nothing happened worth an undo step.
+    if (rackStore.copyState().findPlacement (copy.id) == nullptr)
+        return std::nullopt;
+    pushUndoSnapshot (std::move (before));
+    return copy.id;
+}
+
+bool OrvekProcessor::removeModule (std::uint32_t moduleId)
+{
+    if (moduleId == 0)
+        return false;
+
+    // A host value must never reach the parameter of a module that is gone.
+    const auto rack = rackStore.copyState();
+    for (int k = 0; k < numHostControls; ++k)
+    {
+        if (rack.hostControls[(size_t) k].module != moduleId)
+            continue;
+        hostControlValues[(size_t) k].bindingGeneration.fetch_add (1);
+        endOpenGesture (k);
+    }
+
+    auto held = sampleAssets.lockRequests();
+    sampleAssets.dropModuleRequests (held, moduleId);
+
+    {
+        const std::scoped_lock lock (rackStore.mutex);
+        auto& live = rackStore.state;
+        const auto removed =
+            std::erase_if (live.placements, [moduleId] (const ModulePlacement& p) { return p.id == moduleId; });
+        if (removed == 0)
+            return false;
+
+        for (auto& slot : live.hostControls)
+        {
+            if (slot.module != moduleId)
+                continue;
+            slot.module = 0;
+            slot.reserved = true;
+        }
+        std::erase_if (live.cables,
+                       [moduleId] (const Cable& c) { return c.source == moduleId || c.target == moduleId; });
+        live.normaliseWorkshop();
+        ++rackStore.revision;
+    }
+
+    // A removal always travels whole; it also retires the module's sample publication.
+    publishRackToEngine (true, nullptr, 0);
+    return true;
+}
+
+} // namespace vemla::orvek

@@ -1,0 +1,68 @@
+// Undo and redo: two lists of at most 64 whole racks, each with the document it belongs to. A
+// step that crosses into another document is applied as a new document, so that the engine
+// starts fresh and stale sample loads are forgotten.
+
+#include "core/OrvekProcessor.h"
+
+namespace vemla::orvek
+{
+namespace
+{
+void appendDroppingOldest (std::vector<UndoEntry>& list, UndoEntry entry)
+{
+    if (list.size() >= (size_t) maxUndoEntries)
+        list.erase (list.begin());
+    list.push_back (std::move (entry));
+}
+} // namespace
+
+RackState OrvekProcessor::makeUndoSnapshot()
+{
+    auto state = getCurrentRack();
+    // An undo entry never shares a bank with the live rack.
+    for (auto& placement : state.placements)
+        if (placement.sequencerBank != nullptr)
+            placement.sequencerBank = makeSharedSequencerBank (*placement.sequencerBank);
+    return state;
+}
+
+void OrvekProcessor::pushUndoSnapshot (RackState state)
+{
+    appendDroppingOldest (undoStack, { std::move (state), documentToken });
+    redoStack.clear();
+    reportStateChange();
+}
+
+void OrvekProcessor::pushUndoCheckpoint()
+{
+    pushUndoSnapshot (makeUndoSnapshot());
+}
+
+void OrvekProcessor::undo()
+{
+    if (undoStack.empty())
+        return;
+
+    appendDroppingOldest (redoStack, { makeUndoSnapshot(), documentToken });
+    auto entry = std::move (undoStack.back());
+    undoStack.pop_back();
+
+    applyRackState (std::move (entry.state), entry.documentToken == documentToken, false);
+    // The restored rack's own document, even when applying it started a new one for the engine.
+    documentToken = entry.documentToken;
+}
+
+void OrvekProcessor::redo()
+{
+    if (redoStack.empty())
+        return;
+
+    appendDroppingOldest (undoStack, { makeUndoSnapshot(), documentToken });
+    auto entry = std::move (redoStack.back());
+    redoStack.pop_back();
+
+    applyRackState (std::move (entry.state), entry.documentToken == documentToken, false);
+    documentToken = entry.documentToken;
+}
+
+} // namespace vemla::orvek
