@@ -7,6 +7,7 @@
 
 #include "engine/PatchSnapshot.h"
 #include "hosted/grain/GrainBank.h"
+#include "hosted/grain/GrainCitadelPool.h"
 #include "workshop/ModulationSnapshot.h"
 
 #include <algorithm>
@@ -99,6 +100,26 @@ void OrvekProcessor::pullEngineFeedback()
     std::vector<ParameterFeedback> kept;
     {
         const std::lock_guard lock (engineMutex);
+
+        // Banks the audio thread published since the last copy come back into the rack model.
+        const auto rack = rackStore.copyState();
+        for (const auto& placement : rack.placements)
+        {
+            if (placement.type != ModuleType::grainCitadel)
+                continue;
+            auto version = grainBankVersions.find (placement.id);
+            if (version == grainBankVersions.end())
+                continue;
+            auto exported = engine->grainCitadelPool->exportBanks (placement.id, version->second.version,
+                                                                   version->second.exportedRevision);
+            if (! exported.present)
+                continue;
+            auto banks = std::make_shared<GrainBankSet>();
+            banks->banks = std::move (exported.banks);
+            rackStore.setGrainBanks (placement.id, std::move (banks));
+            version->second.exportedRevision = exported.publishCount;
+        }
+
         ParameterFeedback feedback;
         while (engine->popFeedback (feedback))
         {

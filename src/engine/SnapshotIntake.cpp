@@ -4,6 +4,7 @@
 
 #include "engine/RackEngine.h"
 
+#include "hosted/grain/GrainCitadelPool.h"
 #include "workshop/WorkshopState.h"
 
 #include <algorithm>
@@ -208,7 +209,10 @@ void RackEngine::installSnapshotModules (const PatchSnapshot& snapshot, bool ful
 
         if (slot.type == ModuleType::grainCitadel &&
             (isNew || fullReset || entry.grainBanksChanged || entry.grainBankToken != slot.grainBankToken))
+        {
             slot.grainBankToken = entry.grainBankToken;
+            grainCitadelPool->loadBanks (entry.moduleId, entry.grainBanks, entry.grainBankToken);
+        }
 
         if (slot.type == ModuleType::matrixSequencer && slot.sequencerBankIndex < numSequencerBanks &&
             (isNew || fullReset || entry.bankChanged) && entry.bankIndex < bankEntries)
