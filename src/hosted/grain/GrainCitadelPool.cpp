@@ -83,7 +83,7 @@ void GrainCitadelPool::loadBanks (std::uint32_t moduleId, const GrainBankSet* ba
         }
     }
     slot->control.reloadPending = true;
-    publishBanks (*slot, allBanks);
+    publishBanks (*slot);
 }
 
 GrainCitadelResult GrainCitadelPool::process (std::uint32_t moduleId, std::span<const float, 32> parameters,
@@ -228,10 +228,10 @@ void GrainCitadelPool::emptyBanks (Slot& slot) noexcept
 {
     for (auto& store : slot.memory->stores)
         store.count = 0;
-    publishBanks (slot, allBanks);
+    publishBanks (slot);
 }
 
-void GrainCitadelPool::publishBanks (Slot& slot, unsigned bankMask) noexcept
+void GrainCitadelPool::publishBanks (Slot& slot) noexcept
 {
     auto& slotMemory = *slot.memory;
     ++slotMemory.publishCount;

@@ -126,7 +126,8 @@ private:
     void freeSlot (Slot& slot) noexcept;
     // Empties the four stores and publishes them with the slot's owner and token.
     void emptyBanks (Slot& slot) noexcept;
-    void publishBanks (Slot& slot, unsigned bankMask) noexcept;
+    // A new publish count and all four banks under the slot's owner and token.
+    void publishBanks (Slot& slot) noexcept;
     std::uint8_t occupancyOf (const Slot& slot) const noexcept;
 
     ModuleSlotPool<Slot, numSlots> slots;
