@@ -236,7 +236,7 @@ void GrainCitadelPool::publishBanks (Slot& slot) noexcept
     auto& slotMemory = *slot.memory;
     ++slotMemory.publishCount;
     slotMemory.bankSnapshot.publish (slot.moduleId, slot.bankToken, slotMemory.publishCount, slotMemory.stores,
-                                     bankMask);
+                                     allBanks);
 }
 
 std::uint8_t GrainCitadelPool::occupancyOf (const Slot& slot) const noexcept
