@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
@@ -467,6 +470,31 @@ TEST (RackActions, SameDocumentSampleSlotsFollowTheirReferences)
     EXPECT_TRUE (bench.hasAudio (0));
 }
 
+// Paths as POSIX systems write them.
+#if ! JUCE_WINDOWS
+namespace
+{
+// The home folder as the file system sees it, changed for a while.
+struct ScopedHome
+{
+    explicit ScopedHome (const juce::File& folder)
+    {
+        if (const char* home = std::getenv ("HOME"))
+            previous = home;
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedHome()
+    {
+        if (previous)
+            setenv ("HOME", previous->c_str(), 1);
+        else
+            unsetenv ("HOME");
+    }
+
+    std::optional<std::string> previous;
+};
+} // namespace
+
 TEST (RackActions, LinkedSamplesAreRequestedAgainWhenTheirLocationIsAbsoluteHere)
 {
     SampleProcessor bench;
@@ -505,7 +533,11 @@ TEST (RackActions, LinkedSamplesAreRequestedAgainWhenTheirLocationIsAbsoluteHere
     for (size_t slot = 0; slot < std::size (cases); ++slot)
         rack.findPlacement (9)->samples[slot] = cases[slot].reference;
     const auto state = writePatchStream (rack);
-    p.setStateInformation (state.getData(), (int) state.getSize());
+    {
+        // Were "~" expanded, it would name the known file.
+        const ScopedHome home (bench.folder.path());
+        p.setStateInformation (state.getData(), (int) state.getSize());
+    }
     ASSERT_TRUE (waitForDecodes (p.sampleAssets));
 
     for (size_t slot = 0; slot < std::size (cases); ++slot)
@@ -531,6 +563,8 @@ TEST (RackActions, LinkedSamplesAreRequestedAgainWhenTheirLocationIsAbsoluteHere
     EXPECT_FALSE (bench.request (0).has_value());
     EXPECT_EQ (bench.request (4)->status, SampleLoadStatus::missing);
 }
+
+#endif
 
 TEST (RackActions, RemovingASamplePlayerDropsItsRequestsAndRetiresItsAudio)
 {
