@@ -6,6 +6,7 @@
 #include "core/OrvekProcessor.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vemla::orvek
 {
@@ -28,6 +29,17 @@ bool isAbsoluteOnThisPlatform (const juce::String& location)
         return true;
 #endif
     return juce::File::isAbsolutePath (location);
+}
+
+// A rack is wider than the usual maximum only as far as its modules need (2 HP past the
+// rightmost), so removing the rightmost module gives the extra width back.
+void fitColumnsToPlacements (RackState& rack)
+{
+    std::int64_t columns = std::clamp (rack.columns, minRackColumns, maxRackColumns);
+    for (const auto& placement : rack.placements)
+        columns =
+            std::max (columns, (std::int64_t) placement.column + getModuleDescriptor (placement.type).widthHp + 2);
+    rack.columns = (std::int32_t) std::min (columns, (std::int64_t) std::numeric_limits<std::int32_t>::max());
 }
 } // namespace
 
@@ -170,6 +182,7 @@ bool OrvekProcessor::removeModule (std::uint32_t moduleId)
         std::erase_if (live.cables,
                        [moduleId] (const Cable& c) { return c.source == moduleId || c.target == moduleId; });
         live.normaliseWorkshop();
+        fitColumnsToPlacements (live);
         ++rackStore.revision;
     }
 

@@ -256,6 +256,42 @@ TEST (RackActions, RemovingAModuleUnbindsItsHostControlsAndDropsItsCablesAndWork
     EXPECT_EQ (p.engine->publicationSequence, sequence);
 }
 
+TEST (RackActions, RemovingTheRightmostModuleGivesBackTheWidthItNeeded)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t columns;
+        std::int32_t lfoColumn;
+        std::int32_t expected;
+    };
+    // Without the lfo, the rest needs 56 HP.
+    const Case cases[] = {
+        { "beyond the maximum, back to what the rest needs", 240, 300, 240 },
+        { "within the maximum the width stays", 200, 150, 200 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorRig rig;
+        auto& p = *rig.processor;
+        auto rack = defaultPatch();
+        rack.columns = c.columns;
+        rack.findPlacement (7)->column = c.lfoColumn;
+        rig.install (rack);
+        const auto lfoWidth = (std::int32_t) getModuleDescriptor (ModuleType::lfo).widthHp;
+        ASSERT_EQ (p.rackStore.copyState().columns, std::max (c.columns, c.lfoColumn + lfoWidth + 2));
+
+        ASSERT_TRUE (p.removeModule (7));
+        const auto live = p.rackStore.copyState();
+        EXPECT_EQ (live.columns, c.expected);
+        // As a rack installed anew would be.
+        RackStore probe;
+        probe.replaceState (live);
+        EXPECT_EQ (probe.copyState().columns, live.columns);
+    }
+}
+
 TEST (RackActions, RemovingACable)
 {
     ProcessorRig rig (2, 2, 48000.0, 64);
