@@ -222,6 +222,8 @@ private:
     void reportStateChange();
     // After a rack was applied: linked sample slots without audio are requested again.
     void requestLinkedSamples();
+    // One undo (from the undo list to the redo list) or redo (the other way).
+    void stepThroughHistory (std::vector<UndoEntry>& from, std::vector<UndoEntry>& to);
     // The draining itself, without telling the host.
     std::uint64_t storeRecordedSteps();
     void setHostControlNotifying (int index, float value, bool asOwnGesture);

@@ -40,28 +40,26 @@ void OrvekProcessor::pushUndoCheckpoint()
 
 void OrvekProcessor::undo()
 {
-    if (undoStack.empty())
-        return;
-
-    appendDroppingOldest (redoStack, { makeUndoSnapshot(), documentToken });
-    auto entry = std::move (undoStack.back());
-    undoStack.pop_back();
-
-    applyRackState (std::move (entry.state), entry.documentToken == documentToken, false);
-    // The restored rack's own document, even when applying it started a new one for the engine.
-    documentToken = entry.documentToken;
+    stepThroughHistory (undoStack, redoStack);
 }
 
 void OrvekProcessor::redo()
 {
-    if (redoStack.empty())
+    stepThroughHistory (redoStack, undoStack);
+}
+
+// The current rack goes onto one list and the newest entry of the other comes back.
+void OrvekProcessor::stepThroughHistory (std::vector<UndoEntry>& from, std::vector<UndoEntry>& to)
+{
+    if (from.empty())
         return;
 
-    appendDroppingOldest (undoStack, { makeUndoSnapshot(), documentToken });
-    auto entry = std::move (redoStack.back());
-    redoStack.pop_back();
+    appendDroppingOldest (to, { makeUndoSnapshot(), documentToken });
+    auto entry = std::move (from.back());
+    from.pop_back();
 
     applyRackState (std::move (entry.state), entry.documentToken == documentToken, false);
+    // The restored rack's own document, even when applying it started a new one for the engine.
     documentToken = entry.documentToken;
 }
 

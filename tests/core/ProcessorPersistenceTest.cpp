@@ -81,19 +81,6 @@ juce::MemoryBlock fileWithModule (const std::function<void (juce::ValueTree&)>& 
     return patchFileBytesOf (streamOf (root));
 }
 
-// A chain of nodes one inside the other, as JUCE's reader would recurse into them.
-juce::MemoryBlock nestedTreeBytes (int depth)
-{
-    juce::MemoryOutputStream out;
-    for (int i = 0; i <= depth; ++i)
-    {
-        out.writeString (i == 0 ? "VEMLA_MODULAR_ORVEK_PATCH" : "MODULE");
-        out.writeCompressedInt (0);                 // properties
-        out.writeCompressedInt (i < depth ? 1 : 0); // children
-    }
-    return out.getMemoryBlock();
-}
-
 bool allFinite (const juce::AudioBuffer<float>& audio)
 {
     for (int c = 0; c < audio.getNumChannels(); ++c)

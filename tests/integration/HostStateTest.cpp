@@ -6,6 +6,7 @@
 // private trailer (the bypass state) after the plug-in's own bytes. The helpers below take the
 // plug-in's bytes out of that and put crafted ones in.
 
+#include "../support/PatchFileFixtures.h"
 #include "../support/ValueTreeComparison.h"
 #include "host/HeadlessHost.h"
 
@@ -17,6 +18,8 @@
 
 using namespace vemla::orvek::host;
 using vemla::orvek::testing::compareTrees;
+using vemla::orvek::testing::nestedTreeBytes;
+using vemla::orvek::testing::streamOf;
 
 namespace
 {
@@ -82,25 +85,6 @@ juce::File hostStateWith (const StateFiles& files, const juce::String& name, con
     return file;
 }
 
-juce::MemoryBlock streamOf (const juce::ValueTree& tree)
-{
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock nestedTreeBytes (int depth)
-{
-    juce::MemoryOutputStream out;
-    for (int i = 0; i <= depth; ++i)
-    {
-        out.writeString (i == 0 ? "VEMLA_MODULAR_ORVEK_PATCH" : "MODULE");
-        out.writeCompressedInt (0);
-        out.writeCompressedInt (i < depth ? 1 : 0);
-    }
-    return out.getMemoryBlock();
-}
-
 juce::ValueTree childWith (const juce::ValueTree& root, const char* type, const char* property, juce::int64 value)
 {
     for (const auto& child : root)
@@ -150,6 +134,18 @@ juce::MemoryBlock editedDefaultState (const juce::MemoryBlock& fresh)
     lfo.setProperty ("p0", 3.0, nullptr);
     tree.addChild (lfo, tree.indexOf (childWith (tree, "MODULE", "id", 8)) + 1, nullptr);
     return streamOf (tree);
+}
+
+// A new instance playing the edited default rack.
+LoadedPlugin loadEditedDefault (const StateFiles& files)
+{
+    auto loaded = loadBuiltPlugin();
+    if (loaded.instance == nullptr)
+        return loaded;
+    EXPECT_EQ (saveState (*loaded.instance, files.file ("fresh.state")), "");
+    const auto edited = editedDefaultState (pluginBytesOf (files.file ("fresh.state")));
+    EXPECT_EQ (loadState (*loaded.instance, hostStateWith (files, "edited.state", edited)), "");
+    return loaded;
 }
 } // namespace
 
@@ -238,12 +234,9 @@ TEST (HostState, AFreshInstanceHoldsTheDefaultPatchTreeAlone)
 TEST (HostState, RestoringAStateGivesBackTheRackAndTheSameBytes)
 {
     StateFiles files;
-    auto first = loadBuiltPlugin();
+    auto first = loadEditedDefault (files);
     ASSERT_NE (first.instance, nullptr);
     auto& plugin = *first.instance;
-    ASSERT_EQ (saveState (plugin, files.file ("fresh.state")), "");
-    const auto edited = editedDefaultState (pluginBytesOf (files.file ("fresh.state")));
-    ASSERT_EQ (loadState (plugin, hostStateWith (files, "edited.state", edited)), "");
     ASSERT_TRUE (setParameterNormalised (plugin, "Rack Control 02", 0.8f)); // bound to the vcf's cutoff
     ASSERT_TRUE (setParameterNormalised (plugin, "Rack Control 10", 0.3f)); // unbound
     expectItPlays (plugin);
@@ -292,12 +285,9 @@ TEST (HostState, RestoringAStateGivesBackTheRackAndTheSameBytes)
 TEST (HostState, BytesThatCannotBeReadLeaveThePreviousRackPlaying)
 {
     StateFiles files;
-    auto loaded = loadBuiltPlugin();
+    auto loaded = loadEditedDefault (files);
     ASSERT_NE (loaded.instance, nullptr);
     auto& plugin = *loaded.instance;
-    ASSERT_EQ (saveState (plugin, files.file ("fresh.state")), "");
-    const auto edited = editedDefaultState (pluginBytesOf (files.file ("fresh.state")));
-    ASSERT_EQ (loadState (plugin, hostStateWith (files, "edited.state", edited)), "");
     ASSERT_EQ (saveState (plugin, files.file ("before.state")), "");
     const auto before = pluginBytesOf (files.file ("before.state"));
     ASSERT_TRUE (treeOf (before).isValid());

@@ -1,6 +1,7 @@
 #pragma once
 // Patch bytes built by hand, so that any field can be wrong: a tree's stream, a root of any
-// schema, and a patch-file container around any payload.
+// schema, a chain of nested nodes, and a patch-file container around any payload. Needs only
+// JUCE, so the integration tests can use it too.
 
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -24,6 +25,20 @@ inline juce::ValueTree patchRootWithSchema (const juce::var& schema)
     if (! schema.isVoid())
         root.setProperty ("schema", schema, nullptr);
     return root;
+}
+
+// A patch root with a chain of nodes one inside the other, as deep as JUCE's reader would
+// recurse into them.
+inline juce::MemoryBlock nestedTreeBytes (int depth)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i <= depth; ++i)
+    {
+        out.writeString (i == 0 ? "VEMLA_MODULAR_ORVEK_PATCH" : "MODULE");
+        out.writeCompressedInt (0);                 // properties
+        out.writeCompressedInt (i < depth ? 1 : 0); // children
+    }
+    return out.getMemoryBlock();
 }
 
 inline void putLittleEndian32 (juce::MemoryBlock& block, size_t offset, std::uint32_t value)

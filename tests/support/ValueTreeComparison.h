@@ -19,9 +19,9 @@ struct TreeComparison
     bool matches() const { return differences.isEmpty(); }
 };
 
-namespace detail
-{
-inline juce::String kindOf (const juce::var& v)
+// The kind of a property's value as the patch tree names it: int, int64, double, bool, text or
+// block.
+inline juce::String propertyKindOf (const juce::var& v)
 {
     if (v.isBool())
         return "bool";
@@ -38,6 +38,8 @@ inline juce::String kindOf (const juce::var& v)
     return "other";
 }
 
+namespace detail
+{
 inline void compareNodes (const juce::ValueTree& a, const juce::ValueTree& b, double tolerance,
                           const juce::String& path, TreeComparison& result)
 {
@@ -61,9 +63,9 @@ inline void compareNodes (const juce::ValueTree& a, const juce::ValueTree& b, do
         }
         const auto& x = a.getProperty (name);
         const auto& y = b.getProperty (name);
-        if (kindOf (x) != kindOf (y))
+        if (propertyKindOf (x) != propertyKindOf (y))
         {
-            result.differences.add (where + ": " + kindOf (x) + " vs " + kindOf (y));
+            result.differences.add (where + ": " + propertyKindOf (x) + " vs " + propertyKindOf (y));
         }
         else if (x.isDouble())
         {
