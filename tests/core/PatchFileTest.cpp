@@ -5,12 +5,14 @@
 #include "core/PatchTree.h"
 #include "support/PatchFixtures.h"
 #include "support/RackComparison.h"
+#include "support/TemporaryFolder.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace vemla::orvek;
 using vemla::orvek::testing::makeRichRack;
@@ -23,11 +25,11 @@ class PatchFile : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder =
-            juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvek-patch-file", "");
-        ASSERT_TRUE (folder.createDirectory());
+        temporary = std::make_unique<vemla::orvek::testing::TemporaryFolder> ("orvek-patch-file");
+        folder = temporary->path();
+        ASSERT_TRUE (folder.isDirectory());
     }
-    void TearDown() override { folder.deleteRecursively(); }
+    void TearDown() override { temporary.reset(); }
 
     juce::File fileWith (const juce::MemoryBlock& content, const char* name = "fixture.vmopatch")
     {
@@ -51,6 +53,7 @@ protected:
         return error;
     }
 
+    std::unique_ptr<vemla::orvek::testing::TemporaryFolder> temporary;
     juce::File folder;
 };
 

@@ -7,6 +7,7 @@
 // plug-in's bytes out of that and put crafted ones in.
 
 #include "../support/PatchFileFixtures.h"
+#include "../support/TemporaryFolder.h"
 #include "../support/ValueTreeComparison.h"
 #include "host/HeadlessHost.h"
 
@@ -35,13 +36,9 @@ LoadedPlugin loadBuiltPlugin()
 
 struct StateFiles
 {
-    StateFiles() { folder.createDirectory(); }
-    ~StateFiles() { folder.deleteRecursively(); }
+    juce::File file (const juce::String& name) const { return temporary.file (name); }
 
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("orvek-host-state", "", false);
+    vemla::orvek::testing::TemporaryFolder temporary { "orvek-host-state" };
 };
 
 // The plug-in's own bytes in a host's saved state, without the wrapper's trailer.

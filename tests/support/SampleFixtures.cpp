@@ -7,18 +7,6 @@
 namespace vemla::orvek::testing
 {
 
-TemporaryFolder::TemporaryFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("orvek-samples", "", false))
-{
-    folder.createDirectory();
-}
-
-TemporaryFolder::~TemporaryFolder()
-{
-    folder.deleteRecursively();
-}
-
 juce::AudioBuffer<float> makeTestAudio (int channels, int frames)
 {
     juce::AudioBuffer<float> audio (channels, frames);

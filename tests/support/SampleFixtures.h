@@ -14,22 +14,10 @@
 #include <memory>
 #include <vector>
 
+#include "support/TemporaryFolder.h"
+
 namespace vemla::orvek::testing
 {
-
-// A fresh folder under the system's temporary folder, deleted with everything in it.
-class TemporaryFolder
-{
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-    const juce::File& path() const noexcept { return folder; }
-
-private:
-    juce::File folder;
-};
 
 // channels x frames of a slow ramp per channel: channel c, frame f holds ((f mod 200) - 100) / 128
 // + c / 256, so every frame and channel differs and stays inside +-1.
