@@ -1,9 +1,11 @@
 #include "modules/ModuleFrame.h"
 
+#include "modules/ChaoticSources.h"
 #include "modules/CoreUtilities.h"
 #include "modules/CoreVoices.h"
 #include "modules/MatrixSequencer.h"
 #include "modules/MidiBridges.h"
+#include "modules/RandomTextures.h"
 #include "modules/SamplePlayers.h"
 
 namespace vemla::orvek
@@ -90,6 +92,24 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::hitConstellation:
             processHitConstellation (context);
             break;
+        case ModuleType::sampleSlew:
+            processSampleSlew (context);
+            break;
+        case ModuleType::staticEcology:
+            processStaticEcology (context);
+            break;
+        case ModuleType::entropyAtlas:
+            processEntropyAtlas (context);
+            break;
+        case ModuleType::dustChoir:
+            processDustChoir (context);
+            break;
+        case ModuleType::chaosOrbit:
+            processChaosOrbit (context);
+            break;
+        case ModuleType::phaseAtlas:
+            processPhaseAtlas (context);
+            break;
         default:
             break;
     }
@@ -116,6 +136,15 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::matrixSequencer:
             slot.resetState<MatrixSequencerState>();
+            break;
+        case ModuleType::dustChoir:
+            slot.resetState<DustChoirState>();
+            break;
+        case ModuleType::chaosOrbit:
+            slot.resetState<ChaosOrbitState>();
+            break;
+        case ModuleType::phaseAtlas:
+            slot.resetState<PhaseAtlasState>();
             break;
         default:
             break;

@@ -45,6 +45,12 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::clipCell,
     ModuleType::sliceHarbor,
     ModuleType::hitConstellation,
+    ModuleType::sampleSlew,
+    ModuleType::staticEcology,
+    ModuleType::entropyAtlas,
+    ModuleType::dustChoir,
+    ModuleType::chaosOrbit,
+    ModuleType::phaseAtlas,
 };
 
 constexpr int chunks = 10; // of a tenth of a second each
