@@ -7,6 +7,7 @@
 #include "modules/MidiBridges.h"
 #include "modules/RandomTextures.h"
 #include "modules/SamplePlayers.h"
+#include "modules/VoltageUtilities.h"
 
 namespace vemla::orvek
 {
@@ -109,6 +110,24 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
             break;
         case ModuleType::phaseAtlas:
             processPhaseAtlas (context);
+            break;
+        case ModuleType::pitchCompass:
+            processPitchCompass (context);
+            break;
+        case ModuleType::voltagePalette:
+            processVoltagePalette (context);
+            break;
+        case ModuleType::mirrorLab:
+            processMirrorLab (context);
+            break;
+        case ModuleType::busBranch:
+            processBusBranch (context);
+            break;
+        case ModuleType::voltageAlgebra:
+            processVoltageAlgebra (context);
+            break;
+        case ModuleType::intervalLedger:
+            processIntervalLedger (context);
             break;
         default:
             break;

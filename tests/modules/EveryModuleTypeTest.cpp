@@ -51,6 +51,12 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::dustChoir,
     ModuleType::chaosOrbit,
     ModuleType::phaseAtlas,
+    ModuleType::pitchCompass,
+    ModuleType::voltagePalette,
+    ModuleType::mirrorLab,
+    ModuleType::busBranch,
+    ModuleType::voltageAlgebra,
+    ModuleType::intervalLedger,
 };
 
 constexpr int chunks = 10; // of a tenth of a second each
