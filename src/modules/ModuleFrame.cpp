@@ -8,6 +8,7 @@
 #include "modules/RandomTextures.h"
 #include "modules/SamplePlayers.h"
 #include "modules/VoltageUtilities.h"
+#include "modules/MixersAndRouters.h"
 
 namespace vemla::orvek
 {
@@ -129,6 +130,24 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::intervalLedger:
             processIntervalLedger (context);
             break;
+        case ModuleType::crossroadsMatrix:
+            processCrossroadsMatrix (context);
+            break;
+        case ModuleType::stageMix:
+            processStageMix (context);
+            break;
+        case ModuleType::pathfinder:
+            processPathfinder (context);
+            break;
+        case ModuleType::blendArray:
+            processBlendArray (context);
+            break;
+        case ModuleType::stereoLathe:
+            processStereoLathe (context);
+            break;
+        case ModuleType::vectorPlane:
+            processVectorPlane (context);
+            break;
         default:
             break;
     }
@@ -164,6 +183,9 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::phaseAtlas:
             slot.resetState<PhaseAtlasState>();
+            break;
+        case ModuleType::pathfinder:
+            slot.resetState<PathfinderState>();
             break;
         default:
             break;

@@ -57,6 +57,12 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::busBranch,
     ModuleType::voltageAlgebra,
     ModuleType::intervalLedger,
+    ModuleType::crossroadsMatrix,
+    ModuleType::stageMix,
+    ModuleType::pathfinder,
+    ModuleType::blendArray,
+    ModuleType::stereoLathe,
+    ModuleType::vectorPlane,
 };
 
 constexpr int chunks = 10; // of a tenth of a second each
