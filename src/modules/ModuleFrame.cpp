@@ -1,5 +1,6 @@
 #include "modules/ModuleFrame.h"
 
+#include "modules/AnalogOscillators.h"
 #include "modules/ChaoticSources.h"
 #include "modules/CoreUtilities.h"
 #include "modules/CoreVoices.h"
@@ -148,6 +149,15 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::vectorPlane:
             processVectorPlane (context);
             break;
+        case ModuleType::phaseAlloy:
+            processPhaseAlloy (context);
+            break;
+        case ModuleType::tetraFoundry:
+            processTetraFoundry (context);
+            break;
+        case ModuleType::swarmHelix:
+            processSwarmHelix (context);
+            break;
         default:
             break;
     }
@@ -159,6 +169,12 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
     {
         case ModuleType::vcf:
             slot.resetState<VcfDisplayRecord>();
+            break;
+        case ModuleType::phaseAlloy:
+            slot.resetState<PhaseAlloyState>();
+            break;
+        case ModuleType::tetraFoundry:
+            slot.resetState<TetraFoundryState>();
             break;
         case ModuleType::noise:
             slot.resetState<NoiseState>();
