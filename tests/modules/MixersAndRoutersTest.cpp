@@ -135,148 +135,53 @@ TEST (MixersAndRoutersCrossroads, WidestInputSetsEveryOutputsChannelsAndMonoFeed
 //==============================================================================
 TEST (MixersAndRoutersStageMix, StripLevelPanMuteSendAndReturn)
 {
+    struct Strip
+    {
+        float volts;
+        std::optional<float> levelCv;
+        float level, pan, send, mute;
+    };
+    struct Return
+    {
+        std::optional<float> left, right;
+        float level;
+    };
     struct Case
     {
         const char* name;
-        float input;
-        std::optional<float> levelCv;
-        float level, pan, send, mute;
-        std::optional<float> returnLeft, returnRight;
-        float returnLevel, master;
-        float left, right, sendOut;
+        Strip a;
+        Return back;
+        float master;
+        float left, right, send;
     };
-    const float centre = 4.0f * equalPower;
+    const float centre = 4.0f * equalPower * 0.8f;
     const Case cases[] = {
-        { "centre pan at defaults",
-          5.0f,
-          {},
-          0.8f,
-          0.0f,
-          0.0f,
-          0.0f,
-          {},
-          {},
-          0.8f,
-          0.8f,
-          centre * 0.8f,
-          centre * 0.8f,
-          0.0f },
-        { "pan -1 is left only", 5.0f, {}, 0.8f, -1.0f, 0.0f, 0.0f, {}, {}, 0.8f, 1.0f, 4.0f, 0.0f, 0.0f },
-        { "pan +1 is right only", 5.0f, {}, 0.8f, 1.0f, 0.0f, 0.0f, {}, {}, 0.8f, 1.0f, 0.0f, 4.0f, 0.0f },
-        { "level CV at 5 V halves the strip",
-          5.0f,
-          5.0f,
-          1.0f,
-          -1.0f,
-          0.0f,
-          0.0f,
-          {},
-          {},
-          0.8f,
-          1.0f,
-          2.5f,
-          0.0f,
-          0.0f },
-        { "level CV at 15 V is full level",
-          5.0f,
-          15.0f,
-          1.0f,
-          -1.0f,
-          0.0f,
-          0.0f,
-          {},
-          {},
-          0.8f,
-          1.0f,
-          5.0f,
-          0.0f,
-          0.0f },
-        { "level CV below 0 V closes the strip",
-          5.0f,
-          -3.0f,
-          1.0f,
-          -1.0f,
-          1.0f,
-          0.0f,
-          {},
-          {},
-          0.8f,
-          1.0f,
-          0.0f,
-          0.0f,
-          0.0f },
-        { "send ignores the master", 5.0f, {}, 1.0f, -1.0f, 0.5f, 0.0f, {}, {}, 0.8f, 0.2f, 1.0f, 0.0f, 2.5f },
-        { "mute at 0.5 removes the strip and its send",
-          5.0f,
-          {},
-          1.0f,
-          0.0f,
-          1.0f,
-          0.5f,
-          {},
-          {},
-          0.8f,
-          1.0f,
-          0.0f,
-          0.0f,
-          0.0f },
-        { "mute below 0.5 plays", 5.0f, {}, 1.0f, -1.0f, 1.0f, 0.49f, {}, {}, 0.8f, 1.0f, 5.0f, 0.0f, 5.0f },
-        { "a left return alone feeds both sides, not the send",
-          0.0f,
-          {},
-          1.0f,
-          0.0f,
-          1.0f,
-          0.0f,
-          2.0f,
-          {},
-          1.5f,
-          0.5f,
-          1.5f,
-          1.5f,
-          0.0f },
-        { "a stereo return keeps its sides",
-          0.0f,
-          {},
-          1.0f,
-          0.0f,
-          1.0f,
-          0.0f,
-          2.0f,
-          -4.0f,
-          1.0f,
-          1.0f,
-          2.0f,
-          -4.0f,
-          0.0f },
-        { "return and strip add before the master",
-          5.0f,
-          {},
-          1.0f,
-          -1.0f,
-          0.0f,
-          0.0f,
-          2.0f,
-          1.0f,
-          1.0f,
-          0.5f,
-          3.5f,
-          0.5f,
-          0.0f },
-        { "the mains clamp to 20 V", 20.0f, {}, 1.5f, -1.0f, 1.0f, 0.0f, 20.0f, {}, 1.5f, 1.5f, 20.0f, 20.0f, 20.0f },
+        { "centre pan at defaults", { 5, {}, 0.8f, 0, 0, 0 }, { {}, {}, 0.8f }, 0.8f, centre, centre, 0 },
+        { "pan -1 is left only", { 5, {}, 0.8f, -1, 0, 0 }, { {}, {}, 0.8f }, 1, 4, 0, 0 },
+        { "pan +1 is right only", { 5, {}, 0.8f, 1, 0, 0 }, { {}, {}, 0.8f }, 1, 0, 4, 0 },
+        { "level CV at 5 V halves the strip", { 5, 5.0f, 1, -1, 0, 0 }, { {}, {}, 0.8f }, 1, 2.5f, 0, 0 },
+        { "level CV at 15 V is full level", { 5, 15.0f, 1, -1, 0, 0 }, { {}, {}, 0.8f }, 1, 5, 0, 0 },
+        { "level CV below 0 V closes the strip", { 5, -3.0f, 1, -1, 1, 0 }, { {}, {}, 0.8f }, 1, 0, 0, 0 },
+        { "send ignores the master", { 5, {}, 1, -1, 0.5f, 0 }, { {}, {}, 0.8f }, 0.2f, 1, 0, 2.5f },
+        { "mute at 0.5 removes the strip and its send", { 5, {}, 1, 0, 1, 0.5f }, { {}, {}, 0.8f }, 1, 0, 0, 0 },
+        { "mute below 0.5 plays", { 5, {}, 1, -1, 1, 0.49f }, { {}, {}, 0.8f }, 1, 5, 0, 5 },
+        { "a left return alone feeds both sides", { 0, {}, 1, 0, 1, 0 }, { 2.0f, {}, 1.5f }, 0.5f, 1.5f, 1.5f, 0 },
+        { "a stereo return keeps its sides", { 0, {}, 1, 0, 1, 0 }, { 2.0f, -4.0f, 1 }, 1, 2, -4, 0 },
+        { "return and strip add before the master", { 5, {}, 1, -1, 0, 0 }, { 2.0f, 1.0f, 1 }, 0.5f, 3.5f, 0.5f, 0 },
+        { "the outputs clamp to 20 V", { 20, {}, 1.5f, -1, 1, 0 }, { 20.0f, {}, 1.5f }, 1.5f, 20, 20, 20 },
     };
     for (auto& c : cases)
     {
         Bench bench (ModuleType::stageMix);
-        bench.feed (0, { c.input });
-        bench.feed (4, c.levelCv);
-        bench.feed (8, c.returnLeft);
-        bench.feed (9, c.returnRight);
-        bench.set (0, c.level);
-        bench.set (1, c.pan);
-        bench.set (2, c.send);
-        bench.set (3, c.mute);
-        bench.set (16, c.returnLevel);
+        bench.feed (0, { c.a.volts });
+        bench.feed (4, c.a.levelCv);
+        bench.feed (8, c.back.left);
+        bench.feed (9, c.back.right);
+        bench.set (0, c.a.level);
+        bench.set (1, c.a.pan);
+        bench.set (2, c.a.send);
+        bench.set (3, c.a.mute);
+        bench.set (16, c.back.level);
         bench.set (17, c.master);
         const auto outputs = bench.watchAll (3);
         auto out = bench.rig.renderSamples (1);
@@ -284,7 +189,7 @@ TEST (MixersAndRoutersStageMix, StripLevelPanMuteSendAndReturn)
         SCOPED_TRACE (c.name);
         EXPECT_NEAR (out.voltages (outputs[0]).back(), c.left, 1.0e-5f);
         EXPECT_NEAR (out.voltages (outputs[1]).back(), c.right, 1.0e-5f);
-        EXPECT_NEAR (out.voltages (outputs[2]).back(), c.sendOut, 1.0e-5f);
+        EXPECT_NEAR (out.voltages (outputs[2]).back(), c.send, 1.0e-5f);
     }
 }
 
