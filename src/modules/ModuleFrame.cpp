@@ -4,6 +4,8 @@
 #include "modules/ChaoticSources.h"
 #include "modules/CoreUtilities.h"
 #include "modules/CoreVoices.h"
+#include "modules/EnvelopesAndGates.h"
+#include "modules/InlineEffects.h"
 #include "modules/MatrixSequencer.h"
 #include "modules/MidiBridges.h"
 #include "modules/RandomTextures.h"
@@ -158,6 +160,30 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::swarmHelix:
             processSwarmHelix (context);
             break;
+        case ModuleType::emberGate:
+            processEmberGate (context);
+            break;
+        case ModuleType::foldChamber:
+            processFoldChamber (context);
+            break;
+        case ModuleType::dynamicTrace:
+            processDynamicTrace (context);
+            break;
+        case ModuleType::transientQuartet:
+            processTransientQuartet (context);
+            break;
+        case ModuleType::harmonicPress:
+            processHarmonicPress (context);
+            break;
+        case ModuleType::rasterMill:
+            processRasterMill (context);
+            break;
+        case ModuleType::contourBank:
+            processContourBank (context);
+            break;
+        case ModuleType::undertoneArray:
+            processUndertoneArray (context);
+            break;
         default:
             break;
     }
@@ -202,6 +228,12 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::pathfinder:
             slot.resetState<PathfinderState>();
+            break;
+        case ModuleType::emberGate:
+            slot.resetState<EmberGateState>();
+            break;
+        case ModuleType::contourBank:
+            slot.resetState<ContourBankState>();
             break;
         default:
             break;

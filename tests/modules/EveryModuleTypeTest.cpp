@@ -66,6 +66,14 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::blendArray,
     ModuleType::stereoLathe,
     ModuleType::vectorPlane,
+    ModuleType::emberGate,
+    ModuleType::foldChamber,
+    ModuleType::dynamicTrace,
+    ModuleType::transientQuartet,
+    ModuleType::harmonicPress,
+    ModuleType::rasterMill,
+    ModuleType::contourBank,
+    ModuleType::undertoneArray,
 };
 
 constexpr int chunks = 10; // of a tenth of a second each
