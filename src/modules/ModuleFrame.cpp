@@ -12,6 +12,7 @@
 #include "modules/SamplePlayers.h"
 #include "modules/VoltageUtilities.h"
 #include "modules/MixersAndRouters.h"
+#include "modules/LogicAndGates.h"
 
 namespace vemla::orvek
 {
@@ -184,6 +185,24 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::undertoneArray:
             processUndertoneArray (context);
             break;
+        case ModuleType::logicArray:
+            processLogicArray (context);
+            break;
+        case ModuleType::memoryGates:
+            processMemoryGates (context);
+            break;
+        case ModuleType::gateJury:
+            processGateJury (context);
+            break;
+        case ModuleType::windowScout:
+            processWindowScout (context);
+            break;
+        case ModuleType::edgeLantern:
+            processEdgeLantern (context);
+            break;
+        case ModuleType::decisionMesh:
+            processDecisionMesh (context);
+            break;
         default:
             break;
     }
@@ -234,6 +253,15 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::contourBank:
             slot.resetState<ContourBankState>();
+            break;
+        case ModuleType::memoryGates:
+            slot.resetState<MemoryGatesState>();
+            break;
+        case ModuleType::gateJury:
+            slot.resetState<GateJuryState>();
+            break;
+        case ModuleType::edgeLantern:
+            slot.resetState<EdgeLanternState>();
             break;
         default:
             break;

@@ -74,6 +74,12 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::rasterMill,
     ModuleType::contourBank,
     ModuleType::undertoneArray,
+    ModuleType::logicArray,
+    ModuleType::memoryGates,
+    ModuleType::gateJury,
+    ModuleType::windowScout,
+    ModuleType::edgeLantern,
+    ModuleType::decisionMesh,
 };
 
 constexpr int chunks = 10; // of a tenth of a second each
