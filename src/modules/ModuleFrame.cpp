@@ -9,6 +9,7 @@
 #include "modules/MatrixSequencer.h"
 #include "modules/MidiBridges.h"
 #include "modules/RandomTextures.h"
+#include "modules/RhythmLatticeAndStateRiver.h"
 #include "modules/SamplePlayers.h"
 #include "modules/VoltageUtilities.h"
 #include "modules/MixersAndRouters.h"
@@ -203,6 +204,12 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::decisionMesh:
             processDecisionMesh (context);
             break;
+        case ModuleType::rhythmLattice:
+            processRhythmLattice (context);
+            break;
+        case ModuleType::stateRiver:
+            processStateRiver (context);
+            break;
         default:
             break;
     }
@@ -262,6 +269,9 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::edgeLantern:
             slot.resetState<EdgeLanternState>();
+            break;
+        case ModuleType::rhythmLattice:
+            slot.resetState<RhythmLatticeState>();
             break;
         default:
             break;

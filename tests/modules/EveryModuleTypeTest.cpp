@@ -60,6 +60,8 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::busBranch,
     ModuleType::voltageAlgebra,
     ModuleType::intervalLedger,
+    ModuleType::rhythmLattice,
+    ModuleType::stateRiver,
     ModuleType::crossroadsMatrix,
     ModuleType::stageMix,
     ModuleType::pathfinder,
