@@ -4,6 +4,7 @@
 #include "modules/ChaoticSources.h"
 #include "modules/CoreUtilities.h"
 #include "modules/CoreVoices.h"
+#include "modules/LadderDiodeTwinFilters.h"
 #include "modules/EnvelopesAndGates.h"
 #include "modules/InlineEffects.h"
 #include "modules/MatrixSequencer.h"
@@ -11,6 +12,7 @@
 #include "modules/RandomTextures.h"
 #include "modules/RhythmLatticeAndStateRiver.h"
 #include "modules/SamplePlayers.h"
+#include "modules/SpectralFilters.h"
 #include "modules/VoltageUtilities.h"
 #include "modules/MixersAndRouters.h"
 #include "modules/LogicAndGates.h"
@@ -210,6 +212,24 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::stateRiver:
             processStateRiver (context);
             break;
+        case ModuleType::spectralDelta:
+            processSpectralDelta (context);
+            break;
+        case ModuleType::toneHorizon:
+            processToneHorizon (context);
+            break;
+        case ModuleType::ladderOrvek:
+            processLadderOrvek (context);
+            break;
+        case ModuleType::diodeRidge:
+            processDiodeRidge (context);
+            break;
+        case ModuleType::twinMorph:
+            processTwinMorph (context);
+            break;
+        case ModuleType::formantChamber:
+            processFormantChamber (context);
+            break;
         default:
             break;
     }
@@ -242,6 +262,24 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::matrixSequencer:
             slot.resetState<MatrixSequencerState>();
+            break;
+        case ModuleType::spectralDelta:
+            slot.resetState<SpectralDeltaState>();
+            break;
+        case ModuleType::toneHorizon:
+            slot.resetState<ToneHorizonState>();
+            break;
+        case ModuleType::ladderOrvek:
+            slot.resetState<LadderState>();
+            break;
+        case ModuleType::diodeRidge:
+            slot.resetState<DiodeRidgeState>();
+            break;
+        case ModuleType::twinMorph:
+            slot.resetState<TwinMorphState>();
+            break;
+        case ModuleType::formantChamber:
+            slot.resetState<FormantChamberState>();
             break;
         case ModuleType::dustChoir:
             slot.resetState<DustChoirState>();
