@@ -5,6 +5,7 @@
 #include "modules/RandomTextures.h"
 
 #include "modules/dsp/EdgeDetection.h"
+#include "modules/dsp/GatePulses.h"
 #include "modules/dsp/InputReading.h"
 #include "modules/dsp/PackedWordEdge.h"
 #include "modules/dsp/Readout.h"
@@ -32,14 +33,6 @@ float bits24 (std::uint32_t word, int low) noexcept
 float onePole (float radiansPerSecond, float sampleTime) noexcept
 {
     return 1.0f - std::exp (-radiansPerSecond * sampleTime);
-}
-
-float eventVolts (PackedWord& samplesLeft) noexcept
-{
-    if (samplesLeft.asUint() == 0)
-        return 0.0f;
-    samplesLeft.setUint (samplesLeft.asUint() - 1);
-    return gateHighVolts;
 }
 } // namespace
 
@@ -119,7 +112,7 @@ void processStaticEcology (ModuleContext& m) noexcept
         m.outputs[1].voltages[n] = flushSubnormal (clampFinite (levelVolts * dust, 0.0f, 10.0f));
         m.outputs[2].voltages[n] = clampFinite (voice.auxB, -5.0f, 5.0f);
         m.outputs[3].voltages[n] = clampFinite (5.0f * voice.auxA, -5.0f, 5.0f);
-        m.outputs[4].voltages[n] = eventVolts (voice.auxD);
+        m.outputs[4].voltages[n] = stepPulse (voice.auxD.bits);
     }
 }
 
@@ -190,7 +183,7 @@ void processEntropyAtlas (ModuleContext& m) noexcept
         m.outputs[2].voltages[n] = flushSubnormal (audioVolts * voice.stateA);
         m.outputs[3].voltages[n] = voice.auxA;
         m.outputs[4].voltages[n] = voice.auxB;
-        m.outputs[5].voltages[n] = eventVolts (voice.auxD);
+        m.outputs[5].voltages[n] = stepPulse (voice.auxD.bits);
     }
 
     storeReadout (m.readoutWord(), p[0]);
@@ -256,7 +249,7 @@ void processDustChoir (ModuleContext& m) noexcept
         const float pan = spread * choir.pan[n];
         m.outputs[0].voltages[n] = flushSubnormal (clampFinite (0.72f * (1.0f - pan) * grainVolts, -20.0f, 20.0f));
         m.outputs[1].voltages[n] = flushSubnormal (clampFinite (0.72f * (1.0f + pan) * grainVolts, -20.0f, 20.0f));
-        m.outputs[2].voltages[n] = eventVolts (voice.auxD);
+        m.outputs[2].voltages[n] = stepPulse (voice.auxD.bits);
 
         choir.envelope[n] = flushSubnormal (choir.envelope[n] * envelopeDecay);
         if (n == 0)
