@@ -4,6 +4,7 @@
 #include "modules/RhythmLatticeAndStateRiver.h"
 
 #include "modules/dsp/EdgeDetection.h"
+#include "modules/dsp/GatePulses.h"
 #include "modules/dsp/InputReading.h"
 #include "modules/dsp/Readout.h"
 #include "modules/dsp/SlotRandom.h"
@@ -111,13 +112,9 @@ void processRhythmLattice (ModuleContext& m) noexcept
     for (int k = 0; k < rhythmLatticeLanes; ++k)
     {
         auto& gateLeft = lattice.gateSamplesLeft[k];
-        m.outputs[(size_t) k].voltages[0] = gateLeft > 0.0 ? gateHighVolts : 0.0f;
+        m.outputs[(size_t) k].voltages[0] = gateVolts (gateLeft > 0.0);
         gateLeft = std::max (0.0, gateLeft - 1.0);
-
-        auto& cycleLeft = channelStateAt (m.slot, k).auxD;
-        m.outputs[(size_t) (firstCycleOutput + k)].voltages[0] = cycleLeft.asUint() != 0 ? gateHighVolts : 0.0f;
-        if (cycleLeft.asUint() != 0)
-            cycleLeft.setUint (cycleLeft.asUint() - 1);
+        m.outputs[(size_t) (firstCycleOutput + k)].voltages[0] = stepPulse (channelStateAt (m.slot, k).auxD.bits);
     }
 
     const auto laneA = lattice.stepPosition[0];
@@ -169,7 +166,7 @@ void processStateRiver (ModuleContext& m) noexcept
         channel.auxF.setUint (stages);
 
         for (int k = 0; k < 8; ++k)
-            m.outputs[(size_t) k].voltages[n] = k < length && ((stages >> k) & 1u) != 0 ? gateHighVolts : 0.0f;
+            m.outputs[(size_t) k].voltages[n] = gateVolts (k < length && ((stages >> k) & 1u) != 0);
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include "modules/VoltageUtilities.h"
 
-#include "modules/dsp/EdgeDetection.h"
+#include "modules/dsp/GatePulses.h"
 #include "modules/dsp/InputReading.h"
 #include "modules/dsp/Readout.h"
 #include "modules/dsp/ScaleQuantizer.h"
@@ -29,15 +29,6 @@ int roundToInt (float x) noexcept
 std::uint32_t pulseSamples (double seconds, double sampleRate) noexcept
 {
     return (std::uint32_t) std::max (1L, std::lround (seconds * sampleRate));
-}
-
-// A CHANGE pulse counter in auxD: high while samples are left, counted down as it is read.
-float nextPulseVolts (PackedWord& samplesLeft) noexcept
-{
-    if (samplesLeft.asUint() == 0)
-        return 0.0f;
-    samplesLeft.setUint (samplesLeft.asUint() - 1);
-    return gateHighVolts;
 }
 } // namespace
 
@@ -69,7 +60,7 @@ void processPitchCompass (ModuleContext& m) noexcept
         }
 
         m.outputs[0].voltages[n] = (float) (quantized - 60) / 12.0f;
-        m.outputs[1].voltages[n] = nextPulseVolts (channel.auxD);
+        m.outputs[1].voltages[n] = stepPulse (channel.auxD.bits);
     }
 
     storeReadout (m.readoutWord(), (float) channelStateAt (m.slot, 0).auxC.asInt());
@@ -123,7 +114,7 @@ void processMirrorLab (ModuleContext& m) noexcept
             positive.voltages[n] = v > 0.0f ? v : 0.0f;
             negative.voltages[n] = -v > 0.0f ? -v : 0.0f;
             absolute.voltages[n] = std::fabs (v);
-            sign.voltages[n] = v > 0.0f ? gateHighVolts : 0.0f; // 0 V is not positive
+            sign.voltages[n] = gateVolts (v > 0.0f); // 0 V is not positive
         }
     }
 }
@@ -208,7 +199,7 @@ void processIntervalLedger (ModuleContext& m) noexcept
             m.outputs[(size_t) k].voltages[n] =
                 clampFinite (root + (((float) k / 3.0f) * spread + p[1 + k]) / 12.0f, -20.0f, 20.0f);
 
-        m.outputs[4].voltages[n] = nextPulseVolts (channel.auxD);
+        m.outputs[4].voltages[n] = stepPulse (channel.auxD.bits);
     }
 
     storeReadout (m.readoutWord(), 12.0f * readInputChannel (m.inputs[1], 0) + (0.01f * p[1] + p[0]));

@@ -2,6 +2,7 @@
 // steps play, gate and CYCLE lengths in samples, reset, run and chance; the register's stages,
 // direction, loop, threshold, reset and length, channel by channel.
 
+#include "support/GateTiming.h"
 #include "support/ModuleReadings.h"
 #include "support/Rig.h"
 #include "support/TestSource.h"
@@ -62,23 +63,6 @@ struct ScriptedRig
     std::uint32_t moduleId;
     std::vector<std::vector<PortValue>> recorded;
 };
-
-std::vector<std::size_t> risingEdges (const std::vector<float>& volts)
-{
-    std::vector<std::size_t> edges;
-    for (std::size_t i = 0; i < volts.size(); ++i)
-        if (volts[i] >= 1.0f && (i == 0 || volts[i - 1] < 1.0f))
-            edges.push_back (i);
-    return edges;
-}
-
-std::size_t highRun (const std::vector<float>& volts, std::size_t from)
-{
-    std::size_t i = from;
-    while (i < volts.size() && volts[i] >= 1.0f)
-        ++i;
-    return i - from;
-}
 
 enum LatticeInput
 {

@@ -2,6 +2,7 @@
 // scaled lanes with their sum and extremes, sign splitting, the cascade of the buffered
 // multiples, two-input arithmetic under its limit, and the interval fan-out with glide.
 
+#include "support/GateTiming.h"
 #include "support/ModuleReadings.h"
 #include "support/Rig.h"
 #include "support/TestSource.h"
@@ -16,15 +17,6 @@ using namespace vemla::orvek::testing;
 
 namespace
 {
-// Samples from index `from` on that stay at or above 1 V.
-std::size_t highRun (const std::vector<float>& volts, std::size_t from)
-{
-    std::size_t i = from;
-    while (i < volts.size() && volts[i] >= 1.0f)
-        ++i;
-    return i - from;
-}
-
 float lastOf (const Recording& out, int watchIndex, int channel = 0)
 {
     return out.voltages (watchIndex, channel).back();
