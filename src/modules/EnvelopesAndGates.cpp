@@ -36,10 +36,14 @@ float& quartetLevel (ChannelState& voice, int k) noexcept
 {
     switch (k)
     {
-        case 0: return voice.level;
-        case 1: return voice.stateA;
-        case 2: return voice.stateB;
-        default: return voice.auxA;
+    case 0:
+        return voice.level;
+    case 1:
+        return voice.stateA;
+    case 2:
+        return voice.stateB;
+    default:
+        return voice.auxA;
     }
 }
 
@@ -47,10 +51,14 @@ float quartetLastTrigger (const ChannelState& voice, int k) noexcept
 {
     switch (k)
     {
-        case 0: return voice.lastInputA;
-        case 1: return voice.lastInputB;
-        case 2: return voice.auxB;
-        default: return voice.auxE.asFloat();
+    case 0:
+        return voice.lastInputA;
+    case 1:
+        return voice.lastInputB;
+    case 2:
+        return voice.auxB;
+    default:
+        return voice.auxE.asFloat();
     }
 }
 
@@ -58,10 +66,18 @@ void setQuartetLastTrigger (ChannelState& voice, int k, float volts) noexcept
 {
     switch (k)
     {
-        case 0: voice.lastInputA = volts; break;
-        case 1: voice.lastInputB = volts; break;
-        case 2: voice.auxB = volts; break;
-        default: voice.auxE.setFloat (volts); break;
+    case 0:
+        voice.lastInputA = volts;
+        break;
+    case 1:
+        voice.lastInputB = volts;
+        break;
+    case 2:
+        voice.auxB = volts;
+        break;
+    default:
+        voice.auxE.setFloat (volts);
+        break;
     }
 }
 
@@ -214,37 +230,37 @@ void processContourBank (ModuleContext& m) noexcept
 
             switch (voice.stage)
             {
-                case attack:
-                    voice.level += attackStep;
-                    if (voice.level >= 1.0f)
-                    {
-                        voice.level = 1.0f;
-                        voice.stage = decay;
-                    }
-                    break;
-                case decay:
-                    voice.level -= decayStep;
-                    if (voice.level <= sustainLevel)
-                    {
-                        voice.level = sustainLevel;
-                        voice.stage = isGateHigh (gateVolts) ? sustain : release;
-                    }
-                    break;
-                case sustain:
-                    voice.level = sustainLevel; // follows the knob
-                    if (! isGateHigh (gateVolts))
-                        voice.stage = release;
-                    break;
-                case release:
-                    voice.level -= releaseStep;
-                    if (voice.level <= 0.0f)
-                    {
-                        voice.level = 0.0f;
-                        voice.stage = idle;
-                    }
-                    break;
-                default:
-                    break;
+            case attack:
+                voice.level += attackStep;
+                if (voice.level >= 1.0f)
+                {
+                    voice.level = 1.0f;
+                    voice.stage = decay;
+                }
+                break;
+            case decay:
+                voice.level -= decayStep;
+                if (voice.level <= sustainLevel)
+                {
+                    voice.level = sustainLevel;
+                    voice.stage = isGateHigh (gateVolts) ? sustain : release;
+                }
+                break;
+            case sustain:
+                voice.level = sustainLevel; // follows the knob
+                if (! isGateHigh (gateVolts))
+                    voice.stage = release;
+                break;
+            case release:
+                voice.level -= releaseStep;
+                if (voice.level <= 0.0f)
+                {
+                    voice.level = 0.0f;
+                    voice.stage = idle;
+                }
+                break;
+            default:
+                break;
             }
 
             voice.level = clampFinite (voice.level, 0.0f, 1.0f);
@@ -286,21 +302,21 @@ void processEmberGate (ModuleContext& m) noexcept
         for (int n = 0; n < count; ++n)
         {
             auto& a = channelStateAt (m.slot, n);
-            EmberVoice voice = k == 0 ? EmberVoice { a.level, a.lastInputA, a.stateB, a.stateA }
-                                      : EmberVoice { sideB.strikeEnvelopeB[n], sideB.lastStrikeB[n], sideB.ic1B[n],
-                                                     sideB.ic2B[n] };
+            EmberVoice voice =
+                k == 0 ? EmberVoice{ a.level, a.lastInputA, a.stateB, a.stateA }
+                       : EmberVoice{ sideB.strikeEnvelopeB[n], sideB.lastStrikeB[n], sideB.ic1B[n], sideB.ic2B[n] };
 
             if (risingEdge (readInputChannel (strike, n), voice.lastStrike))
                 voice.strikeEnvelope = 1.0f;
 
-            const float control =
-                std::clamp (std::clamp (0.1f * readInputChannel (cv, n), 0.0f, 1.0f) + voice.strikeEnvelope, 0.0f, 1.0f);
+            const float control = std::clamp (
+                std::clamp (0.1f * readInputChannel (cv, n), 0.0f, 1.0f) + voice.strikeEnvelope, 0.0f, 1.0f);
             const float g = flushSubnormal (std::pow (control, exponent));
             // Fully open, the filter sits four octaves above the tone setting.
             const float cutoffHz = std::clamp (toneHz * std::exp2 (4.0f * g), 20.0f, highestHz);
             const auto coefficients = makeSvfCoefficients (cutoffHz, emberDamping, T);
 
-            SvfState svf { voice.ic1, voice.ic2 };
+            SvfState svf{ voice.ic1, voice.ic2 };
             const auto filtered = svf.step (coefficients, readInputChannel (input, n));
             svf.clampStates (emberFilterLimit);
             voice.ic1 = flushSubnormal (svf.ic1);

@@ -116,7 +116,8 @@ void processRasterMill (ModuleContext& m) noexcept
         auto& voice = channelStateAt (m.slot, n);
         const float x = readInputChannel (m.inputs[0], n);
 
-        const int bits = (int) std::clamp (std::round (0.7f * readInputChannel (m.inputs[2], n) * p[2] + p[0]), 2.0f, 16.0f);
+        const int bits =
+            (int) std::clamp (std::round (0.7f * readInputChannel (m.inputs[2], n) * p[2] + p[0]), 2.0f, 16.0f);
         // +4 V at depth 1 halves the division; the CV may reach 128 though the knob stops at 64.
         const auto division = (std::uint32_t) std::clamp (
             std::round (std::exp2 (-0.25f * readInputChannel (m.inputs[1], n) * p[3]) * p[1]), 1.0f, 128.0f);
@@ -206,7 +207,7 @@ void processUndertoneArray (ModuleContext& m) noexcept
             voice.auxG.setUint (voice.auxG.asUint() + 1u);
         }
 
-        float divided[4] {};
+        float divided[4]{};
         if (voice.flagB != 0)
         {
             const auto c = voice.auxF.asUint();
@@ -216,10 +217,10 @@ void processUndertoneArray (ModuleContext& m) noexcept
             divided[3] = squareVolts (c % 5u < 3u);
         }
 
-        const float mixVolts = weightSum > 0.0001f
-                                   ? (dry * x + w2 * divided[0] + w3 * divided[1] + w4 * divided[2] + w5 * divided[3])
-                                         / weightSum
-                                   : 0.0f;
+        const float mixVolts =
+            weightSum > 0.0001f
+                ? (dry * x + w2 * divided[0] + w3 * divided[1] + w4 * divided[2] + w5 * divided[3]) / weightSum
+                : 0.0f;
 
         for (int d = 0; d < 4; ++d)
             m.outputs[(size_t) d].voltages[n] = divided[d];

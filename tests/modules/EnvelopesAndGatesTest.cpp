@@ -109,14 +109,18 @@ TEST (EnvelopesAndGatesDynamicTrace, GateOpensAtTheThresholdAndClosesATenthOfAVo
         ASSERT_GT (opened, 0);
         EXPECT_GE (env[(size_t) opened], c.opensAt);
         EXPECT_LT (env[(size_t) opened - 1], c.opensAt);
-        EXPECT_EQ (firstIndex (g, [] (float v) { return v != 10.0f; }, (size_t) opened), -1);
+        EXPECT_EQ (firstIndex (
+                       g, [] (float v) { return v != 10.0f; }, (size_t) opened),
+                   -1);
 
         const auto envFall = fall.voltages (envelope), gFall = fall.voltages (gate);
         const long closed = firstIndex (gFall, [] (float v) { return v == 0.0f; });
         ASSERT_GT (closed, 0);
         EXPECT_LE (envFall[(size_t) closed], c.opensAt - 0.1f);
         EXPECT_GT (envFall[(size_t) closed - 1], c.opensAt - 0.1f);
-        EXPECT_EQ (firstIndex (gFall, [] (float v) { return v != 0.0f; }, (size_t) closed), -1);
+        EXPECT_EQ (firstIndex (
+                       gFall, [] (float v) { return v != 0.0f; }, (size_t) closed),
+                   -1);
     }
 }
 
@@ -185,9 +189,9 @@ TEST (EnvelopesAndGatesTransientQuartet, EachContourAttacksAndDecaysInItsSetTime
         TestSource source (rig);
         auto quartet = rig.add (ModuleType::transientQuartet);
         rig.connect (source.id(), 0, quartet, 3 * k);
-        rig.setParameter (quartet, 4 * k, 0.01f);     // 480 samples of attack
-        rig.setParameter (quartet, 4 * k + 1, 0.1f);  // 4,800 of decay
-        rig.setParameter (quartet, 4 * k + 2, 0.0f);  // linear
+        rig.setParameter (quartet, 4 * k, 0.01f);    // 480 samples of attack
+        rig.setParameter (quartet, 4 * k + 1, 0.1f); // 4,800 of decay
+        rig.setParameter (quartet, 4 * k + 2, 0.0f); // linear
         rig.setParameter (quartet, 4 * k + 3, 1.0f);
         std::vector<int> watched;
         for (int o = 0; o < 8; ++o)
@@ -203,7 +207,8 @@ TEST (EnvelopesAndGatesTransientQuartet, EachContourAttacksAndDecaysInItsSetTime
         const auto env = rest.voltages (watched[(size_t) (2 * k)]);
         const long top = firstIndex (env, [] (float v) { return v == 10.0f; });
         EXPECT_NEAR (top + 240, 479, 1);
-        const long silent = firstIndex (env, [] (float v) { return v == 0.0f; }, (size_t) top);
+        const long silent = firstIndex (
+            env, [] (float v) { return v == 0.0f; }, (size_t) top);
         EXPECT_NEAR (silent - top, 4800, 2);
         EXPECT_EQ (stageOf (rig, quartet, k), 0);
         // Nothing in the signal input: the amplifier repeats the envelope.
@@ -310,12 +315,10 @@ TEST (EnvelopesAndGatesTransientQuartet, DecayCvDoublesTheTimePerVoltWithinItsLi
         double expectedSeconds;
     };
     const Case cases[] = {
-        { 0.1f, 0.0f, 0.1 },
-        { 0.1f, 1.0f, 0.2 },
-        { 0.1f, -2.0f, 0.025 },
-        { 0.1f, 10.0f, 25.6 },   // capped at 2^8 times
-        { 0.5f, 10.0f, 60.0 },   // and at 60 s
-        { 0.005f, -10.0f, 0.0001 }, // and no shorter than 0.1 ms
+        { 0.1f, 0.0f, 0.1 },        { 0.1f, 1.0f, 0.2 },
+        { 0.1f, -2.0f, 0.025 },     { 0.1f, 10.0f, 25.6 }, // capped at 2^8 times
+        { 0.5f, 10.0f, 60.0 },                             // and at 60 s
+        { 0.005f, -10.0f, 0.0001 },                        // and no shorter than 0.1 ms
     };
     for (auto& c : cases)
     {
@@ -376,7 +379,7 @@ TEST (EnvelopesAndGatesContourBank, AdsrRunsItsStagesInTheirSetTimes)
     rig.setParameter (bank, 0, 0.01f); // 480 samples
     rig.setParameter (bank, 1, 0.1f);  // 1 to sustain in 4,800
     rig.setParameter (bank, 2, 0.5f);
-    rig.setParameter (bank, 3, 0.2f);  // from 0.5 in 4,800
+    rig.setParameter (bank, 3, 0.2f); // from 0.5 in 4,800
     rig.setParameter (bank, 4, 0.0f);
     const int envelope = rig.watch (bank, 0), inverse = rig.watch (bank, 1);
 
@@ -387,7 +390,8 @@ TEST (EnvelopesAndGatesContourBank, AdsrRunsItsStagesInTheirSetTimes)
     const auto env = held.voltages (envelope);
     const long top = firstIndex (env, [] (float v) { return v == 10.0f; });
     EXPECT_NEAR (top, 479, 1);
-    const long sustained = firstIndex (env, [] (float v) { return v == 5.0f; }, (size_t) top);
+    const long sustained = firstIndex (
+        env, [] (float v) { return v == 5.0f; }, (size_t) top);
     EXPECT_NEAR (sustained - top, 4800, 2);
     EXPECT_FLOAT_EQ (held.voltages (inverse).back(), 5.0f);
 
@@ -451,7 +455,9 @@ TEST (EnvelopesAndGatesContourBank, EdgeCasesOfGatesAndRetriggers)
         auto out = rig.render (0.5).voltages (envelope);
         const long top = firstIndex (out, [] (float v) { return v == 10.0f; });
         ASSERT_GE (top, 0);
-        EXPECT_EQ (firstIndex (out, [] (float v) { return v != 10.0f; }, (size_t) top), -1);
+        EXPECT_EQ (firstIndex (
+                       out, [] (float v) { return v != 10.0f; }, (size_t) top),
+                   -1);
         EXPECT_EQ (stageOf (rig, bank, 0), 3);
     }
 }
@@ -538,11 +544,8 @@ TEST (EnvelopesAndGatesEmberGate, CvOpensTheGateAndLevelScalesTheFilteredInput)
         float expectedEnvelope, expectedOutput; // for 3 V at the input, once settled
     };
     const Case cases[] = {
-        { 0, 10.0f, 0.85f, 10.0f, 3.0f * 0.85f },
-        { 1, 10.0f, 0.5f, 10.0f, 1.5f },
-        { 0, 0.0f, 0.85f, 0.0f, 0.0f },
-        { 1, 20.0f, 1.0f, 10.0f, 3.0f },
-        { 0, -5.0f, 1.0f, 0.0f, 0.0f },
+        { 0, 10.0f, 0.85f, 10.0f, 3.0f * 0.85f }, { 1, 10.0f, 0.5f, 10.0f, 1.5f }, { 0, 0.0f, 0.85f, 0.0f, 0.0f },
+        { 1, 20.0f, 1.0f, 10.0f, 3.0f },          { 0, -5.0f, 1.0f, 0.0f, 0.0f },
     };
     for (auto& c : cases)
     {
