@@ -139,6 +139,32 @@ TEST (RandomTexturesStaticEcology, DustEventsFollowTheDensityAndChangeTheUnclock
     }
 }
 
+TEST (RandomTexturesStaticEcology, EventsAndHeldValuesComeFromTheirBitsOfEachSamplesWord)
+{
+    Rig rig;
+    auto ecology = rig.add (ModuleType::staticEcology);
+    rig.setParameter (ecology, 1, 1.0f);
+    const int hold = rig.watch (ecology, 3);
+    const auto held = rig.render (1.0).voltages (hold);
+
+    // One word per sample: bits 3..26 decide an event, bits 7..30 give the held value.
+    const float chance = 1.0f - std::exp (-0.1f * std::pow (1000.0f, 1.0f) * (float) (1.0 / 48000.0));
+    auto random = seedRandomState (ecology);
+    float expected = 0.0f;
+    int events = 0;
+    for (std::size_t s = 0; s < held.size(); ++s)
+    {
+        random = xorshiftStep (random);
+        if ((float) ((random >> 3) & 0xFFFFFFu) * 0x1.0p-24f < chance)
+        {
+            expected = 5.0f * ((float) ((random >> 7) & 0xFFFFFFu) * 0x1.0p-23f - 1.0f);
+            ++events;
+        }
+        ASSERT_FLOAT_EQ (held[s], expected) << s;
+    }
+    EXPECT_GT (events, 50);
+}
+
 TEST (RandomTexturesStaticEcology, ClockedHoldChangesOnlyOnClockEdges)
 {
     Rig rig;
@@ -329,6 +355,38 @@ TEST (RandomTexturesEntropyAtlas, ClockedStepsOnlyOnEdgesAndAResetWins)
     EXPECT_EQ (reset.voltages (stepped).back(), 0.0f);
     EXPECT_EQ (reset.voltages (slewed).back(), 0.0f);
     EXPECT_EQ (reset.voltages (event).back(), 0.0f);
+}
+
+TEST (RandomTexturesEntropyAtlas, ClockedStepsAndEventsComeFromThatSamplesWord)
+{
+    Rig rig;
+    TestSource source (rig);
+    auto atlas = rig.add (ModuleType::entropyAtlas);
+    rig.connect (source.id(), 0, atlas, 0);
+    rig.setParameter (atlas, 2, 1.0f); // bias
+    rig.setParameter (atlas, 3, 4.0f); // spread
+    rig.setParameter (atlas, 4, 0.5f);
+    const int stepped = rig.watch (atlas, 3), event = rig.watch (atlas, 5);
+
+    auto random = seedRandomState (atlas);
+    int events = 0;
+    for (int beat = 0; beat < 40; ++beat)
+    {
+        source.set (0, 0.0f);
+        rig.renderSamples (99);
+        source.set (0, 10.0f);
+        auto edge = rig.renderSamples (1);
+        for (int s = 0; s < 100; ++s)
+            random = xorshiftStep (random);
+
+        // Bits 0..23 give the step, bits 5..20 the event draw.
+        const bool expectEvent = (float) ((random >> 5) & 0xFFFFu) * 0x1.0p-16f < 0.5f;
+        events += expectEvent ? 1 : 0;
+        EXPECT_FLOAT_EQ (edge.voltages (stepped).back(), 4.0f * whiteOf (random) + 1.0f) << beat;
+        EXPECT_EQ (edge.voltages (event).back(), expectEvent ? 10.0f : 0.0f) << beat;
+    }
+    EXPECT_GT (events, 5);
+    EXPECT_LT (events, 35);
 }
 
 TEST (RandomTexturesEntropyAtlas, EachChannelStepsTheSharedGeneratorFromItsOwnOffset)
