@@ -3,6 +3,7 @@
 #include "modules/AnalogOscillators.h"
 #include "modules/ChaoticSources.h"
 #include "modules/CoreUtilities.h"
+#include "modules/ClocksAndDividers.h"
 #include "modules/CoreVoices.h"
 #include "modules/LadderDiodeTwinFilters.h"
 #include "modules/EnvelopesAndGates.h"
@@ -230,6 +231,18 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::formantChamber:
             processFormantChamber (context);
             break;
+        case ModuleType::clockwork:
+            processClockwork (context);
+            break;
+        case ModuleType::pulseOrchestra:
+            processPulseOrchestra (context);
+            break;
+        case ModuleType::eventOrvek:
+            processEventOrvek (context);
+            break;
+        case ModuleType::ratioMesh:
+            processRatioMesh (context);
+            break;
         default:
             break;
     }
@@ -262,6 +275,9 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::matrixSequencer:
             slot.resetState<MatrixSequencerState>();
+            break;
+        case ModuleType::pulseOrchestra:
+            slot.resetState<PulseOrchestraState>();
             break;
         case ModuleType::spectralDelta:
             slot.resetState<SpectralDeltaState>();
