@@ -58,7 +58,8 @@ void processLadderOrvek (ModuleContext& m) noexcept
 
         // The feedback takes stage 4 from the previous sample.
         const float feedback = resonance * state.stage4[n] * 0.92f;
-        const float x = 5.0f * std::tanh (0.2f * (7.0f * drive + 1.0f) * (readInputChannel (m.inputs[0], n) - feedback));
+        const float x =
+            5.0f * std::tanh (0.2f * (7.0f * drive + 1.0f) * (readInputChannel (m.inputs[0], n) - feedback));
         const float a = onePoleCoefficient (cutoffHz, m.engine.sampleTime);
 
         float input = x;
@@ -116,8 +117,8 @@ void processDiodeRidge (ModuleContext& m) noexcept
         {
             storeReadout (m.readoutWord(), cutoffHz);
             auto& record = m.slot.display<SaturatingFilterSnapshot>();
-            record = { cutoffHz, resonance, drive, character, level, (float) m.engine.sampleRate,
-                       (std::uint8_t) count, 1 };
+            record = { cutoffHz, resonance, drive, character, level, (float) m.engine.sampleRate, (std::uint8_t) count,
+                       1 };
         }
     }
 }
@@ -147,13 +148,13 @@ void processTwinMorph (ModuleContext& m) noexcept
 
         // A rises from low-pass through band-pass to high-pass as morph rises; B goes the other way.
         const float cutoffAHz = spreadCutoff (cutoffHz, spread, false, highestHz);
-        const auto outA = stepClampedSvf (makeSvfCoefficients (cutoffAHz, k, m.engine.sampleTime), x, state.ic1A[n],
-                                   state.ic2A[n]);
+        const auto outA =
+            stepClampedSvf (makeSvfCoefficients (cutoffAHz, k, m.engine.sampleTime), x, state.ic1A[n], state.ic2A[n]);
         const float a = crossfade3 (outA.low, outA.band, outA.high, morph);
 
         const float cutoffBHz = spreadCutoff (cutoffHz, spread, true, highestHz);
-        const auto outB = stepClampedSvf (makeSvfCoefficients (cutoffBHz, k, m.engine.sampleTime), x, state.ic1B[n],
-                                   state.ic2B[n]);
+        const auto outB =
+            stepClampedSvf (makeSvfCoefficients (cutoffBHz, k, m.engine.sampleTime), x, state.ic1B[n], state.ic2B[n]);
         const float b = crossfade3 (outB.low, outB.band, outB.high, 1.0f - morph);
 
         m.outputs[0].voltages[n] = output (level * a);
@@ -164,8 +165,17 @@ void processTwinMorph (ModuleContext& m) noexcept
         {
             storeReadout (m.readoutWord(), cutoffHz);
             auto& record = m.slot.display<TwinFilterSnapshot>();
-            record = { cutoffHz, cutoffAHz, cutoffBHz, resonance, morph, spread, drive, level,
-                       (float) m.engine.sampleRate, (std::uint8_t) count, 1 };
+            record = { cutoffHz,
+                       cutoffAHz,
+                       cutoffBHz,
+                       resonance,
+                       morph,
+                       spread,
+                       drive,
+                       level,
+                       (float) m.engine.sampleRate,
+                       (std::uint8_t) count,
+                       1 };
         }
     }
 }

@@ -29,7 +29,10 @@ float clampOutput (float x, float limit) noexcept
     return flushSubnormal (clampFinite (x, -limit, limit));
 }
 
-float lerp (float a, float b, float t) noexcept { return a + (b - a) * t; }
+float lerp (float a, float b, float t) noexcept
+{
+    return a + (b - a) * t;
+}
 } // namespace
 
 void processSpectralDelta (ModuleContext& m) noexcept
@@ -52,9 +55,9 @@ void processSpectralDelta (ModuleContext& m) noexcept
     for (int n = 0; n < count; ++n)
     {
         // The pitch input tracks at one octave per volt, the cutoff CV at one octave per 5 V.
-        const float centreHz = std::clamp (
-            s[0] * std::exp2 (0.2f * readInputChannel (m.inputs[2], n) + readInputChannel (m.inputs[1], n)), 10.0f,
-            highestHz);
+        const float centreHz =
+            std::clamp (s[0] * std::exp2 (0.2f * readInputChannel (m.inputs[2], n) + readInputChannel (m.inputs[1], n)),
+                        10.0f, highestHz);
         const float spread = std::clamp (0.1f * readInputChannel (m.inputs[3], n) + s[1], 0.0f, 4.0f);
         const float resonance = std::clamp (0.05f * readInputChannel (m.inputs[4], n) + s[2], 0.05f, 0.98f);
         const auto ridgeHz = bandFrequencies (centreHz, spread, highestHz);
@@ -63,8 +66,14 @@ void processSpectralDelta (ModuleContext& m) noexcept
         {
             storeReadout (m.readoutWord(), centreHz);
             auto& record = m.slot.display<RidgeFilterSnapshot>();
-            record = { centreHz, ridgeHz, { spread, resonance, tilt }, s[4], level, (float) m.engine.sampleRate,
-                       (std::uint8_t) count, 1 };
+            record = { centreHz,
+                       ridgeHz,
+                       { spread, resonance, tilt },
+                       s[4],
+                       level,
+                       (float) m.engine.sampleRate,
+                       (std::uint8_t) count,
+                       1 };
         }
 
         const float k = 2.0f * (1.0f - resonance);
@@ -122,7 +131,7 @@ void processToneHorizon (ModuleContext& m) noexcept
         const float tilted = lowGain * low + highGain * high;
         const float driven = std::tanh (driveFactor * tilted) / driveNormaliser;
         const float shaped = lerp (tilted, driven, drive);
-        return Split { low, high, clampOutput (level * lerp (in, shaped, mix), 10.0f) };
+        return Split{ low, high, clampOutput (level * lerp (in, shaped, mix), 10.0f) };
     };
 
     for (int n = 0; n < count; ++n)
@@ -164,8 +173,14 @@ void processFormantChamber (ModuleContext& m) noexcept
         {
             storeReadout (m.readoutWord(), rootHz);
             auto& record = m.slot.display<RidgeFilterSnapshot>();
-            record = { rootHz, formantHz, { vowel, focus, spread }, drive, level, (float) m.engine.sampleRate,
-                       (std::uint8_t) count, 1 };
+            record = { rootHz,
+                       formantHz,
+                       { vowel, focus, spread },
+                       drive,
+                       level,
+                       (float) m.engine.sampleRate,
+                       (std::uint8_t) count,
+                       1 };
         }
 
         const float x = 5.0f * std::tanh (0.2f * readInputChannel (m.inputs[0], n) * (6.0f * drive + 1.0f));

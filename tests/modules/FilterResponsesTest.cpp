@@ -39,8 +39,9 @@ TEST (FilterResponsesSvf, DiodeRidgeOutputsMatchTheStateVariableResponse)
         float cutoffHz, resonance;
         double sampleRate;
     };
-    const Case cases[] = { { 1000.0f, 0.0f, 48000.0 }, { 300.0f, 0.6f, 48000.0 }, { 5000.0f, 0.9f, 44100.0 },
-                           { 18000.0f, 0.3f, 96000.0 } };
+    const Case cases[] = {
+        { 1000.0f, 0.0f, 48000.0 }, { 300.0f, 0.6f, 48000.0 }, { 5000.0f, 0.9f, 44100.0 }, { 18000.0f, 0.3f, 96000.0 }
+    };
 
     for (const auto& c : cases)
     {
@@ -51,8 +52,8 @@ TEST (FilterResponsesSvf, DiodeRidgeOutputsMatchTheStateVariableResponse)
         const float parameters[] = { c.cutoffHz, c.resonance, 0.0f, 0.0f, 1.0f, 0.7f };
         for (int p = 0; p < 6; ++p)
             rig.setParameter (diode, p, parameters[p]);
-        const auto h = renderImpulseResponses (rig, source, 0, { rig.watch (diode, 0), rig.watch (diode, 1),
-                                                                 rig.watch (diode, 2) },
+        const auto h = renderImpulseResponses (rig, source, 0,
+                                               { rig.watch (diode, 0), rig.watch (diode, 1), rig.watch (diode, 2) },
                                                impulse, responseLength);
 
         // The display's view: the module's coefficients and its drive's small-signal gain.
@@ -72,7 +73,7 @@ TEST (FilterResponsesSvf, DiodeRidgeOutputsMatchTheStateVariableResponse)
                 const auto measured = responseAt (h[(size_t) o], f, c.sampleRate) / (double) impulse;
                 const double tolerance = 2e-3 * std::max (1.0, std::abs (measured));
                 SCOPED_TRACE (::testing::Message() << c.cutoffHz << " Hz, resonance " << c.resonance << ", output " << o
-                                                 << " at " << f << " Hz");
+                                                   << " at " << f << " Hz");
                 EXPECT_NEAR (std::abs (measured - gain * expectedOutputs[o]), 0.0, tolerance);
                 EXPECT_NEAR (std::abs (measured), expectedMagnitudes[o], tolerance);
             }
@@ -147,9 +148,9 @@ TEST (FilterResponsesSvf, EdgesOfTheFrequencyRange)
     }
 
     // Coefficients whose denominator vanishes give silence instead of a division by zero.
-    const auto zero = svfResponse (SvfCoefficients { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f }, 48000.0, 0.0);
-    EXPECT_EQ (zero.low, std::complex<double> {});
-    EXPECT_EQ (zero.high, std::complex<double> {});
+    const auto zero = svfResponse (SvfCoefficients{ 0.0f, 0.0f, 1.0f, 0.0f, 0.0f }, 48000.0, 0.0);
+    EXPECT_EQ (zero.low, std::complex<double>{});
+    EXPECT_EQ (zero.high, std::complex<double>{});
 }
 
 //==============================================================================
@@ -173,8 +174,8 @@ TEST (FilterResponsesLadder, MagnitudesMatchTheLadderModuleImpulseResponse)
         const float parameters[] = { c.cutoffHz, c.resonance, c.drive, 1.0f, c.level };
         for (int p = 0; p < 5; ++p)
             rig.setParameter (ladder, p, parameters[p]);
-        const auto h = renderImpulseResponses (rig, source, 0, { rig.watch (ladder, 0), rig.watch (ladder, 1),
-                                                                 rig.watch (ladder, 2) },
+        const auto h = renderImpulseResponses (rig, source, 0,
+                                               { rig.watch (ladder, 0), rig.watch (ladder, 1), rig.watch (ladder, 2) },
                                                impulse, responseLength);
 
         // The module's own record, as the display reads it.
@@ -203,7 +204,7 @@ TEST (FilterResponsesLadder, StabilityLimitSeparatesDecayFromSelfOscillation)
         bool stable;
     };
     const float cutoffHz = (float) (-std::log (0.9) / (2.0 * std::numbers::pi) * rate);
-    for (const auto& c : { Case { 0.5f, true }, Case { 0.58f, true }, Case { 0.64f, false }, Case { 0.8f, false } })
+    for (const auto& c : { Case{ 0.5f, true }, Case{ 0.58f, true }, Case{ 0.64f, false }, Case{ 0.8f, false } })
     {
         Rig rig (rate);
         TestSource source (rig);
@@ -279,7 +280,7 @@ TEST (FilterResponsesDrive, GainsOfTheHalfWavesMatchTheDiodeRidgeModule)
     {
         float drive, character;
     };
-    for (const auto& c : { Case { 0.0f, 0.0f }, Case { 0.5f, 0.0f }, Case { 1.0f, 1.0f }, Case { 0.6f, -0.8f } })
+    for (const auto& c : { Case{ 0.0f, 0.0f }, Case{ 0.5f, 0.0f }, Case{ 1.0f, 1.0f }, Case{ 0.6f, -0.8f } })
     {
         const auto gains = asymmetricDriveGains (c.drive, c.character);
         if (c.character == 0.0f)

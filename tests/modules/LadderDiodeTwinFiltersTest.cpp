@@ -44,9 +44,9 @@ TEST (LadderDiodeTwinFilters, CutoffFollowsItsCvWithinTenHertzAndFortyTwoPercent
         float cutoffHz, cv, depth, expected;
     };
     const Case cases[] = {
-        { 48000.0, 1000.0f, 1.0f, 1.0f, 2000.0f },    { 48000.0, 1000.0f, -1.5f, 2.0f, 125.0f },
-        { 48000.0, 1000.0f, 2.0f, -0.5f, 500.0f },    { 48000.0, 1000.0f, 10.0f, 2.0f, 20160.0f },
-        { 44100.0, 20000.0f, 0.0f, 1.0f, 18522.0f },  { 48000.0, 20.0f, -10.0f, 2.0f, 10.0f },
+        { 48000.0, 1000.0f, 1.0f, 1.0f, 2000.0f },   { 48000.0, 1000.0f, -1.5f, 2.0f, 125.0f },
+        { 48000.0, 1000.0f, 2.0f, -0.5f, 500.0f },   { 48000.0, 1000.0f, 10.0f, 2.0f, 20160.0f },
+        { 44100.0, 20000.0f, 0.0f, 1.0f, 18522.0f }, { 48000.0, 20.0f, -10.0f, 2.0f, 10.0f },
     };
     for (const auto& type : filterTypes)
         for (const auto& c : cases)
@@ -77,7 +77,7 @@ TEST (LadderDiodeTwinFilters, MonoAudioWithAFourChannelCutoffGivesFourIndependen
         source.set (0, 2.0f);
         source.set (1, { -2.0f, -1.0f, 0.0f, 1.0f });
         rig.setParameter (filter, 0, 400.0f);
-        std::vector<int> outputs { rig.watch (filter, 0), rig.watch (filter, 1), rig.watch (filter, 2) };
+        std::vector<int> outputs{ rig.watch (filter, 0), rig.watch (filter, 1), rig.watch (filter, 2) };
         const auto out = rig.renderSamples (20);
 
         SCOPED_TRACE (getModuleDescriptor (type.type).id);
@@ -103,7 +103,7 @@ TEST (LadderDiodeTwinFiltersLadder, SaturatedOutputIsTheDrivenInputWithoutResona
         { 5.0f, 0.0f, 0.0f, 1.0f, 5.0f * std::tanh (1.0f) },
         { 5.0f, 0.0f, 0.0f, 0.5f, 2.5f * std::tanh (1.0f) },
         { 1.0f, 0.5f, 0.0f, 1.0f, 5.0f * std::tanh (0.9f) },
-        { 1.0f, 0.5f, 10.0f, 1.0f, 5.0f * std::tanh (1.6f) },           // the CV stops the drive at 1
+        { 1.0f, 0.5f, 10.0f, 1.0f, 5.0f * std::tanh (1.6f) },             // the CV stops the drive at 1
         { -2.0f, 0.3f, -10.0f, 0.85f, 0.85f * 5.0f * std::tanh (-0.4f) }, // and at 0
     };
     for (const auto& c : cases)
@@ -257,7 +257,7 @@ TEST (LadderDiodeTwinFiltersTwin, MorphMovesTheFiltersInOppositeDirections)
         float morph, morphCv, expectedA, expectedB; // in units of the driven input
     };
     const Case cases[] = {
-        { 0.0f, 0.0f, 1.0f, 0.0f }, { 1.0f, 0.0f, 0.0f, 1.0f }, { 0.25f, 0.0f, 0.5f, 0.0f },
+        { 0.0f, 0.0f, 1.0f, 0.0f },  { 1.0f, 0.0f, 0.0f, 1.0f },  { 0.25f, 0.0f, 0.5f, 0.0f },
         { 0.75f, 0.0f, 0.0f, 0.5f }, { 0.0f, 10.0f, 0.0f, 1.0f }, { 1.0f, -10.0f, 1.0f, 0.0f },
     };
     for (const auto& c : cases)

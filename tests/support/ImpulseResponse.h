@@ -18,8 +18,8 @@ namespace vemla::orvek::testing
 // The source's output is set to amplitude for the first sample and to 0 afterwards; the source
 // must sit in an earlier slot than the module, so the module sees the impulse in sample 0.
 inline std::vector<std::vector<float>> renderImpulseResponses (Rig& rig, TestSource& source, int sourceOutput,
-                                                                const std::vector<int>& watches, float amplitude,
-                                                                int samples)
+                                                               const std::vector<int>& watches, float amplitude,
+                                                               int samples)
 {
     std::vector<std::vector<float>> responses (watches.size());
     source.set (sourceOutput, amplitude);

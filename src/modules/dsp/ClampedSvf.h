@@ -13,7 +13,7 @@ inline constexpr float svfIntegratorLimit = 20.0f;
 
 inline SvfOutputs stepClampedSvf (const SvfCoefficients& c, float x, float& ic1, float& ic2) noexcept
 {
-    SvfState svf { ic1, ic2 };
+    SvfState svf{ ic1, ic2 };
     const auto out = svf.step (c, x);
     svf.clampStates (svfIntegratorLimit);
     ic1 = flushSubnormal (svf.ic1);

@@ -30,13 +30,13 @@ SvfResponse svfResponse (const SvfCoefficients& coefficients, double sampleRate,
 
     const double p = c + 1.0 - 2.0 * a1;
     const double q = c - 1.0 + 2.0 * a3;
-    const Complex d { p * q - s * s + 4.0 * a2 * a2, s * p + s * q };
+    const Complex d{ p * q - s * s + 4.0 * a2 * a2, s * p + s * q };
     if (std::norm (d) < 1e-30)
         return {};
 
     // The two integrators' responses, then the outputs built from them as the step builds them.
-    const Complex s1 = 2.0 * a2 * Complex { c - 1.0, s } / d;
-    const Complex s2 = Complex { 2.0 * a3 * p + 4.0 * a2 * a2, 2.0 * a3 * s } / d;
+    const Complex s1 = 2.0 * a2 * Complex{ c - 1.0, s } / d;
+    const Complex s2 = Complex{ 2.0 * a3 * p + 4.0 * a2 * a2, 2.0 * a3 * s } / d;
     const Complex low = a3 + a2 * s1 + (1.0 - a3) * s2;
     const Complex band = a2 + a1 * s1 - a2 * s2;
     return { low, band, 1.0 - k * band - low };
@@ -71,7 +71,7 @@ LadderMagnitudes ladderResponseMagnitudes (const SaturatingFilterSnapshot& ladde
 
     const double a = ladder.fifth, level = ladder.fourth;
     const double w = 2.0 * std::numbers::pi * frequencyHz / (double) ladder.sampleRate;
-    const Complex zInverse { std::cos (w), -std::sin (w) };
+    const Complex zInverse{ std::cos (w), -std::sin (w) };
     const Complex h1 = a / (1.0 - (1.0 - a) * zInverse);
     const Complex h2 = h1 * h1, h4 = h2 * h2;
     // The driven input's response to the audio input; the feedback comes from the previous

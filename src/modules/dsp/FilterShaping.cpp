@@ -9,7 +9,10 @@ namespace
 {
 constexpr float twoPi = 6.2831855f;
 
-float lerp (float a, float b, float t) noexcept { return a + (b - a) * t; }
+float lerp (float a, float b, float t) noexcept
+{
+    return a + (b - a) * t;
+}
 } // namespace
 
 float onePoleCoefficient (float frequencyHz, float sampleTime) noexcept
