@@ -5,6 +5,7 @@
 #include "modules/ClocksAndDividers.h"
 
 #include "modules/dsp/EdgeDetection.h"
+#include "modules/dsp/GatePulses.h"
 #include "modules/dsp/HostPositionCap.h"
 #include "modules/dsp/InputReading.h"
 #include "modules/dsp/Readout.h"
@@ -24,11 +25,6 @@ constexpr std::uint64_t maxCount64 = std::numeric_limits<std::uint64_t>::max();
 int roundedIndex (float value, int low, int high) noexcept
 {
     return std::clamp ((int) std::lround (value), low, high);
-}
-
-float gateVoltsFor (bool high) noexcept
-{
-    return high ? gateHighVolts : 0.0f;
 }
 
 bool isConnected (const PortValue& input) noexcept
@@ -106,7 +102,7 @@ void processClockwork (ModuleContext& m) noexcept
                 const std::uint32_t division = 1u << k;
                 high = squareMode ? (step & (division >> 1)) == 0 : isGateHigh (clock) && step % division == 0;
             }
-            m.outputs[(size_t) (k - 1)].voltages[c] = gateVoltsFor (high);
+            m.outputs[(size_t) (k - 1)].voltages[c] = gateVolts (high);
         }
     }
 
@@ -374,7 +370,7 @@ void processBurstSection (ModuleContext& m, const BurstSection& section) noexcep
             }
         }
         // A trigger that loses the chance leaves the burst and its gate as they were.
-        gateOut.voltages[c] = gateVoltsFor (burst.stage == burstGate);
+        gateOut.voltages[c] = gateVolts (burst.stage == burstGate);
 
         if (burst.stage != burstIdle && burst.samplesLeft != 0 && --burst.samplesLeft == 0)
         {
@@ -399,11 +395,7 @@ void processBurstSection (ModuleContext& m, const BurstSection& section) noexcep
             }
         }
 
-        if (burst.endSamplesLeft != 0)
-        {
-            endOut.voltages[c] = gateHighVolts;
-            --burst.endSamplesLeft;
-        }
+        endOut.voltages[c] = stepPulse (burst.endSamplesLeft);
         storeBurst (ch, section, burst);
     }
 }
@@ -496,16 +488,11 @@ void processRatioMesh (ModuleContext& m) noexcept
             const int index = roundedIndex (readInputChannel (m.inputs[(size_t) (3 + l)], c) + knobs[0], 0, 10);
             const double x = (double) std::clamp (knobs[1], 0.0f, 1.0f) + (double) meshRatios[index] * edgeCount;
             const bool high = locked && running && (x - std::floor (x)) < (double) std::clamp (knobs[2], 0.01f, 0.99f);
-            m.outputs[(size_t) l].voltages[c] = gateVoltsFor (high);
+            m.outputs[(size_t) l].voltages[c] = gateVolts (high);
         }
 
-        m.outputs[4].voltages[c] = gateVoltsFor (locked);
-        auto cycleLeft = ch.auxD.asUint();
-        if (cycleLeft != 0)
-        {
-            m.outputs[5].voltages[c] = gateHighVolts;
-            ch.auxD.setUint (cycleLeft - 1);
-        }
+        m.outputs[4].voltages[c] = gateVolts (locked);
+        m.outputs[5].voltages[c] = stepPulse (ch.auxD.bits);
 
         if (c == 0)
             storeReadout (m.readoutWord(), locked ? (float) (m.engine.sampleRate * 60.0 / (double) period) : 0.0f);

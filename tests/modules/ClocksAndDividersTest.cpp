@@ -3,6 +3,7 @@
 
 #include "modules/ClocksAndDividers.h"
 
+#include "support/GateTiming.h"
 #include "support/ModuleReadings.h"
 #include "support/Rig.h"
 #include "support/SignalAnalysis.h"
@@ -63,23 +64,6 @@ void clockPulses (TestSource& source, int output, Tape& tape, int count, int per
         source.set (output, 0.0f);
         tape.run (periodSamples - highSamples);
     }
-}
-
-std::vector<std::size_t> risingEdges (const std::vector<float>& volts)
-{
-    std::vector<std::size_t> edges;
-    for (std::size_t i = 0; i < volts.size(); ++i)
-        if (volts[i] >= 1.0f && (i == 0 || volts[i - 1] < 1.0f))
-            edges.push_back (i);
-    return edges;
-}
-
-std::size_t highRun (const std::vector<float>& volts, std::size_t from)
-{
-    std::size_t i = from;
-    while (i < volts.size() && volts[i] >= 1.0f)
-        ++i;
-    return i - from;
 }
 
 std::size_t highCount (const std::vector<float>& volts, std::size_t begin, std::size_t end)
