@@ -22,8 +22,14 @@ constexpr float pi = 3.1415927f;
 constexpr float twoPi = 6.2831855f;
 constexpr float outputLimit = 10.0f;
 
-double frac (double x) noexcept { return x - std::floor (x); }
-float fracf (float x) noexcept { return x - std::floor (x); }
+double frac (double x) noexcept
+{
+    return x - std::floor (x);
+}
+float fracf (float x) noexcept
+{
+    return x - std::floor (x);
+}
 
 // A connected LEVEL CV scales the gain by 0..1 (10 V is full); without a cable the factor is 1.
 float levelCvFactor (const PortValue& levelCv, int n) noexcept
@@ -64,7 +70,8 @@ void processPhaseAlloy (ModuleContext& m) noexcept
             voice.phase = modulatorPhase = subPhase = 0.0;
 
         // The FM input moves the pitch one octave per 10 V.
-        const float exponent = readInputChannel (in[2], n) * 0.1f + (readInputChannel (in[0], n) + (p[0] + p[1]) / 12.0f);
+        const float exponent =
+            readInputChannel (in[2], n) * 0.1f + (readInputChannel (in[0], n) + (p[0] + p[1]) / 12.0f);
         const double f = clampedPitchHz (exponent, rate);
         if (n == 0)
             storeReadout (m.readoutWord(), (float) f);
@@ -149,7 +156,8 @@ void processTetraFoundry (ModuleContext& m) noexcept
 
             const float saw = 2.0f * t - 1.0f - polyBlep (t, dt);
             waves[k] = flushSubnormal (fold (std::lerp (std::sin (twoPi * t), saw, shape), foldAmount));
-            m.outputs[(size_t) (2 + k)].voltages[n] = flushSubnormal (clampFinite (waves[k] * gain, -outputLimit, outputLimit));
+            m.outputs[(size_t) (2 + k)].voltages[n] =
+                flushSubnormal (clampFinite (waves[k] * gain, -outputLimit, outputLimit));
         }
 
         // The scan runs A, B, C, D and back to A as rotate goes 0..1.
@@ -212,7 +220,8 @@ void processSwarmHelix (ModuleContext& m) noexcept
             const float dt = std::clamp (ratio * f * sampleTime, 0.000001f, 0.49f);
 
             const float saw = 2.0f * t - 1.0f - polyBlep (t, dt);
-            const float pulse = (width > t ? 1.0f : -1.0f) + polyBlep (t, dt) - polyBlep (std::fmod (t - width + 1.0f, 1.0f), dt);
+            const float pulse =
+                (width > t ? 1.0f : -1.0f) + polyBlep (t, dt) - polyBlep (std::fmod (t - width + 1.0f, 1.0f), dt);
             const float wave = saw + (pulse - saw) * colour;
 
             // Equal-power pan over the spread.
@@ -230,8 +239,10 @@ void processSwarmHelix (ModuleContext& m) noexcept
             flushSubnormal (clampFinite (leftSum / std::max (leftGains, 0.001f) * gain, -outputLimit, outputLimit));
         m.outputs[1].voltages[n] =
             flushSubnormal (clampFinite (rightSum / std::max (rightGains, 0.001f) * gain, -outputLimit, outputLimit));
-        m.outputs[2].voltages[n] = flushSubnormal (clampFinite (waveSum / (float) strands * gain, -outputLimit, outputLimit));
-        m.outputs[3].voltages[n] = flushSubnormal (std::sin (twoPi * (float) std::fmod (0.5 * voice.phase, 1.0)) * gain);
+        m.outputs[2].voltages[n] =
+            flushSubnormal (clampFinite (waveSum / (float) strands * gain, -outputLimit, outputLimit));
+        m.outputs[3].voltages[n] =
+            flushSubnormal (std::sin (twoPi * (float) std::fmod (0.5 * voice.phase, 1.0)) * gain);
     }
 }
 

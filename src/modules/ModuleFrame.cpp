@@ -1,6 +1,7 @@
 #include "modules/ModuleFrame.h"
 
 #include "modules/AnalogOscillators.h"
+#include "modules/PrismTable.h"
 #include "modules/ChaoticSources.h"
 #include "modules/CoreUtilities.h"
 #include "modules/ClocksAndDividers.h"
@@ -243,6 +244,9 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::ratioMesh:
             processRatioMesh (context);
             break;
+        case ModuleType::prismTable:
+            processPrismTable (context);
+            break;
         default:
             break;
     }
@@ -254,6 +258,9 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
     {
         case ModuleType::vcf:
             slot.resetState<VcfDisplayRecord>();
+            break;
+        case ModuleType::prismTable:
+            slot.resetState<PrismTableState>();
             break;
         case ModuleType::phaseAlloy:
             slot.resetState<PhaseAlloyState>();

@@ -22,7 +22,10 @@ namespace
 constexpr double middleC = 261.625565;
 constexpr double rate = 48000.0;
 
-double semitones (double st) { return std::pow (2.0, st / 12.0); }
+double semitones (double st)
+{
+    return std::pow (2.0, st / 12.0);
+}
 
 void setParameters (Rig& rig, std::uint32_t id, std::initializer_list<std::pair<int, float>> values)
 {
@@ -45,8 +48,27 @@ float largestDifference (const std::vector<float>& a, const std::vector<float>& 
 }
 
 // phase-alloy ports and parameters
-enum PhaseAlloyIn { paPitch, paSync, paFm, paIndexCv, paRatioCv, paFoldCv, paLevelCv };
-enum PhaseAlloyParam { paCoarse, paFine, paRatio, paIndex, paFold, paFeedback, paShape, paLevel };
+enum PhaseAlloyIn
+{
+    paPitch,
+    paSync,
+    paFm,
+    paIndexCv,
+    paRatioCv,
+    paFoldCv,
+    paLevelCv
+};
+enum PhaseAlloyParam
+{
+    paCoarse,
+    paFine,
+    paRatio,
+    paIndex,
+    paFold,
+    paFeedback,
+    paShape,
+    paLevel
+};
 
 // A phase-alloy playing plain sines: no index, feedback, fold or modulator shape, full level.
 std::uint32_t addPlainPhaseAlloy (Rig& rig)
@@ -58,8 +80,29 @@ std::uint32_t addPlainPhaseAlloy (Rig& rig)
 }
 
 // tetra-foundry ports and parameters
-enum TetraIn { tfPitch, tfSync, tfFm, tfSpanCv, tfShapeCv, tfFoldCv, tfRotateCv, tfLevelCv };
-enum TetraParam { tfCoarse, tfFine, tfSpan, tfCurve, tfShape, tfFold, tfRotate, tfFmDepth, tfLevel };
+enum TetraIn
+{
+    tfPitch,
+    tfSync,
+    tfFm,
+    tfSpanCv,
+    tfShapeCv,
+    tfFoldCv,
+    tfRotateCv,
+    tfLevelCv
+};
+enum TetraParam
+{
+    tfCoarse,
+    tfFine,
+    tfSpan,
+    tfCurve,
+    tfShape,
+    tfFold,
+    tfRotate,
+    tfFmDepth,
+    tfLevel
+};
 
 // Four sine cores at full level.
 std::uint32_t addSineTetraFoundry (Rig& rig)
@@ -70,8 +113,26 @@ std::uint32_t addSineTetraFoundry (Rig& rig)
 }
 
 // swarm-helix ports and parameters
-enum SwarmIn { shPitch, shFm, shDetuneCv, shSpreadCv, shSync };
-enum SwarmParam { shCoarse, shFine, shVoices, shDetune, shSpread, shColour, shWidth, shFmDepth, shLevel };
+enum SwarmIn
+{
+    shPitch,
+    shFm,
+    shDetuneCv,
+    shSpreadCv,
+    shSync
+};
+enum SwarmParam
+{
+    shCoarse,
+    shFine,
+    shVoices,
+    shDetune,
+    shSpread,
+    shColour,
+    shWidth,
+    shFmDepth,
+    shLevel
+};
 } // namespace
 
 //==============================================================================
@@ -166,7 +227,9 @@ TEST (AnalogOscillatorsPhaseAlloy, ModShapeTurnsTheModulatorIntoATriangleFromMin
         SCOPED_TRACE (c.shape);
         EXPECT_FLOAT_EQ (out.voltages (modulator)[0], c.firstVolts);
         if (c.shape == 0.0f || c.shape == 1.0f)
+        {
             EXPECT_NEAR (peak (out.voltages (modulator)), 5.0f, 1e-3f);
+        }
         EXPECT_NEAR (frequencyOf (out, modulator), middleC * c.ratio, middleC * 1e-3);
     }
 
@@ -233,10 +296,8 @@ TEST (AnalogOscillatorsPhaseAlloy, LevelCvScalesOnlyWhenACableIsConnected)
         float expectedPeak;
     };
     const Case cases[] = {
-        { "no cable", false, 0.0f, 4.0f },
-        { "cable at 0 V", true, 0.0f, 0.0f },
-        { "cable at 5 V", true, 5.0f, 2.0f },
-        { "cable at 15 V", true, 15.0f, 4.0f },
+        { "no cable", false, 0.0f, 4.0f },      { "cable at 0 V", true, 0.0f, 0.0f },
+        { "cable at 5 V", true, 5.0f, 2.0f },   { "cable at 15 V", true, 15.0f, 4.0f },
         { "cable at -3 V", true, -3.0f, 0.0f },
     };
     for (auto& c : cases)
@@ -310,7 +371,11 @@ TEST (AnalogOscillatorsTetraFoundry, CoresSpreadOverTheSpanWithTheCurve)
     const Case cases[] = {
         { "span 12, curve 0", 12.0f, 0.0f, 0.0f, { -6.0, -2.0, 2.0, 6.0 } },
         { "span 24, curve 1", 24.0f, 1.0f, 0.0f, { -12.0, -12.0 * third * third, 12.0 * third * third, 12.0 } },
-        { "span 24, curve -1", 24.0f, -1.0f, 0.0f, { -12.0, -12.0 * std::sqrt (third), 12.0 * std::sqrt (third), 12.0 } },
+        { "span 24, curve -1",
+          24.0f,
+          -1.0f,
+          0.0f,
+          { -12.0, -12.0 * std::sqrt (third), 12.0 * std::sqrt (third), 12.0 } },
         { "span CV past the knob", 36.0f, 0.0f, 10.0f, { -24.0, -8.0, 8.0, 24.0 } },
         { "span CV below zero", 12.0f, 0.0f, -10.0f, { 0.0, 0.0, 0.0, 0.0 } },
     };
@@ -394,8 +459,8 @@ TEST (AnalogOscillatorsTetraFoundry, RotateScansFromCoreToCoreAndSumIsTheirMean)
         float between;
     };
     const Case cases[] = {
-        { 0.0f, 0.0f, 0, 1, 0.0f },    { 0.25f, 0.0f, 1, 2, 0.0f },  { 0.6f, 0.0f, 2, 3, 0.4f },
-        { 0.875f, 0.0f, 3, 0, 0.5f },  { 0.0f, 2.5f, 1, 2, 0.0f },   { 0.5f, -7.5f, 3, 0, 0.0f },
+        { 0.0f, 0.0f, 0, 1, 0.0f },   { 0.25f, 0.0f, 1, 2, 0.0f }, { 0.6f, 0.0f, 2, 3, 0.4f },
+        { 0.875f, 0.0f, 3, 0, 0.5f }, { 0.0f, 2.5f, 1, 2, 0.0f },  { 0.5f, -7.5f, 3, 0, 0.0f },
     };
     for (auto& c : cases)
     {
@@ -474,12 +539,9 @@ TEST (AnalogOscillatorsSwarmHelix, PitchTakesCoarseFineCentsAndScaledFm)
         double expectedHz;
     };
     const Case cases[] = {
-        { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, middleC },
-        { 1.0f, -12.0f, 50.0f, 0.0f, 0.0f, middleC * semitones (0.5) },
-        { 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 2.0 * middleC },
-        { 0.0f, 0.0f, 0.0f, 2.0f, -0.5f, middleC / 2.0 },
-        { 5.0f, 36.0f, 100.0f, 0.0f, 0.0f, 0.4 * rate },
-        { -20.0f, -36.0f, 0.0f, 0.0f, 0.0f, 1.0 },
+        { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, middleC },       { 1.0f, -12.0f, 50.0f, 0.0f, 0.0f, middleC * semitones (0.5) },
+        { 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 2.0 * middleC }, { 0.0f, 0.0f, 0.0f, 2.0f, -0.5f, middleC / 2.0 },
+        { 5.0f, 36.0f, 100.0f, 0.0f, 0.0f, 0.4 * rate }, { -20.0f, -36.0f, 0.0f, 0.0f, 0.0f, 1.0 },
     };
     for (auto& c : cases)
     {
@@ -490,16 +552,19 @@ TEST (AnalogOscillatorsSwarmHelix, PitchTakesCoarseFineCentsAndScaledFm)
         rig.connect (source.id(), 1, osc, shFm);
         source.set (0, c.pitchVolts);
         source.set (1, c.fmVolts);
-        setParameters (rig, osc,
-                       { { shCoarse, c.coarse }, { shFine, c.fineCents }, { shFmDepth, c.fmDepth }, { shVoices, 1.0f } });
+        setParameters (
+            rig, osc,
+            { { shCoarse, c.coarse }, { shFine, c.fineCents }, { shFmDepth, c.fmDepth }, { shVoices, 1.0f } });
         const int mono = rig.watch (osc, 2);
         auto out = rig.render (1.0);
 
         SCOPED_TRACE (c.expectedHz);
         EXPECT_NEAR (readoutOf (rig, osc), c.expectedHz, c.expectedHz * 1e-5);
         if (c.expectedHz > 20.0 && c.expectedHz < 5000.0)
+        {
             EXPECT_NEAR (fundamentalFrequency (out.voltages (mono), rate, 20.0, 5000.0), c.expectedHz,
                          c.expectedHz * 1e-3);
+        }
         EXPECT_LE (peak (out.voltages (mono)), 10.0f);
     }
 }
@@ -577,7 +642,8 @@ TEST (AnalogOscillatorsSwarmHelix, ColourMovesFromSawToPulseOfTheSetWidth)
     {
         Rig rig;
         auto osc = rig.add (ModuleType::swarmHelix);
-        setParameters (rig, osc, { { shVoices, 1.0f }, { shColour, c.colour }, { shWidth, c.width }, { shLevel, 1.0f } });
+        setParameters (rig, osc,
+                       { { shVoices, 1.0f }, { shColour, c.colour }, { shWidth, c.width }, { shLevel, 1.0f } });
         const int mono = rig.watch (osc, 2);
         auto out = rig.render (1.0);
 

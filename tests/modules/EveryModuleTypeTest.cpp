@@ -45,6 +45,7 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::clipCell,
     ModuleType::sliceHarbor,
     ModuleType::hitConstellation,
+    ModuleType::prismTable,
     ModuleType::clockwork,
     ModuleType::pulseOrchestra,
     ModuleType::eventOrvek,
