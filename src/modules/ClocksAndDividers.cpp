@@ -32,6 +32,27 @@ bool isConnected (const PortValue& input) noexcept
     return input.flag != 0;
 }
 
+// Clock, reset and run of one channel as clockwork and ratio-mesh read them: with no cable in
+// RUN the channel always runs.
+struct ClockChannel
+{
+    float clock;
+    float reset;
+    bool running;
+};
+
+ClockChannel readClockChannel (const ModuleContext& m, int c) noexcept
+{
+    return { readInputChannel (m.inputs[0], c), readInputChannel (m.inputs[1], c),
+             ! isConnected (m.inputs[2]) || isGateHigh (readInputChannel (m.inputs[2], c)) };
+}
+
+// END and CYCLE pulses last 1 ms, at least one sample.
+std::uint32_t millisecondPulseSamples (double sampleRate) noexcept
+{
+    return (std::uint32_t) std::max (1L, std::lround (0.001 * sampleRate));
+}
+
 template <typename Count> void countUp (Count& count, Count maximum) noexcept
 {
     if (count < maximum)
@@ -56,14 +77,11 @@ void processClockwork (ModuleContext& m) noexcept
     setOutputChannels (m.outputs, { 0, 1, 2, 3 }, channels);
     const auto phaseOffset = (std::uint32_t) roundedIndex (p[0], 0, 15);
     const bool squareMode = p[1] >= 0.5f;
-    const bool runConnected = isConnected (m.inputs[2]);
 
     for (int c = 0; c < channels; ++c)
     {
         auto& ch = channelStateAt (m.slot, c);
-        const float clock = readInputChannel (m.inputs[0], c);
-        const float reset = readInputChannel (m.inputs[1], c);
-        const bool running = ! runConnected || isGateHigh (readInputChannel (m.inputs[2], c));
+        const auto [clock, reset, running] = readClockChannel (m, c);
 
         float previousReset = ch.auxE.asFloat();
         if (risingEdge (reset, previousReset))
@@ -331,7 +349,7 @@ void processBurstSection (ModuleContext& m, const BurstSection& section) noexcep
     const int channels =
         polyphonicChannelCount (m.inputs, { section.firstInput, section.firstInput + 1, section.firstInput + 2 });
     setOutputChannels (m.outputs, { section.firstOutput, section.firstOutput + 1 }, channels);
-    const auto endSamples = (std::uint32_t) std::max (1L, std::lround (0.001 * m.engine.sampleRate));
+    const auto endSamples = millisecondPulseSamples (m.engine.sampleRate);
     const auto repeats = (std::uint32_t) roundedIndex (knobs[2], 1, 8);
     const float chance = std::clamp (knobs[4], 0.0f, 1.0f);
 
@@ -429,15 +447,12 @@ void processRatioMesh (ModuleContext& m) noexcept
     const auto* p = m.slot.parameters;
     const int channels = polyphonicChannelCount (m.inputs, { 0, 1, 2, 3, 4, 5, 6 });
     setOutputChannels (m.outputs, { 0, 1, 2, 3, 4, 5 }, channels);
-    const auto cycleSamples = (std::uint32_t) std::max (1L, std::lround (0.001 * m.engine.sampleRate));
-    const bool runConnected = isConnected (m.inputs[2]);
+    const auto cycleSamples = millisecondPulseSamples (m.engine.sampleRate);
 
     for (int c = 0; c < channels; ++c)
     {
         auto& ch = channelStateAt (m.slot, c);
-        const float clock = readInputChannel (m.inputs[0], c);
-        const float reset = readInputChannel (m.inputs[1], c);
-        const bool running = ! runConnected || isGateHigh (readInputChannel (m.inputs[2], c));
+        const auto [clock, reset, running] = readClockChannel (m, c);
         const bool clockEdge = risingEdge (clock, ch.lastInputA);
         ch.auxE.setFloat (reset);
 

@@ -76,24 +76,42 @@ std::size_t highCount (const std::vector<float>& volts, std::size_t begin, std::
 } // namespace
 
 //==============================================================================
+namespace
+{
+// A clockwork fed by a scripted clock (source output 0), reset (1) and run (2); the run input
+// is patched only when a test asks for it.
+struct ClockworkRig
+{
+    Rig rig;
+    TestSource source{ rig };
+    std::uint32_t module = rig.add (ModuleType::clockwork);
+    Tape tape{ rig };
+    int outs[4]{};
+
+    explicit ClockworkRig (bool squareMode, int phase = 0, bool patchRun = false)
+    {
+        rig.connect (source.id(), 0, module, 0);
+        rig.connect (source.id(), 1, module, 1);
+        if (patchRun)
+            rig.connect (source.id(), 2, module, 2);
+        rig.setParameter (module, 0, (float) phase);
+        rig.setParameter (module, 1, squareMode ? 1.0f : 0.0f);
+        for (int k = 0; k < 4; ++k)
+            outs[k] = tape.watch (module, k);
+    }
+
+    float last (int division, int channel = 0) const { return tape.volts (outs[division], channel).back(); }
+};
+} // namespace
+
 TEST (ClocksAndDividersClockwork, SquareOutputsFollowTheBitsOfTheCountPlusPhase)
 {
     for (int phase : { 0, 3, 15 })
     {
-        Rig rig;
-        TestSource source (rig);
-        auto clockwork = rig.add (ModuleType::clockwork);
-        rig.connect (source.id(), 0, clockwork, 0);
-        rig.setParameter (clockwork, 0, (float) phase);
-        rig.setParameter (clockwork, 1, 1.0f);
-        Tape tape (rig);
-        std::vector<int> outs;
-        for (int k = 0; k < 4; ++k)
-            outs.push_back (tape.watch (clockwork, k));
-
+        ClockworkRig r (true, phase);
         constexpr int period = 100;
-        tape.run (period);
-        clockPulses (source, 0, tape, 40, period);
+        r.tape.run (period);
+        clockPulses (r.source, 0, r.tape, 40, period);
 
         for (int edge = 0; edge <= 40; ++edge)
         {
@@ -101,7 +119,7 @@ TEST (ClocksAndDividersClockwork, SquareOutputsFollowTheBitsOfTheCountPlusPhase)
             const auto at = (std::size_t) (edge * period + period / 2);
             const auto s = (std::uint32_t) (edge + phase);
             for (int k = 1; k <= 4; ++k)
-                EXPECT_EQ (tape.volts (outs[(size_t) k - 1])[at], (s & (1u << (k - 1))) == 0 ? 10.0f : 0.0f)
+                EXPECT_EQ (r.tape.volts (r.outs[k - 1])[at], (s & (1u << (k - 1))) == 0 ? 10.0f : 0.0f)
                     << "phase " << phase << " edge " << edge << " /" << (1 << k);
         }
     }
@@ -109,22 +127,14 @@ TEST (ClocksAndDividersClockwork, SquareOutputsFollowTheBitsOfTheCountPlusPhase)
 
 TEST (ClocksAndDividersClockwork, PulseModePassesTheClockOnMultiplesOfTheDivision)
 {
-    Rig rig;
-    TestSource source (rig);
-    auto clockwork = rig.add (ModuleType::clockwork);
-    rig.connect (source.id(), 0, clockwork, 0);
-    Tape tape (rig);
-    std::vector<int> outs;
-    for (int k = 0; k < 4; ++k)
-        outs.push_back (tape.watch (clockwork, k));
-
+    ClockworkRig r (false);
     constexpr int period = 100, width = 7;
-    tape.run (period);
-    clockPulses (source, 0, tape, 32, period, width);
+    r.tape.run (period);
+    clockPulses (r.source, 0, r.tape, 32, period, width);
 
     for (int k = 1; k <= 4; ++k)
     {
-        const auto volts = tape.volts (outs[(size_t) k - 1]);
+        const auto volts = r.tape.volts (r.outs[k - 1]);
         const auto edges = risingEdges (volts);
         ASSERT_EQ (edges.size(), (std::size_t) (32 >> k)) << "/" << (1 << k);
         for (std::size_t e = 0; e < edges.size(); ++e)
@@ -138,97 +148,69 @@ TEST (ClocksAndDividersClockwork, PulseModePassesTheClockOnMultiplesOfTheDivisio
 
 TEST (ClocksAndDividersClockwork, MeasuresTheTempoFromStartThenSmoothsIt)
 {
-    Rig rig;
-    TestSource source (rig);
-    auto clockwork = rig.add (ModuleType::clockwork);
-    rig.connect (source.id(), 0, clockwork, 0);
-    Tape tape (rig);
-    tape.watch (clockwork, 0);
-
-    EXPECT_EQ (readoutOf (rig, clockwork), 0.0f);
+    ClockworkRig r (false);
+    EXPECT_EQ (readoutOf (r.rig, r.module), 0.0f);
     // The first edge comes 24,000 samples after the start: 120 BPM at once.
-    tape.run (24000);
-    clockPulses (source, 0, tape, 1, 12000);
-    EXPECT_NEAR (readoutOf (rig, clockwork), 120.0f, 0.01f);
+    r.tape.run (24000);
+    clockPulses (r.source, 0, r.tape, 1, 12000);
+    EXPECT_NEAR (readoutOf (r.rig, r.module), 120.0f, 0.01f);
     // Every later edge 12,000 samples apart (240 BPM) moves the reading a fifth of the way.
-    clockPulses (source, 0, tape, 1, 12000);
-    EXPECT_NEAR (readoutOf (rig, clockwork), 144.0f, 0.01f);
-    clockPulses (source, 0, tape, 1, 12000);
-    EXPECT_NEAR (readoutOf (rig, clockwork), 163.2f, 0.01f);
+    clockPulses (r.source, 0, r.tape, 1, 12000);
+    EXPECT_NEAR (readoutOf (r.rig, r.module), 144.0f, 0.01f);
+    clockPulses (r.source, 0, r.tape, 1, 12000);
+    EXPECT_NEAR (readoutOf (r.rig, r.module), 163.2f, 0.01f);
 }
 
 TEST (ClocksAndDividersClockwork, ResetAndClockInOneSampleCountOneWithoutMeasuring)
 {
-    Rig rig;
-    TestSource source (rig);
-    auto clockwork = rig.add (ModuleType::clockwork);
-    rig.connect (source.id(), 0, clockwork, 0);
-    rig.connect (source.id(), 1, clockwork, 1);
-    rig.setParameter (clockwork, 1, 1.0f);
-    Tape tape (rig);
-    auto half = tape.watch (clockwork, 0);
-    auto quarter = tape.watch (clockwork, 1);
-
-    tape.run (4800);
-    clockPulses (source, 0, tape, 3, 4800);
-    const float tempo = readoutOf (rig, clockwork);
+    ClockworkRig r (true);
+    r.tape.run (4800);
+    clockPulses (r.source, 0, r.tape, 3, 4800);
+    const float tempo = readoutOf (r.rig, r.module);
     EXPECT_NEAR (tempo, 600.0f, 1.0f);
 
-    source.set (1, 10.0f);
-    clockPulses (source, 0, tape, 1, 100);
-    EXPECT_EQ (readoutOf (rig, clockwork), tempo);
-    EXPECT_EQ (tape.volts (half).back(), 0.0f); // count 1
-    EXPECT_EQ (tape.volts (quarter).back(), 10.0f);
+    r.source.set (1, 10.0f);
+    clockPulses (r.source, 0, r.tape, 1, 100);
+    EXPECT_EQ (readoutOf (r.rig, r.module), tempo);
+    EXPECT_EQ (r.last (0), 0.0f); // count 1
+    EXPECT_EQ (r.last (1), 10.0f);
 
     // After a reset alone, before any clock edge, every square output is high.
-    source.set (1, 0.0f);
-    tape.run (10);
-    source.set (1, 10.0f);
-    tape.run (10);
-    EXPECT_EQ (tape.volts (half).back(), 10.0f);
-    EXPECT_EQ (tape.volts (quarter).back(), 10.0f);
+    r.source.set (1, 0.0f);
+    r.tape.run (10);
+    r.source.set (1, 10.0f);
+    r.tape.run (10);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ (r.last (k), 10.0f) << k;
 }
 
 TEST (ClocksAndDividersClockwork, StoppedRunSilencesAndCountsNothing)
 {
-    Rig rig;
-    TestSource source (rig);
-    auto clockwork = rig.add (ModuleType::clockwork);
-    rig.connect (source.id(), 0, clockwork, 0);
-    rig.connect (source.id(), 2, clockwork, 2);
-    rig.setParameter (clockwork, 1, 1.0f);
-    Tape tape (rig);
-    auto half = tape.watch (clockwork, 0);
+    ClockworkRig r (true, 0, true);
+    r.source.set (2, 0.0f);
+    clockPulses (r.source, 0, r.tape, 5, 100);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ (peak (r.tape.volts (r.outs[k])), 0.0f) << k;
 
-    source.set (2, 0.0f);
-    clockPulses (source, 0, tape, 5, 100);
-    EXPECT_EQ (peak (tape.volts (half)), 0.0f);
-
-    source.set (2, 10.0f);
-    tape.run (50);
-    EXPECT_EQ (tape.volts (half).back(), 10.0f); // still count 0
-    clockPulses (source, 0, tape, 1, 100);
-    EXPECT_EQ (tape.volts (half).back(), 0.0f);
+    r.source.set (2, 10.0f);
+    r.tape.run (50);
+    EXPECT_EQ (r.last (0), 10.0f); // still count 0
+    clockPulses (r.source, 0, r.tape, 1, 100);
+    EXPECT_EQ (r.last (0), 0.0f);
 }
 
 TEST (ClocksAndDividersClockwork, EachChannelCountsItsOwnClock)
 {
-    Rig rig;
-    TestSource source (rig);
-    auto clockwork = rig.add (ModuleType::clockwork);
-    rig.connect (source.id(), 0, clockwork, 0);
-    rig.setParameter (clockwork, 1, 1.0f);
-    Tape tape (rig);
-    auto half = tape.watch (clockwork, 0);
-
-    source.set (0, { 0.0f, 0.0f, 0.0f });
-    tape.run (10);
-    source.set (0, { 0.0f, 10.0f, 0.0f });
-    tape.run (10);
-    EXPECT_EQ (tape.channelsNow (half), 3);
-    EXPECT_EQ (tape.volts (half, 0).back(), 10.0f);
-    EXPECT_EQ (tape.volts (half, 1).back(), 0.0f);
-    EXPECT_EQ (tape.volts (half, 2).back(), 10.0f);
+    ClockworkRig r (true);
+    r.source.set (0, { 0.0f, 0.0f, 0.0f });
+    r.tape.run (10);
+    r.source.set (0, { 0.0f, 10.0f, 0.0f });
+    r.tape.run (10);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ (r.tape.channelsNow (r.outs[k]), 3) << k;
+    EXPECT_EQ (r.last (0, 0), 10.0f);
+    EXPECT_EQ (r.last (0, 1), 0.0f);
+    EXPECT_EQ (r.last (0, 2), 10.0f);
 }
 
 //==============================================================================
