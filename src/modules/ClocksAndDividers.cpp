@@ -32,8 +32,8 @@ bool isConnected (const PortValue& input) noexcept
     return input.flag != 0;
 }
 
-// Clock, reset and run of one channel as clockwork and ratio-mesh read them: with no cable in
-// RUN the channel always runs.
+// Clock, reset and run of one channel (inputs 0..2 of clockwork, pulse-orchestra and ratio-mesh):
+// with no cable in RUN the channel always runs.
 struct ClockChannel
 {
     float clock;
@@ -170,8 +170,7 @@ void processPulseOrchestra (ModuleContext& m) noexcept
     const auto* p = m.slot.parameters;
     auto& state = m.slot.state<PulseOrchestraState>();
     const auto& host = m.engine.transport;
-    const float clock = readInputChannel (m.inputs[0], 0);
-    const float reset = readInputChannel (m.inputs[1], 0);
+    const auto [clock, reset, run] = readClockChannel (m, 0);
     const bool clockConnected = isConnected (m.inputs[0]);
 
     if (risingEdge (reset, state.previousReset))
@@ -184,7 +183,6 @@ void processPulseOrchestra (ModuleContext& m) noexcept
             lane.lastStep = noLaneStep;
     }
 
-    const bool run = ! isConnected (m.inputs[2]) || isGateHigh (readInputChannel (m.inputs[2], 0));
     const bool hostSync = ! clockConnected && p[18] >= 0.5f && host.positionValid;
     const bool active = run && ! (hostSync && ! host.playing);
 
