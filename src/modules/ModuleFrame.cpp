@@ -1,6 +1,7 @@
 #include "modules/ModuleFrame.h"
 
 #include "modules/AnalogOscillators.h"
+#include "modules/PhaseCanopy.h"
 #include "modules/PrismTable.h"
 #include "modules/ChaoticSources.h"
 #include "modules/CoreUtilities.h"
@@ -247,6 +248,9 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::prismTable:
             processPrismTable (context);
             break;
+        case ModuleType::phaseCanopy:
+            processPhaseCanopy (context);
+            break;
         default:
             break;
     }
@@ -333,6 +337,9 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::rhythmLattice:
             slot.resetState<RhythmLatticeState>();
+            break;
+        case ModuleType::phaseCanopy:
+            slot.resetState<PhaseCanopyState>();
             break;
         default:
             break;

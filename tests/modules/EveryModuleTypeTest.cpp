@@ -93,6 +93,7 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::windowScout,
     ModuleType::edgeLantern,
     ModuleType::decisionMesh,
+    ModuleType::phaseCanopy,
 };
 
 constexpr int chunks = 10; // of a tenth of a second each
