@@ -1,6 +1,7 @@
 #include "modules/ModuleFrame.h"
 
 #include "modules/AnalogOscillators.h"
+#include "modules/MemoryTerrace.h"
 #include "modules/PhaseCanopy.h"
 #include "modules/PrismTable.h"
 #include "modules/ChaoticSources.h"
@@ -251,6 +252,9 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::phaseCanopy:
             processPhaseCanopy (context);
             break;
+        case ModuleType::memoryTerrace:
+            processMemoryTerrace (context);
+            break;
         default:
             break;
     }
@@ -340,6 +344,9 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::phaseCanopy:
             slot.resetState<PhaseCanopyState>();
+            break;
+        case ModuleType::memoryTerrace:
+            slot.resetState<MemoryTerrace>();
             break;
         default:
             break;

@@ -94,6 +94,7 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::edgeLantern,
     ModuleType::decisionMesh,
     ModuleType::phaseCanopy,
+    ModuleType::memoryTerrace,
 };
 
 constexpr int chunks = 10; // of a tenth of a second each
