@@ -9,6 +9,7 @@
 #include "hosted/resonant/ResonantBodyPool.h"
 #include "hosted/spectrum/SpectrumVoicePool.h"
 #include "hosted/tidal/TidalFunctionPool.h"
+#include "modules/dsp/PrismWavetableBank.h"
 #include "hosted/vectorfold/VectorFoldPool.h"
 #include "modules/ModuleFrame.h"
 
@@ -88,6 +89,8 @@ RackEngine::RackEngine() : snapshots (std::make_unique<PatchSnapshot[]> (snapsho
     tables.compute();
     rampSamples = 240;
     resetMidiState();
+
+    wavetables = getPrismWavetableBank();
 
     spectrumVoicePool = std::make_unique<SpectrumVoicePool>();
     resonantBodyPool = std::make_unique<ResonantBodyPool>();

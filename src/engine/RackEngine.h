@@ -30,6 +30,7 @@
 namespace vemla::orvek
 {
 
+struct PrismWavetableBank;
 class SpectrumVoicePool;
 class ResonantBodyPool;
 class ParticleLoomPool;
@@ -229,6 +230,10 @@ public:
     float hostInputRight = 0.0f;
 
     TransportState transport;
+
+    // The shared wavetable bank, taken when the engine is built so the audio thread only reads it;
+    // released after the pools.
+    std::shared_ptr<const PrismWavetableBank> wavetables;
 
     // The hosted pools, in the order they are built (and the reverse of their destruction).
     std::unique_ptr<SpectrumVoicePool> spectrumVoicePool;

@@ -1,8 +1,6 @@
 #include "modules/ModuleFrame.h"
 
 #include "modules/AnalogOscillators.h"
-#include "modules/MemoryTerrace.h"
-#include "modules/PhaseCanopy.h"
 #include "modules/PrismTable.h"
 #include "modules/ChaoticSources.h"
 #include "modules/CoreUtilities.h"
@@ -249,12 +247,6 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::prismTable:
             processPrismTable (context);
             break;
-        case ModuleType::phaseCanopy:
-            processPhaseCanopy (context);
-            break;
-        case ModuleType::memoryTerrace:
-            processMemoryTerrace (context);
-            break;
         default:
             break;
     }
@@ -341,12 +333,6 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::rhythmLattice:
             slot.resetState<RhythmLatticeState>();
-            break;
-        case ModuleType::phaseCanopy:
-            slot.resetState<PhaseCanopyState>();
-            break;
-        case ModuleType::memoryTerrace:
-            slot.resetState<MemoryTerrace>();
             break;
         default:
             break;

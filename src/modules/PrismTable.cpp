@@ -21,20 +21,6 @@ constexpr float middleCHz = 261.62558f;
 constexpr float twoPi = 6.2831855f;
 constexpr float outputLimit = 10.0f;
 
-// Taken when the plug-in loads, so the audio thread only ever reads the bank. Should that first
-// build fail, the module stays silent rather than build on the audio thread.
-const std::shared_ptr<const PrismWavetableBank> wavetables = []
-{
-    try
-    {
-        return getPrismWavetableBank();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return std::shared_ptr<const PrismWavetableBank>{};
-    }
-}();
-
 double frac (double x) noexcept
 {
     return x - std::floor (x);
@@ -55,6 +41,7 @@ void processPrismTable (ModuleContext& m) noexcept
         p[i] = state.smoothers[i].output;
     const float coarse = p[0], fine = p[1], fmDepth = p[6], level = p[7], subLevel = p[8];
 
+    const auto& wavetables = m.engine.wavetables;
     if (wavetables == nullptr)
         return;
     const auto& bank = *wavetables;

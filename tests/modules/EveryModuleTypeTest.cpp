@@ -93,8 +93,6 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::windowScout,
     ModuleType::edgeLantern,
     ModuleType::decisionMesh,
-    ModuleType::phaseCanopy,
-    ModuleType::memoryTerrace,
 };
 
 constexpr int chunks = 10; // of a tenth of a second each
