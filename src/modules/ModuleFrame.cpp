@@ -11,6 +11,7 @@
 #include "modules/InlineEffects.h"
 #include "modules/MatrixSequencer.h"
 #include "modules/MidiBridges.h"
+#include "modules/PercussionVoices.h"
 #include "modules/RandomTextures.h"
 #include "modules/RhythmLatticeAndStateRiver.h"
 #include "modules/SamplePlayers.h"
@@ -247,6 +248,15 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::prismTable:
             processPrismTable (context);
             break;
+        case ModuleType::impactVoice:
+            processImpactVoice (context);
+            break;
+        case ModuleType::kineticSkin:
+            processKineticSkin (context);
+            break;
+        case ModuleType::alloySwarm:
+            processAlloySwarm (context);
+            break;
         default:
             break;
     }
@@ -256,6 +266,11 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
 {
     switch (slot.type)
     {
+        case ModuleType::impactVoice:
+        case ModuleType::kineticSkin:
+        case ModuleType::alloySwarm:
+            slot.resetState<PercussionState>();
+            break;
         case ModuleType::vcf:
             slot.resetState<VcfDisplayRecord>();
             break;

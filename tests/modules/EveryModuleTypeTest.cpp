@@ -93,6 +93,9 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::windowScout,
     ModuleType::edgeLantern,
     ModuleType::decisionMesh,
+    ModuleType::impactVoice,
+    ModuleType::kineticSkin,
+    ModuleType::alloySwarm,
 };
 
 constexpr int chunks = 10; // of a tenth of a second each
