@@ -8,6 +8,7 @@
 #include "modules/CoreVoices.h"
 #include "modules/LadderDiodeTwinFilters.h"
 #include "modules/EnvelopesAndGates.h"
+#include "modules/FunctionGenerators.h"
 #include "modules/InlineEffects.h"
 #include "modules/MatrixSequencer.h"
 #include "modules/MidiBridges.h"
@@ -257,6 +258,15 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::alloySwarm:
             processAlloySwarm (context);
             break;
+        case ModuleType::arcWeaver:
+            processArcWeaver (context);
+            break;
+        case ModuleType::waypointFunction:
+            processWaypointFunction (context);
+            break;
+        case ModuleType::curveAtelier:
+            processCurveAtelier (context);
+            break;
         default:
             break;
     }
@@ -348,6 +358,12 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::rhythmLattice:
             slot.resetState<RhythmLatticeState>();
+            break;
+        case ModuleType::arcWeaver:
+            slot.resetState<ArcWeaverState>();
+            break;
+        case ModuleType::curveAtelier:
+            slot.resetState<CurveAtelierState>();
             break;
         default:
             break;

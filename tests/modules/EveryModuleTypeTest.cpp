@@ -24,6 +24,9 @@ using namespace vemla::orvek::testing;
 namespace
 {
 const ModuleType builtModuleTypes[] = {
+    ModuleType::arcWeaver,
+    ModuleType::waypointFunction,
+    ModuleType::curveAtelier,
     ModuleType::midiCv,
     ModuleType::vco,
     ModuleType::vcf,
