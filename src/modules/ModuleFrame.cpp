@@ -20,6 +20,7 @@
 #include "modules/VoltageUtilities.h"
 #include "modules/MixersAndRouters.h"
 #include "modules/LogicAndGates.h"
+#include "modules/VoltageCarouselAndHarmonyGrid.h"
 
 namespace vemla::orvek
 {
@@ -267,6 +268,12 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::curveAtelier:
             processCurveAtelier (context);
             break;
+        case ModuleType::voltageCarousel:
+            processVoltageCarousel (context);
+            break;
+        case ModuleType::harmonyGrid:
+            processHarmonyGrid (context);
+            break;
         default:
             break;
     }
@@ -364,6 +371,12 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::curveAtelier:
             slot.resetState<CurveAtelierState>();
+            break;
+        case ModuleType::voltageCarousel:
+            slot.resetState<CarouselState>();
+            break;
+        case ModuleType::harmonyGrid:
+            slot.resetState<HarmonyGridState>();
             break;
         default:
             break;

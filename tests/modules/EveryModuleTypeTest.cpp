@@ -99,6 +99,8 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::impactVoice,
     ModuleType::kineticSkin,
     ModuleType::alloySwarm,
+    ModuleType::voltageCarousel,
+    ModuleType::harmonyGrid,
 };
 
 constexpr int chunks = 10; // of a tenth of a second each
