@@ -220,11 +220,12 @@ TEST (PercussionVoicesImpactVoice, ClapNoiseFollowsFourBurstsOverAFloorAndHasNoB
         const auto s = samplesOf (start), ms = samplesOf (0.001);
         EXPECT_GT (rms (v, s, s + ms), 2.0 * rms (v, s - ms, s)) << "burst at " << start;
     }
-    // Long after the bursts the floor of 0.22 remains, against the first burst's 1.22 (plus its
-    // followers' tails) in its first half millisecond.
+    // Long after the bursts only the floor of 0.22 remains (under a noise envelope of 1.8 s, about
+    // 0.92 at 0.15 s); the first half millisecond averages exp(-t / 2.5 ms) + 0.22 over it.
     const double floorRms = rms (v, samplesOf (0.1), samplesOf (0.2));
-    EXPECT_GT (floorRms, 0.0);
-    EXPECT_NEAR (rms (v, 0, samplesOf (0.0005)) / floorRms, (1.0 + std::exp (-0.1)) / 2.0 / 0.22 + 1.0, 1.5);
+    ASSERT_GT (floorRms, 0.0);
+    const double firstBurst = (1.0 + std::exp (-0.2)) / 2.0 + 0.22;
+    EXPECT_NEAR (rms (v, 0, samplesOf (0.0005)) / floorRms, firstBurst / (0.22 * std::exp (-0.15 / 1.8)), 1.0);
 }
 
 TEST (PercussionVoicesImpactVoice, EachChannelIsAVoiceStruckByItsOwnTrigger)
