@@ -20,6 +20,7 @@
 #include "modules/VoltageUtilities.h"
 #include "modules/MixersAndRouters.h"
 #include "modules/LogicAndGates.h"
+#include "modules/ImpulseTerrain.h"
 #include "modules/VoltageCarouselAndHarmonyGrid.h"
 
 namespace vemla::orvek
@@ -274,6 +275,9 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::harmonyGrid:
             processHarmonyGrid (context);
             break;
+        case ModuleType::impulseTerrain:
+            processImpulseTerrain (context);
+            break;
         default:
             break;
     }
@@ -377,6 +381,9 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::harmonyGrid:
             slot.resetState<HarmonyGridState>();
+            break;
+        case ModuleType::impulseTerrain:
+            slot.resetState<ImpulseTerrainState>();
             break;
         default:
             break;

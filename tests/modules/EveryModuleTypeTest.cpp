@@ -101,6 +101,7 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::alloySwarm,
     ModuleType::voltageCarousel,
     ModuleType::harmonyGrid,
+    ModuleType::impulseTerrain,
 };
 
 constexpr int chunks = 10; // of a tenth of a second each
