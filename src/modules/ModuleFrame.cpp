@@ -1,6 +1,8 @@
 #include "modules/ModuleFrame.h"
 
 #include "modules/AnalogOscillators.h"
+#include "modules/MemoryTerrace.h"
+#include "modules/PhaseCanopy.h"
 #include "modules/PrismTable.h"
 #include "modules/ChaoticSources.h"
 #include "modules/CoreUtilities.h"
@@ -278,6 +280,12 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::impulseTerrain:
             processImpulseTerrain (context);
             break;
+        case ModuleType::phaseCanopy:
+            processPhaseCanopy (context);
+            break;
+        case ModuleType::memoryTerrace:
+            processMemoryTerrace (context);
+            break;
         default:
             break;
     }
@@ -384,6 +392,12 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::impulseTerrain:
             slot.resetState<ImpulseTerrainState>();
+            break;
+        case ModuleType::phaseCanopy:
+            slot.resetState<PhaseCanopyState>();
+            break;
+        case ModuleType::memoryTerrace:
+            slot.resetState<MemoryTerrace>();
             break;
         default:
             break;

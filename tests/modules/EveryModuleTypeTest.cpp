@@ -102,6 +102,8 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::voltageCarousel,
     ModuleType::harmonyGrid,
     ModuleType::impulseTerrain,
+    ModuleType::phaseCanopy,
+    ModuleType::memoryTerrace,
 };
 
 constexpr int chunks = 10; // of a tenth of a second each
