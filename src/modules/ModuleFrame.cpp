@@ -4,6 +4,7 @@
 #include "modules/MemoryTerrace.h"
 #include "modules/PhaseCanopy.h"
 #include "modules/PrismTable.h"
+#include "modules/FormantRidge.h"
 #include "modules/ChaoticSources.h"
 #include "modules/CoreUtilities.h"
 #include "modules/ClocksAndDividers.h"
@@ -238,6 +239,9 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::formantChamber:
             processFormantChamber (context);
             break;
+        case ModuleType::formantRidge:
+            processFormantRidge (context);
+            break;
         case ModuleType::clockwork:
             processClockwork (context);
             break;
@@ -347,6 +351,9 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::formantChamber:
             slot.resetState<FormantChamberState>();
+            break;
+        case ModuleType::formantRidge:
+            slot.resetState<FormantRidgeState>();
             break;
         case ModuleType::dustChoir:
             slot.resetState<DustChoirState>();

@@ -59,6 +59,7 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::diodeRidge,
     ModuleType::twinMorph,
     ModuleType::formantChamber,
+    ModuleType::formantRidge,
     ModuleType::phaseAlloy,
     ModuleType::tetraFoundry,
     ModuleType::swarmHelix,
