@@ -5,6 +5,7 @@
 #include "modules/PhaseCanopy.h"
 #include "modules/PrismTable.h"
 #include "modules/FormantRidge.h"
+#include "modules/HarmonicBasin.h"
 #include "modules/ChaoticSources.h"
 #include "modules/CoreUtilities.h"
 #include "modules/ClocksAndDividers.h"
@@ -242,6 +243,9 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::formantRidge:
             processFormantRidge (context);
             break;
+        case ModuleType::harmonicBasin:
+            processHarmonicBasin (context);
+            break;
         case ModuleType::clockwork:
             processClockwork (context);
             break;
@@ -354,6 +358,9 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::formantRidge:
             slot.resetState<FormantRidgeState>();
+            break;
+        case ModuleType::harmonicBasin:
+            slot.resetState<HarmonicBasinState>();
             break;
         case ModuleType::dustChoir:
             slot.resetState<DustChoirState>();

@@ -60,6 +60,7 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::twinMorph,
     ModuleType::formantChamber,
     ModuleType::formantRidge,
+    ModuleType::harmonicBasin,
     ModuleType::phaseAlloy,
     ModuleType::tetraFoundry,
     ModuleType::swarmHelix,
