@@ -24,6 +24,7 @@
 #include "modules/VoltageUtilities.h"
 #include "modules/MixersAndRouters.h"
 #include "modules/LogicAndGates.h"
+#include "modules/SidebandWeave.h"
 #include "modules/ImpulseTerrain.h"
 #include "modules/VoltageCarouselAndHarmonyGrid.h"
 
@@ -294,6 +295,9 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::memoryTerrace:
             processMemoryTerrace (context);
             break;
+        case ModuleType::sidebandWeave:
+            processSidebandWeave (context);
+            break;
         default:
             break;
     }
@@ -412,6 +416,9 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::memoryTerrace:
             slot.resetState<MemoryTerrace>();
+            break;
+        case ModuleType::sidebandWeave:
+            initialiseSidebandWeave (slot);
             break;
         default:
             break;

@@ -106,6 +106,7 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::impulseTerrain,
     ModuleType::phaseCanopy,
     ModuleType::memoryTerrace,
+    ModuleType::sidebandWeave,
 };
 
 constexpr int chunks = 10; // of a tenth of a second each
