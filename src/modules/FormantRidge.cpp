@@ -6,6 +6,7 @@
 #include "modules/dsp/ClampedSvf.h"
 #include "modules/dsp/EdgeDetection.h"
 #include "modules/dsp/InputReading.h"
+#include "modules/dsp/PhaseAccumulator.h"
 #include "modules/dsp/Readout.h"
 #include "modules/dsp/Shaping.h"
 #include "modules/dsp/SignalGuards.h"
@@ -29,11 +30,6 @@ constexpr float vowelFormants[4][3] = {
     { 330.0f, 1840.0f, 2680.0f },
     { 590.0f, 910.0f, 2260.0f },
 };
-
-double frac (double x) noexcept
-{
-    return x - std::floor (x);
-}
 } // namespace
 
 FormantVowelCursor makeFormantVowelCursor (float terrain, float shiftOctaves) noexcept
@@ -96,8 +92,8 @@ void processFormantRidge (ModuleContext& m) noexcept
             storeReadout (m.readoutWord(), f);
 
         const float increment = std::clamp (f * sampleTime, 0.000001f, 0.45f);
-        voice.phase = frac (voice.phase + (double) increment);
-        subPhase = frac (subPhase + 0.5 * (double) increment);
+        advancePhase (voice.phase, increment);
+        advancePhase (subPhase, 0.5f * increment);
 
         const float t = (float) voice.phase;
         const float saw = 2.0f * t - 1.0f - polyBlep (t, increment);

@@ -7,6 +7,7 @@
 #include "engine/SignalTables.h"
 #include "modules/dsp/EdgeDetection.h"
 #include "modules/dsp/InputReading.h"
+#include "modules/dsp/PhaseAccumulator.h"
 #include "modules/dsp/Readout.h"
 #include "modules/dsp/SignalGuards.h"
 #include "modules/dsp/Subnormals.h"
@@ -22,11 +23,6 @@ constexpr float middleCHz = 261.62558f;
 constexpr float pi = 3.1415927f;
 constexpr float twoPi = 6.2831855f;
 constexpr float outputLimit = 10.0f;
-
-double frac (double x) noexcept
-{
-    return x - std::floor (x);
-}
 
 // The engine's sine table read with linear interpolation, or sinf without one.
 float sineOf (double phase01, const float* table) noexcept
@@ -151,7 +147,7 @@ HarmonicSums HarmonicBasinPartials::update (const HarmonicVoiceInputs& inputs, i
     for (int i = 0; i < harmonicPartialCount; ++i)
     {
         const float ratio = harmonicPartialRatio (i + 1, inputs.stretch);
-        phases[i] = frac (phases[i] + (double) (ratio * baseIncrement));
+        advancePhase (phases[i], ratio * baseIncrement);
         if (inputs.f0 * ratio >= limitHz)
         {
             current.all[i] = current.oddEven[i] = 0.0f;
@@ -218,7 +214,7 @@ void processHarmonicBasin (ModuleContext& m) noexcept
             partialsOfVoice.update (inputs, partialCount, sampleTime, m.engine.rampSamples, state.spectrum, sineTable);
         voice.phase = partialsOfVoice.phases[0];
 
-        subPhase = frac (subPhase + (double) (inputs.f0 * 0.5f * sampleTime));
+        advancePhase (subPhase, inputs.f0 * 0.5f * sampleTime);
 
         // The fold crossfades main into sin ((6 fold + 1) x pi / 2 x main).
         const float folded =
