@@ -1,0 +1,47 @@
+#pragma once
+// The fourteen types whose signal processing lives in the engine's hosted pools. Each sample
+// builds the type's input record from the slot's parameters and inputs, calls its pool once
+// (spectrum-voice once per voice), copies the result into the outputs and marks them written.
+// The record builders are separate so that what reaches each field can be checked on its own.
+
+#include "hosted/chance/ChanceGardenPool.h"
+#include "hosted/common/EffectInputs.h"
+#include "hosted/grain/GrainCitadelPool.h"
+#include "hosted/granular/GranularFieldPool.h"
+#include "hosted/particle/ParticleLoomPool.h"
+#include "hosted/resonant/ResonantBodyPool.h"
+#include "hosted/spectrum/SpectrumVoicePool.h"
+#include "hosted/tidal/TidalFunctionPool.h"
+#include "hosted/vectorfold/VectorFoldPool.h"
+#include "modules/ModuleFrame.h"
+
+namespace vemla::orvek
+{
+
+// The record of spectrum-voice voice v: channel v of every input.
+SpectrumVoiceInputs makeSpectrumVoiceInputs (const float* parameters, const PortArray& inputs, int voice) noexcept;
+// Voices = channel count of the pitch input clamped to 1..4.
+int spectrumVoiceCount (const PortArray& inputs) noexcept;
+ResonantBodyInputs makeResonantBodyInputs (const float* parameters, const PortArray& inputs) noexcept;
+ParticleLoomInputs makeParticleLoomInputs (const float* parameters, const PortArray& inputs) noexcept;
+TidalFunctionInputs makeTidalFunctionInputs (const float* parameters, const PortArray& inputs) noexcept;
+ChanceGardenInputs makeChanceGardenInputs (const float* parameters, const PortArray& inputs) noexcept;
+VectorFoldInputs makeVectorFoldInputs (const float* parameters, const PortArray& inputs) noexcept;
+GranularFieldInputs makeGranularFieldInputs (const float* parameters, const PortArray& inputs) noexcept;
+GrainCitadelInputs makeGrainCitadelInputs (const PortArray& inputs) noexcept;
+EffectInputs makeEffectInputs (const PortArray& inputs) noexcept;
+
+void processSpectrumVoice (ModuleContext& m) noexcept;
+void processResonantBody (ModuleContext& m) noexcept;
+void processParticleLoom (ModuleContext& m) noexcept;
+void processTidalFunction (ModuleContext& m) noexcept;
+void processChanceGarden (ModuleContext& m) noexcept;
+void processVectorFold (ModuleContext& m) noexcept;
+void processGranularField (ModuleContext& m) noexcept;
+void processGrainCitadel (ModuleContext& m) noexcept;
+// Echo-atlas, aether-vault and triad-furnace.
+void processDelayEffect (ModuleContext& m) noexcept;
+// Chrome-current, velvet-choir and drift-ensemble.
+void processModulationEffect (ModuleContext& m) noexcept;
+
+} // namespace vemla::orvek
