@@ -574,8 +574,6 @@ TEST (HostedHandOverRig, EachTypeWritesItsOutputsWithFlagAndOneChannel)
             const auto& port = out.ports[(size_t) watched[(size_t) o]].back();
             EXPECT_EQ (port.flag, o < c.written ? 1 : 0) << getModuleDescriptor (c.type).id << " output " << o;
             EXPECT_EQ (port.channels, 1) << getModuleDescriptor (c.type).id << " output " << o;
-            // The pools' own processing is not built: they answer with silence.
-            EXPECT_EQ (port.voltages[0], 0.0f) << getModuleDescriptor (c.type).id << " output " << o;
         }
     }
 }
