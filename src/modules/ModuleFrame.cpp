@@ -13,6 +13,7 @@
 #include "modules/LadderDiodeTwinFilters.h"
 #include "modules/EnvelopesAndGates.h"
 #include "modules/FunctionGenerators.h"
+#include "modules/HostedHandOver.h"
 #include "modules/InlineEffects.h"
 #include "modules/MatrixSequencer.h"
 #include "modules/MidiBridges.h"
@@ -24,6 +25,7 @@
 #include "modules/VoltageUtilities.h"
 #include "modules/MixersAndRouters.h"
 #include "modules/LogicAndGates.h"
+#include "modules/SidebandWeave.h"
 #include "modules/ImpulseTerrain.h"
 #include "modules/VoltageCarouselAndHarmonyGrid.h"
 
@@ -294,6 +296,43 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::memoryTerrace:
             processMemoryTerrace (context);
             break;
+        case ModuleType::sidebandWeave:
+            processSidebandWeave (context);
+            break;
+        case ModuleType::spectrumVoice:
+            processSpectrumVoice (context);
+            break;
+        case ModuleType::resonantBody:
+            processResonantBody (context);
+            break;
+        case ModuleType::particleLoom:
+            processParticleLoom (context);
+            break;
+        case ModuleType::tidalFunction:
+            processTidalFunction (context);
+            break;
+        case ModuleType::chanceGarden:
+            processChanceGarden (context);
+            break;
+        case ModuleType::vectorFold:
+            processVectorFold (context);
+            break;
+        case ModuleType::granularField:
+            processGranularField (context);
+            break;
+        case ModuleType::grainCitadel:
+            processGrainCitadel (context);
+            break;
+        case ModuleType::echoAtlas:
+        case ModuleType::aetherVault:
+        case ModuleType::triadFurnace:
+            processDelayEffect (context);
+            break;
+        case ModuleType::chromeCurrent:
+        case ModuleType::velvetChoir:
+        case ModuleType::driftEnsemble:
+            processModulationEffect (context);
+            break;
         default:
             break;
     }
@@ -412,6 +451,9 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
             break;
         case ModuleType::memoryTerrace:
             slot.resetState<MemoryTerrace>();
+            break;
+        case ModuleType::sidebandWeave:
+            initialiseSidebandWeave (slot);
             break;
         default:
             break;

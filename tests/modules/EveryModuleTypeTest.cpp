@@ -106,6 +106,21 @@ const ModuleType builtModuleTypes[] = {
     ModuleType::impulseTerrain,
     ModuleType::phaseCanopy,
     ModuleType::memoryTerrace,
+    ModuleType::sidebandWeave,
+    ModuleType::spectrumVoice,
+    ModuleType::resonantBody,
+    ModuleType::particleLoom,
+    ModuleType::tidalFunction,
+    ModuleType::chanceGarden,
+    ModuleType::vectorFold,
+    ModuleType::granularField,
+    ModuleType::grainCitadel,
+    ModuleType::echoAtlas,
+    ModuleType::aetherVault,
+    ModuleType::triadFurnace,
+    ModuleType::chromeCurrent,
+    ModuleType::velvetChoir,
+    ModuleType::driftEnsemble,
 };
 
 constexpr int chunks = 10; // of a tenth of a second each
