@@ -291,17 +291,18 @@ TEST (SidebandWeaveModule, UnconnectedRightTakesTheLeftInput)
     {
         SCOPED_TRACE (rightConnected);
         Rig rig;
-        TestSource source (rig);
+        TestSource silence (rig); // 0 V into RIGHT when connected
         auto weave = rig.add (ModuleType::sidebandWeave);
-        rig.connect (source.id(), 0, weave, 0);
+        auto vco = rig.add (ModuleType::vco);
+        rig.connect (vco, 0, weave, 0);
         if (rightConnected)
-            rig.connect (source.id(), 1, weave, 1);
-        source.setRandom (0, 1);
+            rig.connect (silence.id(), 0, weave, 1);
         rig.setParameter (weave, pSpread, 0.0f);
         const int plusL = rig.watch (weave, 0), plusR = rig.watch (weave, 1);
         auto out = rig.render (0.05);
+        EXPECT_GT (rms (out.voltages (plusL)), 0.5);
         if (rightConnected)
-            EXPECT_NE (out.voltages (plusL), out.voltages (plusR));
+            EXPECT_EQ (peak (out.voltages (plusR)), 0.0f);
         else
             EXPECT_EQ (out.voltages (plusL), out.voltages (plusR));
         EXPECT_EQ (rig.engine().readSidebandSnapshot (weave).snapshot.normalled, rightConnected ? 0 : 1);
