@@ -21,7 +21,7 @@ inline constexpr std::uint32_t blankRandomState = 0x9E3779B9u;
 inline constexpr std::uint8_t noSequencerBank = 255;
 
 // Room for the largest per-type state record; a type's record must fit (checked at compile time).
-inline constexpr std::size_t typeStateCapacity = 8192;
+inline constexpr std::size_t typeStateCapacity = 32768; // sideband-weave's 16 stereo voices need 28.5 KB
 // Room for the largest display record that the engine publishes after each block.
 inline constexpr std::size_t displayRecordCapacity = 160;
 

@@ -8,7 +8,7 @@
 #include "modules/dsp/EdgeDetection.h"
 #include "modules/dsp/GatePulses.h"
 #include "modules/dsp/InputReading.h"
-#include "modules/dsp/PrismBankAtLoad.h"
+#include "modules/dsp/PrismWavetableBank.h"
 #include "modules/dsp/Readout.h"
 #include "modules/dsp/SignalGuards.h"
 #include "modules/dsp/Subnormals.h"
@@ -198,7 +198,7 @@ void processImpulseTerrain (ModuleContext& m) noexcept
     const float* p = smoothing.values;
     const int mode = std::clamp ((int) std::lround (p[pMode]), 0, 2);
 
-    const PrismWavetableBank* bank = prismBankTakenAtLoad();
+    const PrismWavetableBank* bank = m.engine.wavetables.get();
     if (bank == nullptr)
         return;
 

@@ -19,14 +19,14 @@
 #include "modules/MidiBridges.h"
 #include "modules/PercussionVoices.h"
 #include "modules/RandomTextures.h"
-#include "modules/RhythmLatticeAndStateRiver.h"
 #include "modules/SamplePlayers.h"
 #include "modules/SpectralFilters.h"
+#include "modules/RhythmLatticeAndStateRiver.h"
 #include "modules/VoltageUtilities.h"
 #include "modules/MixersAndRouters.h"
 #include "modules/LogicAndGates.h"
-#include "modules/SidebandWeave.h"
 #include "modules/ImpulseTerrain.h"
+#include "modules/SidebandWeave.h"
 #include "modules/VoltageCarouselAndHarmonyGrid.h"
 
 namespace vemla::orvek
@@ -113,42 +113,6 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::hitConstellation:
             processHitConstellation (context);
             break;
-        case ModuleType::sampleSlew:
-            processSampleSlew (context);
-            break;
-        case ModuleType::staticEcology:
-            processStaticEcology (context);
-            break;
-        case ModuleType::entropyAtlas:
-            processEntropyAtlas (context);
-            break;
-        case ModuleType::dustChoir:
-            processDustChoir (context);
-            break;
-        case ModuleType::chaosOrbit:
-            processChaosOrbit (context);
-            break;
-        case ModuleType::phaseAtlas:
-            processPhaseAtlas (context);
-            break;
-        case ModuleType::pitchCompass:
-            processPitchCompass (context);
-            break;
-        case ModuleType::voltagePalette:
-            processVoltagePalette (context);
-            break;
-        case ModuleType::mirrorLab:
-            processMirrorLab (context);
-            break;
-        case ModuleType::busBranch:
-            processBusBranch (context);
-            break;
-        case ModuleType::voltageAlgebra:
-            processVoltageAlgebra (context);
-            break;
-        case ModuleType::intervalLedger:
-            processIntervalLedger (context);
-            break;
         case ModuleType::crossroadsMatrix:
             processCrossroadsMatrix (context);
             break;
@@ -167,14 +131,77 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::vectorPlane:
             processVectorPlane (context);
             break;
-        case ModuleType::phaseAlloy:
-            processPhaseAlloy (context);
+        case ModuleType::logicArray:
+            processLogicArray (context);
             break;
-        case ModuleType::tetraFoundry:
-            processTetraFoundry (context);
+        case ModuleType::memoryGates:
+            processMemoryGates (context);
             break;
-        case ModuleType::swarmHelix:
-            processSwarmHelix (context);
+        case ModuleType::gateJury:
+            processGateJury (context);
+            break;
+        case ModuleType::windowScout:
+            processWindowScout (context);
+            break;
+        case ModuleType::edgeLantern:
+            processEdgeLantern (context);
+            break;
+        case ModuleType::decisionMesh:
+            processDecisionMesh (context);
+            break;
+        case ModuleType::clockwork:
+            processClockwork (context);
+            break;
+        case ModuleType::pulseOrchestra:
+            processPulseOrchestra (context);
+            break;
+        case ModuleType::eventOrvek:
+            processEventOrvek (context);
+            break;
+        case ModuleType::ratioMesh:
+            processRatioMesh (context);
+            break;
+        case ModuleType::pitchCompass:
+            processPitchCompass (context);
+            break;
+        case ModuleType::voltagePalette:
+            processVoltagePalette (context);
+            break;
+        case ModuleType::mirrorLab:
+            processMirrorLab (context);
+            break;
+        case ModuleType::rhythmLattice:
+            processRhythmLattice (context);
+            break;
+        case ModuleType::busBranch:
+            processBusBranch (context);
+            break;
+        case ModuleType::voltageAlgebra:
+            processVoltageAlgebra (context);
+            break;
+        case ModuleType::stateRiver:
+            processStateRiver (context);
+            break;
+        case ModuleType::intervalLedger:
+            processIntervalLedger (context);
+            break;
+        case ModuleType::sampleSlew:
+            processSampleSlew (context);
+            break;
+        case ModuleType::staticEcology:
+            processStaticEcology (context);
+            break;
+        case ModuleType::entropyAtlas:
+            processEntropyAtlas (context);
+            break;
+        case ModuleType::dustChoir:
+            processDustChoir (context);
+            break;
+        case ModuleType::chaosOrbit:
+            processChaosOrbit (context);
+            break;
+        case ModuleType::phaseAtlas:
+            processPhaseAtlas (context);
             break;
         case ModuleType::emberGate:
             processEmberGate (context);
@@ -200,29 +227,17 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::undertoneArray:
             processUndertoneArray (context);
             break;
-        case ModuleType::logicArray:
-            processLogicArray (context);
+        case ModuleType::prismTable:
+            processPrismTable (context);
             break;
-        case ModuleType::memoryGates:
-            processMemoryGates (context);
+        case ModuleType::phaseAlloy:
+            processPhaseAlloy (context);
             break;
-        case ModuleType::gateJury:
-            processGateJury (context);
+        case ModuleType::tetraFoundry:
+            processTetraFoundry (context);
             break;
-        case ModuleType::windowScout:
-            processWindowScout (context);
-            break;
-        case ModuleType::edgeLantern:
-            processEdgeLantern (context);
-            break;
-        case ModuleType::decisionMesh:
-            processDecisionMesh (context);
-            break;
-        case ModuleType::rhythmLattice:
-            processRhythmLattice (context);
-            break;
-        case ModuleType::stateRiver:
-            processStateRiver (context);
+        case ModuleType::swarmHelix:
+            processSwarmHelix (context);
             break;
         case ModuleType::spectralDelta:
             processSpectralDelta (context);
@@ -248,29 +263,17 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::harmonicBasin:
             processHarmonicBasin (context);
             break;
-        case ModuleType::clockwork:
-            processClockwork (context);
+        case ModuleType::phaseCanopy:
+            processPhaseCanopy (context);
             break;
-        case ModuleType::pulseOrchestra:
-            processPulseOrchestra (context);
+        case ModuleType::memoryTerrace:
+            processMemoryTerrace (context);
             break;
-        case ModuleType::eventOrvek:
-            processEventOrvek (context);
+        case ModuleType::voltageCarousel:
+            processVoltageCarousel (context);
             break;
-        case ModuleType::ratioMesh:
-            processRatioMesh (context);
-            break;
-        case ModuleType::prismTable:
-            processPrismTable (context);
-            break;
-        case ModuleType::impactVoice:
-            processImpactVoice (context);
-            break;
-        case ModuleType::kineticSkin:
-            processKineticSkin (context);
-            break;
-        case ModuleType::alloySwarm:
-            processAlloySwarm (context);
+        case ModuleType::harmonyGrid:
+            processHarmonyGrid (context);
             break;
         case ModuleType::arcWeaver:
             processArcWeaver (context);
@@ -281,23 +284,20 @@ void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArra
         case ModuleType::curveAtelier:
             processCurveAtelier (context);
             break;
-        case ModuleType::voltageCarousel:
-            processVoltageCarousel (context);
-            break;
-        case ModuleType::harmonyGrid:
-            processHarmonyGrid (context);
-            break;
         case ModuleType::impulseTerrain:
             processImpulseTerrain (context);
             break;
-        case ModuleType::phaseCanopy:
-            processPhaseCanopy (context);
-            break;
-        case ModuleType::memoryTerrace:
-            processMemoryTerrace (context);
-            break;
         case ModuleType::sidebandWeave:
             processSidebandWeave (context);
+            break;
+        case ModuleType::impactVoice:
+            processImpactVoice (context);
+            break;
+        case ModuleType::kineticSkin:
+            processKineticSkin (context);
+            break;
+        case ModuleType::alloySwarm:
+            processAlloySwarm (context);
             break;
         case ModuleType::spectrumVoice:
             processSpectrumVoice (context);
@@ -374,9 +374,6 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
         case ModuleType::matrixSequencer:
             slot.resetState<MatrixSequencerState>();
             break;
-        case ModuleType::pulseOrchestra:
-            slot.resetState<PulseOrchestraState>();
-            break;
         case ModuleType::spectralDelta:
             slot.resetState<SpectralDeltaState>();
             break;
@@ -401,23 +398,11 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
         case ModuleType::harmonicBasin:
             slot.resetState<HarmonicBasinState>();
             break;
-        case ModuleType::dustChoir:
-            slot.resetState<DustChoirState>();
-            break;
-        case ModuleType::chaosOrbit:
-            slot.resetState<ChaosOrbitState>();
-            break;
-        case ModuleType::phaseAtlas:
-            slot.resetState<PhaseAtlasState>();
+        case ModuleType::pulseOrchestra:
+            slot.resetState<PulseOrchestraState>();
             break;
         case ModuleType::pathfinder:
             slot.resetState<PathfinderState>();
-            break;
-        case ModuleType::emberGate:
-            slot.resetState<EmberGateState>();
-            break;
-        case ModuleType::contourBank:
-            slot.resetState<ContourBankState>();
             break;
         case ModuleType::memoryGates:
             slot.resetState<MemoryGatesState>();
@@ -431,11 +416,26 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
         case ModuleType::rhythmLattice:
             slot.resetState<RhythmLatticeState>();
             break;
-        case ModuleType::arcWeaver:
-            slot.resetState<ArcWeaverState>();
+        case ModuleType::dustChoir:
+            slot.resetState<DustChoirState>();
             break;
-        case ModuleType::curveAtelier:
-            slot.resetState<CurveAtelierState>();
+        case ModuleType::chaosOrbit:
+            slot.resetState<ChaosOrbitState>();
+            break;
+        case ModuleType::phaseAtlas:
+            slot.resetState<PhaseAtlasState>();
+            break;
+        case ModuleType::emberGate:
+            slot.resetState<EmberGateState>();
+            break;
+        case ModuleType::contourBank:
+            slot.resetState<ContourBankState>();
+            break;
+        case ModuleType::phaseCanopy:
+            slot.resetState<PhaseCanopyState>();
+            break;
+        case ModuleType::memoryTerrace:
+            slot.resetState<MemoryTerrace>();
             break;
         case ModuleType::voltageCarousel:
             slot.resetState<CarouselState>();
@@ -443,14 +443,14 @@ void initialiseModuleState (ModuleSlot& slot) noexcept
         case ModuleType::harmonyGrid:
             slot.resetState<HarmonyGridState>();
             break;
+        case ModuleType::arcWeaver:
+            slot.resetState<ArcWeaverState>();
+            break;
+        case ModuleType::curveAtelier:
+            slot.resetState<CurveAtelierState>();
+            break;
         case ModuleType::impulseTerrain:
             slot.resetState<ImpulseTerrainState>();
-            break;
-        case ModuleType::phaseCanopy:
-            slot.resetState<PhaseCanopyState>();
-            break;
-        case ModuleType::memoryTerrace:
-            slot.resetState<MemoryTerrace>();
             break;
         case ModuleType::sidebandWeave:
             initialiseSidebandWeave (slot);

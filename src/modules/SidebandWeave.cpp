@@ -142,19 +142,6 @@ double lerpMix (double dry, double wet, const SidebandSettings& settings) noexce
     return (dry + (wet - dry) * settings.mix) * settings.level;
 }
 
-template <typename State> State* stateIfItFits (ModuleSlot& slot) noexcept
-{
-    if constexpr (sizeof (State) <= typeStateCapacity)
-        return &slot.state<State>();
-    else
-        return nullptr;
-}
-
-template <typename State> void resetStateIfItFits (ModuleSlot& slot) noexcept
-{
-    if constexpr (sizeof (State) <= typeStateCapacity)
-        slot.resetState<State>();
-}
 } // namespace
 
 double HilbertNetwork::process (SidebandChannel& channel, double x) noexcept
@@ -217,21 +204,14 @@ SidebandOutputs SidebandWeave::processShifter (SidebandVoice& voice, double left
              lerpMix (dry[0], minus[0], settings), lerpMix (dry[1], minus[1], settings) };
 }
 
-bool sidebandWeaveFitsSlot() noexcept
-{
-    return sizeof (SidebandWeaveState) <= typeStateCapacity;
-}
-
 void initialiseSidebandWeave (ModuleSlot& slot) noexcept
 {
-    resetStateIfItFits<SidebandWeaveState> (slot);
+    slot.resetState<SidebandWeaveState>();
 }
 
 void processSidebandWeave (ModuleContext& m) noexcept
 {
-    auto* state = stateIfItFits<SidebandWeaveState> (m.slot);
-    if (state == nullptr)
-        return;
+    auto* state = &m.slot.state<SidebandWeaveState>();
 
     const auto& in = m.inputs;
     auto& out = m.outputs;

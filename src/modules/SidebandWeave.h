@@ -82,10 +82,8 @@ namespace HilbertNetwork
 double process (SidebandChannel& channel, double x) noexcept;
 } // namespace HilbertNetwork
 
-// The type state at its initial values. Its sixteen stereo voices need a type-state block of
-// sizeof (SidebandWeaveState); until the slot offers that much the type stays silent.
+// The type state at its initial values.
 void initialiseSidebandWeave (ModuleSlot& slot) noexcept;
-bool sidebandWeaveFitsSlot() noexcept;
 
 void processSidebandWeave (ModuleContext& m) noexcept;
 

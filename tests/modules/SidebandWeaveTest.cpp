@@ -90,10 +90,6 @@ double amplitudeAt (const std::vector<float>& v, double hz, std::size_t begin)
     return 2.0 * std::abs (sum) / window;
 }
 
-bool moduleFitsSlot()
-{
-    return sidebandWeaveFitsSlot();
-}
 } // namespace
 
 //==============================================================================
@@ -206,8 +202,6 @@ TEST (SidebandWeaveShifter, RegenerationFeedsBackBoundedAndZeroRemovesIt)
 //==============================================================================
 TEST (SidebandWeaveModule, SideFrequenciesFromShiftFineSpreadAndCv)
 {
-    if (! moduleFitsSlot())
-        GTEST_SKIP() << "the slot's type-state block is smaller than sideband-weave's sixteen voices";
 
     struct Case
     {
@@ -255,8 +249,6 @@ TEST (SidebandWeaveModule, SideFrequenciesFromShiftFineSpreadAndCv)
 
 TEST (SidebandWeaveModule, ShiftsARenderedSineAndDampingLimitIsFlagged)
 {
-    if (! moduleFitsSlot())
-        GTEST_SKIP() << "the slot's type-state block is smaller than sideband-weave's sixteen voices";
 
     Rig rig;
     auto weave = rig.add (ModuleType::sidebandWeave);
@@ -284,8 +276,6 @@ TEST (SidebandWeaveModule, ShiftsARenderedSineAndDampingLimitIsFlagged)
 
 TEST (SidebandWeaveModule, UnconnectedRightTakesTheLeftInput)
 {
-    if (! moduleFitsSlot())
-        GTEST_SKIP() << "the slot's type-state block is smaller than sideband-weave's sixteen voices";
 
     for (bool rightConnected : { false, true })
     {
@@ -311,8 +301,6 @@ TEST (SidebandWeaveModule, UnconnectedRightTakesTheLeftInput)
 
 TEST (SidebandWeaveModule, ChannelsAndBlockPeaks)
 {
-    if (! moduleFitsSlot())
-        GTEST_SKIP() << "the slot's type-state block is smaller than sideband-weave's sixteen voices";
 
     Rig rig;
     TestSource source (rig);
