@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace vemla::orvek
 {
@@ -228,7 +229,7 @@ void processSidebandWeave (ModuleContext& m) noexcept
 
     const double damping = std::clamp ((double) dampingHz, 20.0, 0.9 * rate);
     SidebandSettings settings;
-    settings.dampingCoefficient = 1.0 - std::exp (-2.0 * M_PI * damping * 0.5 / rate);
+    settings.dampingCoefficient = 1.0 - std::exp (-2.0 * std::numbers::pi * damping * 0.5 / rate);
     settings.mix = mix;
     settings.level = level;
     const double highestHz = 0.45 * rate;
