@@ -127,17 +127,24 @@ TEST (ImpulseTerrainContour, RisesAndFallsThroughItsShape)
         const char* name;
         float rise, power;
         std::vector<float> expected; // one per sample at 8 samples a second, last = ended
+        std::vector<int> stages;     // 1 rising, 2 falling (from the peak on), 0 ended
     };
     const Case cases[] = {
-        { "linear, rise half way", 0.5f, 1.0f, { 0.25f, 0.5f, 0.75f, 1.0f, 0.75f, 0.5f, 0.25f, 0.0f } },
+        { "linear, rise half way",
+          0.5f,
+          1.0f,
+          { 0.25f, 0.5f, 0.75f, 1.0f, 0.75f, 0.5f, 0.25f, 0.0f },
+          { 1, 1, 1, 2, 2, 2, 2, 0 } },
         { "power 4 bows both segments down",
           0.5f,
           4.0f,
-          { 0.00390625f, 0.0625f, 0.31640625f, 1.0f, 0.31640625f, 0.0625f, 0.00390625f, 0.0f } },
+          { 0.00390625f, 0.0625f, 0.31640625f, 1.0f, 0.31640625f, 0.0625f, 0.00390625f, 0.0f },
+          { 1, 1, 1, 2, 2, 2, 2, 0 } },
         { "a rise above 0.8 acts as 0.8",
           1.0f,
           1.0f,
-          { 0.15625f, 0.3125f, 0.46875f, 0.625f, 0.78125f, 0.9375f, 0.625f, 0.0f } },
+          { 0.15625f, 0.3125f, 0.46875f, 0.625f, 0.78125f, 0.9375f, 0.625f, 0.0f },
+          { 1, 1, 1, 1, 1, 1, 2, 0 } },
     };
     for (auto& c : cases)
     {
@@ -149,7 +156,7 @@ TEST (ImpulseTerrainContour, RisesAndFallsThroughItsShape)
             const bool ended = contour.advance (1.0f, c.rise, c.power, 8.0);
             EXPECT_FLOAT_EQ (contour.output, c.expected[i]) << i;
             EXPECT_EQ (ended, i + 1 == c.expected.size()) << i;
-            EXPECT_EQ (contour.stage, ended ? 0 : (contour.position < std::min (c.rise, 0.8f) ? 1 : 2)) << i;
+            EXPECT_EQ (contour.stage, c.stages[i]) << i;
         }
         EXPECT_EQ (contour.active, 0);
         EXPECT_FALSE (contour.advance (1.0f, c.rise, c.power, 8.0)); // an idle contour stays at 0
