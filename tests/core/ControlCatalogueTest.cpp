@@ -1,4 +1,5 @@
 #include "core/ModuleCatalogue.h"
+#include "support/CatalogueChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +46,6 @@ constexpr ControlTypeCounts controlTypes[] = {
     { ModuleType::phaseAtlas, 10, 12, 22 },
 };
 
-const std::set<std::string_view> catalogueUnits = {
-    "", "Hz", "s", "ms", "V", "st", "oct", "dB", "x", "BPM", "ct", "cent", "semi", "deg", "rad", "bit", "ppqn",
-    "step", "oct/V", "st/V", "Hz/V", "s/V", "%/V", "step/V", "cell/V",
-};
-
 // Interval-ledger's glide is logarithmic from 0 s: the normalisation falls back to a linear law for it.
 bool isLinearFallback (ModuleType type, std::string_view parameterId)
 {
@@ -68,19 +64,6 @@ void expectPort (ModuleType type, PortDirection direction, int index, const Port
     EXPECT_EQ (port->index, expected.index);
 }
 
-void expectParameter (ModuleType type, int index, const ParameterDescriptor& expected)
-{
-    SCOPED_TRACE (getModuleDescriptor (type).id);
-    auto parameter = getParameterDescriptor (type, index);
-    ASSERT_TRUE (parameter.has_value());
-    EXPECT_STREQ (parameter->id, expected.id);
-    EXPECT_STREQ (parameter->label, expected.label);
-    EXPECT_FLOAT_EQ (parameter->minimum, expected.minimum);
-    EXPECT_FLOAT_EQ (parameter->maximum, expected.maximum);
-    EXPECT_FLOAT_EQ (parameter->defaultValue, expected.defaultValue);
-    EXPECT_STREQ (parameter->unit, expected.unit);
-    EXPECT_EQ (parameter->logarithmic, expected.logarithmic);
-}
 } // namespace
 
 TEST (ControlCatalogue, CountsMatchTheCatalogueTable)
@@ -102,33 +85,11 @@ TEST (ControlCatalogue, PortsAreUniqueAndIndexedWithoutGaps)
         auto& row = getModuleDescriptor (expected.type);
         SCOPED_TRACE (row.id);
 
-        bool inputsDone = false;
+        test::expectInputsListedFirst (row);
         for (auto& port : row.ports)
-        {
-            // Inputs come first in the list.
-            if (port.direction == PortDirection::output)
-                inputsDone = true;
-            else
-                EXPECT_FALSE (inputsDone) << port.id;
             EXPECT_NE (std::string_view (port.id), "");
-            EXPECT_NE (std::string_view (port.label), "");
-        }
-
-        for (auto direction : { PortDirection::input, PortDirection::output })
-        {
-            const int count = direction == PortDirection::input ? row.numInputs() : row.numOutputs();
-            std::set<std::string> ids;
-            std::set<int> indices;
-            for (auto& port : row.ports)
-            {
-                if (port.direction != direction)
-                    continue;
-                EXPECT_TRUE (ids.insert (port.id).second) << "duplicate id " << port.id;
-                EXPECT_TRUE (indices.insert (port.index).second) << "duplicate index " << (int) port.index;
-            }
-            for (int i = 0; i < count; ++i)
-                EXPECT_NE (row.findPort (direction, i), nullptr) << "missing index " << i;
-        }
+        test::expectPortsWellFormed (row, PortDirection::input, row.numInputs());
+        test::expectPortsWellFormed (row, PortDirection::output, row.numOutputs());
     }
 }
 
@@ -142,11 +103,11 @@ TEST (ControlCatalogue, ParameterRangesAreSound)
         {
             SCOPED_TRACE (std::string (row.id) + " " + p.id);
             EXPECT_TRUE (ids.insert (p.id).second) << "duplicate id";
-            EXPECT_NE (std::string_view (p.label), "");
+            EXPECT_NE (std::string_view (p.label), ""); // flat degrees are labelled "b2", "b3", ...
             EXPECT_LT (p.minimum, p.maximum);
             EXPECT_GE (p.defaultValue, p.minimum);
             EXPECT_LE (p.defaultValue, p.maximum);
-            EXPECT_TRUE (catalogueUnits.count (p.unit) == 1) << "unit " << p.unit;
+            EXPECT_TRUE (test::isCatalogueUnit (p.unit)) << "unit " << p.unit;
             if (p.logarithmic && ! isLinearFallback (row.type, p.id))
             {
                 EXPECT_GT (p.minimum, 0.0f);
@@ -182,18 +143,18 @@ TEST (ControlCatalogue, SpotRowsMatchTheirTables)
     expectPort (ModuleType::phaseAtlas, in, 7, { "reset2", "RST 2", in, PortKind::gate, 7 });
     expectPort (ModuleType::busBranch, out, 11, { "d3", "D3", out, PortKind::cv, 11 });
 
-    expectParameter (ModuleType::eventOrvek, 6, { "widthB", "B WIDTH", 0.001f, 2.0f, 0.08f, "s", true });
-    expectParameter (ModuleType::pulseOrchestra, 18, { "clockMode", "CLOCK MODE", 0.0f, 1.0f, 0.0f, "", false });
-    expectParameter (ModuleType::pulseOrchestra, 26, { "rotateD", "D ROTATE", 0.0f, 15.0f, 0.0f, "step", false });
-    expectParameter (ModuleType::pulseOrchestra, 17, { "chanceD", "D CHANCE", 0.0f, 1.0f, 0.75f, "", false });
-    expectParameter (ModuleType::voltageCarousel, 6, { "bipolar", "POLARITY", 0.0f, 1.0f, 0.0f, "", false });
-    expectParameter (ModuleType::voltageCarousel, 11, { "step4", "STEP 4", 0.0f, 1.0f, 0.43f, "", false });
-    expectParameter (ModuleType::voltageCarousel, 29, { "widthCvDepth", "WIDTH CV", -20.0f, 20.0f, 10.0f, "%/V", false });
-    expectParameter (ModuleType::harmonyGrid, 12, { "degreeSharp4", "#4", 0.0f, 1.0f, 0.0f, "", false });
-    expectParameter (ModuleType::phaseAtlas, 0, { "rate", "MASTER RATE", 0.001f, 1000.0f, 1.0f, "Hz", true });
-    expectParameter (ModuleType::phaseAtlas, 20, { "depth4", "CV DEPTH 4", -2.0f, 2.0f, 1.0f, "oct/V", false });
-    expectParameter (ModuleType::rhythmLattice, 12, { "stepsD", "D STEPS", 1.0f, 16.0f, 7.0f, "", false });
-    expectParameter (ModuleType::ratioMesh, 9, { "ratioD", "D RATIO", 0.0f, 10.0f, 3.0f, "", false });
-    expectParameter (ModuleType::memoryGates, 2, { "modeB", "B MODE", 0.0f, 2.0f, 1.0f, "", false });
-    expectParameter (ModuleType::decisionMesh, 8, { "correlation", "CORRELATE", -1.0f, 1.0f, 0.0f, "", false });
+    test::expectParameterRow (ModuleType::eventOrvek, 6, { "widthB", "B WIDTH", 0.001f, 2.0f, 0.08f, "s", true });
+    test::expectParameterRow (ModuleType::pulseOrchestra, 18, { "clockMode", "CLOCK MODE", 0.0f, 1.0f, 0.0f, "", false });
+    test::expectParameterRow (ModuleType::pulseOrchestra, 26, { "rotateD", "D ROTATE", 0.0f, 15.0f, 0.0f, "step", false });
+    test::expectParameterRow (ModuleType::pulseOrchestra, 17, { "chanceD", "D CHANCE", 0.0f, 1.0f, 0.75f, "", false });
+    test::expectParameterRow (ModuleType::voltageCarousel, 6, { "bipolar", "POLARITY", 0.0f, 1.0f, 0.0f, "", false });
+    test::expectParameterRow (ModuleType::voltageCarousel, 11, { "step4", "STEP 4", 0.0f, 1.0f, 0.43f, "", false });
+    test::expectParameterRow (ModuleType::voltageCarousel, 29, { "widthCvDepth", "WIDTH CV", -20.0f, 20.0f, 10.0f, "%/V", false });
+    test::expectParameterRow (ModuleType::harmonyGrid, 12, { "degreeSharp4", "#4", 0.0f, 1.0f, 0.0f, "", false });
+    test::expectParameterRow (ModuleType::phaseAtlas, 0, { "rate", "MASTER RATE", 0.001f, 1000.0f, 1.0f, "Hz", true });
+    test::expectParameterRow (ModuleType::phaseAtlas, 20, { "depth4", "CV DEPTH 4", -2.0f, 2.0f, 1.0f, "oct/V", false });
+    test::expectParameterRow (ModuleType::rhythmLattice, 12, { "stepsD", "D STEPS", 1.0f, 16.0f, 7.0f, "", false });
+    test::expectParameterRow (ModuleType::ratioMesh, 9, { "ratioD", "D RATIO", 0.0f, 10.0f, 3.0f, "", false });
+    test::expectParameterRow (ModuleType::memoryGates, 2, { "modeB", "B MODE", 0.0f, 2.0f, 1.0f, "", false });
+    test::expectParameterRow (ModuleType::decisionMesh, 8, { "correlation", "CORRELATE", -1.0f, 1.0f, 0.0f, "", false });
 }

@@ -2,6 +2,7 @@
 // sample players, mixers and routers.
 
 #include "core/ModuleCatalogue.h"
+#include "support/CatalogueChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
 using namespace vemla::orvek;
 
@@ -53,17 +53,6 @@ constexpr CountCase coreTypes[] = {
     { ModuleType::midiTriggerGrid, 0, 16, 10 },
 };
 
-constexpr std::string_view knownUnits[] = {
-    "", "Hz", "s", "ms", "V", "st", "oct", "dB", "x", "BPM", "ct", "cent", "semi", "deg", "rad", "bit", "ppqn",
-    "step", "oct/V", "st/V", "Hz/V", "s/V", "%/V", "step/V", "cell/V",
-};
-
-bool isUpperCaseLabel (std::string_view label)
-{
-    return ! label.empty()
-           && std::none_of (label.begin(), label.end(), [] (char c) { return std::islower ((unsigned char) c); });
-}
-
 bool isLowerCamelId (std::string_view id)
 {
     return ! id.empty() && std::islower ((unsigned char) id.front())
@@ -81,18 +70,11 @@ void expectPort (const ModuleDescriptor& row, PortDirection direction, int index
     EXPECT_EQ (port->kind, kind);
 }
 
-void expectParameter (ModuleType type, int index, const ParameterDescriptor& expected)
+// The two smoothing times start at 0 s ("off") and are converted linearly.
+bool isSmoothingFromZero (ModuleType type, std::string_view parameterId)
 {
-    SCOPED_TRACE (std::string (getModuleDescriptor (type).id) + " parameter " + expected.id);
-    auto actual = getParameterDescriptor (type, index);
-    ASSERT_TRUE (actual.has_value());
-    EXPECT_STREQ (actual->id, expected.id);
-    EXPECT_STREQ (actual->label, expected.label);
-    EXPECT_FLOAT_EQ (actual->minimum, expected.minimum);
-    EXPECT_FLOAT_EQ (actual->maximum, expected.maximum);
-    EXPECT_FLOAT_EQ (actual->defaultValue, expected.defaultValue);
-    EXPECT_STREQ (actual->unit, expected.unit);
-    EXPECT_EQ (actual->logarithmic, expected.logarithmic);
+    return (type == ModuleType::midiExpressionBridge || type == ModuleType::midiControlBank)
+           && parameterId == "smoothing";
 }
 } // namespace
 
@@ -115,31 +97,11 @@ TEST (CoreCatalogue, PortsAreWellFormed)
         auto& row = getModuleDescriptor (c.type);
         SCOPED_TRACE (row.id);
 
-        // Inputs come first in the list.
-        auto firstOutput = std::find_if (row.ports.begin(), row.ports.end(),
-                                         [] (auto& p) { return p.direction == PortDirection::output; });
-        EXPECT_TRUE (std::all_of (firstOutput, row.ports.end(),
-                                  [] (auto& p) { return p.direction == PortDirection::output; }));
-
-        for (auto direction : { PortDirection::input, PortDirection::output })
-        {
-            std::set<std::string> ids;
-            std::vector<int> indices;
-            for (auto& port : row.ports)
-            {
-                if (port.direction != direction)
-                    continue;
-                SCOPED_TRACE (port.id);
-                EXPECT_TRUE (ids.insert (port.id).second) << "duplicate id";
-                EXPECT_TRUE (isLowerCamelId (port.id));
-                EXPECT_TRUE (isUpperCaseLabel (port.label));
-                EXPECT_LE ((int) port.kind, (int) PortKind::gate);
-                indices.push_back (port.index);
-            }
-            std::sort (indices.begin(), indices.end());
-            for (size_t i = 0; i < indices.size(); ++i)
-                EXPECT_EQ (indices[i], (int) i) << "indices must run 0..n-1 without gaps";
-        }
+        test::expectInputsListedFirst (row);
+        test::expectPortsWellFormed (row, PortDirection::input, row.numInputs());
+        test::expectPortsWellFormed (row, PortDirection::output, row.numOutputs());
+        for (auto& port : row.ports)
+            EXPECT_TRUE (isLowerCamelId (port.id)) << port.id;
     }
 }
 
@@ -149,22 +111,10 @@ TEST (CoreCatalogue, ParametersAreWellFormed)
     {
         auto& row = getModuleDescriptor (c.type);
         SCOPED_TRACE (row.id);
-        EXPECT_LE ((int) row.parameters.size(), maxParameters);
-
-        std::set<std::string> ids;
+        test::expectParametersWellFormed (row, isSmoothingFromZero);
+        test::expectParameterIdsUnique (row);
         for (auto& p : row.parameters)
-        {
-            SCOPED_TRACE (p.id);
-            EXPECT_TRUE (ids.insert (p.id).second) << "duplicate id";
-            EXPECT_TRUE (isLowerCamelId (p.id));
-            EXPECT_TRUE (isUpperCaseLabel (p.label));
-            EXPECT_LT (p.minimum, p.maximum);
-            EXPECT_GE (p.defaultValue, p.minimum);
-            EXPECT_LE (p.defaultValue, p.maximum);
-            EXPECT_NE (std::find (std::begin (knownUnits), std::end (knownUnits), std::string_view (p.unit)),
-                       std::end (knownUnits))
-                << "unit \"" << p.unit << "\"";
-        }
+            EXPECT_TRUE (isLowerCamelId (p.id)) << p.id;
     }
 }
 
@@ -187,16 +137,16 @@ TEST (CoreCatalogue, LogarithmicParametersHavePositiveMinimumsExceptSmoothing)
 
 TEST (CoreCatalogue, SpotChecksOfFullRows)
 {
-    expectParameter (ModuleType::vcf, 0, { "cutoff", "CUTOFF", 20.0f, 20000.0f, 1800.0f, "Hz", true });
-    expectParameter (ModuleType::vca, 0, { "gain", "BIAS", 0.0f, 1.0f, 0.0f, "", false });
-    expectParameter (ModuleType::adsr, 3, { "release", "RELEASE", 0.001f, 20.0f, 0.45f, "s", true });
-    expectParameter (ModuleType::matrixSequencer, 1, { "tempo", "TEMPO", 20.0f, 300.0f, 120.0f, "BPM", false });
-    expectParameter (ModuleType::stageMix, 13, { "panD", "D PAN", -1.0f, 1.0f, 0.0f, "", false });
-    expectParameter (ModuleType::crossroadsMatrix, 10, { "cTo3", "C TO 3", -1.0f, 1.0f, 1.0f, "", false });
-    expectParameter (ModuleType::sliceHarbor, 14, { "direction8", "8 DIRECTION", 0.0f, 1.0f, 0.0f, "", false });
-    expectParameter (ModuleType::midiPulseBridge, 0, { "division", "STEP DIVISION", 1.0f, 24.0f, 6.0f, "ppqn", false });
-    expectParameter (ModuleType::midiTriggerGrid, 5, { "noteF", "NOTE F", 0.0f, 127.0f, 43.0f, "", false });
-    expectParameter (ModuleType::hostInlet, 0, { "level", "INPUT LEVEL", 0.0f, 2.0f, 1.0f, "x", false });
+    test::expectParameterRow (ModuleType::vcf, 0, { "cutoff", "CUTOFF", 20.0f, 20000.0f, 1800.0f, "Hz", true });
+    test::expectParameterRow (ModuleType::vca, 0, { "gain", "BIAS", 0.0f, 1.0f, 0.0f, "", false });
+    test::expectParameterRow (ModuleType::adsr, 3, { "release", "RELEASE", 0.001f, 20.0f, 0.45f, "s", true });
+    test::expectParameterRow (ModuleType::matrixSequencer, 1, { "tempo", "TEMPO", 20.0f, 300.0f, 120.0f, "BPM", false });
+    test::expectParameterRow (ModuleType::stageMix, 13, { "panD", "D PAN", -1.0f, 1.0f, 0.0f, "", false });
+    test::expectParameterRow (ModuleType::crossroadsMatrix, 10, { "cTo3", "C TO 3", -1.0f, 1.0f, 1.0f, "", false });
+    test::expectParameterRow (ModuleType::sliceHarbor, 14, { "direction8", "8 DIRECTION", 0.0f, 1.0f, 0.0f, "", false });
+    test::expectParameterRow (ModuleType::midiPulseBridge, 0, { "division", "STEP DIVISION", 1.0f, 24.0f, 6.0f, "ppqn", false });
+    test::expectParameterRow (ModuleType::midiTriggerGrid, 5, { "noteF", "NOTE F", 0.0f, 127.0f, 43.0f, "", false });
+    test::expectParameterRow (ModuleType::hostInlet, 0, { "level", "INPUT LEVEL", 0.0f, 2.0f, 1.0f, "x", false });
 
     auto& sequencer = getModuleDescriptor (ModuleType::matrixSequencer);
     expectPort (sequencer, PortDirection::input, 3, "transpose", "TRANS", PortKind::pitch);

@@ -1,9 +1,8 @@
 #include "core/ModuleCatalogue.h"
+#include "support/CatalogueChecks.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -38,50 +37,6 @@ constexpr HostedType hostedTypes[] = {
     { ModuleType::driftEnsemble, 7, 5, 10, "1111111111" },
 };
 
-constexpr std::string_view knownUnits[] = {
-    "", "Hz", "s", "ms", "V", "st", "oct", "dB", "x", "BPM", "ct", "cent", "semi", "deg", "rad", "bit", "ppqn", "step",
-    "oct/V", "st/V", "Hz/V", "s/V", "%/V", "step/V", "cell/V",
-};
-
-bool isKnownUnit (std::string_view unit)
-{
-    for (auto known : knownUnits)
-        if (unit == known)
-            return true;
-    return false;
-}
-
-bool isUpperCaseLabel (std::string_view label)
-{
-    if (label.empty())
-        return false;
-    for (char c : label)
-        if (std::islower ((unsigned char) c))
-            return false;
-    return true;
-}
-
-void checkPortsOfDirection (const ModuleDescriptor& row, PortDirection direction, int expectedCount)
-{
-    std::set<std::string> ids;
-    std::set<int> indices;
-    for (auto& port : row.ports)
-    {
-        if (port.direction != direction)
-            continue;
-        EXPECT_TRUE (ids.insert (port.id).second) << "repeated port id " << port.id;
-        EXPECT_TRUE (indices.insert (port.index).second) << "repeated port index of " << port.id;
-        EXPECT_TRUE (isUpperCaseLabel (port.label)) << port.id;
-        EXPECT_LE ((int) port.kind, (int) PortKind::gate) << port.id;
-        EXPECT_EQ (row.findPort (direction, port.index), &port) << port.id;
-    }
-    ASSERT_EQ ((int) indices.size(), expectedCount);
-    if (expectedCount > 0)
-    {
-        EXPECT_EQ (*indices.begin(), 0);
-        EXPECT_EQ (*indices.rbegin(), expectedCount - 1);
-    }
-}
 } // namespace
 
 TEST (HostedCatalogue, CountsMatchTheCatalogueSummary)
@@ -102,15 +57,9 @@ TEST (HostedCatalogue, PortsAreNumberedWithoutGapsInputsFirst)
     {
         auto& row = getModuleDescriptor (expected.type);
         SCOPED_TRACE (row.id);
-        checkPortsOfDirection (row, PortDirection::input, expected.inputs);
-        checkPortsOfDirection (row, PortDirection::output, expected.outputs);
-
-        bool seenOutput = false;
-        for (auto& port : row.ports)
-        {
-            seenOutput = seenOutput || port.direction == PortDirection::output;
-            EXPECT_FALSE (seenOutput && port.direction == PortDirection::input) << "input after an output: " << port.id;
-        }
+        test::expectPortsWellFormed (row, PortDirection::input, expected.inputs);
+        test::expectPortsWellFormed (row, PortDirection::output, expected.outputs);
+        test::expectInputsListedFirst (row);
     }
 }
 
@@ -119,21 +68,9 @@ TEST (HostedCatalogue, ParameterRangesAreSound)
     for (auto& expected : hostedTypes)
     {
         auto& row = getModuleDescriptor (expected.type);
-        std::set<std::string> ids;
-        for (auto& p : row.parameters)
-        {
-            SCOPED_TRACE (std::string (row.id) + " " + p.id);
-            EXPECT_TRUE (ids.insert (p.id).second) << "repeated parameter id";
-            EXPECT_TRUE (isUpperCaseLabel (p.label));
-            EXPECT_LT (p.minimum, p.maximum);
-            EXPECT_GE (p.defaultValue, p.minimum);
-            EXPECT_LE (p.defaultValue, p.maximum);
-            EXPECT_TRUE (isKnownUnit (p.unit)) << p.unit;
-            if (p.logarithmic)
-            {
-                EXPECT_GT (p.minimum, 0.0f);
-            }
-        }
+        SCOPED_TRACE (row.id);
+        test::expectParametersWellFormed (row);
+        test::expectParameterIdsUnique (row);
     }
 }
 

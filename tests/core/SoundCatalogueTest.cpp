@@ -83,15 +83,7 @@ TEST_P (SoundCatalogueRow, PortsAreNumberedWithoutGapsAndInputsComeFirst)
     auto& row = getModuleDescriptor (GetParam().type);
     test::expectPortsWellFormed (row, PortDirection::input, GetParam().inputs);
     test::expectPortsWellFormed (row, PortDirection::output, GetParam().outputs);
-
-    bool seenOutput = false;
-    for (auto& port : row.ports)
-    {
-        if (port.direction == PortDirection::output)
-            seenOutput = true;
-        else
-            EXPECT_FALSE (seenOutput) << "input " << port.id << " listed after an output";
-    }
+    test::expectInputsListedFirst (row);
 }
 
 TEST_P (SoundCatalogueRow, ParametersHaveValidRangesDefaultsAndUnits)
@@ -170,18 +162,7 @@ TEST (SoundCatalogue, SpotParameterRowsMatchTheirModules)
         { ModuleType::arcWeaver, 7, { "curveB", "B CURVE", -1.0f, 1.0f, -0.2f, "", false } },
     };
     for (auto& r : rows)
-    {
-        SCOPED_TRACE (std::string (getModuleDescriptor (r.type).id) + " p" + std::to_string (r.index));
-        auto p = getParameterDescriptor (r.type, r.index);
-        ASSERT_TRUE (p.has_value());
-        EXPECT_EQ (std::string_view (p->id), r.expected.id);
-        EXPECT_EQ (std::string_view (p->label), r.expected.label);
-        EXPECT_FLOAT_EQ (p->minimum, r.expected.minimum);
-        EXPECT_FLOAT_EQ (p->maximum, r.expected.maximum);
-        EXPECT_FLOAT_EQ (p->defaultValue, r.expected.defaultValue);
-        EXPECT_EQ (std::string_view (p->unit), r.expected.unit);
-        EXPECT_EQ (p->logarithmic, r.expected.logarithmic);
-    }
+        test::expectParameterRow (r.type, r.index, r.expected);
 }
 
 } // namespace

@@ -54,8 +54,23 @@ inline void expectPortsWellFormed (const ModuleDescriptor& row, PortDirection di
     }
 }
 
-// Ranges, defaults, units and labels of every parameter of a row.
-inline void expectParametersWellFormed (const ModuleDescriptor& row)
+// All inputs are listed before the first output.
+inline void expectInputsListedFirst (const ModuleDescriptor& row)
+{
+    bool seenOutput = false;
+    for (auto& port : row.ports)
+    {
+        if (port.direction == PortDirection::output)
+            seenOutput = true;
+        else
+            EXPECT_FALSE (seenOutput) << "input " << port.id << " listed after an output";
+    }
+}
+
+// Ranges, defaults, units and labels of every parameter of a row. A logarithmic parameter needs
+// a positive minimum unless linearFallback names it as one normalised linearly from 0.
+inline void expectParametersWellFormed (const ModuleDescriptor& row,
+                                        bool (*linearFallback) (ModuleType, std::string_view) = nullptr)
 {
     EXPECT_LE ((int) row.parameters.size(), maxParameters);
     for (auto& p : row.parameters)
@@ -67,11 +82,34 @@ inline void expectParametersWellFormed (const ModuleDescriptor& row)
         EXPECT_GE (p.defaultValue, p.minimum);
         EXPECT_LE (p.defaultValue, p.maximum);
         EXPECT_TRUE (isCatalogueUnit (p.unit)) << '"' << p.unit << '"';
-        if (p.logarithmic)
+        if (p.logarithmic && ! (linearFallback != nullptr && linearFallback (row.type, p.id)))
         {
             EXPECT_GT (p.minimum, 0.0f);
         }
     }
+}
+
+// No two parameters of a row share an id (rows whose sections repeat their ids leave this out).
+inline void expectParameterIdsUnique (const ModuleDescriptor& row)
+{
+    std::set<std::string> ids;
+    for (auto& p : row.parameters)
+        EXPECT_TRUE (ids.insert (p.id).second) << "repeated parameter id " << p.id;
+}
+
+// One parameter row against the values its module states.
+inline void expectParameterRow (ModuleType type, int index, const ParameterDescriptor& expected)
+{
+    SCOPED_TRACE (std::string (getModuleDescriptor (type).id) + " parameter " + std::to_string (index));
+    auto actual = getParameterDescriptor (type, index);
+    ASSERT_TRUE (actual.has_value());
+    EXPECT_STREQ (actual->id, expected.id);
+    EXPECT_STREQ (actual->label, expected.label);
+    EXPECT_FLOAT_EQ (actual->minimum, expected.minimum);
+    EXPECT_FLOAT_EQ (actual->maximum, expected.maximum);
+    EXPECT_FLOAT_EQ (actual->defaultValue, expected.defaultValue);
+    EXPECT_STREQ (actual->unit, expected.unit);
+    EXPECT_EQ (actual->logarithmic, expected.logarithmic);
 }
 
 } // namespace vemla::orvek::test
