@@ -2,6 +2,7 @@
 // MIDI clock and host transport: voltages, gate and pulse timing in samples, channel counts and
 // readouts.
 
+#include "support/GateTiming.h"
 #include "support/ModuleReadings.h"
 #include "support/Rig.h"
 #include "support/SignalAnalysis.h"
@@ -19,24 +20,6 @@ namespace
 MidiVoice heldVoice (int note, float velocity, std::uint64_t age = 1)
 {
     return { true, (std::uint8_t) note, velocity, age };
-}
-
-// Sample indices where a gate output rises to 10 V.
-std::vector<std::size_t> risingEdges (const std::vector<float>& volts)
-{
-    std::vector<std::size_t> edges;
-    for (std::size_t i = 0; i < volts.size(); ++i)
-        if (volts[i] >= 1.0f && (i == 0 || volts[i - 1] < 1.0f))
-            edges.push_back (i);
-    return edges;
-}
-
-std::size_t highRun (const std::vector<float>& volts, std::size_t from)
-{
-    std::size_t i = from;
-    while (i < volts.size() && volts[i] >= 1.0f)
-        ++i;
-    return i - from;
 }
 } // namespace
 
