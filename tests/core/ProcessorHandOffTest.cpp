@@ -6,6 +6,7 @@
 #include "core/RackStore.h"
 #include "engine/PatchSnapshot.h"
 #include "hosted/grain/GrainBank.h"
+#include "support/SnapshotModules.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,6 @@ RackState defaultPatchWith (std::initializer_list<ModuleType> types)
     rack.rows = 8;
     rack.columns = 240;
     return rack;
-}
-
-const SnapshotModule* findModule (const PatchSnapshot& snapshot, std::uint32_t id)
-{
-    for (size_t i = 0; i < (size_t) snapshot.moduleCount; ++i)
-        if (snapshot.modules[i].moduleId == id)
-            return &snapshot.modules[i];
-    return nullptr;
 }
 
 // Publishes and returns the snapshot it wrote (the engine has not taken it yet).

@@ -7,6 +7,7 @@
 #include "core/RackStore.h"
 #include "engine/PatchSnapshot.h"
 #include "support/SampleFixtures.h"
+#include "support/SnapshotModules.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +39,6 @@ RackState defaultPatchWith (std::initializer_list<ModuleType> types)
     for (auto type : types)
         addDefaultPatchModule (rack, rack.nextModuleId++, type, 60, row++);
     return rack;
-}
-
-const SnapshotModule* findModule (const PatchSnapshot& snapshot, std::uint32_t id)
-{
-    for (size_t i = 0; i < (size_t) snapshot.moduleCount; ++i)
-        if (snapshot.modules[i].moduleId == id)
-            return &snapshot.modules[i];
-    return nullptr;
 }
 
 float hostValue (OrvekProcessor& p, int index)
