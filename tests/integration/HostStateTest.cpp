@@ -7,6 +7,7 @@
 // plug-in's bytes out of that and put crafted ones in.
 
 #include "../support/PatchFileFixtures.h"
+#include "../support/PluginRackControls.h"
 #include "../support/TemporaryFolder.h"
 #include "../support/ValueTreeComparison.h"
 #include "host/HeadlessHost.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace vemla::orvek::host;
+using vemla::orvek::testing::rackControls;
 using vemla::orvek::testing::compareTrees;
 using vemla::orvek::testing::nestedTreeBytes;
 using vemla::orvek::testing::streamOf;
@@ -88,15 +90,6 @@ juce::ValueTree childWith (const juce::ValueTree& root, const char* type, const 
         if (child.hasType (type) && (juce::int64) child.getProperty (property) == value)
             return child;
     return {};
-}
-
-std::vector<juce::AudioProcessorParameter*> rackControls (juce::AudioPluginInstance& plugin)
-{
-    std::vector<juce::AudioProcessorParameter*> result;
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->isAutomatable() && parameter != plugin.getBypassParameter())
-            result.push_back (parameter);
-    return result;
 }
 
 // Middle C through the rack's voice: finite, and loud enough to hear.

@@ -3,6 +3,7 @@
 // and independent instances. A host never sees the input-only channels the processor clears, so
 // that is checked in-process.
 
+#include "../support/PluginRackControls.h"
 #include "host/HeadlessHost.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 using namespace vemla::orvek::host;
+using vemla::orvek::testing::rackControls;
 
 namespace
 {
@@ -21,16 +23,6 @@ LoadedPlugin loadBuiltPlugin (int blockSize = 512)
     auto loaded = loadPlugin (ORVEK_VST3_BUNDLE, rate, blockSize);
     EXPECT_TRUE (loaded.error.isEmpty()) << loaded.error;
     return loaded;
-}
-
-std::vector<juce::AudioProcessorParameter*> rackControls (juce::AudioPluginInstance& plugin)
-{
-    std::vector<juce::AudioProcessorParameter*> result;
-    // The VST3 wrapper adds an automatable "Bypass" of its own.
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->isAutomatable() && parameter != plugin.getBypassParameter())
-            result.push_back (parameter);
-    return result;
 }
 
 juce::MidiMessageSequence sequenceOf (std::initializer_list<std::pair<double, juce::MidiMessage>> events)
