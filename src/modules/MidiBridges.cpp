@@ -4,6 +4,7 @@
 #include "modules/MidiBridges.h"
 
 #include "modules/dsp/EdgeDetection.h"
+#include "modules/dsp/HostPositionCap.h"
 #include "modules/dsp/Readout.h"
 #include "modules/dsp/SignalGuards.h"
 #include "modules/dsp/Subnormals.h"
@@ -114,7 +115,7 @@ void processMidiPulseBridge (ModuleContext& m) noexcept
         running = host.positionValid && host.playing;
         const double quarterNotes = host.positionValid ? std::max (host.position, 0.0) : 0.0;
         // 24 clocks per quarter note; capped so an endless position cannot overflow the index.
-        const auto index = (std::int64_t) std::floor (std::min (quarterNotes * 24.0, 0x1.0p62) + 0.000000001);
+        const auto index = (std::int64_t) std::floor (capPositionCount (quarterNotes * 24.0) + 0.000000001);
 
         if (bridge.lastHostClockIndex == noHostClockIndex)
         {
