@@ -3,11 +3,10 @@
 #include "core/PatchFileContainer.h"
 #include "core/PatchStream.h"
 #include "core/PatchTree.h"
+#include "support/PatchFileFixtures.h"
 #include "support/PatchFixtures.h"
 #include "support/RackComparison.h"
 #include "support/TemporaryFolder.h"
-
-#include <juce_cryptography/juce_cryptography.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +16,10 @@
 using namespace vemla::orvek;
 using vemla::orvek::testing::makeRichRack;
 using vemla::orvek::testing::normalisedRack;
+using vemla::orvek::testing::patchFileBytesOf;
+using vemla::orvek::testing::patchRootWithSchema;
+using vemla::orvek::testing::putLittleEndian32;
+using vemla::orvek::testing::streamOf;
 
 namespace
 {
@@ -57,48 +60,14 @@ protected:
     juce::File folder;
 };
 
-juce::MemoryBlock streamOf (const juce::ValueTree& tree)
-{
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    return out.getMemoryBlock();
-}
-
-void putUint32 (juce::MemoryBlock& block, size_t offset, std::uint32_t value)
-{
-    for (size_t b = 0; b < 4; ++b)
-        static_cast<std::uint8_t*> (block.getData())[offset + b] = (std::uint8_t) (value >> (8 * b));
-}
-
-// A container written by hand, so that any field can be wrong.
-juce::MemoryBlock containerOf (const juce::MemoryBlock& payload)
-{
-    juce::MemoryBlock file (48);
-    file.copyFrom ("VMOPATCH", 0, 8);
-    putUint32 (file, 8, 1);
-    putUint32 (file, 12, (std::uint32_t) payload.getSize());
-    const auto digest = juce::SHA256 (payload).getRawData();
-    file.copyFrom (digest.getData(), 16, 32);
-    file.append (payload.getData(), payload.getSize());
-    return file;
-}
-
-juce::ValueTree patchRoot (juce::var schema)
-{
-    juce::ValueTree root ("VEMLA_MODULAR_ORVEK_PATCH");
-    if (! schema.isVoid())
-        root.setProperty ("schema", schema, nullptr);
-    return root;
-}
-
 juce::MemoryBlock containerWithModule (std::function<void (juce::ValueTree&)> edit)
 {
-    auto root = patchRoot (6);
+    auto root = patchRootWithSchema (6);
     juce::ValueTree module ("MODULE");
     module.setProperty ("id", (juce::int64) 1, nullptr);
     edit (module);
     root.appendChild (module, nullptr);
-    return containerOf (streamOf (root));
+    return patchFileBytesOf (streamOf (root));
 }
 
 juce::MemoryBlock edited (juce::MemoryBlock block, std::function<void (juce::MemoryBlock&)> edit)
@@ -116,7 +85,7 @@ const juce::MemoryBlock& validPayload()
 
 TEST_F (PatchFile, LoadFixturesGiveTheirExactMessages)
 {
-    const auto valid = containerOf (validPayload());
+    const auto valid = patchFileBytesOf (validPayload());
     const auto damagedSequence = encodeSequencerBank (makeDefaultSequencerBank());
 
     struct Case
@@ -134,16 +103,16 @@ TEST_F (PatchFile, LoadFixturesGiveTheirExactMessages)
           "The patch file is incomplete or exceeds the 8 MB limit." },
         { "wrong magic", edited (valid, [] (auto& b) { b[7] = 'X'; }),
           "This is not a Vemla Modular Orvek patch file." },
-        { "version 2", edited (valid, [] (auto& b) { putUint32 (b, 8, 2); }),
+        { "version 2", edited (valid, [] (auto& b) { putLittleEndian32 (b, 8, 2); }),
           "This patch-file version is not supported by this build." },
-        { "version 0", edited (valid, [] (auto& b) { putUint32 (b, 8, 0); }),
+        { "version 0", edited (valid, [] (auto& b) { putLittleEndian32 (b, 8, 0); }),
           "This patch-file version is not supported by this build." },
         { "48 bytes, length 0",
-          edited (juce::MemoryBlock (valid.getData(), 48), [] (auto& b) { putUint32 (b, 12, 0); }),
+          edited (juce::MemoryBlock (valid.getData(), 48), [] (auto& b) { putLittleEndian32 (b, 12, 0); }),
           "The patch file has an invalid payload length." },
-        { "length 0", edited (valid, [] (auto& b) { putUint32 (b, 12, 0); }),
+        { "length 0", edited (valid, [] (auto& b) { putLittleEndian32 (b, 12, 0); }),
           "The patch file has an invalid payload length." },
-        { "length above 8 MB", edited (valid, [] (auto& b) { putUint32 (b, 12, 8388609); }),
+        { "length above 8 MB", edited (valid, [] (auto& b) { putLittleEndian32 (b, 12, 8388609); }),
           "The patch file has an invalid payload length." },
         { "one byte extra", edited (valid, [] (auto& b) { b.append ("", 1); }),
           "The patch file has an invalid payload length." },
@@ -153,19 +122,19 @@ TEST_F (PatchFile, LoadFixturesGiveTheirExactMessages)
           "The patch file is damaged: its checksum does not match." },
         { "flipped digest byte", edited (valid, [] (auto& b) { b[47] ^= 0x80; }),
           "The patch file is damaged: its checksum does not match." },
-        { "payload not a tree", containerOf (juce::MemoryBlock ("garbage", 7)),
+        { "payload not a tree", patchFileBytesOf (juce::MemoryBlock ("garbage", 7)),
           "The file does not contain a valid Orvek rack." },
-        { "another root type", containerOf (streamOf (juce::ValueTree ("SOMETHING_ELSE"))),
+        { "another root type", patchFileBytesOf (streamOf (juce::ValueTree ("SOMETHING_ELSE"))),
           "The file does not contain a valid Orvek rack." },
-        { "huge property count", containerOf (juce::MemoryBlock ("A\0\x04\xff\xff\xff\x7f", 7)),
+        { "huge property count", patchFileBytesOf (juce::MemoryBlock ("A\0\x04\xff\xff\xff\x7f", 7)),
           "The file does not contain a valid Orvek rack." },
-        { "schema 7", containerOf (streamOf (patchRoot (7))),
+        { "schema 7", patchFileBytesOf (streamOf (patchRootWithSchema (7))),
           "The rack in this file requires an unsupported patch version." },
-        { "schema 0", containerOf (streamOf (patchRoot (0))),
+        { "schema 0", patchFileBytesOf (streamOf (patchRootWithSchema (0))),
           "The rack in this file requires an unsupported patch version." },
-        { "no schema", containerOf (streamOf (patchRoot ({}))),
+        { "no schema", patchFileBytesOf (streamOf (patchRootWithSchema ({}))),
           "The rack in this file requires an unsupported patch version." },
-        { "schema 1", containerOf (streamOf (patchRoot (1))), "" },
+        { "schema 1", patchFileBytesOf (streamOf (patchRootWithSchema (1))), "" },
         { "module type 120", containerWithModule ([] (auto& m) { m.setProperty ("type", 120, nullptr); }),
           "The patch contains a module unavailable in this build." },
         { "module without type", containerWithModule ([] (auto&) {}),
@@ -205,7 +174,7 @@ TEST_F (PatchFile, FailedReadsLeaveThePayloadAndRackAlone)
 
     RackState rack;
     rack.columns = 99;
-    EXPECT_EQ (readPatchFilePayload (streamOf (patchRoot (7)), rack),
+    EXPECT_EQ (readPatchFilePayload (streamOf (patchRootWithSchema (7)), rack),
                "The rack in this file requires an unsupported patch version.");
     EXPECT_EQ (rack.columns, 99);
 }
@@ -214,7 +183,7 @@ TEST_F (PatchFile, HostStateAppliesAnySchemaThatAPatchFileRefuses)
 {
     for (int schema : { 0, 7, 100 })
     {
-        auto root = patchRoot (schema);
+        auto root = patchRootWithSchema (schema);
         root.setProperty ("columns", 100, nullptr);
         const auto bytes = streamOf (root);
         const auto rack = readHostStateStream (bytes.getData(), bytes.getSize());
@@ -233,7 +202,7 @@ TEST_F (PatchFile, WrittenFileIsHeaderAndPayloadExactly)
 
     juce::MemoryBlock content;
     ASSERT_TRUE (file.loadFileAsData (content));
-    EXPECT_EQ (content, containerOf (validPayload()));
+    EXPECT_EQ (content, patchFileBytesOf (validPayload()));
     EXPECT_EQ (content.getSize(), 48 + validPayload().getSize());
 
     juce::MemoryBlock payload;
@@ -281,7 +250,7 @@ TEST_F (PatchFile, SavingReplacesTheOldFileAndLeavesNoTemporaryFile)
 
     juce::MemoryBlock content;
     ASSERT_TRUE (file.loadFileAsData (content));
-    EXPECT_EQ (content, containerOf (shortPayload));
+    EXPECT_EQ (content, patchFileBytesOf (shortPayload));
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 
