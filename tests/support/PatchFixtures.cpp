@@ -2,6 +2,7 @@
 
 #include "core/RackStore.h"
 #include "hosted/grain/GrainBank.h"
+#include "support/ValueTreeComparison.h"
 
 namespace vemla::orvek::testing
 {
@@ -154,28 +155,11 @@ RackState makeRichRack()
 
 juce::String describeProperties (const juce::ValueTree& node)
 {
-    auto kindOf = [] (const juce::var& v) -> juce::String
-    {
-        if (v.isInt())
-            return "int";
-        if (v.isInt64())
-            return "int64";
-        if (v.isDouble())
-            return "double";
-        if (v.isBool())
-            return "bool";
-        if (v.isString())
-            return "text";
-        if (v.isBinaryData())
-            return "block";
-        return "other";
-    };
-
     juce::StringArray parts;
     for (int i = 0; i < node.getNumProperties(); ++i)
     {
         const auto name = node.getPropertyName (i);
-        parts.add (name.toString() + ":" + kindOf (node[name]));
+        parts.add (name.toString() + ":" + propertyKindOf (node[name]));
     }
     return parts.joinIntoString (" ");
 }
