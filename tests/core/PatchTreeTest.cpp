@@ -3,6 +3,7 @@
 #include "core/PatchTree.h"
 #include "core/PatchStream.h"
 #include "hosted/grain/GrainBank.h"
+#include "support/GrainBankFixtures.h"
 #include "support/PatchFixtures.h"
 #include "support/RackComparison.h"
 
@@ -14,7 +15,6 @@
 
 using namespace vemla::orvek;
 using vemla::orvek::testing::describeProperties;
-using vemla::orvek::testing::makeGrainBankBlob;
 using vemla::orvek::testing::makeRichRack;
 using vemla::orvek::testing::normalisedRack;
 

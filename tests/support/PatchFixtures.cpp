@@ -2,30 +2,11 @@
 
 #include "core/RackStore.h"
 #include "hosted/grain/GrainBank.h"
+#include "support/GrainBankFixtures.h"
 #include "support/ValueTreeComparison.h"
 
 namespace vemla::orvek::testing
 {
-
-std::vector<std::uint32_t> makeGrainBankBlob (std::uint32_t mode, std::uint32_t quality, std::uint32_t fill)
-{
-    const bool mono = (quality & 1) != 0;
-    const auto bufferBytes = mono ? GrainBankBlob::monoBufferBytes : GrainBankBlob::stereoBufferBytes;
-    const std::uint32_t head = mode == 3 ? 0 : 123;
-
-    std::vector<std::uint32_t> words{
-        GrainBankBlob::magic, 0x00010000u + (mode << 8) + quality,   0, 0, GrainBankBlob::statTag, 12, head,
-        mono ? 0u : head,     quality | ((mode == 3 ? 1u : 0u) << 8)
-    };
-    for (int c = 0; c < (mono ? 1 : 2); ++c)
-    {
-        words.push_back (GrainBankBlob::buffTag);
-        words.push_back (bufferBytes);
-        words.resize (words.size() + bufferBytes / 4, fill + (std::uint32_t) c);
-    }
-    words[2] = (std::uint32_t) words.size() - 4;
-    return words;
-}
 
 namespace
 {
@@ -125,8 +106,8 @@ RackState makeRichRack()
     rack.findPlacement (5)->sequencerBank = makeEditedBank();
 
     auto banks = std::make_shared<GrainBankSet>();
-    banks->banks[0] = makeGrainBankBlob (1, 1, 0x11111111);
-    banks->banks[2] = makeGrainBankBlob (3, 0, 0x33333333);
+    banks->banks[0] = makeGrainBankBlob (1, 1, 123);
+    banks->banks[2] = makeGrainBankBlob (3, 0, 0, 0);
     rack.findPlacement (6)->grainBanks = banks;
 
     auto& drums = rack.findPlacement (7)->samples;

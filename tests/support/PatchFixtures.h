@@ -1,19 +1,12 @@
 #pragma once
-// Racks and blobs for the patch tree and patch-file tests: a rack that uses every field the patch
-// keeps, and well-formed grain-bank blobs.
+// Racks for the patch tree and patch-file tests: a rack that uses every field the patch keeps.
 
 #include "core/RackModel.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <cstdint>
-#include <vector>
-
 namespace vemla::orvek::testing
 {
-
-// A complete blob: mode 0..3, quality bit 0 one channel, bit 1 low fidelity; payload words = fill.
-std::vector<std::uint32_t> makeGrainBankBlob (std::uint32_t mode, std::uint32_t quality, std::uint32_t fill);
 
 // Guide, workshop (morph, locks, macros, scenes), a bound, a reserved and a valued host control,
 // a matrix sequencer with an edited bank, a grain-citadel with banks A and C, samples in three
