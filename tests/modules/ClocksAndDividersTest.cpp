@@ -7,6 +7,7 @@
 #include "support/ModuleReadings.h"
 #include "support/Rig.h"
 #include "support/SignalAnalysis.h"
+#include "support/Tape.h"
 #include "support/TestSource.h"
 
 #include <gtest/gtest.h>
@@ -19,41 +20,6 @@ using namespace vemla::orvek::testing;
 
 namespace
 {
-// Records watched outputs across many renders, so a test can script its inputs between them.
-class Tape
-{
-public:
-    explicit Tape (Rig& r) : rig (r) {}
-
-    int watch (std::uint32_t moduleId, int output)
-    {
-        ports.emplace_back();
-        return rig.watch (moduleId, output);
-    }
-
-    void run (std::int64_t samples)
-    {
-        const auto out = rig.renderSamples (samples);
-        for (std::size_t w = 0; w < ports.size(); ++w)
-            ports[w].insert (ports[w].end(), out.ports[w].begin(), out.ports[w].end());
-    }
-
-    std::vector<float> volts (int watchIndex, int channel = 0) const
-    {
-        std::vector<float> values;
-        for (const auto& port : ports[(size_t) watchIndex])
-            values.push_back (port.voltages[channel]);
-        return values;
-    }
-
-    int channelsNow (int watchIndex) const { return ports[(size_t) watchIndex].back().channels; }
-    std::size_t length() const { return ports.empty() ? 0 : ports[0].size(); }
-
-private:
-    Rig& rig;
-    std::vector<std::vector<PortValue>> ports;
-};
-
 // count pulses of highSamples at 10 V on a source output, one every periodSamples.
 void clockPulses (TestSource& source, int output, Tape& tape, int count, int periodSamples, int highSamples = 10)
 {

@@ -5,6 +5,7 @@
 #include "support/GateTiming.h"
 #include "support/ModuleReadings.h"
 #include "support/Rig.h"
+#include "support/Tape.h"
 #include "support/TestSource.h"
 
 #include <gtest/gtest.h>
@@ -25,19 +26,12 @@ struct ScriptedRig
     explicit ScriptedRig (ModuleType type, double sampleRate = 48000.0) : rig (sampleRate), moduleId (rig.add (type))
     {
         for (int o = 0; o < RackEngine::outputCountOf (type); ++o)
-            rig.watch (moduleId, o);
-        recorded.resize ((size_t) RackEngine::outputCountOf (type));
+            tape.watch (moduleId, o);
     }
 
     void patch (int input) { rig.connect (source.id(), input, moduleId, input); }
     void hold (int input, float volts) { source.set (input, volts); }
-
-    void run (std::int64_t samples)
-    {
-        const auto out = rig.renderSamples (samples);
-        for (std::size_t w = 0; w < recorded.size(); ++w)
-            recorded[w].insert (recorded[w].end(), out.ports[w].begin(), out.ports[w].end());
-    }
+    void run (std::int64_t samples) { tape.run (samples); }
 
     // A 10 V pulse `high` samples long on the input, then low for the rest of `period`.
     void pulse (int input, std::int64_t period, std::int64_t high = 10)
@@ -48,20 +42,13 @@ struct ScriptedRig
         run (period - high);
     }
 
-    std::vector<float> volts (int output, int channel = 0) const
-    {
-        std::vector<float> v;
-        for (auto& port : recorded[(size_t) output])
-            v.push_back (port.voltages[channel]);
-        return v;
-    }
-
-    std::int64_t now() const { return (std::int64_t) recorded.front().size(); }
+    std::vector<float> volts (int output, int channel = 0) const { return tape.volts (output, channel); }
+    std::int64_t now() const { return (std::int64_t) tape.length(); }
 
     Rig rig;
     TestSource source{ rig };
     std::uint32_t moduleId;
-    std::vector<std::vector<PortValue>> recorded;
+    Tape tape{ rig };
 };
 
 enum LatticeInput
@@ -151,7 +138,7 @@ TEST (RhythmLatticeAndStateRiverLattice, GatesLastHalfTheMeasuredClockPeriod)
     EXPECT_EQ (highRun (gate, 24000), 12000u);
     EXPECT_EQ (highRun (gate, 72000), 12000u);
     EXPECT_EQ (highRun (gate, 96000), 1000u + 500u) << "the next clock restarts the open gate at its new length";
-    EXPECT_EQ (s.recorded[0].back().channels, 1);
+    EXPECT_EQ (s.tape.channelsNow (0), 1);
 }
 
 TEST (RhythmLatticeAndStateRiverLattice, CyclePulsesOnStepZeroOfEachLaneIncludingAfterAReset)
@@ -286,7 +273,7 @@ std::string stagesOf (const ScriptedRig& s, int channel = 0)
     std::string stages;
     for (int k = 0; k < 8; ++k)
     {
-        const float v = s.recorded[(size_t) k].back().voltages[channel];
+        const float v = s.tape.volts (k, channel).back();
         stages += v == 10.0f ? '1' : v == 0.0f ? '0' : '?';
     }
     return stages;
@@ -402,8 +389,8 @@ TEST (RhythmLatticeAndStateRiverRiver, EachChannelKeepsItsOwnRegister)
         s.hold (riverClockIn, 0.0f);
         s.run (5);
     }
-    EXPECT_EQ (s.recorded[0].back().channels, 3);
-    EXPECT_EQ (s.recorded[7].back().channels, 3);
+    EXPECT_EQ (s.tape.channelsNow (0), 3);
+    EXPECT_EQ (s.tape.channelsNow (7), 3);
     EXPECT_EQ (stagesOf (s, 0), "01000000");
     EXPECT_EQ (stagesOf (s, 1), "00000000");
     EXPECT_EQ (stagesOf (s, 2), "11000000");

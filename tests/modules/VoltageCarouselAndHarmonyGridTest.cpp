@@ -9,6 +9,7 @@
 #include "support/GateTiming.h"
 #include "support/ModuleReadings.h"
 #include "support/Rig.h"
+#include "support/Tape.h"
 #include "support/TestSource.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ struct CarouselRig
     Rig rig;
     TestSource source{ rig };
     std::uint32_t module = rig.add (ModuleType::voltageCarousel);
-    std::vector<float> outs[5];
+    Tape tape{ rig };
 
     explicit CarouselRig (double sampleRate = 48000.0, std::initializer_list<int> patchedInputs = { 0 })
         : rig (sampleRate)
@@ -47,7 +48,7 @@ struct CarouselRig
         for (int input : patchedInputs)
             rig.connect (source.id(), input, module, input);
         for (int k = 0; k < 5; ++k)
-            rig.watch (module, k);
+            tape.watch (module, k);
         // Step a plays (a + 1) / 10 V on the 1 V range, so the CV tells the absolute step.
         for (int a = 0; a < 8; ++a)
             rig.setParameter (module, 8 + a, (float) (a + 1) * 0.1f);
@@ -55,15 +56,8 @@ struct CarouselRig
 
     void set (int parameter, float value) { rig.setParameter (module, parameter, value); }
 
-    void run (std::int64_t samples)
-    {
-        const auto out = rig.renderSamples (samples);
-        for (int k = 0; k < 5; ++k)
-        {
-            const auto v = out.voltages (k);
-            outs[k].insert (outs[k].end(), v.begin(), v.end());
-        }
-    }
+    void run (std::int64_t samples) { tape.run (samples); }
+    std::vector<float> out (int output) const { return tape.volts (output); }
 
     // One clock pulse of `high` samples on input 0, then low for the rest of the period.
     void clockPulse (int period = 100, int high = 10)
@@ -83,8 +77,8 @@ struct CarouselRig
         run (10);
     }
 
-    std::size_t now() const { return outs[0].size(); }
-    int stepAt (std::size_t sample) const { return (int) std::lround (outs[cv][sample] * 10.0f) - 1; }
+    std::size_t now() const { return tape.length(); }
+    int stepAt (std::size_t sample) const { return (int) std::lround (tape.volts (cv)[sample] * 10.0f) - 1; }
     CarouselSnapshot snapshot() { return rig.engine().readCarouselSnapshot (module).snapshot; }
 };
 
@@ -159,8 +153,8 @@ TEST (VoltageCarouselAndHarmonyGridCarousel, StepOrdersOnAClockWithEndPulsesOnTh
             const auto edge = r.now();
             r.clockPulse();
             played.push_back (r.stepAt (edge + 1));
-            EXPECT_GE (r.outs[CarouselRig::trigger][edge], 1.0f) << c.name << " clock " << k;
-            if (r.outs[CarouselRig::end][edge] >= 1.0f)
+            EXPECT_GE (r.out (CarouselRig::trigger)[edge], 1.0f) << c.name << " clock " << k;
+            if (r.out (CarouselRig::end)[edge] >= 1.0f)
                 wraps.push_back (k);
         }
         EXPECT_EQ (joined (played), joined (c.steps)) << c.name;
@@ -183,7 +177,7 @@ TEST (VoltageCarouselAndHarmonyGridCarousel, RandomOrderStaysInTheWindowAndWraps
         const int step = r.stepAt (edge + 1);
         ASSERT_TRUE (step >= 5 && step <= 7) << step;
         ++seen[step];
-        EXPECT_EQ (r.outs[CarouselRig::end][edge] >= 1.0f, step == 5) << "clock " << k;
+        EXPECT_EQ (r.out (CarouselRig::end)[edge] >= 1.0f, step == 5) << "clock " << k;
     }
     EXPECT_GT (seen[5], 5);
     EXPECT_GT (seen[6], 5);
@@ -197,21 +191,21 @@ TEST (VoltageCarouselAndHarmonyGridCarousel, AddressPicksThePositionAndFiresOnCh
     r.source.set (3, 5.0f);
     r.run (200);
     EXPECT_EQ (r.stepAt (1), 4);
-    EXPECT_EQ (risingEdges (r.outs[CarouselRig::trigger]), std::vector<std::size_t> ({ 0 }));
+    EXPECT_EQ (risingEdges (r.out (CarouselRig::trigger)), std::vector<std::size_t> ({ 0 }));
 
     // Held: one more step on every clock.
     for (int k = 0; k < 3; ++k)
         r.clockPulse();
-    EXPECT_EQ (risingEdges (r.outs[CarouselRig::trigger]).size(), 4u);
+    EXPECT_EQ (risingEdges (r.out (CarouselRig::trigger)).size(), 4u);
 
     // Moved: a step at once, with no clock.
     const auto moved = r.now();
     r.source.set (3, 2.0f);
     r.run (100);
     EXPECT_EQ (r.stepAt (moved), 1);
-    EXPECT_EQ (risingEdges (r.outs[CarouselRig::trigger]).back(), moved);
-    EXPECT_FALSE (std::any_of (r.outs[CarouselRig::end].begin(), r.outs[CarouselRig::end].end(),
-                               [] (float v) { return v != 0.0f; }));
+    EXPECT_EQ (risingEdges (r.out (CarouselRig::trigger)).back(), moved);
+    const auto endOut = r.out (CarouselRig::end);
+    EXPECT_FALSE (std::any_of (endOut.begin(), endOut.end(), [] (float v) { return v != 0.0f; }));
 
     // Stopped: the address still moves the position but no step plays.
     r.set (7, 0.0f);
@@ -220,7 +214,7 @@ TEST (VoltageCarouselAndHarmonyGridCarousel, AddressPicksThePositionAndFiresOnCh
     r.source.set (3, 9.9f);
     r.run (100);
     EXPECT_EQ (r.stepAt (stopped), 7);
-    EXPECT_EQ (risingEdges (r.outs[CarouselRig::trigger]).size(), 5u);
+    EXPECT_EQ (risingEdges (r.out (CarouselRig::trigger)).size(), 5u);
 }
 
 TEST (VoltageCarouselAndHarmonyGridCarousel, ShrinkingTheWindowPastTheStepRelocatesAndEndsThePulses)
@@ -248,14 +242,14 @@ TEST (VoltageCarouselAndHarmonyGridCarousel, ShrinkingTheWindowPastTheStepReloca
             r.clockPulse();
         r.clockEdgeOnly();
         ASSERT_EQ (r.stepAt (r.now() - 1), c.stepBefore) << c.name;
-        ASSERT_GE (r.outs[CarouselRig::gate][r.now() - 1], 1.0f) << c.name;
+        ASSERT_GE (r.out (CarouselRig::gate)[r.now() - 1], 1.0f) << c.name;
 
         const auto moved = r.now();
         r.source.set (6, -4.0f); // length 8 - 4
         r.run (20);
         EXPECT_EQ (r.stepAt (moved), c.stepAfter) << c.name;
-        EXPECT_EQ (r.outs[CarouselRig::gate][moved] == 0.0f, c.relocated) << c.name;
-        EXPECT_EQ (r.outs[CarouselRig::trigger][moved] == 0.0f, c.relocated) << c.name;
+        EXPECT_EQ (r.out (CarouselRig::gate)[moved] == 0.0f, c.relocated) << c.name;
+        EXPECT_EQ (r.out (CarouselRig::trigger)[moved] == 0.0f, c.relocated) << c.name;
     }
 
     // A clock in the same sample as the move plays the new step without moving past it.
@@ -268,9 +262,9 @@ TEST (VoltageCarouselAndHarmonyGridCarousel, ShrinkingTheWindowPastTheStepReloca
     r.source.set (6, -4.0f);
     r.clockPulse();
     EXPECT_EQ (r.stepAt (moved), 0);
-    EXPECT_GE (r.outs[CarouselRig::trigger][moved], 1.0f);
-    EXPECT_GE (r.outs[CarouselRig::gate][moved], 1.0f);
-    EXPECT_EQ (r.outs[CarouselRig::end][moved], 0.0f);
+    EXPECT_GE (r.out (CarouselRig::trigger)[moved], 1.0f);
+    EXPECT_GE (r.out (CarouselRig::gate)[moved], 1.0f);
+    EXPECT_EQ (r.out (CarouselRig::end)[moved], 0.0f);
 }
 
 TEST (VoltageCarouselAndHarmonyGridCarousel, ResetAtOnceOrOnTheNextClock)
@@ -296,18 +290,18 @@ TEST (VoltageCarouselAndHarmonyGridCarousel, ResetAtOnceOrOnTheNextClock)
         if (nextClock)
         {
             EXPECT_EQ (r.stepAt (reset), 3) << "waits for the clock";
-            EXPECT_GE (r.outs[CarouselRig::gate][reset], 1.0f);
+            EXPECT_GE (r.out (CarouselRig::gate)[reset], 1.0f);
         }
         else
         {
             EXPECT_EQ (r.stepAt (reset), 0) << "at once";
-            EXPECT_EQ (r.outs[CarouselRig::gate][reset], 0.0f) << "the gate is cut";
+            EXPECT_EQ (r.out (CarouselRig::gate)[reset], 0.0f) << "the gate is cut";
         }
 
         const auto clock = r.now();
         r.clockPulse();
         EXPECT_EQ (r.stepAt (clock), nextClock ? 0 : 1) << (nextClock ? "the reset step plays" : "moves on");
-        EXPECT_GE (r.outs[CarouselRig::trigger][clock], 1.0f);
+        EXPECT_GE (r.out (CarouselRig::trigger)[clock], 1.0f);
         EXPECT_EQ (r.snapshot().resetPending, 0);
     }
 }
@@ -328,10 +322,10 @@ TEST (VoltageCarouselAndHarmonyGridCarousel, PulsesLastOneTruncatedMillisecond)
             r.clockPulse (200);
         for (auto output : { CarouselRig::trigger, CarouselRig::end })
         {
-            const auto edges = risingEdges (r.outs[output]);
+            const auto edges = risingEdges (r.out (output));
             ASSERT_EQ (edges.size(), output == CarouselRig::trigger ? 4u : 2u) << c.rate;
             for (auto edge : edges)
-                EXPECT_EQ (highRun (r.outs[output], edge), c.samples) << c.rate << " output " << output;
+                EXPECT_EQ (highRun (r.out (output), edge), c.samples) << c.rate << " output " << output;
         }
     }
 }
@@ -342,19 +336,19 @@ TEST (VoltageCarouselAndHarmonyGridCarousel, InternalTempoTimesStepsGatesAndTheC
     CarouselRig r (48000.0, {});
     r.set (18, 0.0f); // the second step played (step 3) rests
     r.run (96000 + 12100);
-    const auto triggers = risingEdges (r.outs[CarouselRig::trigger]);
+    const auto triggers = risingEdges (r.out (CarouselRig::trigger));
     ASSERT_EQ (triggers.size(), 4u);
     for (std::size_t k = 0; k < triggers.size(); ++k)
         EXPECT_NEAR ((double) triggers[k], 24000.0 * (double) (k + 1), 2.0);
-    const auto gates = risingEdges (r.outs[CarouselRig::gate]);
+    const auto gates = risingEdges (r.out (CarouselRig::gate));
     ASSERT_EQ (gates.size(), 3u);
     EXPECT_EQ (gates[0], triggers[0]);
     EXPECT_EQ (gates[1], triggers[2]) << "step 3 rests";
     for (auto edge : gates)
-        EXPECT_NEAR ((double) highRun (r.outs[CarouselRig::gate], edge), 12000.0, 1.0);
+        EXPECT_NEAR ((double) highRun (r.out (CarouselRig::gate), edge), 12000.0, 1.0);
 
     // CLOCK is high for the first half of each internal period.
-    const auto& clock = r.outs[CarouselRig::clock];
+    const auto clock = r.out (CarouselRig::clock);
     EXPECT_GE (clock[1], 1.0f);
     EXPECT_EQ (clock[13000], 0.0f);
     EXPECT_GE (clock[triggers[0] + 100], 1.0f);
@@ -374,8 +368,8 @@ TEST (VoltageCarouselAndHarmonyGridCarousel, InternalTempoTimesStepsGatesAndTheC
     r.set (7, 0.0f);
     r.run (30000);
     for (auto output : { CarouselRig::gate, CarouselRig::trigger, CarouselRig::clock })
-        EXPECT_EQ (r.outs[output].back(), 0.0f);
-    EXPECT_EQ (risingEdges (r.outs[CarouselRig::trigger]).size(), 4u);
+        EXPECT_EQ (r.out (output).back(), 0.0f);
+    EXPECT_EQ (risingEdges (r.out (CarouselRig::trigger)).size(), 4u);
     EXPECT_EQ (r.snapshot().gateTimeLeftMs, 0.0f);
 }
 
@@ -393,8 +387,8 @@ TEST (VoltageCarouselAndHarmonyGridCarousel, AClockCableSetsStepLengthAndShownTe
     EXPECT_EQ (record.periodMeasured, 0);
     EXPECT_EQ (record.shownTempo, 0.0f);
     EXPECT_NEAR (record.lastGateLengthMs, 250.0f, 0.05f);
-    EXPECT_GE (r.outs[CarouselRig::clock][edge + 49], 1.0f) << "CLOCK follows the cable";
-    EXPECT_EQ (r.outs[CarouselRig::clock][edge + 50], 0.0f);
+    EXPECT_GE (r.out (CarouselRig::clock)[edge + 49], 1.0f) << "CLOCK follows the cable";
+    EXPECT_EQ (r.out (CarouselRig::clock)[edge + 50], 0.0f);
 
     // From the second clock the measured period of 101 samples; gates of 50.5 samples truncate to 50.
     for (int k = 0; k < 3; ++k)
@@ -404,7 +398,7 @@ TEST (VoltageCarouselAndHarmonyGridCarousel, AClockCableSetsStepLengthAndShownTe
     EXPECT_FLOAT_EQ (record.shownTempo, (float) (48000.0 * 60.0 / 101.0));
     edge = r.now();
     r.clockPulse (101, 10);
-    EXPECT_EQ (highRun (r.outs[CarouselRig::gate], edge), 50u);
+    EXPECT_EQ (highRun (r.out (CarouselRig::gate), edge), 50u);
 }
 
 TEST (VoltageCarouselAndHarmonyGridCarousel, CvTakesRangePolarityTransposeAndSlew)
@@ -431,7 +425,7 @@ TEST (VoltageCarouselAndHarmonyGridCarousel, CvTakesRangePolarityTransposeAndSle
         r.set (7, 0.0f);
         r.source.set (4, c.transpose);
         r.run (3);
-        EXPECT_NEAR (r.outs[CarouselRig::cv].back(), c.expected, 1e-5f) << c.level << " range " << c.range;
+        EXPECT_NEAR (r.out (CarouselRig::cv).back(), c.expected, 1e-5f) << c.level << " range " << c.range;
     }
 
     // Slew 0.01 s: 1 - 1/e of a jump after 10 ms.
@@ -442,8 +436,8 @@ TEST (VoltageCarouselAndHarmonyGridCarousel, CvTakesRangePolarityTransposeAndSle
     r.run (2);
     r.source.set (4, 1.0f);
     r.run (480);
-    EXPECT_NEAR (r.outs[CarouselRig::cv].back(), 1.0f - std::exp (-1.0f), 2e-3f);
-    EXPECT_LT (r.outs[CarouselRig::cv][300], r.outs[CarouselRig::cv].back());
+    EXPECT_NEAR (r.out (CarouselRig::cv).back(), 1.0f - std::exp (-1.0f), 2e-3f);
+    EXPECT_LT (r.out (CarouselRig::cv)[300], r.out (CarouselRig::cv).back());
 }
 
 TEST (VoltageCarouselAndHarmonyGridCarousel, RateCvAndWidthCvMoveTempoAndGate)
