@@ -47,12 +47,6 @@ ClockChannel readClockChannel (const ModuleContext& m, int c) noexcept
              ! isConnected (m.inputs[2]) || isGateHigh (readInputChannel (m.inputs[2], c)) };
 }
 
-// END and CYCLE pulses last 1 ms, at least one sample.
-std::uint32_t millisecondPulseSamples (double sampleRate) noexcept
-{
-    return (std::uint32_t) std::max (1L, std::lround (0.001 * sampleRate));
-}
-
 template <typename Count> void countUp (Count& count, Count maximum) noexcept
 {
     if (count < maximum)
@@ -347,7 +341,7 @@ void processBurstSection (ModuleContext& m, const BurstSection& section) noexcep
     const int channels =
         polyphonicChannelCount (m.inputs, { section.firstInput, section.firstInput + 1, section.firstInput + 2 });
     setOutputChannels (m.outputs, { section.firstOutput, section.firstOutput + 1 }, channels);
-    const auto endSamples = millisecondPulseSamples (m.engine.sampleRate);
+    const auto endSamples = roundedPulseSamples (0.001, m.engine.sampleRate);
     const auto repeats = (std::uint32_t) roundedIndex (knobs[2], 1, 8);
     const float chance = std::clamp (knobs[4], 0.0f, 1.0f);
 
@@ -445,7 +439,7 @@ void processRatioMesh (ModuleContext& m) noexcept
     const auto* p = m.slot.parameters;
     const int channels = polyphonicChannelCount (m.inputs, { 0, 1, 2, 3, 4, 5, 6 });
     setOutputChannels (m.outputs, { 0, 1, 2, 3, 4, 5 }, channels);
-    const auto cycleSamples = millisecondPulseSamples (m.engine.sampleRate);
+    const auto cycleSamples = roundedPulseSamples (0.001, m.engine.sampleRate);
 
     for (int c = 0; c < channels; ++c)
     {

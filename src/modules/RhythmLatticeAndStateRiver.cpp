@@ -94,7 +94,7 @@ void processRhythmLattice (ModuleContext& m) noexcept
             // Before a period is measured the gates last half of an eighth of a second.
             const double period = lattice.periodSamples > 0.0 ? lattice.periodSamples : m.engine.sampleRate * 0.125;
             const double gateSamples = std::max (1.0, std::round (0.5 * period));
-            const auto cycleSamples = (std::uint32_t) std::max (1L, std::lround (0.001 * m.engine.sampleRate));
+            const auto cycleSamples = roundedPulseSamples (0.001, m.engine.sampleRate);
             for (int k = 0; k < rhythmLatticeLanes; ++k)
                 advanceLane (m, lattice, k, gateSamples, cycleSamples);
         }

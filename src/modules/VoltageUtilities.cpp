@@ -24,12 +24,6 @@ int roundToInt (float x) noexcept
 {
     return (int) std::lround (x);
 }
-
-// Samples in a pulse of the given length, at least one.
-std::uint32_t pulseSamples (double seconds, double sampleRate) noexcept
-{
-    return (std::uint32_t) std::max (1L, std::lround (seconds * sampleRate));
-}
 } // namespace
 
 //==============================================================================
@@ -41,7 +35,7 @@ void processPitchCompass (ModuleContext& m) noexcept
 
     const int root = std::clamp (roundToInt (p[0]), 0, 11);
     const int scale = std::clamp (roundToInt (p[1]), 0, 6);
-    const auto gateSamples = pulseSamples ((double) p[3], m.engine.sampleRate);
+    const auto gateSamples = roundedPulseSamples ((double) p[3], m.engine.sampleRate);
 
     for (int n = 0; n < count; ++n)
     {
@@ -172,7 +166,7 @@ void processIntervalLedger (ModuleContext& m) noexcept
     // One-pole glide: c = 1 - exp (-T / glide); no glide below a microsecond.
     const float glideSeconds = std::clamp (p[6], 0.0f, 2.0f);
     const float glide = glideSeconds <= 0.000001f ? 1.0f : 1.0f - std::exp (-m.engine.sampleTime / glideSeconds);
-    const auto changeSamples = pulseSamples (0.001, m.engine.sampleRate);
+    const auto changeSamples = roundedPulseSamples (0.001, m.engine.sampleRate);
     constexpr float oneCentVolts = 1.0f / 1200.0f;
 
     for (int n = 0; n < count; ++n)

@@ -4,6 +4,8 @@
 
 #include "modules/dsp/EdgeDetection.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace vemla::orvek
@@ -12,6 +14,12 @@ namespace vemla::orvek
 inline float gateVolts (bool high) noexcept
 {
     return high ? gateHighVolts : 0.0f;
+}
+
+// Samples in a pulse of the given length: rounded, halves away from zero, and at least one.
+inline std::uint32_t roundedPulseSamples (double seconds, double sampleRate) noexcept
+{
+    return (std::uint32_t) std::max (1L, std::lround (seconds * sampleRate));
 }
 
 // This sample's level of the pulse, then one sample less of it.
