@@ -8,6 +8,7 @@
 #include "modules/dsp/GatePulses.h"
 #include "modules/dsp/HostPositionCap.h"
 #include "modules/dsp/InputReading.h"
+#include "modules/dsp/PackedWordEdge.h"
 #include "modules/dsp/Readout.h"
 #include "modules/dsp/SlotRandom.h"
 
@@ -77,13 +78,11 @@ void processClockwork (ModuleContext& m) noexcept
         auto& ch = channelStateAt (m.slot, c);
         const auto [clock, reset, running] = readClockChannel (m, c);
 
-        float previousReset = ch.auxE.asFloat();
-        if (risingEdge (reset, previousReset))
+        if (risingEdgeKeptIn (reset, ch.auxE))
         {
             ch.auxF.setUint (0);
             ch.auxG.setUint (0);
         }
-        ch.auxE.setFloat (previousReset);
 
         const bool clockEdge = risingEdge (clock, ch.lastInputA);
         if (running)
