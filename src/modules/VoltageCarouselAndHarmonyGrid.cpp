@@ -415,7 +415,7 @@ void processHarmonyGrid (ModuleContext& m) noexcept
     // Track every sample, or only on the SAMPLE gate's rising edge when it is patched.
     const bool sampleEdge = risingEdge (readInputChannel (m.inputs[4], 0), state.previousSample);
     const bool update = ! isConnected (m.inputs[4]) || sampleEdge;
-    const auto changeSamples = (std::uint32_t) std::max (1L, std::lround ((double) p[5] * sampleRate));
+    const auto changeSamples = roundedPulseSamples (p[5], sampleRate);
     const float glide = p[3];
     const float glideCoefficient =
         glide <= 0.0f ? 1.0f : 1.0f - std::exp (-m.engine.sampleTime / std::max (glide, 0.001f));
