@@ -2,23 +2,13 @@
 // Slot bookkeeping shared by the hosted pools whose slots carry a used flag and a module id:
 // a fixed array allocated once, claimed by module id and released by module id.
 
-#include <cmath>
+#include "hosted/common/PoolSampleRate.h"
+
 #include <cstdint>
 #include <memory>
 
 namespace vemla::orvek
 {
-
-inline constexpr double minPoolSampleRate = 8000.0;
-inline constexpr double maxPoolSampleRate = 384000.0;
-
-// The rate a pool stores: a non-finite rate takes the pool's fallback, then 8,000..384,000 Hz.
-inline double clampPoolSampleRate (double rate, double nonFiniteRate) noexcept
-{
-    if (! std::isfinite (rate))
-        return nonFiniteRate;
-    return std::fmin (std::fmax (rate, minPoolSampleRate), maxPoolSampleRate);
-}
 
 // Slot needs `bool used` and `std::uint32_t moduleId`; a new slot is value-initialised.
 template <typename Slot, int Capacity> class ModuleSlotPool

@@ -1,0 +1,27 @@
+#pragma once
+// Rack voltages and the signed 16-bit samples of the hosted processors: plus or minus 5 V is
+// plus or minus full scale.
+
+#include <cmath>
+#include <cstdint>
+
+namespace vemla::orvek
+{
+
+// NaN and the infinities give 0 (not full scale); -5..+5 V maps to -32,767..32,767, rounding
+// half away from zero.
+inline std::int16_t voltsToSample (float volts) noexcept
+{
+    if (! std::isfinite (volts))
+        return 0;
+    volts = std::fmin (std::fmax (volts, -5.0f), 5.0f);
+    return (std::int16_t) std::lroundf (volts * 6553.4f);
+}
+
+// A rendered sample back in volts: x 5/32,768, always within -5..+5 V.
+inline float sampleToVolts (std::int16_t sample) noexcept
+{
+    return (float) sample * (5.0f / 32768.0f);
+}
+
+} // namespace vemla::orvek
