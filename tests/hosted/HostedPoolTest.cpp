@@ -46,7 +46,9 @@ template <typename Pool> void checkIdPool (int capacity, double unpreparedRate)
     {
         double requested, stored;
     };
-    const RateCase rates[] = {{1000000.0, 384000.0}, {4000.0, 8000.0}, {96000.0, 96000.0}};
+    // A rate that is no number or infinite never reaches a slot: it becomes 48 kHz.
+    const RateCase rates[] = {{1000000.0, 384000.0}, {4000.0, 8000.0}, {std::nan (""), 48000.0},
+                              {infinity, 48000.0},   {-infinity, 48000.0}, {96000.0, 96000.0}};
     for (auto& r : rates)
     {
         pool->prepare (r.requested);
