@@ -3,53 +3,19 @@
 // the chain on; and, for comparison, the plain default bank.
 #include "engine/RackEngine.h"
 
+#include "../tests/support/LoadRacks.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 using namespace vemla::orvek;
+using vemla::orvek::testing::makeHeaviestSequencerBank;
 
 namespace
 {
 constexpr std::uint32_t sequencerId = 1;
-
-void makeWorstCase (SequencerBank& bank)
-{
-    for (auto& pattern : bank.patterns)
-    {
-        for (int t = 0; t < sequencerTracks; ++t)
-        {
-            auto& track = pattern.tracks[(size_t) t];
-            track.direction = 3;
-            track.divisor = (std::uint8_t) (1 + t % 3);
-            track.cvLink = 0;
-            for (int s = 0; s < sequencerSteps; ++s)
-            {
-                auto& step = pattern.steps[(size_t) t][(size_t) s];
-                step.gate = 1;
-                step.note = (std::uint8_t) (40 + 3 * s + t);
-                step.gateLength = 60;
-                step.ratchet = 8;
-                step.timingOffset = (std::int8_t) ((s % 2 == 0 ? 1 : -1) * (5 + 8 * (s % 6)));
-                step.slide = 1;
-                step.probability = 90;
-            }
-        }
-        for (int lane = 0; lane < sequencerLanes; ++lane)
-        {
-            for (int s = 0; s < sequencerSteps; ++s)
-                pattern.laneValues[(size_t) lane][(size_t) s] = (std::uint8_t) ((s * 37 + lane * 11) % 128);
-            pattern.laneSlew[(size_t) lane] = 1;
-            pattern.laneCurve[(size_t) lane] = 2;
-            pattern.laneDirection[(size_t) lane] = 3;
-        }
-    }
-    bank.chainOn = 1;
-    bank.chainLength = 8;
-    bank.repeats = {1, 2, 1, 3, 1, 1, 2, 1};
-    bank.fillMask = 0x0F0F;
-}
 
 std::unique_ptr<RackEngine> makeRack (bool worstCase)
 {
@@ -60,7 +26,7 @@ std::unique_ptr<RackEngine> makeRack (bool worstCase)
     engine->pushCommand (EngineCommand::setParameter (sequencerId, 5, 6.0f));   // scale
     engine->processBlock (nullptr, nullptr, 0, {}, nullptr, {}, nullptr, nullptr);
     if (worstCase)
-        makeWorstCase (engine->banks[engine->slots[0].sequencerBankIndex]);
+        makeHeaviestSequencerBank (engine->banks[engine->slots[0].sequencerBankIndex]);
     return engine;
 }
 

@@ -1,0 +1,230 @@
+// The engine's speed work must not change a single sample. A fixed set of racks (the default rack
+// played from MIDI, the full 64-module voice rack with 16 notes, the matrix sequencer's heaviest
+// and default banks edited while they play) is rendered twice: in blocks of one sample, hashing
+// every output of every slot, its meters and read-outs after each sample, and in blocks of mixed
+// sizes, hashing the host output per sample and the slots at block ends. The hashes were recorded
+// from the engine before any of that work; a change meant to alter the sound re-records them from
+// the failure message.
+
+#include "core/RackStore.h"
+#include "engine/RackEngine.h"
+
+#include "support/LoadRacks.h"
+#include "support/RackCommands.h"
+#include "support/SampleHash.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace vemla::orvek;
+using namespace vemla::orvek::testing;
+
+namespace
+{
+struct TimedMidi
+{
+    std::int64_t position;
+    RackMidiEvent event;
+};
+
+struct TimedCommand
+{
+    std::int64_t position;
+    EngineCommand command;
+};
+
+struct RackRender
+{
+    std::vector<EngineCommand> rack;
+    void (*setUp) (RackEngine&) = nullptr; // after the rack is built
+    std::vector<TimedMidi> midi;           // in time order
+    std::vector<TimedCommand> edits;       // in time order; applied at the next block start
+    std::int64_t samples = 0;
+};
+
+struct RenderHashes
+{
+    std::uint64_t singleSamples = 0;
+    std::uint64_t mixedBlocks = 0;
+};
+
+std::uint64_t renderAndHash (const RackRender& render, std::initializer_list<int> blockSizes)
+{
+    auto engine = std::make_unique<RackEngine>();
+    engine->prepare (48000.0);
+    engine->setHostTempo (126.0, true, 0.0, true);
+    for (const auto& command : render.rack)
+        engine->pushCommand (command);
+    engine->processBlock (nullptr, nullptr, 0, {}, nullptr, {}, nullptr, nullptr);
+    if (render.setUp != nullptr)
+        render.setUp (*engine);
+
+    SampleHash hash;
+    std::vector<float> left (512), right (512);
+    std::vector<RackMidiEvent> events;
+    size_t nextMidi = 0, nextEdit = 0;
+    auto size = blockSizes.begin();
+    for (std::int64_t start = 0; start < render.samples;)
+    {
+        const int n = (int) std::min<std::int64_t> (*size, render.samples - start);
+        if (++size == blockSizes.end())
+            size = blockSizes.begin();
+
+        while (nextEdit < render.edits.size() && render.edits[nextEdit].position <= start)
+            engine->pushCommand (render.edits[nextEdit++].command);
+        events.clear();
+        while (nextMidi < render.midi.size() && render.midi[nextMidi].position < start + n)
+        {
+            const auto& timed = render.midi[nextMidi++];
+            auto event = timed.event;
+            event.sampleOffset = (std::int32_t) (timed.position - start);
+            events.push_back (event);
+        }
+
+        engine->processBlock (left.data(), right.data(), n, events, nullptr, {}, nullptr, nullptr);
+        for (int s = 0; s < n; ++s)
+        {
+            hash.add (left[(size_t) s]);
+            hash.add (right[(size_t) s]);
+        }
+        hash.addEngineState (*engine);
+        start += n;
+    }
+    return hash.value();
+}
+
+RenderHashes renderBothWays (const RackRender& render)
+{
+    return { renderAndHash (render, { 1 }), renderAndHash (render, { 64, 7, 256, 1, 33, 512 }) };
+}
+
+RackMidiEvent note (bool on, int number, float velocity = 0.8f)
+{
+    RackMidiEvent event;
+    event.kind = (std::uint8_t) (on ? RackMidiEventKind::noteOn : RackMidiEventKind::noteOff);
+    event.data = (std::uint8_t) number;
+    event.value = velocity;
+    return event;
+}
+
+RackRender defaultRackWithNotes()
+{
+    const RackStore store;
+    RackRender render;
+    render.rack = engineCommandsForRack (store.copyState());
+    // A melody with overlaps, a chord, releases into silence and a note played again.
+    const int notes[] = { 60, 64, 67, 72, 48, 55 };
+    for (int k = 0; k < 6; ++k)
+    {
+        render.midi.push_back ({ 1500 * k, note (true, notes[k], 0.3f + 0.1f * (float) k) });
+        render.midi.push_back ({ 1500 * k + 5000, note (false, notes[k]) });
+    }
+    render.midi.push_back ({ 20000, note (true, 60, 1.0f) });
+    std::stable_sort (render.midi.begin(), render.midi.end(),
+                      [] (const auto& a, const auto& b) { return a.position < b.position; });
+    render.edits.push_back ({ 12000, EngineCommand::setParameter (3, 0, 600.0f) }); // the cutoff
+    render.samples = 24000;
+    return render;
+}
+
+RackRender fullRackWithSixteenNotes()
+{
+    RackRender render;
+    render.rack = fullVoiceRackCommands();
+    for (int k = 0; k < 16; ++k)
+        render.midi.push_back ({ 37 * k, note (true, 36 + 3 * k, 0.5f + 0.03f * (float) k) });
+    for (int k = 0; k < 16; k += 3)
+        render.midi.push_back ({ 7000 + k, note (false, 36 + 3 * k) });
+    render.samples = 12000;
+    return render;
+}
+
+constexpr std::uint32_t sequencerId = 1;
+
+EngineCommand stepEdit (int track, int step, int noteNumber, int ratchet, int offset)
+{
+    auto command = EngineCommand::setParameter (sequencerId, 0, 0.0f);
+    command.type = EngineCommandType::setSequencerStep;
+    command.track = (std::uint8_t) track;
+    command.step = (std::uint8_t) step;
+    command.stepData.gate = 1;
+    command.stepData.note = (std::uint8_t) noteNumber;
+    command.stepData.ratchet = (std::uint8_t) ratchet;
+    command.stepData.timingOffset = (std::int8_t) offset;
+    return command;
+}
+
+// The sequencer at 300 BPM on a scale, its steps, parameters and pattern edited while it plays.
+RackRender sequencerRack (bool heaviest)
+{
+    RackRender render;
+    render.rack = { EngineCommand::addModule (sequencerId, ModuleType::matrixSequencer),
+                    EngineCommand::setParameter (sequencerId, 1, 300.0f),
+                    EngineCommand::setParameter (sequencerId, 5, 6.0f) };
+    if (heaviest)
+        render.setUp = [] (RackEngine& engine)
+        { makeHeaviestSequencerBank (engine.banks[engine.slots[0].sequencerBankIndex]); };
+    render.edits = {
+        { 5000, stepEdit (0, 5, 70, 3, -20) },
+        { 5000, stepEdit (2, 1, 50, 1, 30) },
+        { 9000, EngineCommand::setParameter (sequencerId, 3, 0.4f) },  // swing
+        { 13000, EngineCommand::setParameter (sequencerId, 6, 3.0f) }, // root
+        { 17000, EngineCommand::setParameter (sequencerId, 4, 5.0f) }, // transpose
+        { 20000, stepEdit (0, 12, 30, 8, 45) },
+        { 20000, EngineCommand::setParameter (sequencerId, 1, 173.0f) },
+    };
+    render.samples = 30000;
+    return render;
+}
+
+struct IdentityCase
+{
+    const char* name;
+    RackRender (*make)();
+    RenderHashes recorded;
+};
+
+const IdentityCase identityCases[] = {
+    { "defaultRackWithNotes", defaultRackWithNotes, { 0xab9a4ca0f41d7b9bull, 0x014e9408fd47edbaull } },
+    { "fullRackWithSixteenNotes", fullRackWithSixteenNotes, { 0xe38b3eeb03f19b09ull, 0x09fc0f0a350c9649ull } },
+    { "heaviestSequencerBank", [] { return sequencerRack (true); }, { 0x730c871c23c0a2e1ull, 0x711bc8e053ea4f7dull } },
+    { "defaultSequencerBank", [] { return sequencerRack (false); }, { 0xbe35bacf367c32fdull, 0x10e7b68757d52d3full } },
+};
+
+std::string hex (std::uint64_t value)
+{
+    char text[32];
+    std::snprintf (text, sizeof text, "0x%016llxull", (unsigned long long) value);
+    return text;
+}
+
+void PrintTo (const IdentityCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SampleIdentity : public ::testing::TestWithParam<IdentityCase>
+{
+};
+} // namespace
+
+TEST_P (SampleIdentity, RendersTheRecordedSamples)
+{
+    const auto& c = GetParam();
+    const auto hashes = renderBothWays (c.make());
+    EXPECT_EQ (hashes.singleSamples, c.recorded.singleSamples)
+        << c.name << ": samples differ in one-sample blocks; rendered { " << hex (hashes.singleSamples) << ", "
+        << hex (hashes.mixedBlocks) << " }";
+    EXPECT_EQ (hashes.mixedBlocks, c.recorded.mixedBlocks)
+        << c.name << ": samples differ in mixed blocks; rendered { " << hex (hashes.singleSamples) << ", "
+        << hex (hashes.mixedBlocks) << " }";
+}
+
+INSTANTIATE_TEST_SUITE_P (Racks, SampleIdentity, ::testing::ValuesIn (identityCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
