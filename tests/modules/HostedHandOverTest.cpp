@@ -9,6 +9,7 @@
 #include "hosted/spectrum/SpectrumVoicePool.h"
 #include "support/GrainBankFixtures.h"
 #include "support/ModuleReadings.h"
+#include "support/ParameterLookup.h"
 #include "support/Rig.h"
 #include "support/TestSource.h"
 
@@ -39,15 +40,7 @@ struct Bench
             parameters[p] = list[p].defaultValue;
     }
 
-    int parameterIndex (const char* id) const
-    {
-        const auto& list = getModuleDescriptor (type).parameters;
-        for (size_t p = 0; p < list.size(); ++p)
-            if (std::strcmp (list[p].id, id) == 0)
-                return (int) p;
-        ADD_FAILURE() << "no parameter " << id;
-        return 0;
-    }
+    int parameterIndex (const char* id) const { return parameterIndexOf (type, id); }
 
     int inputIndex (const char* id) const
     {

@@ -14,4 +14,11 @@ inline float flushSubnormal (float x) noexcept
     return std::fabs (x) < std::numeric_limits<float>::min() ? 0.0f : x;
 }
 
+// A double state (a filter or envelope state that decays towards 0) becomes exactly 0 below
+// 1e-24: far below anything audible, and long before it could reach the subnormal range.
+inline double flushTinyState (double x) noexcept
+{
+    return std::fabs (x) < 1e-24 ? 0.0 : x;
+}
+
 } // namespace vemla::orvek
