@@ -1,100 +1,219 @@
 #include "hosted/delay/DelayEffectsPool.h"
 
 #include "hosted/common/ModuleSlotPool.h"
+#include "modules/dsp/SignalGuards.h"
 
 namespace vemla::orvek
 {
-
-DelayEffectsPool::DelayEffectsPool()
+namespace
 {
-    prepare (44100.0);
+template <typename Processors> int usedIn (const Processors& processors) noexcept
+{
+    int count = 0;
+    for (auto& processor : processors)
+        count += processor.header.moduleId != 0 ? 1 : 0;
+    return count;
 }
 
-void DelayEffectsPool::prepare (double rate)
+// A new owner starts from a reset processor; an id already present keeps its processor.
+template <typename Processors> bool claim (Processors& processors, ModuleType type, std::uint32_t moduleId) noexcept
 {
-    sampleRate = clampPoolSampleRate (rate, 44100.0);
-    resetAll();
-}
-
-void DelayEffectsPool::clearAll()
-{
-    resetAll();
-}
-
-bool DelayEffectsPool::addModule (ModuleType type, std::uint32_t moduleId)
-{
-    auto* typeSlots = slotsOf (*this, type);
-    if (moduleId == 0 || typeSlots == nullptr)
-        return false;
-
-    for (auto& slot : *typeSlots)
-        if (slot.moduleId == moduleId)
+    for (auto& processor : processors)
+        if (processor.header.moduleId == moduleId)
             return true;
-
-    for (auto& slot : *typeSlots)
+    for (auto& processor : processors)
     {
-        if (slot.moduleId == 0)
+        if (processor.header.moduleId == 0)
         {
-            resetSlot (slot);
-            slot.moduleId = moduleId;
+            processor.reset();
+            processor.header.claim (moduleId, type);
             return true;
         }
     }
     return false;
 }
 
+template <typename Processors> auto* find (Processors& processors, std::uint32_t moduleId) noexcept
+{
+    for (auto& processor : processors)
+        if (processor.header.moduleId == moduleId)
+            return &processor;
+    return decltype (&processors[0]){};
+}
+} // namespace
+
+DelayEffectsPool::DelayEffectsPool() : halfBandFir (designHalfBandFir())
+{
+    prepare (44100.0);
+}
+
+template <typename Visit> void DelayEffectsPool::forEachProcessor (Visit&& visit)
+{
+    for (auto& processor : echoAtlas)
+        visit (processor);
+    for (auto& processor : aetherVault)
+        visit (processor);
+    for (auto& processor : triadFurnace)
+        visit (processor);
+}
+
+template <typename Processor> void DelayEffectsPool::free (Processor& processor) noexcept
+{
+    processor.reset();
+    processor.header.release();
+}
+
+void DelayEffectsPool::setSampleRate (double rate)
+{
+    sampleRate = clampPoolSampleRate (rate, 44100.0);
+    for (auto& processor : echoAtlas)
+        processor.setSampleRate (sampleRate);
+    for (auto& processor : aetherVault)
+        processor.setSampleRate (sampleRate);
+    forEachProcessor ([] (auto& processor) { processor.reset(); });
+}
+
+void DelayEffectsPool::prepare (double rate)
+{
+    setSampleRate (rate);
+    clearAll();
+}
+
+void DelayEffectsPool::clearAll()
+{
+    forEachProcessor ([this] (auto& processor) { free (processor); });
+}
+
+bool DelayEffectsPool::addModule (ModuleType type, std::uint32_t moduleId)
+{
+    if (moduleId == 0)
+        return false;
+    switch (type)
+    {
+    case ModuleType::echoAtlas:
+        return claim (echoAtlas, type, moduleId);
+    case ModuleType::aetherVault:
+        return claim (aetherVault, type, moduleId);
+    case ModuleType::triadFurnace:
+        return claim (triadFurnace, type, moduleId);
+    default:
+        return false;
+    }
+}
+
 void DelayEffectsPool::removeModule (std::uint32_t moduleId)
 {
     if (moduleId == 0)
         return;
-    for (auto* typeSlots : {&echoAtlas, &aetherVault, &triadFurnace})
-        for (auto& slot : *typeSlots)
-            if (slot.moduleId == moduleId)
-                resetSlot (slot);
+    forEachProcessor (
+        [this, moduleId] (auto& processor)
+        {
+            if (processor.header.moduleId == moduleId)
+                free (processor);
+        });
 }
 
-std::array<float, 8> DelayEffectsPool::process (ModuleType, std::uint32_t, std::span<const float, 32>,
-                                                const EffectInputs&)
+std::array<float, 8> DelayEffectsPool::process (ModuleType type, std::uint32_t moduleId,
+                                                std::span<const float, 32> parameters, const EffectInputs& inputs)
 {
-    return {};
+    std::array<float, 8> result{};
+    if (moduleId == 0)
+        return result;
+
+    EffectInputs clamped = inputs;
+    for (auto& volts : clamped.inputs)
+        volts = clampFinite (volts, -20.0f, 20.0f);
+
+    auto copy = [&result] (const auto& values) { std::copy (values.begin(), values.end(), result.begin()); };
+    switch (type)
+    {
+    case ModuleType::echoAtlas:
+        if (auto* processor = find (echoAtlas, moduleId))
+            copy (processor->process (parameters, clamped, sampleRate));
+        break;
+    case ModuleType::aetherVault:
+        if (auto* processor = find (aetherVault, moduleId))
+            copy (processor->process (parameters, clamped, sampleRate));
+        break;
+    case ModuleType::triadFurnace:
+        if (auto* processor = find (triadFurnace, moduleId))
+            copy (processor->process (parameters, clamped, sampleRate, halfBandFir));
+        break;
+    default:
+        break;
+    }
+    return result;
 }
 
 void DelayEffectsPool::beginBlock()
 {
-    for (auto* typeSlots : {&echoAtlas, &aetherVault, &triadFurnace})
-    {
-        for (auto& slot : *typeSlots)
+    forEachProcessor (
+        [] (auto& processor)
         {
-            if (slot.moduleId == 0)
-                continue;
-            slot.blockFlag = false;
-            slot.blockWord = 0;
-        }
-    }
+            if (processor.header.moduleId != 0)
+                processor.header.statusFlags &= ~effectOverloadFlag;
+        });
+    // The furnaces' output peaks are measured per block.
+    for (auto& processor : triadFurnace)
+        processor.header.displayValues[11] = processor.header.displayValues[12] = 0.0f;
 }
 
-void DelayEffectsPool::publishSnapshots() {}
+void DelayEffectsPool::publishSnapshots()
+{
+    forEachProcessor (
+        [] (auto& processor)
+        {
+            if (processor.header.moduleId != 0 && processor.header.smoothing.started())
+                processor.header.publish();
+        });
+}
+
+DelayEffectSnapshot DelayEffectsPool::readSnapshot (std::uint32_t moduleId) const noexcept
+{
+    DelayEffectSnapshot found;
+    auto search = [&] (const auto& processors)
+    {
+        for (auto& processor : processors)
+        {
+            if (found.valid)
+                return;
+            found = readEffectSnapshot (processor.header.snapshot, moduleId);
+        }
+    };
+    search (echoAtlas);
+    search (aetherVault);
+    search (triadFurnace);
+    return found;
+}
 
 int DelayEffectsPool::usedSlotCount (ModuleType type) const noexcept
 {
-    auto* typeSlots = slotsOf (*this, type);
-    int count = 0;
-    if (typeSlots != nullptr)
-        for (auto& slot : *typeSlots)
-            count += slot.moduleId != 0 ? 1 : 0;
-    return count;
+    switch (type)
+    {
+    case ModuleType::echoAtlas:
+        return usedIn (echoAtlas);
+    case ModuleType::aetherVault:
+        return usedIn (aetherVault);
+    case ModuleType::triadFurnace:
+        return usedIn (triadFurnace);
+    default:
+        return 0;
+    }
 }
 
-void DelayEffectsPool::resetSlot (Slot& slot)
+std::size_t DelayEffectsPool::processorBytes (ModuleType type) const noexcept
 {
-    slot = Slot{};
-}
-
-void DelayEffectsPool::resetAll()
-{
-    for (auto* typeSlots : {&echoAtlas, &aetherVault, &triadFurnace})
-        for (auto& slot : *typeSlots)
-            resetSlot (slot);
+    switch (type)
+    {
+    case ModuleType::echoAtlas:
+        return echoAtlas[0].memoryBytes();
+    case ModuleType::aetherVault:
+        return aetherVault[0].memoryBytes();
+    case ModuleType::triadFurnace:
+        return sizeof (TriadFurnaceProcessor);
+    default:
+        return 0;
+    }
 }
 
 } // namespace vemla::orvek
