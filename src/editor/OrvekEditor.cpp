@@ -1,27 +1,151 @@
 #include "editor/OrvekEditor.h"
 
 #include "core/OrvekProcessor.h"
+#include "editor/EditorFonts.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorSeams.h"
+#include "editor/ModulePanel.h"
 
 namespace vemla::orvek
 {
-
-OrvekEditor::OrvekEditor (OrvekProcessor& processor)
-    : juce::AudioProcessorEditor (processor), orvekProcessor (processor)
+namespace
 {
+constexpr const char* guideFallbackText = "Auto Patch fills gaps. Inspire builds a new rack; Undo restores it.";
+
+void setUpLabel (juce::Label& label, const juce::String& text, float height, bool bold, juce::uint32 colour)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (editorFont (height, bold));
+    label.setColour (juce::Label::textColourId, juce::Colour (colour));
+}
+} // namespace
+
+juce::String rackStatisticsText (const RackState& rack)
+{
+    return juce::String ((int) rack.placements.size()) + " MODULES  |  " + juce::String ((int) rack.cables.size()) +
+           " CABLES  |  " + juce::String (rack.columns) + " HP x " + juce::String (rack.rows);
+}
+
+juce::String guideLabelText (const PatchGuide& guide)
+{
+    return guide.title.isEmpty() ? juce::String (guideFallbackText) : guide.title;
+}
+
+int inspireModeIdFor (const PatchGuide& guide)
+{
+    return guide.inspired && ! guide.selfPlaying ? 1 : 2;
+}
+
+OrvekEditor::OrvekEditor (OrvekProcessor& orvekProcessor)
+    : juce::AudioProcessorEditor (orvekProcessor), processor (orvekProcessor), canvas (orvekProcessor),
+      viewport (canvas)
+{
+    setLookAndFeel (&lookAndFeel);
     setOpaque (true);
     setResizable (true, true);
-    setResizeLimits (920, 620, 8192, 4320);
-    setSize (1320, 820);
+    setResizeLimits (editorMinWidth, editorMinHeight, editorMaxWidth, editorMaxHeight);
+    setSize (editorDefaultWidth, editorDefaultHeight);
+
+    addAndMakeVisible (browser);
+
+    viewport.setScrollBarsShown (true, true, true, true);
+    viewport.setScrollBarThickness (12);
+    viewport.setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xff71563b));
+    viewport.setColour (juce::ScrollBar::trackColourId, juce::Colour (0xff151719));
+    addAndMakeVisible (viewport);
+    addAndMakeVisible (rackHeader);
+
+    setUpLabel (rackTitleLabel, "RACK VIEW", 10.5f, true, 0xffcbbda5);
+    setUpLabel (rackHintLabel, rackHintText, 10.0f, false, 0xffa99c88);
+    rackHeader.addAndMakeVisible (rackTitleLabel);
+    rackHeader.addAndMakeVisible (rackHintLabel);
+    for (auto* button : { &zoomOutButton, &zoomResetButton, &zoomInButton, &fitWidthButton })
+        rackHeader.addAndMakeVisible (*button);
+    zoomOutButton.setTooltip ("Zoom out the rack (Ctrl/Cmd -)");
+    zoomInButton.setTooltip ("Zoom in the rack (Ctrl/Cmd +)");
+    zoomResetButton.setTooltip ("Reset rack view to 100% (Ctrl/Cmd 0)");
+    fitWidthButton.setTooltip ("Fit the rack width while preserving readable 75% module geometry; wider racks scroll");
+    zoomOutButton.onClick = [this] { viewport.zoomBySteps (-1, viewport.viewCentre()); };
+    zoomInButton.onClick = [this] { viewport.zoomBySteps (1, viewport.viewCentre()); };
+    zoomResetButton.onClick = [this] { viewport.setZoomAround (1.0f, viewport.viewCentre()); };
+    fitWidthButton.onClick = [this] { viewport.fitZoomToWidth(); };
+    viewport.onZoomChanged = [this]
+    { zoomResetButton.setButtonText (juce::String (juce::roundToInt (viewport.zoom * 100.0f)) + "%"); };
+
+    setUpLabel (titleLabel, "VEMLA MODULAR ORVEK", 19.0f, true, 0xfff0dfc2);
+    addAndMakeVisible (titleLabel);
+
+    const auto rack = processor.getCurrentRack();
+    setUpLabel (statsLabel, rackStatisticsText (rack), 10.5f, false, 0xffa99c88);
+    statsLabel.setJustificationType (juce::Justification::centredRight);
+    addAndMakeVisible (statsLabel);
+
+    for (auto* button : { &narrowerButton, &widerButton, &removeRowButton, &addRowButton, &undoButton, &redoButton,
+                          &cablesButton, &panicButton, &patchButton })
+        addAndMakeVisible (*button);
+    undoButton.setEnabled (false);
+    redoButton.setEnabled (false);
+    cablesButton.setTooltip ("Dim or restore patch cables without changing the patch");
+    panicButton.setTooltip ("Release every held MIDI voice at the next audio block");
+    panicButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff512b2b));
+    panicButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffd8cd));
+    patchButton.setTooltip ("Save or load a patch file, or restore the default patch");
+
+    addAndMakeVisible (workflowBar);
+    for (auto* button : { &autoPatchButton, &inspireButton, &guideButton, &workshopButton })
+        workflowBar.addAndMakeVisible (*button);
+    autoPatchButton.setTooltip ("Fill missing musical connections using the modules in this rack. Existing cables and "
+                                "settings stay. Ctrl/Cmd+Shift+A. One Undo restores the routing.");
+    inspireButton.setTooltip ("Create a new playable inspiration rack in the selected mode. Replaces the current rack; "
+                              "one Undo brings it back. Ctrl/Cmd+Shift+I.");
+    guideButton.setTooltip (
+        "Read the starting signal path and three ways to explore this patch. Saved with your patch.");
+    inspireButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff34594b));
+    modeBox.addItem ("MIDI KEYBOARD", 1);
+    modeBox.addItem ("SELF-PLAYING", 2);
+    modeBox.setSelectedId (inspireModeIdFor (rack.guide), juce::dontSendNotification);
+    modeBox.setTooltip ("Inspire: play notes yourself, or let a scale-based eight-step sequence play immediately. "
+                        "MIDI keys transpose self-playing patches.");
+    workflowBar.addAndMakeVisible (modeBox);
+    setUpLabel (guideLabel, guideLabelText (rack.guide), 10.5f, false, 0xffc8c3b3);
+    guideLabel.setMinimumHorizontalScale (1.0f);
+    workflowBar.addAndMakeVisible (guideLabel);
+    autoPatchButton.onClick = [this] { runAutoPatch(); };
+    inspireButton.onClick = [this] { runInspirePatch(); };
+
+    workshopPanel = std::make_unique<PatchWorkshopPanel> (processor);
+    addChildComponent (*workshopPanel);
+    workshopButton.setTooltip ("Inspire Lab, Patch Doctor, interactive lessons, scenes and performance macros");
+    workshopButton.onClick = [this] { setWorkshopVisible (! workshopPanel->isVisible()); };
+    workshopPanel->onHighlightRequest =
+        [this] (const std::vector<std::uint32_t>& modules, const std::vector<std::uint32_t>& cables)
+    { canvas.setHighlightedItems (modules, cables); };
+    workshopPanel->onPatchChanged = [this] (bool replaced)
+    {
+        canvas.refreshFromProcessor();
+        lastChangeSum = changeSum();
+        if (replaced)
+            viewport.fitZoomToWidth();
+    };
+
+    resized();
     lastChangeSum = changeSum();
     startTimer (messageTimerIntervalMs);
 }
 
 OrvekEditor::~OrvekEditor()
 {
+    // Call-out panels hold the processor: they go first, while it surely exists.
+    callOuts.closeAll();
     stopTimer();
-    // A drag still open when the window closes ends with it.
-    orvekProcessor.endGesturesRequested = true;
-    orvekProcessor.endPendingGestures();
+    processor.endGesturesRequested = true;
+    processor.endPendingGestures();
+    setLookAndFeel (nullptr);
+}
+
+std::uint64_t OrvekEditor::changeSum() const
+{
+    return processor.hostControlChangeCount.load() + processor.rackStore.getRevision();
 }
 
 void OrvekEditor::paint (juce::Graphics& g)
@@ -29,27 +153,149 @@ void OrvekEditor::paint (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff222527), 0.0f, 0.0f, juce::Colour (0xff111315), 0.0f,
                                              (float) getHeight(), false));
     g.fillAll();
+    const int lineY = getWidth() < wideHeaderMinWidth ? 85 : 53;
+    g.setColour (juce::Colour (0xff6f5134));
+    g.fillRect (0, lineY, getWidth(), 1);
 }
 
-std::uint64_t OrvekEditor::changeSum() const
+void OrvekEditor::resized()
 {
-    return orvekProcessor.hostControlChangeCount.load() + orvekProcessor.rackStore.getRevision();
+    // The first setSize runs before the children are set up; they are placed again at the end of
+    // the constructor.
+    const auto layout = layoutEditor (getWidth(), getHeight(), workshopPanel != nullptr && workshopPanel->isVisible());
+
+    titleLabel.setBounds (layout.titleLabel);
+    statsLabel.setBounds (layout.statsLabel);
+    juce::TextButton* toolbar[] = { &narrowerButton, &widerButton,  &removeRowButton, &addRowButton, &undoButton,
+                                    &redoButton,     &cablesButton, &panicButton,     &patchButton };
+    for (size_t i = 0; i < std::size (toolbar); ++i)
+        toolbar[i]->setBounds (layout.toolbar[i]);
+
+    workflowBar.setBounds (layout.workflowBar);
+    autoPatchButton.setBounds (layout.autoPatchButton);
+    inspireButton.setBounds (layout.inspireButton);
+    modeBox.setBounds (layout.modeBox);
+    guideButton.setBounds (layout.guideButton);
+    workshopButton.setBounds (layout.workshopButton);
+    guideLabel.setBounds (layout.guideLabel);
+
+    if (workshopPanel != nullptr && workshopPanel->isVisible())
+        workshopPanel->setBounds (layout.workshopPanel);
+
+    browser.setBounds (layout.browser);
+    rackHeader.setBounds (layout.rackHeader);
+    rackTitleLabel.setBounds (layout.rackTitleLabel);
+    zoomOutButton.setBounds (layout.zoomOutButton);
+    zoomResetButton.setBounds (layout.zoomResetButton);
+    zoomInButton.setBounds (layout.zoomInButton);
+    fitWidthButton.setBounds (layout.fitWidthButton);
+    rackHintLabel.setBounds (layout.rackHintLabel);
+    viewport.setBounds (layout.viewport);
+}
+
+bool OrvekEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (! mods.isCommandDown() || mods.isAltDown())
+        return false;
+
+    const int code = key.getKeyCode();
+    if (mods.isShiftDown())
+    {
+        if (code == 'A' || code == 'a')
+        {
+            runAutoPatch();
+            return true;
+        }
+        if (code == 'I' || code == 'i')
+        {
+            runInspirePatch();
+            return true;
+        }
+    }
+
+    const auto centre = viewport.viewCentre();
+    if (code == '+' || code == '=' || code == juce::KeyPress::numberPadAdd)
+    {
+        viewport.zoomBySteps (1, centre);
+        return true;
+    }
+    if (code == '-' || code == juce::KeyPress::numberPadSubtract)
+    {
+        viewport.zoomBySteps (-1, centre);
+        return true;
+    }
+    if (code == '0')
+    {
+        viewport.setZoomAround (1.0f, centre);
+        return true;
+    }
+
+    if (runsStandalone() && (code == 'S' || code == 's' || code == 'O' || code == 'o'))
+    {
+        choosePatchFile (code == 'S' || code == 's');
+        return true;
+    }
+    return false;
+}
+
+void OrvekEditor::refreshGuideLabel (const RackState& rack)
+{
+    guideLabel.setText (guideLabelText (rack.guide), juce::dontSendNotification);
+    guideLabel.setTooltip (rack.guide.route);
+}
+
+void OrvekEditor::showStatus (const juce::String& text, double holdMilliseconds)
+{
+    statsLabel.setText (text, juce::dontSendNotification);
+    statusUntilMs = editorMillisecondClock() + holdMilliseconds;
+}
+
+void OrvekEditor::setWorkshopVisible (bool visible)
+{
+    workshopPanel->setVisible (visible);
+    workshopButton.setToggleState (visible, juce::dontSendNotification);
+    if (! visible)
+        canvas.setHighlightedItems ({}, {});
+    resized();
 }
 
 void OrvekEditor::timerCallback()
 {
-    orvekProcessor.endPendingGestures();
-    orvekProcessor.drainRecordedSteps();
-    orvekProcessor.updateSamplePublications();
+    processor.endPendingGestures();
+    processor.drainRecordedSteps();
+    processor.updateSamplePublications();
     if (juce::MessageManager::existsAndIsCurrentThread())
-        orvekProcessor.handleUpdateNowIfNeeded();
+        processor.handleUpdateNowIfNeeded();
 
     const auto sum = changeSum();
     if (sum != lastChangeSum)
     {
         lastChangeSum = sum;
-        repaint();
+        canvas.refreshFromProcessor();
+        refreshGuideLabel (processor.getCurrentRack());
     }
+
+    for (auto& panel : canvas.panels)
+        panel->repaint();
+
+    const auto rack = processor.getCurrentRack();
+    if (editorMillisecondClock() >= statusUntilMs)
+        statsLabel.setText (rackStatisticsText (rack), juce::dontSendNotification);
+
+    callOuts.pruneClosed();
+    undoButton.setEnabled (! processor.undoEntries().empty());
+    redoButton.setEnabled (! processor.redoEntries().empty());
+}
+
+juce::CallOutBox& OrvekEditor::launchCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area)
+{
+    return callOuts.launch (std::move (content), area, *this);
+}
+
+int OrvekEditor::numOpenCallOuts() const
+{
+    return callOuts.numOpen();
 }
 
 } // namespace vemla::orvek

@@ -1,31 +1,99 @@
 #pragma once
-// The plug-in window. For now a shell that keeps the processor's message-thread duties while it
-// is open: every 83 ms it ends pending host gestures, takes over the steps the engine recorded,
-// hands decoded samples over and notices rack changes.
+// The plug-in window: a header with the title, the rack statistics and the rack toolbar, a
+// workflow bar with the patch assistants, the module browser at the left, a rack header with the
+// zoom controls above the zoomable rack view, and the patch workshop panel that can be shown at
+// the bottom. An 83 ms timer keeps it in step with the processor: it ends pending host gestures,
+// takes over recorded steps and decoded samples, refreshes the canvas when the rack's change sum
+// moved, repaints the panels' live displays and restores the statistics after a status message.
+
+#include "editor/CallOutList.h"
+#include "editor/ModuleBrowser.h"
+#include "editor/OrvekLookAndFeel.h"
+#include "editor/RackCanvas.h"
+#include "editor/RackViewport.h"
+#include "workshop/PatchWorkshopPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace vemla::orvek
 {
 
 class OrvekProcessor;
 
-class OrvekEditor : public juce::AudioProcessorEditor, private juce::Timer
+// "3 MODULES  |  2 CABLES  |  84 HP x 2"
+juce::String rackStatisticsText (const RackState& rack);
+// The guide's title, or the hint shown while the rack has none.
+juce::String guideLabelText (const PatchGuide& guide);
+// The Inspire mode shown for a rack: 1 MIDI KEYBOARD for an inspired rack played from the keys,
+// 2 SELF-PLAYING otherwise.
+int inspireModeIdFor (const PatchGuide& guide);
+
+inline constexpr const char* rackHintText = "Ctrl/Cmd+wheel: zoom  |  Middle drag: pan  |  Safe minimum: 75%";
+
+class OrvekEditor : public juce::AudioProcessorEditor, public juce::DragAndDropContainer, public juce::Timer
 {
 public:
     explicit OrvekEditor (OrvekProcessor& processor);
     ~OrvekEditor() override;
 
     void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
 
-private:
-    void timerCallback() override;
+    // Runs the assistants; they arrive with the assistants themselves.
+    void runAutoPatch() {}
+    void runInspirePatch() {}
+    // Opens the patch-file dialog for saving or loading (standalone key shortcuts).
+    void choosePatchFile (bool save) { juce::ignoreUnused (save); }
+
+    // Shows a message in the statistics label for a while; the timer restores the statistics.
+    void showStatus (const juce::String& text, double holdMilliseconds);
+
+    // Opens a call-out panel that the editor dismisses, synchronously, before it goes away.
+    juce::CallOutBox& launchCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area);
+    int numOpenCallOuts() const;
+
+    void setWorkshopVisible (bool visible);
+    // The processor's host-control change count plus the store's revision.
     std::uint64_t changeSum() const;
 
-    OrvekProcessor& orvekProcessor;
+    OrvekProcessor& processor;
+    OrvekLookAndFeel lookAndFeel;
+    ModuleBrowser browser;
+    RackCanvas canvas;
+    RackViewport viewport;
+    juce::Component rackHeader;
+    juce::Label rackTitleLabel, rackHintLabel;
+    juce::TextButton zoomOutButton{ "-" }, zoomResetButton{ "100%" }, zoomInButton{ "+" },
+        fitWidthButton{ "FIT WIDTH" };
+    juce::TextButton narrowerButton{ "- WIDTH" }, widerButton{ "+ WIDTH" }, removeRowButton{ "- ROW" },
+        addRowButton{ "+ ROW" }, undoButton{ "UNDO RACK" }, redoButton{ "REDO RACK" }, cablesButton{ "CABLES FULL" },
+        panicButton{ "PANIC" }, patchButton{ "PATCH" };
+    juce::Component workflowBar;
+    juce::TextButton autoPatchButton{ "AUTO PATCH" }, inspireButton{ "INSPIRE PATCH" }, guideButton{ "GUIDE" },
+        workshopButton{ "WORKSHOP" };
+    std::unique_ptr<PatchWorkshopPanel> workshopPanel;
+    juce::ComboBox modeBox;
+    juce::Label guideLabel;
+    juce::Label titleLabel, statsLabel;
+    juce::TooltipWindow tooltipWindow{ this, 500 };
     std::uint64_t lastChangeSum = 0;
+    bool cablesDimmed = false;
+    juce::File lastPatchFile;
+    std::unique_ptr<juce::FileChooser> patchChooser;
+    bool chooserOpen = false;
+    double statusUntilMs = 0.0;
+    CallOutList callOuts;
+
+    // One tick of the 83 ms timer (tests call it directly).
+    void timerCallback() override;
+
+private:
+    void refreshGuideLabel (const RackState& rack);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvekEditor)
 };

@@ -1,0 +1,96 @@
+#pragma once
+// The rack drawn at zoom 1.0: wood, one panel bed and two rails per row, one module panel per
+// placed module, and the preview of a module dragged in from the browser. The canvas keeps a copy
+// of the rack from its last refresh for drawing and hit tests, and changes the rack only through
+// the processor (or the store under its mutex), refreshing itself afterwards.
+
+#include "core/RackModel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vemla::orvek
+{
+
+class OrvekProcessor;
+
+// The cable being dragged from a jack; the jack and cable code fills it in.
+struct CableDragState
+{
+    bool active = false;
+};
+
+struct ModuleClipboardEntry
+{
+    ModulePlacement placement;
+    std::vector<Cable> cables; // the cables that touched the module; empty when copied without
+    bool withCables = false;
+};
+
+// A knob's lock: whether the scene morph or a fixed macro range owns it, and its tooltip.
+struct KnobLock
+{
+    bool enabled = true;
+    juce::String tooltip;
+};
+KnobLock knobLockFor (const RackState& rack, std::uint32_t moduleId, ModuleType type, int parameterIndex);
+
+class RackCanvas : public juce::Component, public juce::DragAndDropTarget
+{
+public:
+    class ModulePanel;
+
+    explicit RackCanvas (OrvekProcessor& processor);
+    ~RackCanvas() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+    void itemDragEnter (const SourceDetails& details) override;
+    void itemDragMove (const SourceDetails& details) override;
+    void itemDragExit (const SourceDetails& details) override;
+    void itemDropped (const SourceDetails& details) override;
+
+    // Brings the panels in line with the processor's current rack: rebuilds them when the module
+    // ids and types changed in any position, otherwise pushes the new placements into them.
+    void refreshFromProcessor();
+    void setHighlightedItems (std::vector<std::uint32_t> moduleIds, std::vector<std::uint32_t> cableIds);
+    void setCablesDimmed (bool dimmed);
+
+    // The module clipboard.
+    bool copyModuleToClipboard (std::uint32_t moduleId, bool withCables);
+    bool cutModuleToClipboard (std::uint32_t moduleId, bool withCables);
+    bool pasteClipboardNextTo (std::uint32_t moduleId);
+    bool duplicateModuleNextTo (std::uint32_t moduleId, bool withCables);
+
+    // Adds a module of the type at a canvas point as one undo step; false when refused.
+    bool insertModuleAt (ModuleType type, juce::Point<float> canvasPoint);
+
+    OrvekProcessor& processor;
+    RackState rack;
+    std::vector<std::unique_ptr<ModulePanel>> panels;
+    CableDragState cableDrag;
+    std::optional<ModuleClipboardEntry> clipboard;
+    ModuleType dropType = ModuleType::midiCv;
+    bool dropTypeValid = false;
+    bool dropPreviewShown = false;
+    bool cablesDimmed = false;
+    std::vector<std::uint32_t> highlightedModuleIds;
+    std::vector<std::uint32_t> highlightedCableIds;
+    juce::Point<float> dropPoint;
+
+private:
+    void placePanels();
+    void applyKnobLocks();
+    void paintRails (juce::Graphics& g, int w, int top) const;
+    void paintDropPreview (juce::Graphics& g) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RackCanvas)
+};
+
+} // namespace vemla::orvek
