@@ -6,6 +6,12 @@ namespace vemla::orvek
 void SpectrumVoicePool::prepare (double rate)
 {
     sampleRate = clampPoolSampleRate (rate, 48000.0);
+    slots.forEachUsed (
+        [this] (Slot& slot)
+        {
+            for (auto& channel : slot.channels)
+                channel.restart (sampleRate);
+        });
 }
 
 void SpectrumVoicePool::clearAll()
@@ -15,7 +21,12 @@ void SpectrumVoicePool::clearAll()
 
 bool SpectrumVoicePool::addModule (std::uint32_t moduleId)
 {
-    return slots.claim (moduleId, [this] (Slot& slot) { initialiseSlot (slot); });
+    return slots.claim (moduleId,
+                        [this] (Slot& slot)
+                        {
+                            for (auto& channel : slot.channels)
+                                channel.start (sampleRate);
+                        });
 }
 
 void SpectrumVoicePool::removeModule (std::uint32_t moduleId)
@@ -23,14 +34,23 @@ void SpectrumVoicePool::removeModule (std::uint32_t moduleId)
     slots.release (moduleId);
 }
 
-std::array<float, 2> SpectrumVoicePool::processVoice (std::uint32_t, int, const SpectrumVoiceInputs&)
+std::array<float, 2> SpectrumVoicePool::processVoice (std::uint32_t moduleId, int voice,
+                                                      const SpectrumVoiceInputs& inputs)
 {
-    return {};
+    if (voice < 0 || voice >= voicesPerSlot)
+        return {};
+    auto* slot = slots.find (moduleId);
+    if (slot == nullptr)
+        return {};
+    return slot->channels[(size_t) voice].nextFrame (inputs);
 }
 
-void SpectrumVoicePool::initialiseSlot (Slot& slot)
+const SpectrumVoiceChannel* SpectrumVoicePool::findChannel (std::uint32_t moduleId, int voice) noexcept
 {
-    slot = Slot{true, slot.moduleId};
+    auto* slot = slots.find (moduleId);
+    if (slot == nullptr || voice < 0 || voice >= voicesPerSlot)
+        return nullptr;
+    return &slot->channels[(size_t) voice];
 }
 
 } // namespace vemla::orvek
