@@ -48,7 +48,7 @@ void MacroVoice::init (VoiceArena& arena) noexcept
     active = 0;
     fadingEngine = -1;
     fadeFramesLeft = 0;
-    engineLast = 0;
+    engineQuantizer.lastValue = 0;
     started = false;
     last = {};
     lastStruckNote = 0.0f;
@@ -58,16 +58,6 @@ void MacroVoice::init (VoiceArena& arena) noexcept
     attacking = false;
     gate[0] = gate[1] = 0.0f;
     dcInput[0] = dcInput[1] = dcOutput[0] = dcOutput[1] = 0.0f;
-}
-
-// The quantizer keeps a step until the position is a quarter step past its edge, so a CV hovering
-// at a boundary does not flip the engine back and forth.
-int MacroVoice::selectEngine (float position) noexcept
-{
-    const float hysteresis = 0.25f;
-    const float y = position > (float) engineLast ? position - hysteresis : position + hysteresis;
-    engineLast = std::clamp ((int) (y + 0.5f), 0, engineCount - 1);
-    return engineLast;
 }
 
 bool MacroVoice::detectStrike (const MacroPatch& patch, const MacroModulations& modulations) noexcept
@@ -119,7 +109,7 @@ void MacroVoice::runEnvelope (bool strike, float decay, int frames) noexcept
 void MacroVoice::render (const MacroPatch& patch, const MacroModulations& modulations, MacroFrame* frames,
                          int count) noexcept
 {
-    const int slot = selectEngine ((float) patch.engine + modulations.engine * (float) engineCount);
+    const int slot = engineQuantizer.process ((float) patch.engine + modulations.engine * (float) engineCount);
     if (! started)
     {
         active = slot;

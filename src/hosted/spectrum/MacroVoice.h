@@ -4,6 +4,7 @@
 // from the previous render), runs the trigger's decay envelope and low-pass gate and the level,
 // blocks DC and converts to 16-bit frames (full scale 5 V). Nothing here allocates, locks or waits.
 
+#include "hosted/common/HysteresisQuantizer.h"
 #include "hosted/spectrum/EngineSet.h"
 #include "hosted/spectrum/MacroRecords.h"
 
@@ -34,7 +35,6 @@ private:
         float frequency, harmonics, timbre, morph, level;
     };
 
-    int selectEngine (float position) noexcept;
     bool detectStrike (const MacroPatch& patch, const MacroModulations& modulations) noexcept;
     void runEnvelope (bool strike, float decay, int frames) noexcept;
     void renderChunk (const EngineBlock& block, const Ramp& level, const MacroPatch& patch,
@@ -45,7 +45,8 @@ private:
     int active = 0;
     int fadingEngine = -1; // the engine being faded out, -1 when none
     int fadeFramesLeft = 0;
-    int engineLast = 0;    // the engine quantizer's last step
+    // A CV hovering at a boundary between two slots does not flip the engine back and forth.
+    HysteresisQuantizer engineQuantizer{ engineCount, 0.25f, 1.0f, 0.0f, 0 };
 
     bool started = false; // false until the first render after init: nothing to ramp from
     Targets last{};

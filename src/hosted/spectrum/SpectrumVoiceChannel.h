@@ -4,6 +4,7 @@
 // 48 kHz frames are passed over unfiltered). The voice type is a parameter so that the resampler
 // can be driven by a scripted voice.
 
+#include "hosted/common/SampleConversion.h"
 #include "hosted/spectrum/MacroRecords.h"
 #include "hosted/spectrum/SpectrumVoiceInputs.h"
 
@@ -19,7 +20,6 @@ template <typename Voice> struct BasicSpectrumVoiceChannel
 {
     static constexpr int blockFrames = 12;
     static constexpr double frameRate = 48000.0;
-    static constexpr float voltsPerStep = 5.0f / 32768.0f;
 
     alignas (16) std::array<std::byte, macro::voiceArenaBytes> arena{};
     Voice voice;
@@ -88,7 +88,7 @@ private:
         if (blockCursor >= (std::uint64_t) blockFrames)
             renderBlock (inputs);
         const auto frame = renderedFrames[(size_t) blockCursor++];
-        return { (float) frame.main * voltsPerStep, (float) frame.aux * voltsPerStep };
+        return { sampleToVolts (frame.main), sampleToVolts (frame.aux) };
     }
 };
 

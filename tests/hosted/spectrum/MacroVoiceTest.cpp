@@ -1,6 +1,7 @@
 // The macro voice's shell: its arena, a clean init over used memory, level, engine changes, the
 // trigger's envelope and what preparation leaves sounding.
 
+#include "hosted/common/SharedRandom.h"
 #include "hosted/spectrum/SpectrumVoicePool.h"
 #include "support/SignalAnalysis.h"
 
@@ -80,14 +81,22 @@ TEST (MacroVoiceShell, InitOverAUsedArenaAndVoiceSoundsLikeAFreshOne)
     b->init (usedArena);
     a->init (cleanArena);
 
+    // Both voices draw the same random numbers, each from a word of its own.
+    std::uint32_t randomA = 1, randomB = 1;
     modulations = {};
     for (int e = 0; e < macro::engineCount; ++e)
     {
         patch.engine = e;
         for (int block = 0; block < 50; ++block)
         {
-            a->render (patch, modulations, fresh.data(), 12);
-            b->render (patch, modulations, reused.data(), 12);
+            {
+                ScopedRandomOverride scope (randomA);
+                a->render (patch, modulations, fresh.data(), 12);
+            }
+            {
+                ScopedRandomOverride scope (randomB);
+                b->render (patch, modulations, reused.data(), 12);
+            }
             for (int i = 0; i < 12; ++i)
             {
                 ASSERT_EQ (fresh[(size_t) i].main, reused[(size_t) i].main) << "engine " << e;

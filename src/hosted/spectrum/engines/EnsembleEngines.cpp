@@ -1,5 +1,7 @@
 #include "hosted/spectrum/engines/EnsembleEngines.h"
 
+#include "hosted/common/SharedRandom.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -36,12 +38,6 @@ float brightnessCoefficient (const EngineBlock& block) noexcept
 {
     const float pitch = std::clamp (block.frequency.end, minFrequency, maxOscillatorFrequency);
     return onePoleCoefficient (std::min (pitch * std::exp2 (1.0f + 6.0f * block.timbre.end), 0.3f));
-}
-
-// Stand-in for the shared random generator until it is wired in.
-float drawNoise() noexcept
-{
-    return 0.0f;
 }
 } // namespace
 
@@ -152,7 +148,7 @@ void ChipEngine::render (const EngineBlock& block, float* main, float* aux) noex
         if (noisePhase >= 1.0f)
         {
             noisePhase -= 1.0f;
-            const float next = drawNoise() * 2.0f - 1.0f;
+            const float next = nextRandomFloat() * 2.0f - 1.0f;
             noiseBlep.addStep ((next - noiseValue) * volume * 0.5f, std::clamp (noisePhase / noiseDt, 0.0f, 1.0f));
             noiseValue = next;
         }

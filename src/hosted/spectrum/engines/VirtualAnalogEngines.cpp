@@ -1,5 +1,7 @@
 #include "hosted/spectrum/engines/VirtualAnalogEngines.h"
 
+#include "hosted/common/HostedMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,7 +17,7 @@ void filterTarget (const EngineBlock& block, float& g, float& k) noexcept
 {
     const float pitch = std::clamp (block.frequency.end, minFrequency, maxOscillatorFrequency);
     const float cutoff = std::clamp (pitch * std::exp2 (block.timbre.end * 8.0f), 25.0f / frameRate, 0.23f);
-    g = std::tan (3.14159265f * cutoff);
+    g = tanPiApprox (cutoff);
     k = 2.0f - 1.88f * block.morph.end; // Q 0.5 .. 8
 }
 } // namespace
