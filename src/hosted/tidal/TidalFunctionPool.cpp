@@ -24,14 +24,15 @@ void TidalFunctionPool::removeModule (std::uint32_t moduleId)
     slots.release (moduleId);
 }
 
-std::array<float, 4> TidalFunctionPool::process (std::uint32_t, const TidalFunctionInputs&)
+std::array<float, 4> TidalFunctionPool::process (std::uint32_t moduleId, const TidalFunctionInputs& inputs)
 {
-    return {};
+    auto* slot = slots.find (moduleId);
+    return slot != nullptr ? slot->generator.process (inputs) : std::array<float, 4> {};
 }
 
 void TidalFunctionPool::initialiseSlot (Slot& slot)
 {
-    slot = Slot{true, slot.moduleId};
+    slot.generator.prepare (sampleRate);
 }
 
 } // namespace vemla::orvek

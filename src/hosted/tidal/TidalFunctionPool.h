@@ -2,39 +2,13 @@
 // The tidal-function pool: 64 module slots of one function generator each, at the host rate.
 
 #include "hosted/common/ModuleSlotPool.h"
+#include "hosted/tidal/TidalFunctionGenerator.h"
 
 #include <array>
 #include <cstdint>
 
 namespace vemla::orvek
 {
-
-// One module's controls for one host sample.
-struct TidalFunctionInputs
-{
-    float trigger = 0.0f;
-    float clock = 0.0f;
-    float pitch = 0.0f;
-    float slope = 0.5f;
-    float slopeCv = 0.0f;
-    float shape = 0.5f;
-    float shapeCv = 0.0f;
-    float smoothness = 0.5f;
-    float smoothCv = 0.0f;
-    float shift = 0.5f;
-    float shiftCv = 0.0f;
-    float rate = 1.0f;
-    float pitchAmount = 1.0f;
-    float level = 0.8f;
-    float levelCv = 1.0f;
-    std::int32_t mode = 1;
-    std::int32_t outputMode = 2;
-    std::int32_t range = 0;
-    std::int32_t clockRatio = 8;
-    bool triggerPatched = false;
-    bool clockPatched = false;
-    bool levelCvPatched = false;
-};
 
 class TidalFunctionPool
 {
@@ -59,6 +33,7 @@ private:
     {
         bool used = false;
         std::uint32_t moduleId = 0;
+        TidalFunctionGenerator generator;
     };
 
     // A claimed slot starts from scratch at the pool's rate.
