@@ -135,8 +135,10 @@ void MacroVoice::render (const MacroPatch& patch, const MacroModulations& modula
     for (int done = 0; done < count;)
     {
         const int n = std::min (maxBlockFrames, count - done);
-        runEnvelope (strike, patch.decay, n);
-        const float env = envelopeFrames[n - 1];
+        // Without a trigger the envelope has nothing to shape and is not run.
+        if (modulations.triggerPatched)
+            runEnvelope (strike, patch.decay, n);
+        const float env = modulations.triggerPatched ? envelopeFrames[n - 1] : 0.0f;
 
         // TIMBRE and MORPH follow their CVs; unpatched, the envelope when a trigger is patched.
         const auto modulated = [&] (float base, float amount, bool patched, float cv)
