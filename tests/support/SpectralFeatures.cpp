@@ -42,8 +42,10 @@ void transform (std::vector<std::complex<double>>& x)
 }
 } // namespace
 
-SpectralFeatures spectralFeatures (const std::vector<float>& samples, double sampleRate, std::size_t begin,
-                                   std::size_t end)
+namespace
+{
+// Hann-windowed power spectra every half window of [begin, end), averaged.
+std::vector<double> averagedPower (const std::vector<float>& samples, std::size_t begin, std::size_t end)
 {
     end = std::min (end, samples.size());
     std::vector<std::complex<double>> buffer ((size_t) size);
@@ -57,6 +59,32 @@ SpectralFeatures spectralFeatures (const std::vector<float>& samples, double sam
         for (size_t k = 0; k < power.size(); ++k)
             power[k] += std::norm (buffer[k]);
     }
+    for (auto& p : power)
+        p /= std::max (frames, 1);
+    return power;
+}
+} // namespace
+
+double inharmonicDb (const std::vector<float>& samples, double sampleRate, double f0, std::size_t begin)
+{
+    const auto power = averagedPower (samples, begin, samples.size());
+    const double binHz = sampleRate / size;
+    double near = 0.0, away = 0.0;
+    for (size_t k = 1; k < power.size(); ++k)
+    {
+        const double hz = (double) k * binHz;
+        if (hz < 40.0)
+            continue;
+        const double harmonic = std::max (1.0, std::round (hz / f0)) * f0;
+        (std::fabs (hz - harmonic) <= 3.0 * binHz ? near : away) += power[k];
+    }
+    return 10.0 * std::log10 ((away + 1.0e-30) / (near + 1.0e-30));
+}
+
+SpectralFeatures spectralFeatures (const std::vector<float>& samples, double sampleRate, std::size_t begin,
+                                   std::size_t end)
+{
+    const auto power = averagedPower (samples, begin, end);
 
     SpectralFeatures f;
     const double binHz = sampleRate / size;
@@ -66,7 +94,7 @@ SpectralFeatures spectralFeatures (const std::vector<float>& samples, double sam
     for (size_t k = 1; k < power.size(); ++k)
     {
         const double hz = (double) k * binHz;
-        const double p = power[k] / std::max (frames, 1);
+        const double p = power[k];
         total += p;
         weighted += p * hz;
         if (hz >= 50.0 && hz <= 16000.0)
@@ -83,7 +111,7 @@ SpectralFeatures spectralFeatures (const std::vector<float>& samples, double sam
     {
         const double hz = (double) k * binHz;
         if (hz >= 50.0 && hz <= 16000.0)
-            flatMean += power[k] / std::max (frames, 1);
+            flatMean += power[k];
     }
     flatMean /= std::max (flatBins, 1);
     f.centroidHz = total > 0.0 ? weighted / total : 0.0;

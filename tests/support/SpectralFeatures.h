@@ -21,6 +21,10 @@ struct SpectralFeatures
 SpectralFeatures spectralFeatures (const std::vector<float>& samples, double sampleRate, std::size_t begin = 0,
                                    std::size_t end = static_cast<std::size_t> (-1));
 
+// The power away from the harmonics of f0 (more than 3 bins of 5.9 Hz from any) over the power
+// near them, in dB: aliasing of a periodic signal shows up here.
+double inharmonicDb (const std::vector<float>& samples, double sampleRate, double f0, std::size_t begin = 0);
+
 // The RMS difference of the band shares in dB.
 double bandDistanceDb (const SpectralFeatures& a, const SpectralFeatures& b);
 

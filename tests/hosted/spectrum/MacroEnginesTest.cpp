@@ -191,3 +191,16 @@ TEST (MacroEngines, AuxIsNotACopyOfMain)
     for (int e = 0; e < builtEngines; ++e)
         EXPECT_LT (measures()[(size_t) e].mainAuxCorrelation, 0.99) << labels[e];
 }
+
+TEST (MacroEngines, HighNotesStayBandLimited)
+{
+    // At note 96 (2.1 kHz) a periodic engine's energy lies on its harmonics; aliases land between
+    // them. STRINGS (detuned on purpose) and CHIP (arpeggios with stepped volume) are not periodic.
+    for (int e = 0; e < builtEngines; ++e)
+    {
+        if (! isPitched (e) || e == 6 || e == 7)
+            continue;
+        const auto out = render (e, 96.0f);
+        EXPECT_LT (inharmonicDb (out.main, rate, noteHz (96.0), 4800), -20.0) << labels[e];
+    }
+}

@@ -76,7 +76,7 @@ void StringEnsembleEngine::render (const EngineBlock& block, float* main, float*
     if (coefficient < 0.0f)
         coefficient = target;
     const float dCoefficient = (target - coefficient) / (float) n;
-    const auto f = clampRamp (block.frequency, minFrequency, maxOscillatorFrequency / 3.1f);
+    const auto f = clampRamp (block.frequency, minFrequency, maxOscillatorFrequency);
     float dt = f.start;
     const float df = f.increment (n);
 
@@ -86,7 +86,13 @@ void StringEnsembleEngine::render (const EngineBlock& block, float* main, float*
         coefficient += dCoefficient;
         float naive = 0.0f;
         for (int v = 0; v < voices; ++v)
-            naive += saws[v].frame (dt * ratios[v], 0.0f, 0.5f, weights[v] * gain, blep);
+        {
+            // A voice that would go past the oscillator's range fades out over its last 0.05.
+            const float voiceDt = dt * ratios[v];
+            const float fade = std::clamp ((maxOscillatorFrequency - voiceDt) * 20.0f, 0.0f, 1.0f);
+            naive += saws[v].frame (std::min (voiceDt, maxOscillatorFrequency), 0.0f, 0.5f,
+                                    weights[v] * fade * gain, blep);
+        }
         const float dry = blep.push (naive);
         lowPass[0] += coefficient * (dry - lowPass[0]);
         lowPass[1] += coefficient * (lowPass[0] - lowPass[1]);

@@ -154,10 +154,12 @@ void FormantGrainEngine::render (const EngineBlock& block, float* main, float* a
     for (int i = 0; i < block.frames; ++i)
     {
         c.next();
-        const float first = std::min (150.0f / frameRate * std::exp2 (6.0f * c.t), 0.4f);
-        const float formants[2] = { first, std::min (first * (1.0f + 3.0f * c.h), 0.45f) };
-        // The grain is at least 4 frames long, at most the whole period.
+        // The grain is at least 4 frames long, at most the whole period. Its window spreads each
+        // formant by about 2 / length cycles, so the formants stay that far below the top of the band.
         const float width = std::clamp (0.15f + 0.85f * c.m, std::min (4.0f * c.dt, 1.0f), 1.0f);
+        const float highest = std::max (0.02f, 0.42f - 2.0f * c.dt / width);
+        const float first = std::min (150.0f / frameRate * std::exp2 (6.0f * c.t), highest);
+        const float formants[2] = { first, std::min (first * (1.0f + 3.0f * c.h), highest) };
 
         const bool wrapped = advance (phase, c.dt);
         const float framesSinceStart = phase / c.dt;

@@ -96,7 +96,7 @@ void SyncedPairEngine::render (const EngineBlock& block, float* main, float* aux
         dt += df;
         blend += dBlend;
         ratio += dRatio;
-        const float dt2 = std::min (dt * ratio, 0.5f);
+        const float dt2 = std::min (dt * ratio, maxOscillatorFrequency);
         const float width = std::clamp (0.5f, dt2, 1.0f - dt2);
 
         const float before = master.phase;
