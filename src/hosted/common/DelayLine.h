@@ -3,6 +3,8 @@
 // what was written since the last emptying read 0, so emptying it costs two stores however long
 // it is. Sized on the message thread (construction, prepare), never on the audio thread.
 
+#include "hosted/common/HostedMath.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -42,10 +44,10 @@ struct DelayLine
     // The sample written `back` writes ago (1 = the last one); 0 when that has not been written.
     float sampleBack (std::uint64_t back) const noexcept
     {
-        const std::uint64_t n = buffer.size();
-        if (back < 1 || back > written || back > n)
+        const auto n = (std::int64_t) buffer.size();
+        if (back < 1 || back > written || (std::int64_t) back > n)
             return 0.0f;
-        return buffer[(std::size_t) ((n + writePosition - back) % n)];
+        return buffer[(std::size_t) nonNegativeModulo ((std::int64_t) writePosition - (std::int64_t) back, n)];
     }
 };
 

@@ -1,5 +1,6 @@
 #include "hosted/delay/EchoAtlas.h"
 
+#include "hosted/common/HostedMath.h"
 #include "modules/dsp/Subnormals.h"
 
 #include <algorithm>
@@ -175,26 +176,27 @@ EchoAtlasProcessor::process (std::span<const float> parameters, const EffectInpu
         levelSum += p[head1 + j];
     const double headScale = 1.25 / std::max (levelSum, 1.0);
     const double wowSamples = (double) p[wow] * 0.001 * r;
-    const std::uint64_t L = loopLength;
+    // The right side's wow runs a quarter cycle ahead.
+    const double wowOffset[2] = { std::sin (twoPi * wowPhase) * wowSamples,
+                                  std::sin (twoPi * (wowPhase + 0.25)) * wowSamples };
+    const auto L = (std::int64_t) loopLength;
 
     double wet[2] = { 0.0, 0.0 };
     double headValue[4][2];
     for (int j = 0; j < 4; ++j)
     {
         const double level = p[head1 + j];
-        std::uint64_t back = 1;
+        std::int64_t back = 1;
         if (L > 0)
         {
-            const auto offset = (std::uint64_t) std::llround ((double) L * loopHeads[(size_t) j]) % L;
-            back = (L - 1 + offset - loopReadPosition) % L + 1; // loopReadPosition < L
+            const auto offset = nonNegativeModulo ((std::int64_t) std::llround ((double) L * loopHeads[(size_t) j]), L);
+            back = nonNegativeModulo (L - 1 + offset - (std::int64_t) loopReadPosition, L) + 1;
         }
         for (int k = 0; k < 2; ++k)
         {
-            const double liveDelay =
-                std::clamp (std::sin (twoPi * (wowPhase + 0.25 * k)) * wowSamples + r * currentTime * livePositions[j],
-                            1.0, 2.02 * r);
+            const double liveDelay = std::clamp (wowOffset[k] + r * currentTime * livePositions[j], 1.0, 2.02 * r);
             const double live = readDelayLinear (delayLines[(size_t) k], liveDelay);
-            const double loop = holdLines[(size_t) k].sampleBack (back);
+            const double loop = holdLines[(size_t) k].sampleBack ((std::uint64_t) back);
             const double h = live * (1.0 - holdFade) + loop * holdFade;
             headValue[j][k] = h;
             wet[k] += h * level * ((j % 2 == k) ? 0.85 : 0.35) * headScale;

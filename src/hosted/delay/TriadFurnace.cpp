@@ -1,5 +1,6 @@
 #include "hosted/delay/TriadFurnace.h"
 
+#include "hosted/common/HostedMath.h"
 #include "modules/dsp/Subnormals.h"
 
 #include <algorithm>
@@ -53,19 +54,13 @@ constexpr float outputLimit = 12.0f;
 double HalfBandHistory::step (double x, const HalfBandFir& h) noexcept
 {
     values[(size_t) index] = x;
-    // Only the centre and the odd offsets from it carry taps.
+    // Tap k applies to the value k steps back; only the centre and the odd offsets from it
+    // carry taps.
+    auto back = [this] (int k) { return values[(size_t) nonNegativeModulo (index - k, halfBandTaps)]; };
     constexpr int centre = halfBandTaps / 2;
-    int at = index - centre;
-    if (at < 0)
-        at += halfBandTaps;
-    double sum = h[centre] * values[(size_t) at];
+    double sum = h[centre] * back (centre);
     for (int k = 1; k < halfBandTaps; k += 2)
-    {
-        at = index - k;
-        if (at < 0)
-            at += halfBandTaps;
-        sum += h[(size_t) k] * values[(size_t) at];
-    }
+        sum += h[(size_t) k] * back (k);
     if (++index == halfBandTaps)
         index = 0;
     return sum;
