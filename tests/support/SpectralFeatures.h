@@ -11,7 +11,7 @@ namespace vemla::orvek::testing
 
 struct SpectralFeatures
 {
-    static constexpr int bandCount = 17; // half octaves from 50 Hz to 18 kHz
+    static constexpr int bandCount = 17;    // half octaves from 50 Hz to 18 kHz
     std::array<double, bandCount> bandDb{}; // each band's share of the total energy, floored at -60 dB
     double centroidHz = 0.0;
     double flatness = 0.0; // geometric over arithmetic mean of the power from 50 Hz to 16 kHz

@@ -5,10 +5,11 @@ namespace vemla::orvek::macro
 
 EngineSet::EngineSet() noexcept
 {
-    slots = { &vaFilter,    &phaseDistortion, &fmIntegerPair, &fmBellStack,       &fmFallingBass, &terrain,
-              &strings,     &chip,            &va,            &waveShaper,        &fmContinuousPair, &grain,
-              &silent,      &silent,          &silent,        &silent,            &silent,        &silent,
-              &silent,      &silent,          &silent,        &silent,            &silent,        &silent };
+    slots = {
+        &vaFilter, &phaseDistortion, &fmIntegerPair,    &fmBellStack, &fmFallingBass, &terrain, &strings, &chip,
+        &va,       &waveShaper,      &fmContinuousPair, &grain,       &silent,        &silent,  &silent,  &silent,
+        &silent,   &silent,          &silent,           &silent,      &silent,        &silent,  &silent,  &silent
+    };
     // Slots 18..23 (PARTICLE .. HI-HAT) are the percussive ones.
     for (int slot = 18; slot < engineCount; ++slot)
         slotTraits[(size_t) slot].percussive = true;

@@ -57,7 +57,10 @@ struct VoiceArena
     std::size_t bytesFree = 0;
     bool exhausted = false; // an allocation did not fit
 
-    static VoiceArena over (std::byte* memory, std::size_t bytes) noexcept { return { memory, memory, bytes, bytes, false }; }
+    static VoiceArena over (std::byte* memory, std::size_t bytes) noexcept
+    {
+        return { memory, memory, bytes, bytes, false };
+    }
 
     // count Ts aligned to 16 bytes, or nullptr when the arena is too small. The memory keeps
     // whatever an earlier owner left in it: the caller sets it before reading it.

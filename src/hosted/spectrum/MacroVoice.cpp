@@ -10,10 +10,10 @@ namespace vemla::orvek::macro
 {
 namespace
 {
-constexpr float strikeLevel = 0.1f;    // a trigger of 1 V (0.1 of 10 V) strikes
-constexpr float releaseLevel = 0.05f;  // and must fall below 0.5 V before it strikes again
-constexpr float attackFrames = 48.0f;  // 1 ms: a strike's attack is short, not a click
-constexpr float dcPole = 0.99961f;     // DC blocker y = x - x1 + R y1, corner about 3 Hz
+constexpr float strikeLevel = 0.1f;   // a trigger of 1 V (0.1 of 10 V) strikes
+constexpr float releaseLevel = 0.05f; // and must fall below 0.5 V before it strikes again
+constexpr float attackFrames = 48.0f; // 1 ms: a strike's attack is short, not a click
+constexpr float dcPole = 0.99961f;    // DC blocker y = x - x1 + R y1, corner about 3 Hz
 
 float finiteOrZero (float x) noexcept
 {
@@ -128,8 +128,8 @@ void MacroVoice::render (const MacroPatch& patch, const MacroModulations& modula
 
     // 12 semitones per volt of frequency modulation at amount 1 (the CV arrives as volts / 5).
     const float note =
-        patch.note + (modulations.frequencyPatched ? patch.frequencyModulationAmount * modulations.frequency * 60.0f
-                                                   : 0.0f);
+        patch.note +
+        (modulations.frequencyPatched ? patch.frequencyModulationAmount * modulations.frequency * 60.0f : 0.0f);
     bool strike = detectStrike (patch, modulations);
 
     for (int done = 0; done < count;)
@@ -146,13 +146,12 @@ void MacroVoice::render (const MacroPatch& patch, const MacroModulations& modula
             const float source = patched ? cv : (modulations.triggerPatched ? env : 0.0f);
             return std::clamp (base + amount * source, 0.0f, 1.0f);
         };
-        const Targets target{ noteToFrequency (note),
-                              std::clamp (patch.harmonics + modulations.harmonics, 0.0f, 1.0f),
-                              modulated (patch.timbre, patch.timbreModulationAmount, modulations.timbrePatched,
-                                         modulations.timbre),
-                              modulated (patch.morph, patch.morphModulationAmount, modulations.morphPatched,
-                                         modulations.morph),
-                              modulations.levelPatched ? std::clamp (modulations.level, 0.0f, 1.0f) : 1.0f };
+        const Targets target{
+            noteToFrequency (note), std::clamp (patch.harmonics + modulations.harmonics, 0.0f, 1.0f),
+            modulated (patch.timbre, patch.timbreModulationAmount, modulations.timbrePatched, modulations.timbre),
+            modulated (patch.morph, patch.morphModulationAmount, modulations.morphPatched, modulations.morph),
+            modulations.levelPatched ? std::clamp (modulations.level, 0.0f, 1.0f) : 1.0f
+        };
         if (! started)
         {
             last = target;

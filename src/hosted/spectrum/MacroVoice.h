@@ -21,8 +21,7 @@ public:
     // Takes the engines' buffers from the arena and sets every state the voice reads.
     void init (VoiceArena& arena) noexcept;
     // count frames of main and aux at 48 kHz.
-    void render (const MacroPatch& patch, const MacroModulations& modulations, MacroFrame* frames,
-                 int count) noexcept;
+    void render (const MacroPatch& patch, const MacroModulations& modulations, MacroFrame* frames, int count) noexcept;
 
     int activeEngine() const noexcept { return active; }
 
@@ -56,7 +55,7 @@ private:
 
     float envelope = 0.0f;
     bool attacking = false;
-    float gate[2] = {};           // the low-pass gate's one-pole states
+    float gate[2] = {}; // the low-pass gate's one-pole states
     float dcInput[2] = {}, dcOutput[2] = {};
 
     float envelopeFrames[maxBlockFrames] = {};

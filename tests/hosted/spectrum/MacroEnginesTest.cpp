@@ -117,10 +117,9 @@ const std::vector<Measures>& measures()
     return all;
 }
 
-const char* const labels[] = { "VA VCF", "PHASE DS", "FM A",    "FM B",     "FM C",   "TERRAIN",
-                               "STRINGS", "CHIP",    "VA",      "WAVE SHP", "FM",     "GRAIN",
-                               "ADDITIVE", "WAVETBL", "CHORD",  "SPEECH",   "SWARM",  "NOISE",
-                               "PARTICLE", "STRING",  "MODAL",  "KICK",     "SNARE",  "HI-HAT" };
+const char* const labels[] = { "VA VCF", "PHASE DS", "FM A",     "FM B",   "FM C",     "TERRAIN", "STRINGS", "CHIP",
+                               "VA",     "WAVE SHP", "FM",       "GRAIN",  "ADDITIVE", "WAVETBL", "CHORD",   "SPEECH",
+                               "SWARM",  "NOISE",    "PARTICLE", "STRING", "MODAL",    "KICK",    "SNARE",   "HI-HAT" };
 
 double cents (double measured, double expected)
 {
@@ -135,8 +134,8 @@ double noteHz (double note)
 // How far a macro moved the sound: the band-share distance, or a change of flatness or centroid.
 bool moved (const SpectralFeatures& a, const SpectralFeatures& b)
 {
-    return bandDistanceDb (a, b) >= 1.0 || std::fabs (std::log (a.flatness / b.flatness)) >= 0.25
-           || std::fabs (std::log (a.centroidHz / b.centroidHz)) >= 0.1;
+    return bandDistanceDb (a, b) >= 1.0 || std::fabs (std::log (a.flatness / b.flatness)) >= 0.25 ||
+           std::fabs (std::log (a.centroidHz / b.centroidHz)) >= 0.1;
 }
 } // namespace
 

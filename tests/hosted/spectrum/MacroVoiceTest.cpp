@@ -167,9 +167,9 @@ TEST (MacroVoiceShell, TriggerStrikesADecayEnvelope)
         double minimumRatio, maximumRatio; // RMS of 0.3..0.35 s over RMS of 0.01..0.06 s
     };
     const Case cases[] = {
-        { 0.2f, true, 0.0, 0.01 },  // about 40 ms to -60 dB
-        { 0.8f, true, 0.4, 0.9 },   // about 2.5 s
-        { 0.2f, false, 0.9, 1.1 },  // no trigger patched: the gate stays open
+        { 0.2f, true, 0.0, 0.01 }, // about 40 ms to -60 dB
+        { 0.8f, true, 0.4, 0.9 },  // about 2.5 s
+        { 0.2f, false, 0.9, 1.1 }, // no trigger patched: the gate stays open
     };
     for (const auto& c : cases)
     {

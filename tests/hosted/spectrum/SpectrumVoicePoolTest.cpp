@@ -68,24 +68,26 @@ TEST (SpectrumVoiceRecords, ClampsAndRoundsWhatTheVoiceIsHanded)
           [] (const MacroRecords& r) { return r.patch.note == 120.0f; } },
         { "note -300", [] (SpectrumVoiceInputs& i) { i.note = -300.0f; },
           [] (const MacroRecords& r) { return r.patch.note == -119.0f; } },
-        { "macros and amounts", [] (SpectrumVoiceInputs& i)
+        { "macros and amounts",
+          [] (SpectrumVoiceInputs& i)
           { i.harmonics = 2.0f, i.timbre = -1.0f, i.morph = 0.25f, i.fmAmount = -3.0f, i.timbreAmount = 3.0f; },
           [] (const MacroRecords& r)
           {
-              return r.patch.harmonics == 1.0f && r.patch.timbre == 0.0f && r.patch.morph == 0.25f
-                     && r.patch.frequencyModulationAmount == -1.0f && r.patch.timbreModulationAmount == 1.0f;
+              return r.patch.harmonics == 1.0f && r.patch.timbre == 0.0f && r.patch.morph == 0.25f &&
+                     r.patch.frequencyModulationAmount == -1.0f && r.patch.timbreModulationAmount == 1.0f;
           } },
         { "CVs beyond 5 V", [] (SpectrumVoiceInputs& i) { i.frequencyCv = -2.0f, i.timbreCv = 1.5f, i.morphCv = 0.5f; },
           [] (const MacroRecords& r)
           {
-              return r.modulations.frequency == -1.0f && r.modulations.timbre == 1.0f
-                     && r.modulations.morph == 0.5f && r.modulations.note == 0.0f;
+              return r.modulations.frequency == -1.0f && r.modulations.timbre == 1.0f && r.modulations.morph == 0.5f &&
+                     r.modulations.note == 0.0f;
           } },
         { "level unconnected", [] (SpectrumVoiceInputs&) {},
           [] (const MacroRecords& r) { return r.modulations.level == 1.0f && ! r.modulations.levelPatched; } },
         { "level at 5 V", [] (SpectrumVoiceInputs& i) { i.levelCv = 0.5f, i.levelCvPatched = true; },
           [] (const MacroRecords& r) { return r.modulations.level == 0.5f && r.modulations.levelPatched; } },
-        { "flags pass through", [] (SpectrumVoiceInputs& i)
+        { "flags pass through",
+          [] (SpectrumVoiceInputs& i)
           { i.frequencyCvPatched = i.timbreCvPatched = i.morphCvPatched = i.triggerPatched = true; },
           [] (const MacroRecords& r)
           {

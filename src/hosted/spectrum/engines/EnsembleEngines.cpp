@@ -23,8 +23,9 @@ int stepOf (float x, int steps) noexcept
 constexpr std::array<float, StringEnsembleEngine::voices> voiceRatio{ 1, 1, 1, 1, 2, 2, 3, 3 };
 constexpr std::array<float, StringEnsembleEngine::voices> voiceSpread{ -1.0f, -0.35f, 0.35f, 1.0f,
                                                                        -0.6f, 0.6f,   -0.5f, 0.5f };
-constexpr std::array<float, StringEnsembleEngine::voices> driftHz{ 0.31f, 0.43f, 0.57f, 0.71f,
-                                                                   0.83f, 0.97f, 1.1f,  0.5f };
+constexpr std::array<float, StringEnsembleEngine::voices> driftHz{
+    0.31f, 0.43f, 0.57f, 0.71f, 0.83f, 0.97f, 1.1f, 0.5f
+};
 
 constexpr std::array<std::array<int, 4>, 7> chords{ { { 0, 7, 12, 19 },
                                                       { 0, 3, 7, 12 },
@@ -90,8 +91,8 @@ void StringEnsembleEngine::render (const EngineBlock& block, float* main, float*
             // A voice that would go past the oscillator's range fades out over its last 0.05.
             const float voiceDt = dt * ratios[v];
             const float fade = std::clamp ((maxOscillatorFrequency - voiceDt) * 20.0f, 0.0f, 1.0f);
-            naive += saws[v].frame (std::min (voiceDt, maxOscillatorFrequency), 0.0f, 0.5f,
-                                    weights[v] * fade * gain, blep);
+            naive +=
+                saws[v].frame (std::min (voiceDt, maxOscillatorFrequency), 0.0f, 0.5f, weights[v] * fade * gain, blep);
         }
         const float dry = blep.push (naive);
         lowPass[0] += coefficient * (dry - lowPass[0]);

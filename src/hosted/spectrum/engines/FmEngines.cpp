@@ -54,10 +54,16 @@ void FmEngine::render (const EngineBlock& block, float* main, float* aux) noexce
         envelope = 1.0f;
     switch (variant)
     {
-        case FmVariant::integerPair:
-        case FmVariant::continuousPair: renderPair (block, main, aux); break;
-        case FmVariant::bellStack: renderStack (block, main, aux); break;
-        case FmVariant::fallingBass: renderBass (block, main, aux); break;
+    case FmVariant::integerPair:
+    case FmVariant::continuousPair:
+        renderPair (block, main, aux);
+        break;
+    case FmVariant::bellStack:
+        renderStack (block, main, aux);
+        break;
+    case FmVariant::fallingBass:
+        renderBass (block, main, aux);
+        break;
     }
 }
 

@@ -33,7 +33,7 @@ private:
     FmVariant variant;
     float phases[3] = {};
     float feedback[2] = {}; // the last two outputs of the fed-back operator (averaged against squealing)
-    float envelope = 0.0f; // index envelope: 1 at a strike, falling
+    float envelope = 0.0f;  // index envelope: 1 at a strike, falling
 };
 
 } // namespace vemla::orvek::macro
