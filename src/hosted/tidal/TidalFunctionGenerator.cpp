@@ -117,7 +117,8 @@ void TidalFunctionGenerator::render (TidalMode mode, TidalOutputMode outputMode,
 
     if (smoothness >= 0.5f)
         return;
-    const float w = std::pow (2.0f * smoothness, 4.0f);
+    const float twice = 2.0f * smoothness;
+    const float w = (twice * twice) * (twice * twice);
     const int smoothed = outputMode == TidalOutputMode::gates ? 1 : 4;
     for (int n = 0; n < frameCount; ++n)
     {
