@@ -379,6 +379,7 @@ const RecordedRender recordedRenders[] = {
     { ModuleType::impactVoice, 0x8e8cef681b79efbbull },
     { ModuleType::kineticSkin, 0x2943aa2818408cd3ull },
     { ModuleType::alloySwarm, 0x936e1ecd54a384bfull },
+    { ModuleType::tidalFunction, 0x4090765b41e3129full },
 };
 
 std::uint64_t hashOfRandomRender (ModuleType type)
