@@ -18,9 +18,19 @@ void ModulePlacement::sanitiseSequencerBank()
     sequencerBank = makeSharedSequencerBank (bank);
 }
 
+std::vector<ModulePlacement>::iterator RackState::findPlacementOrEnd (std::uint32_t moduleId)
+{
+    return std::find_if (placements.begin(), placements.end(), [=] (auto& p) { return p.id == moduleId; });
+}
+
+std::vector<ModulePlacement>::const_iterator RackState::findPlacementOrEnd (std::uint32_t moduleId) const
+{
+    return std::find_if (placements.begin(), placements.end(), [=] (auto& p) { return p.id == moduleId; });
+}
+
 ModulePlacement* RackState::findPlacement (std::uint32_t moduleId)
 {
-    auto found = std::find_if (placements.begin(), placements.end(), [=] (auto& p) { return p.id == moduleId; });
+    auto found = findPlacementOrEnd (moduleId);
     return found != placements.end() ? &*found : nullptr;
 }
 

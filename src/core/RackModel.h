@@ -12,13 +12,17 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace vemla::orvek
 {
 
 struct GrainBankSet;
+struct PortRef;
+struct AudioChain;
 
 inline constexpr int maxRackModules = 64;
 inline constexpr int maxRackCables = 256;
@@ -101,6 +105,32 @@ struct RackState
     // The first placement with this id, or nullptr.
     ModulePlacement* findPlacement (std::uint32_t moduleId);
     const ModulePlacement* findPlacement (std::uint32_t moduleId) const;
+    // The same as a position in the placement list; the end when absent.
+    std::vector<ModulePlacement>::iterator findPlacementOrEnd (std::uint32_t moduleId);
+    std::vector<ModulePlacement>::const_iterator findPlacementOrEnd (std::uint32_t moduleId) const;
+
+    // Wiring a private copy (workshop/RackWiring.h has PortRef and AudioChain).
+
+    // Every placement sorted stably by row, column, then module id: the assistants' visiting order.
+    std::vector<std::reference_wrapper<const ModulePlacement>> placementsInReadingOrder() const;
+    // True when a cable enters this input, and for an invalid address.
+    bool isInputOccupied (const PortRef& input) const;
+    // True when exactly one cable enters the input and it comes from this output.
+    bool isOnlyCableBetween (const PortRef& source, const PortRef& target) const;
+    // Whether cables lead from one module to the other; a module reaches itself.
+    bool reaches (std::uint32_t fromModule, std::uint32_t toModule) const;
+    // Adds one cable from an output to an input, or refuses and changes nothing: an invalid or
+    // missing end, a module wired to itself, an occupied input, 256 cables, exhausted cable ids,
+    // or a loop.
+    bool connect (const PortRef& source, const PortRef& target);
+    // Makes the module the next stage of the chain; empty input ids mean the profile's audio
+    // inputs. True only when every cable it needed was added. May rewrite the chain (a stereo
+    // chain narrowing to its third output) even when it refuses, so callers pass a copy.
+    bool insertIntoChain (AudioChain& chain, const ModulePlacement& module, std::string_view leftInputId,
+                          std::string_view rightInputId);
+    // Walks the existing audio cables from the chain to the end of the path, adding the missing
+    // half of stereo pairs on the way; an empty chain when the path reaches a main output.
+    AudioChain followAudioChain (AudioChain chain);
 };
 
 struct UndoEntry
