@@ -150,6 +150,17 @@ public:
     std::uint64_t drainRecordedSteps();
 
     //==============================================================================
+    // Workshop and assistant actions (message thread): each accepted result is one undo step,
+    // a refused one changes nothing (WorkshopActions.cpp).
+
+    // Runs Auto Patch on the current rack and adds its cables, unless the rack changed meanwhile.
+    AssistantResult applyAutoPatch();
+    // The commit half of applyAutoPatch: the result's new cables (those past the basis's) and its
+    // guide reach the live rack only while it still has the basis's modules and cables; before
+    // is pushed as the undo step when they do.
+    AssistantResult commitAutoPatchResult (RackState before, const RackState& basis, AssistantResult result);
+
+    //==============================================================================
     // Patch files (message thread): an error text for the user, empty on success. A failed load
     // changes nothing; a successful one is one undo step.
     juce::String savePatchFile (const juce::File& file);
