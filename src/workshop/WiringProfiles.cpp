@@ -56,6 +56,12 @@ constexpr WiringProfile pitchedSource (std::string_view out, std::string_view ga
     return { .role = R::soundSource, .audioOutLeft = out, .pitchIn = "pitch", .gateIn = gateIn };
 }
 
+// Stereo voices and sample players played by pitch and trigger.
+constexpr WiringProfile stereoPlayer (WiringRole role)
+{
+    return { .role = role, .audioOutLeft = "left", .audioOutRight = "right", .pitchIn = "pitch", .gateIn = "trigger" };
+}
+
 constexpr WiringProfile envelope (std::string_view gateIn, std::string_view out)
 {
     return { .role = R::envelopeOrFunction, .gateIn = gateIn, .modulationOut = out };
@@ -111,12 +117,7 @@ constexpr std::array<WiringProfile, numModuleTypes> profiles{
         .role = R::stereoEffect, .audioInLeft = "inputA", .audioOutLeft = "mainLeft", .audioOutRight = "mainRight" },
     /* 31 pathfinder */ manual (switchReason),
     /* 32 mirror-lab */ manual (utilityReason),
-    /* 33 clip-cell */
-    WiringProfile{ .role = R::sampleSource,
-                   .audioOutLeft = "left",
-                   .audioOutRight = "right",
-                   .pitchIn = "pitch",
-                   .gateIn = "trigger" },
+    /* 33 clip-cell */ stereoPlayer (R::sampleSource),
     /* 34 memory-gates */ manual (logicReason),
     /* 35 event-orvek */ manual (logicReason),
     /* 36 phase-alloy */ pitchedSource ("main"),
@@ -125,12 +126,7 @@ constexpr std::array<WiringProfile, numModuleTypes> profiles{
     /* 39 tetra-foundry */ pitchedSource ("scan"),
     /* 40 kinetic-skin */ pitchedSource ("main", "trigger"),
     /* 41 ratio-mesh */ manual (clockReason),
-    /* 42 slice-harbor */
-    WiringProfile{ .role = R::sampleSource,
-                   .audioOutLeft = "left",
-                   .audioOutRight = "right",
-                   .pitchIn = "pitch",
-                   .gateIn = "trigger" },
+    /* 42 slice-harbor */ stereoPlayer (R::sampleSource),
     /* 43 rhythm-lattice */ manual (clockReason),
     /* 44 harmonic-basin */ pitchedSource ("main"),
     /* 45 blend-array */
@@ -194,12 +190,7 @@ constexpr std::array<WiringProfile, numModuleTypes> profiles{
     WiringProfile{ .role = R::soundSource, .audioOutLeft = "left", .audioOutRight = "right", .audioOutThird = "mid" },
     /* 68 midi-pulse-bridge */ manual (clockReason),
     /* 69 midi-expression-bridge */ manual (midiMapReason),
-    /* 70 dust-choir */
-    WiringProfile{ .role = R::soundSource,
-                   .audioOutLeft = "left",
-                   .audioOutRight = "right",
-                   .pitchIn = "pitch",
-                   .gateIn = "trigger" },
+    /* 70 dust-choir */ stereoPlayer (R::soundSource),
     /* 71 chaos-orbit */ WiringProfile{ .role = R::modulator, .modulationOut = "x" },
     /* 72 interval-ledger */ WiringProfile{ .role = R::pitchProcessor, .pitchIn = "pitch", .pitchOut = "root" },
     /* 73 spectral-delta */
@@ -230,12 +221,7 @@ constexpr std::array<WiringProfile, numModuleTypes> profiles{
     WiringProfile{ .role = R::sequencer, .pitchOut = "cv", .gateOut = "gate" },
     /* 85 phase-atlas */ WiringProfile{ .role = R::modulator, .modulationOut = "wave1" },
     /* 86 curve-atelier */ envelope ("triggerA", "envA"),
-    /* 87 impulse-terrain */
-    WiringProfile{ .role = R::soundSource,
-                   .audioOutLeft = "left",
-                   .audioOutRight = "right",
-                   .pitchIn = "pitch",
-                   .gateIn = "trigger" },
+    /* 87 impulse-terrain */ stereoPlayer (R::soundSource),
     /* 88 sideband-weave */
     WiringProfile{ .role = R::stereoEffect,
                    .audioInLeft = "left",
