@@ -1,6 +1,8 @@
 // The delay effects' cost per sample, one module driven through its pool with stereo noise, at
-// 48 and 96 kHz: steady, and in their worst case, where a crossfade runs all the time (the
-// echo's hold and the vault's freeze toggled every fade length, the furnace's style every 10 ms).
+// 48 and 96 kHz. Modes: 0 steady; 1 the worst case, where a crossfade runs all the time (the
+// echo's hold and the vault's freeze toggled every fade length, the furnace's style every 10 ms);
+// 2 the input silent after a second of noise, so the tails decay towards (and reach) zero,
+// which must not cost more than sound does.
 #include "core/ModuleCatalogue.h"
 #include "hosted/delay/DelayEffectsPool.h"
 
@@ -26,7 +28,8 @@ struct Setup
 void runEffect (benchmark::State& state, const Setup& setup)
 {
     const double rate = (double) state.range (0);
-    const bool worstCase = state.range (1) != 0;
+    const auto mode = state.range (1);
+    const bool worstCase = mode == 1;
     auto pool = std::make_unique<DelayEffectsPool>();
     pool->prepare (rate);
     pool->addModule (setup.type, 1);
@@ -44,6 +47,14 @@ void runEffect (benchmark::State& state, const Setup& setup)
         in.inputs[0] = volts (random);
         in.inputs[1] = volts (random);
         in.rightPatched = true;
+    }
+
+    if (mode == 2)
+    {
+        for (int i = 0; i < (int) rate; ++i)
+            pool->process (setup.type, 1, parameters, inputs[(size_t) (i & 4095)]);
+        for (auto& in : inputs)
+            in.inputs[0] = in.inputs[1] = 0.0f;
     }
 
     const auto togglePeriod = (std::int64_t) (setup.toggleSeconds * rate);
@@ -78,7 +89,7 @@ static void triadFurnace (benchmark::State& state)
     runEffect (state, { ModuleType::triadFurnace, 12, 0.0f, 2.0f, 0.01 });
 }
 
-#define DELAY_EFFECT_CASES ArgNames ({ "rate", "crossfading" })->ArgsProduct ({ { 48000, 96000 }, { 0, 1 } })
+#define DELAY_EFFECT_CASES ArgNames ({ "rate", "mode" })->ArgsProduct ({ { 48000, 96000 }, { 0, 1, 2 } })
 BENCHMARK (echoAtlas)->DELAY_EFFECT_CASES;
 BENCHMARK (aetherVault)->DELAY_EFFECT_CASES;
 BENCHMARK (triadFurnace)->DELAY_EFFECT_CASES;

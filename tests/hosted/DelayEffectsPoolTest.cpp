@@ -49,8 +49,13 @@ TEST (DelayEffectsLines, AreSizedForEveryRateFromEightTo384Kilohertz)
         EXPECT_EQ (vault->diffusionLines[1][1].length(), c.diffusion) << c.rate;
     }
 
-    // The pool follows the host's rate both ways; a lower rate keeps the longer lines.
+    // Grown from 44.1 to 48 kHz, the lines take what they need and no more (about 1.6 MB for an
+    // echo-atlas); a lower rate afterwards keeps the longer lines.
     auto pool = std::make_unique<DelayEffectsPool>();
+    pool->prepare (48000.0);
+    EXPECT_LT (pool->processorBytes (ModuleType::echoAtlas), 4 * 100808 * sizeof (float) + 4096);
+    EXPECT_LT (pool->processorBytes (ModuleType::aetherVault),
+               (8 * 9616 + 2 * 9856 + 4 * 1936) * sizeof (float) + 4096);
     pool->prepare (384000.0);
     const auto at384 = pool->processorBytes (ModuleType::echoAtlas);
     EXPECT_GE (at384, 4 * 806408 * sizeof (float));

@@ -8,7 +8,8 @@ namespace vemla::orvek
 
 void DelayLine::setLength (std::size_t length)
 {
-    buffer.resize (length); // keeps the capacity when shrinking
+    buffer.reserve (length); // exactly what is needed when it grows; the capacity stays when it shrinks
+    buffer.resize (length);
     std::fill (buffer.begin(), buffer.end(), 0.0f);
     empty();
 }
