@@ -7,7 +7,7 @@ void SpectrumVoicePool::prepare (double rate)
 {
     sampleRate = clampPoolSampleRate (rate, 48000.0);
     slots.forEachUsed (
-        [this] (Slot& slot)
+        [this] (SpectrumVoiceSlot& slot)
         {
             for (auto& channel : slot.channels)
                 channel.restart (sampleRate);
@@ -22,7 +22,7 @@ void SpectrumVoicePool::clearAll()
 bool SpectrumVoicePool::addModule (std::uint32_t moduleId)
 {
     return slots.claim (moduleId,
-                        [this] (Slot& slot)
+                        [this] (SpectrumVoiceSlot& slot)
                         {
                             for (auto& channel : slot.channels)
                                 channel.start (sampleRate);

@@ -15,11 +15,20 @@ namespace vemla::orvek
 
 using SpectrumVoiceChannel = BasicSpectrumVoiceChannel<macro::MacroVoice>;
 
+// One module's slot: its 4 voices, 0..3.
+struct SpectrumVoiceSlot
+{
+    bool used = false;
+    std::uint32_t moduleId = 0;
+    std::array<SpectrumVoiceChannel, 4> channels;
+};
+
 class SpectrumVoicePool
 {
 public:
     static constexpr int numSlots = 8;
     static constexpr int voicesPerSlot = 4;
+    static_assert (voicesPerSlot == std::tuple_size_v<decltype (SpectrumVoiceSlot::channels)>);
 
     // Stores the rate clamped to 8,000..384,000 Hz and restarts the used slots' resamplers; their
     // voices go on sounding.
@@ -40,14 +49,7 @@ public:
     const SpectrumVoiceChannel* findChannel (std::uint32_t moduleId, int voice) noexcept;
 
 private:
-    struct Slot
-    {
-        bool used = false;
-        std::uint32_t moduleId = 0;
-        std::array<SpectrumVoiceChannel, voicesPerSlot> channels;
-    };
-
-    ModuleSlotPool<Slot, numSlots> slots;
+    ModuleSlotPool<SpectrumVoiceSlot, numSlots> slots;
     double sampleRate = 48000.0;
 };
 
