@@ -98,13 +98,8 @@ bool hasCable (const RackState& rack, std::uint32_t module)
 
 bool sendsAudio (const RackState& rack, const ModulePlacement& source)
 {
-    const auto& descriptor = getModuleDescriptor (source.type);
     return std::any_of (rack.cables.begin(), rack.cables.end(),
-                        [&] (const Cable& c)
-                        {
-                            const auto* port = descriptor.findPort (PortDirection::output, c.sourcePort);
-                            return c.source == source.id && port != nullptr && port->kind == PortKind::audio;
-                        });
+                        [&] (const Cable& c) { return c.source == source.id && isAudioOutput (source, c.sourcePort); });
 }
 
 // Several sources into the QUAD MIX's free inputs; the mix's path end when any was mixed.

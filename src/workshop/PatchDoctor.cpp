@@ -7,7 +7,6 @@
 #include "workshop/RackWiring.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 
 namespace vemla::orvek
@@ -15,55 +14,30 @@ namespace vemla::orvek
 namespace
 {
 // Every module whose audio reaches a main output through AUDIO cables (into any input).
-class ReachSet
+ModuleIdList modulesReachingAnOutput (const RackState& rack)
 {
-public:
-    explicit ReachSet (const RackState& rack)
-    {
-        for (const auto& placement : rack.placements)
-            if (getWiringProfile (placement.type).role == WiringRole::mainOutput)
-                add (placement.id);
+    ModuleIdList reached;
+    for (const auto& placement : rack.placements)
+        if (getWiringProfile (placement.type).role == WiringRole::mainOutput)
+            reached.add (placement.id);
 
-        // One pass per placement is enough for the longest possible path; stop early once a pass adds nothing.
-        for (size_t pass = 0; pass < rack.placements.size(); ++pass)
+    // One pass per placement is enough for the longest possible path; stop early once a pass adds nothing.
+    for (size_t pass = 0; pass < rack.placements.size(); ++pass)
+    {
+        const auto before = reached.size();
+        for (const auto& cable : rack.cables)
         {
-            bool grew = false;
-            for (const auto& cable : rack.cables)
-            {
-                if (contains (cable.source) || ! contains (cable.target))
-                    continue;
-                const auto* source = rack.findPlacement (cable.source);
-                if (source == nullptr)
-                    continue;
-                const auto* port =
-                    getModuleDescriptor (source->type).findPort (PortDirection::output, cable.sourcePort);
-                if (port != nullptr && port->kind == PortKind::audio)
-                {
-                    add (cable.source);
-                    grew = true;
-                }
-            }
-            if (! grew)
-                break;
+            if (reached.contains (cable.source) || ! reached.contains (cable.target))
+                continue;
+            const auto* source = rack.findPlacement (cable.source);
+            if (source != nullptr && isAudioOutput (*source, cable.sourcePort))
+                reached.add (cable.source);
         }
+        if (reached.size() == before)
+            break;
     }
-
-    bool contains (std::uint32_t id) const
-    {
-        return std::find (ids.begin(), ids.begin() + (std::ptrdiff_t) count, id) !=
-               ids.begin() + (std::ptrdiff_t) count;
-    }
-
-private:
-    void add (std::uint32_t id)
-    {
-        if (count < ids.size() && ! contains (id))
-            ids[count++] = id;
-    }
-
-    std::array<std::uint32_t, maxRackModules> ids{};
-    size_t count = 0;
-};
+    return reached;
+}
 
 bool anyCableInto (const RackState& rack, std::uint32_t module)
 {
@@ -82,7 +56,7 @@ juce::String liveDetail (const juce::String& name, OutputReading reading)
 std::vector<DoctorFinding> runPatchDoctor (const RackState& rack, const OutputReader& readOutput)
 {
     std::vector<DoctorFinding> findings;
-    const ReachSet reachesOutput (rack);
+    const auto reachesOutput = modulesReachingAnOutput (rack);
     bool hasSource = false, hasOutput = false;
 
     auto add = [&] (std::uint32_t module, const char* title, juce::String detail, bool blocker) {

@@ -6,7 +6,6 @@
 #include "workshop/RackWiring.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 
 namespace vemla::orvek
@@ -18,12 +17,6 @@ constexpr std::uint32_t lastCableId = std::numeric_limits<std::uint32_t>::max();
 const PortDescriptor* findOutput (const ModulePlacement& placement, int port)
 {
     return getModuleDescriptor (placement.type).findPort (PortDirection::output, port);
-}
-
-bool isAudioOutput (const ModulePlacement& placement, int port)
-{
-    const auto* descriptor = findOutput (placement, port);
-    return descriptor != nullptr && descriptor->kind == PortKind::audio;
 }
 
 bool inRange (const ModulePlacement& placement, PortDirection direction, int port)
@@ -70,25 +63,13 @@ bool sameInput (const Cable& cable, const PortRef& input)
     return cable.target == input.moduleId && (std::int32_t) cable.targetPort == input.port;
 }
 
-// A small set of module ids; the rack holds at most 64 modules.
-class VisitedModules
-{
-public:
-    bool contains (std::uint32_t id) const
-    {
-        return std::find (ids.begin(), ids.begin() + count, id) != ids.begin() + count;
-    }
-    void add (std::uint32_t id)
-    {
-        if (count < ids.size())
-            ids[count++] = id;
-    }
-
-private:
-    std::array<std::uint32_t, maxRackModules> ids{};
-    size_t count = 0;
-};
 } // namespace
+
+bool isAudioOutput (const ModulePlacement& placement, int port)
+{
+    const auto* descriptor = findOutput (placement, port);
+    return descriptor != nullptr && descriptor->kind == PortKind::audio;
+}
 
 PortRef resolvePort (const ModulePlacement& placement, std::string_view portId, PortDirection direction)
 {
@@ -146,25 +127,17 @@ bool RackState::isOnlyCableBetween (const PortRef& source, const PortRef& target
 
 bool RackState::reaches (std::uint32_t fromModule, std::uint32_t toModule) const
 {
-    // Breadth first over a fixed queue: the rack holds at most 64 modules.
-    std::array<std::uint32_t, maxRackModules> queue{};
-    size_t size = 0, next = 0;
-    queue[size++] = fromModule;
-
-    while (next < size)
+    // Breadth first; the queue holds each module once, at most 64 of them.
+    ModuleIdList queue;
+    queue.add (fromModule);
+    for (int next = 0; next < queue.size(); ++next)
     {
-        const auto module = queue[next++];
+        const auto module = queue[next];
         if (module == toModule)
             return true;
-
         for (const auto& cable : cables)
-        {
-            if (cable.source != module || size == queue.size())
-                continue;
-            if (std::find (queue.begin(), queue.begin() + (std::ptrdiff_t) size, cable.target) ==
-                queue.begin() + (std::ptrdiff_t) size)
-                queue[size++] = cable.target;
-        }
+            if (cable.source == module)
+                queue.add (cable.target);
     }
     return false;
 }
@@ -259,7 +232,7 @@ bool RackState::insertIntoChain (AudioChain& chain, const ModulePlacement& modul
 
 AudioChain RackState::followAudioChain (AudioChain chain)
 {
-    VisitedModules visited;
+    ModuleIdList visited;
     for (;;)
     {
         if (! chain.leftEnd.isValid() || visited.contains (chain.leftEnd.moduleId))

@@ -7,6 +7,8 @@
 #include "core/RackModel.h"
 #include "workshop/WiringProfiles.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -37,9 +39,34 @@ struct AudioChain
     bool operator== (const AudioChain&) const = default;
 };
 
+// Module ids in the order added, without repeats, at most one per module the rack can hold; the
+// searches over the rack use it instead of allocating.
+class ModuleIdList
+{
+public:
+    bool contains (std::uint32_t id) const
+    {
+        return std::find (ids.begin(), ids.begin() + count, id) != ids.begin() + count;
+    }
+    // Ignored when the id is already listed or the list is full.
+    void add (std::uint32_t id)
+    {
+        if (count < maxRackModules && ! contains (id))
+            ids[(size_t) count++] = id;
+    }
+    int size() const { return count; }
+    std::uint32_t operator[] (int index) const { return ids[(size_t) index]; }
+
+private:
+    std::array<std::uint32_t, maxRackModules> ids{};
+    int count = 0;
+};
+
 PortRef resolvePort (const ModulePlacement& placement, std::string_view portId, PortDirection direction);
 // The profile's audio outputs of the placement as a chain.
 AudioChain resolveAudioOutputs (const ModulePlacement& placement);
+// True when the placement's type has this output and it carries AUDIO.
+bool isAudioOutput (const ModulePlacement& placement, int port);
 // True when none of the eight sample slots names a location.
 bool allSampleSlotsEmpty (const ModulePlacement& placement);
 
