@@ -61,7 +61,8 @@ void rackOf64AudioTidalFunctions (benchmark::State& state)
     }
     state.counters["ns_per_sample"] =
         benchmark::Counter (blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["x_real_time"] = benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_real_time"] =
+        benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
 }
 } // namespace
 

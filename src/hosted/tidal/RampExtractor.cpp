@@ -108,8 +108,8 @@ float RampExtractor::processAudio (bool quantise, RatioEntry entry, const TidalE
                 }
                 const float correction = std::clamp (1.0f - error * coefficient / ratio, 0.99f, 1.01f);
                 targetFrequency = std::min (0.125f, ratio / p * correction);
-                const bool jump = targetFrequency > (2.0f / p + 1.02f) * smoothedFrequency
-                                  || targetFrequency < (0.98f - 2.0f / p) * smoothedFrequency;
+                const bool jump = targetFrequency > (2.0f / p + 1.02f) * smoothedFrequency ||
+                                  targetFrequency < (0.98f - 2.0f / p) * smoothedFrequency;
                 coefficient = (jump || changed) ? 1.0f : std::min (0.1f, p * 0.00001f);
                 index = (index + 1) % historyLength;
                 newTimeout = timeoutFor (targetFrequency);
@@ -167,13 +167,12 @@ float RampExtractor::processControl (RatioEntry entry, const TidalEdgeFlags* fla
                 {
                     auto& record = current();
                     record.pulseWidth = (float) record.highSamples / p;
-                    const bool steady = record.highSamples >= 32
-                                        && std::all_of (history.begin(), history.end(),
-                                                        [&] (const PulseRecord& r)
-                                                        {
-                                                            return r.pulseWidth >= 0.95f * record.pulseWidth
-                                                                   && r.pulseWidth <= 1.05f * record.pulseWidth;
-                                                        });
+                    const bool steady =
+                        record.highSamples >= 32 && std::all_of (history.begin(), history.end(),
+                                                                 [&] (const PulseRecord& r) {
+                                                                     return r.pulseWidth >= 0.95f * record.pulseWidth &&
+                                                                            r.pulseWidth <= 1.05f * record.pulseWidth;
+                                                                 });
                     float sum = 0.0f;
                     for (const auto& r : history)
                         sum += r.pulseWidth;
@@ -204,8 +203,8 @@ float RampExtractor::processControl (RatioEntry entry, const TidalEdgeFlags* fla
 
         // With a steady pulse width, the high time of this pulse tells when the next one is due.
         const auto& record = current();
-        if ((flags[n] & tidal_edge::falling) != 0 && averageWidth > 0.0f && averageWidth < 1.0f
-            && record.highSamples > 0)
+        if ((flags[n] & tidal_edge::falling) != 0 && averageWidth > 0.0f && averageWidth < 1.0f &&
+            record.highSamples > 0)
         {
             const float remaining = std::max (0.0f, trainLength - (float) pulsesUntilResync + 1.0f - phase);
             outputFrequency = remaining * averageWidth / ((float) record.highSamples * (1.0f - averageWidth));
@@ -229,9 +228,10 @@ float RampExtractor::predictPeriod() noexcept
         if (k == 0)
             predictions[0] += 0.5f * (measured - predictions[0]);
         else
-            predictions[(size_t) k] = (float) history[(std::size_t) nonNegativeModulo<std::int64_t> (
-                                                          (std::int64_t) index - k + 1, historyLength)]
-                                          .totalSamples;
+            predictions[(size_t) k] =
+                (float)
+                    history[(std::size_t) nonNegativeModulo<std::int64_t> ((std::int64_t) index - k + 1, historyLength)]
+                        .totalSamples;
     }
     return predictions[(size_t) bestPredictor()];
 }

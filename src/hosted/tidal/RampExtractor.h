@@ -65,9 +65,9 @@ private:
     PulseRecord& current() noexcept { return history[(std::size_t) index]; }
 
     std::uint64_t index = 0;
-    std::array<PulseRecord, historyLength> history {};
-    std::array<float, predictorCount> errors {};
-    std::array<float, predictorCount> predictions {};
+    std::array<PulseRecord, historyLength> history{};
+    std::array<float, predictorCount> errors{};
+    std::array<float, predictorCount> predictions{};
     float averageWidth = 0.0f;
     float phase = 0.0f;
     float smoothedFrequency = 0.0f, outputFrequency = 0.0f, targetFrequency = 0.0f;

@@ -20,14 +20,20 @@ TidalEdgeFlags nextEdgeFlags (TidalEdgeFlags previous, float value) noexcept
     return wasHigh ? tidal_edge::falling : (TidalEdgeFlags) 0;
 }
 
-float unitClamp (float x) noexcept { return std::clamp (x, 0.0f, 1.0f); }
+float unitClamp (float x) noexcept
+{
+    return std::clamp (x, 0.0f, 1.0f);
+}
 
-float cube (float x) noexcept { return x * x * x; }
+float cube (float x) noexcept
+{
+    return x * x * x;
+}
 } // namespace
 
 void TidalFunctionGenerator::prepare (double rate) noexcept
 {
-    *this = TidalFunctionGenerator {};
+    *this = TidalFunctionGenerator{};
     sampleRate = (float) clampPoolSampleRate (rate);
     for (auto& entry : workingRatios)
         entry = { 1.0f, 1 };
@@ -51,9 +57,9 @@ TidalFrame TidalFunctionGenerator::process (const TidalFunctionInputs& in) noexc
     {
         if (freeRunning)
             clockFollower.reset();
-        cyclesPerSample = clockFollower.process (range == TidalRange::audio,
-                                                 range == TidalRange::audio && mode == TidalMode::ar,
-                                                 clockRatio.entry, &clockFlags, &ramp, 1);
+        cyclesPerSample =
+            clockFollower.process (range == TidalRange::audio, range == TidalRange::audio && mode == TidalMode::ar,
+                                   clockRatio.entry, &clockFlags, &ramp, 1);
         freeRunning = false;
     }
     else
@@ -75,7 +81,7 @@ TidalFrame TidalFunctionGenerator::process (const TidalFunctionInputs& in) noexc
     const bool useRamp = in.clockPatched && ! in.triggerPatched;
     const TidalEdgeFlags gate = in.triggerPatched ? triggerFlags : (TidalEdgeFlags) 0;
 
-    TidalFrame frame {};
+    TidalFrame frame{};
     render (mode, outputMode, range, cyclesPerSample, unitClamp (in.slope + 0.1f * in.slopeCv),
             unitClamp (in.shape + 0.1f * in.shapeCv), unitClamp (in.smoothness + 0.1f * in.smoothCv),
             unitClamp (in.shift + 0.1f * in.shiftCv), &gate, useRamp ? &ramp : nullptr, &frame, 1);
@@ -87,10 +93,9 @@ TidalFrame TidalFunctionGenerator::process (const TidalFunctionInputs& in) noexc
     return frame;
 }
 
-void TidalFunctionGenerator::render (TidalMode mode, TidalOutputMode outputMode, TidalRange range, float f,
-                                     float slope, float shape, float smoothness, float shift,
-                                     const TidalEdgeFlags* gateFlags, const float* ramp, TidalFrame* frames,
-                                     int frameCount) noexcept
+void TidalFunctionGenerator::render (TidalMode mode, TidalOutputMode outputMode, TidalRange range, float f, float slope,
+                                     float shape, float smoothness, float shift, const TidalEdgeFlags* gateFlags,
+                                     const float* ramp, TidalFrame* frames, int frameCount) noexcept
 {
     f = f > 0.0f ? std::min (f, 0.25f) : 0.0f;
     if (range == TidalRange::control && slope < 0.5f)
@@ -112,8 +117,8 @@ void TidalFunctionGenerator::render (TidalMode mode, TidalOutputMode outputMode,
         smoothness = 0.5f + (smoothness - 0.5f) * cube (v);
     }
 
-    tidalRenderTable[(size_t) tidalRenderIndex (mode, outputMode, range)](
-        *this, f, slope, shape, smoothness, shift, gateFlags, ramp, frames, frameCount);
+    tidalRenderTable[(size_t) tidalRenderIndex (mode, outputMode, range)](*this, f, slope, shape, smoothness, shift,
+                                                                          gateFlags, ramp, frames, frameCount);
 
     if (smoothness >= 0.5f)
         return;

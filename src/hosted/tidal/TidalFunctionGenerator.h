@@ -81,15 +81,15 @@ struct TidalFunctionGenerator
     float shapeRow = 0.0f;
     float foldAmount = 0.0f;
 
-    HysteresisQuantizer ratioQuantizer { 21, 0.05f, 21.0f, -0.5f, 0 };
+    HysteresisQuantizer ratioQuantizer{ 21, 0.05f, 21.0f, -0.5f, 0 };
     const RatioSet* selectedRatios = nullptr; // the working copy until a FREQ mode selects a set
-    std::array<std::int32_t, 4> cycleCounters {};
-    std::array<float, 4> phases {};
-    std::array<float, 4> increments {}; // cycles per sample of each output, at most 0.25
-    RatioSet workingRatios {};
-    std::array<ShaperState, 4> shapers {};
-    std::array<ArLevelTracker, 4> levelTrackers {};
-    std::array<float, 4> firstStage {}, secondStage {}; // the output low-pass
+    std::array<std::int32_t, 4> cycleCounters{};
+    std::array<float, 4> phases{};
+    std::array<float, 4> increments{}; // cycles per sample of each output, at most 0.25
+    RatioSet workingRatios{};
+    std::array<ShaperState, 4> shapers{};
+    std::array<ArLevelTracker, 4> levelTrackers{};
+    std::array<float, 4> firstStage{}, secondStage{}; // the output low-pass
     RampExtractor clockFollower;
     float sampleRate = 48000.0f;
     TidalEdgeFlags triggerFlags = 0, clockFlags = 0;

@@ -27,7 +27,7 @@ void TidalFunctionPool::removeModule (std::uint32_t moduleId)
 std::array<float, 4> TidalFunctionPool::process (std::uint32_t moduleId, const TidalFunctionInputs& inputs)
 {
     auto* slot = slots.find (moduleId);
-    return slot != nullptr ? slot->generator.process (inputs) : std::array<float, 4> {};
+    return slot != nullptr ? slot->generator.process (inputs) : std::array<float, 4>{};
 }
 
 void TidalFunctionPool::initialiseSlot (Slot& slot)

@@ -1,6 +1,7 @@
 #include "hosted/tidal/TidalRenderFamily.h"
 
 #include "hosted/common/RampedParameter.h"
+#include "modules/dsp/Subnormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,9 +43,15 @@ float unipolarValue (float level, float foldAmount) noexcept
     return level + foldAmount * (folded - level);
 }
 
-float increment (float frequency, float ratio) noexcept { return std::min (0.25f, frequency * ratio); }
+float increment (float frequency, float ratio) noexcept
+{
+    return std::min (0.25f, frequency * ratio);
+}
 
-float wrapped (float phase) noexcept { return phase >= 1.0f ? phase - 1.0f : phase; }
+float wrapped (float phase) noexcept
+{
+    return phase >= 1.0f ? phase - 1.0f : phase;
+}
 
 // LOOP: follows the clock ramp, restarts on a trigger (no advance in that frame), else runs.
 float advanceLoopPhase (float phase, float inc, const FrameControls& c) noexcept
@@ -71,7 +78,7 @@ template <bool Audio> TidalFrame panned (float value, float shift, float volts) 
 {
     const float position = std::fabs (5.1f * shift);
     const float sign = shift < 0.0f ? -1.0f : 1.0f;
-    TidalFrame out {};
+    TidalFrame out{};
     for (int k = 0; k < 4; ++k)
     {
         const float j = std::max (0.0f, 1.0f - std::fabs ((float) (k + 1) - position));
@@ -101,14 +108,10 @@ void renderFrames (TidalFunctionGenerator& g, float frequency, float slope, floa
         rowRamp (g.shapeRow, rowTarget, frameCount);
     for (int n = 0; n < frameCount; ++n)
     {
-        const FrameControls c { frequencyRamp.next(),
-                                slopeRamp.next(),
-                                shiftRamp.next(),
-                                foldRamp.next(),
-                                rowRamp.next(),
-                                gateFlags != nullptr ? gateFlags[n] : (TidalEdgeFlags) 0,
-                                ramp != nullptr,
-                                ramp != nullptr ? ramp[n] : 0.0f };
+        const FrameControls c{ frequencyRamp.next(), slopeRamp.next(),
+                               shiftRamp.next(),     foldRamp.next(),
+                               rowRamp.next(),       gateFlags != nullptr ? gateFlags[n] : (TidalEdgeFlags) 0,
+                               ramp != nullptr,      ramp != nullptr ? ramp[n] : 0.0f };
         frames[n] = renderFrame (c);
     }
 }
@@ -146,7 +149,7 @@ void renderAdFreq (TidalFunctionGenerator& g, float f, float slope, float shape,
     renderFrames (g, f, slope, shape, smoothness, shift, false, gates, ramp, frames, count,
                   [&g, &ratios] (const FrameControls& c)
                   {
-                      TidalFrame out {};
+                      TidalFrame out{};
                       for (size_t k = 0; k < 4; ++k)
                       {
                           const float inc = increment (c.frequency, ratios[k].ratio);
@@ -183,7 +186,7 @@ void renderLoopGates (TidalFunctionGenerator& g, float f, float slope, float sha
                       float raw = 0.0f;
                       const float value = loopValue<Audio> (g, 0, phase, 0.0f, inc, c, raw);
                       const float startWidth = std::min (96.0f * inc, 0.5f); // 96 samples per cycle
-                      TidalFrame out {};
+                      TidalFrame out{};
                       out[0] = bipolarVolts * value * c.shift;
                       if constexpr (Audio)
                       {
@@ -218,9 +221,8 @@ void renderLoopAmp (TidalFunctionGenerator& g, float f, float slope, float shape
 }
 
 template <bool Audio>
-void renderLoopSlopePhase (TidalFunctionGenerator& g, float f, float slope, float shape, float smoothness,
-                           float shift, const TidalEdgeFlags* gates, const float* ramp, TidalFrame* frames,
-                           int count) noexcept
+void renderLoopSlopePhase (TidalFunctionGenerator& g, float f, float slope, float shape, float smoothness, float shift,
+                           const TidalEdgeFlags* gates, const float* ramp, TidalFrame* frames, int count) noexcept
 {
     renderFrames (g, f, slope, shape, smoothness, shift, Audio, gates, ramp, frames, count,
                   [&g] (const FrameControls& c)
@@ -229,12 +231,12 @@ void renderLoopSlopePhase (TidalFunctionGenerator& g, float f, float slope, floa
                       g.increments[0] = inc;
                       g.phases[0] = advanceLoopPhase (g.phases[0], inc, c);
                       const float spread = c.shift / (Audio ? 3.0f : 4.0f);
-                      TidalFrame out {};
+                      TidalFrame out{};
                       for (size_t k = 0; k < 4; ++k)
                       {
                           float raw = 0.0f;
-                          out[k] = bipolarVolts
-                                   * loopValue<Audio> (g, k, g.phases[0], -(float) k * spread, inc, c, raw);
+                          out[k] =
+                              bipolarVolts * loopValue<Audio> (g, k, g.phases[0], -(float) k * spread, inc, c, raw);
                       }
                       return out;
                   });
@@ -250,7 +252,8 @@ void renderArAmp (TidalFunctionGenerator& g, float f, float slope, float shape, 
                       const float inc = increment (c.frequency, 1.0f);
                       g.increments[0] = inc;
                       g.phases[0] = advanceArPhase (g.phases[0], inc, c.slope, c.arGate());
-                      const float value = unipolarValue (arLevel (g.levelTrackers[0], g.phases[0], c.row), c.foldAmount);
+                      const float value =
+                          unipolarValue (arLevel (g.levelTrackers[0], g.phases[0], c.row), c.foldAmount);
                       return panned<Audio> (value, c.shift, unipolarVolts);
                   });
 }
@@ -264,12 +267,12 @@ void renderArFreq (TidalFunctionGenerator& g, float f, float slope, float shape,
                   [&g, &ratios] (const FrameControls& c)
                   {
                       advanceArRatioPhases (g.phases, ratios, c.frequency, c.slope, c.arGate());
-                      TidalFrame out {};
+                      TidalFrame out{};
                       for (size_t k = 0; k < 4; ++k)
                       {
                           g.increments[k] = increment (c.frequency, ratios[k].ratio);
-                          out[k] = unipolarVolts
-                                   * unipolarValue (arLevel (g.levelTrackers[k], g.phases[k], c.row), c.foldAmount);
+                          out[k] = unipolarVolts *
+                                   unipolarValue (arLevel (g.levelTrackers[k], g.phases[k], c.row), c.foldAmount);
                       }
                       return out;
                   });
@@ -306,17 +309,20 @@ void advanceArRatioPhases (std::array<float, 4>& phases, const RatioSet& ratios,
         phases[k] = advanceArPhase (phases[k], increment (frequency, ratios[k].ratio), slope, gate);
 }
 
+// A gate that flutters multiplies anchors together, so the level is kept out of the subnormals.
 float arLevel (ArLevelTracker& tracker, float phase, float rowPosition) noexcept
 {
     const float curve = tidalShapeAt (rowPosition, phase);
-    const bool crossed = (tracker.previousPhase <= 0.5f && phase > 0.5f) || (tracker.previousPhase > 0.5f && phase < 0.5f);
+    const bool crossed =
+        (tracker.previousPhase <= 0.5f && phase > 0.5f) || (tracker.previousPhase > 0.5f && phase < 0.5f);
     if (crossed)
         tracker.anchor = tracker.previousLevel;
     else if (phase == 1.0f)
         tracker.anchor = 1.0f;
     else if (phase == 0.5f)
         tracker.anchor = 0.0f;
-    const float level = phase <= 0.5f ? tracker.anchor + (1.0f - tracker.anchor) * curve : tracker.anchor * curve;
+    const float level =
+        flushSubnormal (phase <= 0.5f ? tracker.anchor + (1.0f - tracker.anchor) * curve : tracker.anchor * curve);
     tracker.previousPhase = phase;
     tracker.previousLevel = level;
     return level;
@@ -326,19 +332,18 @@ float arLevel (ArLevelTracker& tracker, float phase, float rowPosition) noexcept
 void renderAdGates (TidalFunctionGenerator& g, float f, float slope, float shape, float smoothness, float shift,
                     const TidalEdgeFlags* gates, const float* ramp, TidalFrame* frames, int count) noexcept
 {
-    renderFrames (g, f, slope, shape, smoothness, shift, false, gates, ramp, frames, count,
-                  [&g] (const FrameControls& c)
-                  {
-                      const float inc = increment (c.frequency, 1.0f);
-                      g.increments[0] = inc;
-                      const float phase = g.phases[0] = advanceAdPhase (g.phases[0], inc, 1.0f, c);
-                      const float warped = warpPhase (g.shapers[0], phase, 0.0f, inc, c.slope);
-                      const float value = unipolarValue (tidalShapeAt (c.row, warped), c.foldAmount);
-                      return TidalFrame { unipolarVolts * value * c.shift,
-                                          unipolarVolts * tidalShapeRow ((int) linearRow, warped),
-                                          phase >= c.slope ? unipolarVolts : 0.0f,
-                                          phase >= 1.0f ? unipolarVolts : 0.0f };
-                  });
+    renderFrames (
+        g, f, slope, shape, smoothness, shift, false, gates, ramp, frames, count,
+        [&g] (const FrameControls& c)
+        {
+            const float inc = increment (c.frequency, 1.0f);
+            g.increments[0] = inc;
+            const float phase = g.phases[0] = advanceAdPhase (g.phases[0], inc, 1.0f, c);
+            const float warped = warpPhase (g.shapers[0], phase, 0.0f, inc, c.slope);
+            const float value = unipolarValue (tidalShapeAt (c.row, warped), c.foldAmount);
+            return TidalFrame{ unipolarVolts * value * c.shift, unipolarVolts * tidalShapeRow ((int) linearRow, warped),
+                               phase >= c.slope ? unipolarVolts : 0.0f, phase >= 1.0f ? unipolarVolts : 0.0f };
+        });
 }
 
 void renderAdAmpControl (TidalFunctionGenerator& g, float f, float slope, float shape, float smoothness, float shift,
@@ -363,7 +368,7 @@ void renderAdSlopePhase (TidalFunctionGenerator& g, float f, float slope, float 
                       g.increments[0] = inc;
                       g.phases[0] = advanceAdPhase (g.phases[0], inc, 1.0f, c);
                       const auto slopes = spreadSlopes (c.slope, c.shift);
-                      TidalFrame out {};
+                      TidalFrame out{};
                       for (size_t k = 0; k < 4; ++k)
                       {
                           const float warped = warpPhase (g.shapers[k], g.phases[0], 0.0f, inc, slopes[k]);
@@ -392,16 +397,14 @@ void renderLoopGatesControl (TidalFunctionGenerator& g, float f, float slope, fl
     renderLoopGates<false> (g, f, slope, shape, smoothness, shift, gates, ramp, frames, count);
 }
 
-void renderLoopGatesAudio (TidalFunctionGenerator& g, float f, float slope, float shape, float smoothness,
-                           float shift, const TidalEdgeFlags* gates, const float* ramp, TidalFrame* frames,
-                           int count) noexcept
+void renderLoopGatesAudio (TidalFunctionGenerator& g, float f, float slope, float shape, float smoothness, float shift,
+                           const TidalEdgeFlags* gates, const float* ramp, TidalFrame* frames, int count) noexcept
 {
     renderLoopGates<true> (g, f, slope, shape, smoothness, shift, gates, ramp, frames, count);
 }
 
-void renderLoopAmpControl (TidalFunctionGenerator& g, float f, float slope, float shape, float smoothness,
-                           float shift, const TidalEdgeFlags* gates, const float* ramp, TidalFrame* frames,
-                           int count) noexcept
+void renderLoopAmpControl (TidalFunctionGenerator& g, float f, float slope, float shape, float smoothness, float shift,
+                           const TidalEdgeFlags* gates, const float* ramp, TidalFrame* frames, int count) noexcept
 {
     renderLoopAmp<false> (g, f, slope, shape, smoothness, shift, gates, ramp, frames, count);
 }
@@ -426,9 +429,8 @@ void renderLoopSlopePhaseAudio (TidalFunctionGenerator& g, float f, float slope,
     renderLoopSlopePhase<true> (g, f, slope, shape, smoothness, shift, gates, ramp, frames, count);
 }
 
-void renderLoopFreqControl (TidalFunctionGenerator& g, float f, float slope, float shape, float smoothness,
-                            float shift, const TidalEdgeFlags* gates, const float* ramp, TidalFrame* frames,
-                            int count) noexcept
+void renderLoopFreqControl (TidalFunctionGenerator& g, float f, float slope, float shape, float smoothness, float shift,
+                            const TidalEdgeFlags* gates, const float* ramp, TidalFrame* frames, int count) noexcept
 {
     const RatioSet& selected = selectRatioSet (g, false, shift);
     renderFrames (g, f, slope, shape, smoothness, shift, false, gates, ramp, frames, count,
@@ -455,7 +457,7 @@ void renderLoopFreqControl (TidalFunctionGenerator& g, float f, float slope, flo
                           cycleEnded = master >= 1.0f;
                           master = wrapped (master);
                       }
-                      TidalFrame out {};
+                      TidalFrame out{};
                       for (size_t k = 0; k < 4; ++k)
                       {
                           auto& counter = g.cycleCounters[k];
@@ -483,7 +485,7 @@ void renderLoopFreqAudio (TidalFunctionGenerator& g, float f, float slope, float
     renderFrames (g, f, slope, shape, smoothness, shift, true, gates, nullptr, frames, count,
                   [&g, &ratios] (const FrameControls& c)
                   {
-                      TidalFrame out {};
+                      TidalFrame out{};
                       for (size_t k = 0; k < 4; ++k)
                       {
                           const float inc = increment (c.frequency, ratios[k].ratio);
@@ -507,10 +509,9 @@ void renderArGates (TidalFunctionGenerator& g, float f, float slope, float shape
                       g.increments[0] = inc;
                       const float phase = g.phases[0] = advanceArPhase (g.phases[0], inc, c.slope, c.arGate());
                       const float value = unipolarValue (arLevel (g.levelTrackers[0], phase, c.row), c.foldAmount);
-                      return TidalFrame { unipolarVolts * value * c.shift,
-                                          unipolarVolts * arLevel (g.levelTrackers[1], phase, linearRow),
-                                          phase >= 0.5f ? unipolarVolts : 0.0f,
-                                          phase >= 1.0f ? unipolarVolts : 0.0f };
+                      return TidalFrame{ unipolarVolts * value * c.shift,
+                                         unipolarVolts * arLevel (g.levelTrackers[1], phase, linearRow),
+                                         phase >= 0.5f ? unipolarVolts : 0.0f, phase >= 1.0f ? unipolarVolts : 0.0f };
                   });
 }
 
@@ -534,10 +535,10 @@ void renderArSlopePhase (TidalFunctionGenerator& g, float f, float slope, float 
                   {
                       advanceArPhases (g.phases, spreadSlopes (c.slope, c.shift), c.frequency, c.arGate());
                       g.increments[0] = increment (c.frequency, 1.0f);
-                      TidalFrame out {};
+                      TidalFrame out{};
                       for (size_t k = 0; k < 4; ++k)
-                          out[k] = unipolarVolts
-                                   * unipolarValue (arLevel (g.levelTrackers[k], g.phases[k], c.row), c.foldAmount);
+                          out[k] = unipolarVolts *
+                                   unipolarValue (arLevel (g.levelTrackers[k], g.phases[k], c.row), c.foldAmount);
                       return out;
                   });
 }
@@ -555,12 +556,30 @@ void renderArFreqAudio (TidalFunctionGenerator& g, float f, float slope, float s
 }
 
 const std::array<TidalRenderVariant, 24> tidalRenderTable = {
-    renderAdGates,         renderAdGates,        renderAdAmpControl,     renderAdAmpAudio,
-    renderAdSlopePhase,    renderAdSlopePhase,   renderAdFreqControl,    renderAdFreqAudio,
-    renderLoopGatesControl, renderLoopGatesAudio, renderLoopAmpControl,  renderLoopAmpAudio,
-    renderLoopSlopePhaseControl, renderLoopSlopePhaseAudio, renderLoopFreqControl, renderLoopFreqAudio,
-    renderArGates,         renderArGates,        renderArAmpControl,     renderArAmpAudio,
-    renderArSlopePhase,    renderArSlopePhase,   renderArFreqControl,    renderArFreqAudio,
+    renderAdGates,
+    renderAdGates,
+    renderAdAmpControl,
+    renderAdAmpAudio,
+    renderAdSlopePhase,
+    renderAdSlopePhase,
+    renderAdFreqControl,
+    renderAdFreqAudio,
+    renderLoopGatesControl,
+    renderLoopGatesAudio,
+    renderLoopAmpControl,
+    renderLoopAmpAudio,
+    renderLoopSlopePhaseControl,
+    renderLoopSlopePhaseAudio,
+    renderLoopFreqControl,
+    renderLoopFreqAudio,
+    renderArGates,
+    renderArGates,
+    renderArAmpControl,
+    renderArAmpAudio,
+    renderArSlopePhase,
+    renderArSlopePhase,
+    renderArFreqControl,
+    renderArFreqAudio,
 };
 
 } // namespace vemla::orvek

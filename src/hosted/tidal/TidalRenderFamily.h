@@ -10,8 +10,8 @@ namespace vemla::orvek
 {
 
 using TidalRenderVariant = void (*) (TidalFunctionGenerator& generator, float frequency, float slope, float shape,
-                                     float smoothness, float shift, const TidalEdgeFlags* gateFlags,
-                                     const float* ramp, TidalFrame* frames, int frameCount);
+                                     float smoothness, float shift, const TidalEdgeFlags* gateFlags, const float* ramp,
+                                     TidalFrame* frames, int frameCount);
 
 // Indexed by mode x 8 + output mode x 2 + range; constant.
 extern const std::array<TidalRenderVariant, 24> tidalRenderTable;
@@ -37,14 +37,14 @@ void renderAdGates (TidalFunctionGenerator&, float, float, float, float, float, 
                     TidalFrame*, int) noexcept;
 void renderAdAmpControl (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*,
                          const float*, TidalFrame*, int) noexcept;
-void renderAdAmpAudio (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*,
-                       const float*, TidalFrame*, int) noexcept;
+void renderAdAmpAudio (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*, const float*,
+                       TidalFrame*, int) noexcept;
 void renderAdSlopePhase (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*,
                          const float*, TidalFrame*, int) noexcept;
 void renderAdFreqControl (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*,
                           const float*, TidalFrame*, int) noexcept;
-void renderAdFreqAudio (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*,
-                        const float*, TidalFrame*, int) noexcept;
+void renderAdFreqAudio (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*, const float*,
+                        TidalFrame*, int) noexcept;
 void renderLoopGatesControl (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*,
                              const float*, TidalFrame*, int) noexcept;
 void renderLoopGatesAudio (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*,
@@ -53,8 +53,8 @@ void renderLoopAmpControl (TidalFunctionGenerator&, float, float, float, float, 
                            const float*, TidalFrame*, int) noexcept;
 void renderLoopAmpAudio (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*,
                          const float*, TidalFrame*, int) noexcept;
-void renderLoopSlopePhaseControl (TidalFunctionGenerator&, float, float, float, float, float,
-                                  const TidalEdgeFlags*, const float*, TidalFrame*, int) noexcept;
+void renderLoopSlopePhaseControl (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*,
+                                  const float*, TidalFrame*, int) noexcept;
 void renderLoopSlopePhaseAudio (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*,
                                 const float*, TidalFrame*, int) noexcept;
 void renderLoopFreqControl (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*,
@@ -65,13 +65,13 @@ void renderArGates (TidalFunctionGenerator&, float, float, float, float, float, 
                     TidalFrame*, int) noexcept;
 void renderArAmpControl (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*,
                          const float*, TidalFrame*, int) noexcept;
-void renderArAmpAudio (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*,
-                       const float*, TidalFrame*, int) noexcept;
+void renderArAmpAudio (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*, const float*,
+                       TidalFrame*, int) noexcept;
 void renderArSlopePhase (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*,
                          const float*, TidalFrame*, int) noexcept;
 void renderArFreqControl (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*,
                           const float*, TidalFrame*, int) noexcept;
-void renderArFreqAudio (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*,
-                        const float*, TidalFrame*, int) noexcept;
+void renderArFreqAudio (TidalFunctionGenerator&, float, float, float, float, float, const TidalEdgeFlags*, const float*,
+                        TidalFrame*, int) noexcept;
 
 } // namespace vemla::orvek

@@ -21,7 +21,7 @@ struct Knot
 template <typename Store> void fillThroughKnots (std::span<const Knot> knots, Store&& store)
 {
     const std::size_t n = knots.size();
-    std::array<double, 40> slopes {}, tangents {};
+    std::array<double, 40> slopes{}, tangents{};
     for (std::size_t i = 0; i + 1 < n; ++i)
         slopes[i] = (knots[i + 1].y - knots[i].y) / (knots[i + 1].x - knots[i].x);
     tangents[0] = slopes[0];
@@ -38,8 +38,8 @@ template <typename Store> void fillThroughKnots (std::span<const Knot> knots, St
         for (int x = (int) knots[i].x; x < (int) knots[i + 1].x || (i + 2 == n && x == (int) knots[i + 1].x); ++x)
         {
             const double t = (x - knots[i].x) / h, t2 = t * t, t3 = t2 * t;
-            const double y = (2 * t3 - 3 * t2 + 1) * knots[i].y + (t3 - 2 * t2 + t) * h * tangents[i]
-                             + (-2 * t3 + 3 * t2) * knots[i + 1].y + (t3 - t2) * h * tangents[i + 1];
+            const double y = (2 * t3 - 3 * t2 + 1) * knots[i].y + (t3 - 2 * t2 + t) * h * tangents[i] +
+                             (-2 * t3 + 3 * t2) * knots[i + 1].y + (t3 - t2) * h * tangents[i + 1];
             store (x, y);
         }
     }
@@ -49,17 +49,32 @@ constexpr double fullScale = 32767.0;
 const double expMinus5 = std::exp (-5.0);
 
 // Slow start, steep end, and its inverse with a steep start and slow end.
-double slowStart (double t) { return -std::log (1.0 - t * (1.0 - expMinus5)) / 5.0; }
-double steepStart (double t) { return (1.0 - std::exp (-5.0 * t)) / (1.0 - expMinus5); }
-double arcRise (double t) { return 0.5 + std::asin (std::clamp (2.0 * t - 1.0, -1.0, 1.0)) / std::numbers::pi; }
-double cosineRise (double t) { return (1.0 - std::cos (std::numbers::pi * t)) / 2.0; }
+double slowStart (double t)
+{
+    return -std::log (1.0 - t * (1.0 - expMinus5)) / 5.0;
+}
+double steepStart (double t)
+{
+    return (1.0 - std::exp (-5.0 * t)) / (1.0 - expMinus5);
+}
+double arcRise (double t)
+{
+    return 0.5 + std::asin (std::clamp (2.0 * t - 1.0, -1.0, 1.0)) / std::numbers::pi;
+}
+double cosineRise (double t)
+{
+    return (1.0 - std::cos (std::numbers::pi * t)) / 2.0;
+}
 
-std::int16_t rounded (double v) { return (std::int16_t) std::lround (std::clamp (v, 0.0, fullScale)); }
+std::int16_t rounded (double v)
+{
+    return (std::int16_t) std::lround (std::clamp (v, 0.0, fullScale));
+}
 
 struct Tables
 {
-    std::array<std::array<std::int16_t, tidalShapeRowLength>, tidalShapeRowCount> shape {};
-    std::array<float, foldLength> fold {}, unipolarFold {};
+    std::array<std::array<std::int16_t, tidalShapeRowLength>, tidalShapeRowCount> shape{};
+    std::array<float, foldLength> fold{}, unipolarFold{};
 
     Tables()
     {
@@ -71,7 +86,9 @@ struct Tables
     void fillTriangleRows()
     {
         auto& inverseS = shape[0];
-        const Knot lowerHalf[] = { { 0, 0 }, { 1, 2214 }, { 32, 10019 }, { 128, 13892 }, { 256, 15230 }, { 512, 16384 } };
+        const Knot lowerHalf[] = {
+            { 0, 0 }, { 1, 2214 }, { 32, 10019 }, { 128, 13892 }, { 256, 15230 }, { 512, 16384 }
+        };
         fillThroughKnots (lowerHalf, [&] (int i, double y) { inverseS[(size_t) i] = rounded (y); });
         for (int i = 1; i < 512; ++i)
             inverseS[(size_t) (1024 - i)] = (std::int16_t) (32767 - inverseS[(size_t) i]);
@@ -84,8 +101,8 @@ struct Tables
             shape[3][(size_t) i] = rounded (fullScale * cosineRise (x));
         }
 
-        const Knot lobe[] = { { 0, 0 },         { 128, 2454 },   { 384, 17404 }, { 640, 28846 },
-                              { 681, 29126 },   { 832, 22039 },  { 960, 2752 },  { 1023, 1 } };
+        const Knot lobe[] = { { 0, 0 },       { 128, 2454 },  { 384, 17404 }, { 640, 28846 },
+                              { 681, 29126 }, { 832, 22039 }, { 960, 2752 },  { 1023, 1 } };
         fillThroughKnots (lobe, [&] (int i, double y) { shape[4][(size_t) i] = rounded (y); });
 
         for (int row = 0; row < tidalFirstCycleRow; ++row)
@@ -125,7 +142,7 @@ struct Tables
                                          0.563, 0.693, 0.612, 0.456, 0.367, 0.404,  0.533,  0.680,  0.783,
                                          0.826, 0.831, 0.827, 0.835, 0.857, 0.886,  0.912,  0.931,  0.945,
                                          0.954, 0.963, 0.973, 0.982, 0.991, 0.99902 };
-        std::array<Knot, 33> knots {};
+        std::array<Knot, 33> knots{};
         for (std::size_t k = 0; k < knots.size(); ++k)
             knots[k] = { 512.0 + 16.0 * (double) k, bipolarRipple[k] };
         fillThroughKnots (knots, [&] (int i, double y) { fold[(size_t) i] = (float) y; });
@@ -133,10 +150,9 @@ struct Tables
             fold[(size_t) (512 - i)] = -fold[(size_t) (512 + i)];
         fold[1025] = 0.99951f;
 
-        const double unipolarRipple[] = { 0,     0.378, 0.188, 0.015, 0.374, 0.698, 0.546, 0.427, 0.690,
-                                          0.901, 0.797, 0.725, 0.867, 0.966, 0.906, 0.868, 0.925, 0.961,
-                                          0.934, 0.920, 0.940, 0.953, 0.947, 0.947, 0.956, 0.963, 0.966,
-                                          0.971, 0.978, 0.984, 0.989, 0.994, 1.0 };
+        const double unipolarRipple[] = { 0,     0.378, 0.188, 0.015, 0.374, 0.698, 0.546, 0.427, 0.690, 0.901, 0.797,
+                                          0.725, 0.867, 0.966, 0.906, 0.868, 0.925, 0.961, 0.934, 0.920, 0.940, 0.953,
+                                          0.947, 0.947, 0.956, 0.963, 0.966, 0.971, 0.978, 0.984, 0.989, 0.994, 1.0 };
         for (std::size_t k = 0; k < knots.size(); ++k)
             knots[k] = { 32.0 * (double) k, unipolarRipple[k] };
         fillThroughKnots (knots, [&] (int i, double y) { unipolarFold[(size_t) i] = (float) y; });
@@ -195,9 +211,18 @@ std::int16_t tidalShapeEntry (int row, int index) noexcept
                        [(size_t) std::clamp (index, 0, tidalShapeRowLength - 1)];
 }
 
-float tidalFold (float position) noexcept { return foldValue (tables.fold, position); }
-float tidalUnipolarFold (float position) noexcept { return foldValue (tables.unipolarFold, position); }
-float tidalFoldEntry (int index) noexcept { return tables.fold[(size_t) std::clamp (index, 0, foldLength - 1)]; }
+float tidalFold (float position) noexcept
+{
+    return foldValue (tables.fold, position);
+}
+float tidalUnipolarFold (float position) noexcept
+{
+    return foldValue (tables.unipolarFold, position);
+}
+float tidalFoldEntry (int index) noexcept
+{
+    return tables.fold[(size_t) std::clamp (index, 0, foldLength - 1)];
+}
 float tidalUnipolarFoldEntry (int index) noexcept
 {
     return tables.unipolarFold[(size_t) std::clamp (index, 0, foldLength - 1)];

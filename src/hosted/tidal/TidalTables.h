@@ -44,16 +44,20 @@ constexpr RatioEntry fraction (int numerator, int denominator) noexcept
 {
     return { (float) numerator / (float) denominator, denominator };
 }
-constexpr RatioEntry whole (int ratio) noexcept { return { (float) ratio, 1 }; }
+constexpr RatioEntry whole (int ratio) noexcept
+{
+    return { (float) ratio, 1 };
+}
 // The ratio 2 that restarts every second master cycle.
-constexpr RatioEntry twoInTwo { 2.0f, 2 };
+constexpr RatioEntry twoInTwo{ 2.0f, 2 };
 } // namespace tidal_detail
 
 // Chosen by SHIFT in the FREQ output mode; ratio k multiplies output k's frequency.
-inline constexpr std::array<RatioSet, 21> audioRatioSets = [] {
+inline constexpr std::array<RatioSet, 21> audioRatioSets = []
+{
     using namespace tidal_detail;
     const RatioEntry one = whole (1);
-    return std::array<RatioSet, 21> { {
+    return std::array<RatioSet, 21>{ {
         { one, fraction (1, 2), fraction (1, 4), fraction (1, 8) },
         { one, fraction (1, 2), fraction (1, 3), fraction (1, 5) },
         { one, fraction (1, 2), fraction (1, 3), fraction (1, 4) },
@@ -78,10 +82,11 @@ inline constexpr std::array<RatioSet, 21> audioRatioSets = [] {
     } };
 }();
 
-inline constexpr std::array<RatioSet, 21> controlRatioSets = [] {
+inline constexpr std::array<RatioSet, 21> controlRatioSets = []
+{
     using namespace tidal_detail;
     const RatioEntry one = whole (1);
-    return std::array<RatioSet, 21> { {
+    return std::array<RatioSet, 21>{ {
         { one, fraction (1, 2), fraction (1, 4), fraction (1, 8) },
         { one, fraction (1, 2), fraction (1, 3), fraction (1, 5) },
         { one, fraction (1, 2), fraction (1, 3), fraction (1, 4) },
@@ -113,7 +118,7 @@ struct ClockRatio
 };
 
 // Indexed by the CLOCK RATIO value 0..16.
-inline constexpr std::array<ClockRatio, 17> clockRatioTable { {
+inline constexpr std::array<ClockRatio, 17> clockRatioTable{ {
     { "1/16", { 0.0625f, 16 } },
     { "1/8", { 0.125f, 8 } },
     { "1/6", { std::bit_cast<float> (0x3E2AAAA6u), 6 } },

@@ -31,8 +31,9 @@ struct ClockDriver
         for (int i = 0; i < samples; ++i)
         {
             const bool h = high (i);
-            const TidalEdgeFlags flags = (TidalEdgeFlags) ((h ? tidal_edge::high : 0) | (h && ! wasHigh ? tidal_edge::rising : 0)
-                                                           | (! h && wasHigh ? tidal_edge::falling : 0));
+            const TidalEdgeFlags flags =
+                (TidalEdgeFlags) ((h ? tidal_edge::high : 0) | (h && ! wasHigh ? tidal_edge::rising : 0) |
+                                  (! h && wasHigh ? tidal_edge::falling : 0));
             wasHigh = h;
             float r = 0.0f;
             frequency.push_back (follower.process (audio, quantise, ratio, &flags, &r, 1));
@@ -49,7 +50,8 @@ std::function<bool (int)> steady (int period, int high)
 // Rising edges at the given periods in turn.
 std::function<bool (int)> rhythm (std::vector<int> periods, int high)
 {
-    return [=] (int i) {
+    return [=] (int i)
+    {
         int start = 0;
         for (size_t k = 0;; k = (k + 1) % periods.size())
         {
@@ -99,7 +101,7 @@ TEST (RampExtractor, TwoThirdsRatioRunsTwoCyclesOverThreePulses)
 TEST (RampExtractor, AlternatingPeriodsAreLearnedByTheSecondPredictor)
 {
     ClockDriver d;
-    const std::vector<int> periods { 18000, 30000 };
+    const std::vector<int> periods{ 18000, 30000 };
     d.run (48000 * 12, rhythm (periods, 1000));
     EXPECT_EQ (d.follower.bestPredictor(), 2);
     // In step with both: near 1 just before each of the last pulses.
@@ -161,15 +163,17 @@ TEST (RampExtractor, AudioRangeQuantisedPeriodHoldsWhileThePeriodMovesByOneSampl
 TEST (RampExtractor, AfterAStoppedClockTheNextPulseRestartsTheTrain)
 {
     ClockDriver d;
-    const RatioEntry quarter { 0.25f, 4 };
+    const RatioEntry quarter{ 0.25f, 4 };
     d.run (24000 * 6, steady (24000, 2400), false, false, quarter);
     // Pulse 6 was the second of a train (trains start on pulses 1 and 5): two more to go.
     EXPECT_EQ (d.follower.getPulsesUntilResync(), 3);
     const float resting = d.follower.getPhase();
-    d.run (48000 * 5, [] (int) { return false; }, false, false, quarter); // a gap of five seconds
-    EXPECT_LE (d.follower.getPhase(), 4.0f);                              // the ramp waits at the train's end
+    d.run (
+        48000 * 5, [] (int) { return false; }, false, false, quarter); // a gap of five seconds
+    EXPECT_LE (d.follower.getPhase(), 4.0f);                           // the ramp waits at the train's end
     EXPECT_GE (d.follower.getPhase(), resting);
-    d.run (10, [] (int i) { return i < 5; }, false, false, quarter);
+    d.run (
+        10, [] (int i) { return i < 5; }, false, false, quarter);
     EXPECT_EQ (d.follower.getPulsesUntilResync(), 4);
     EXPECT_LT (d.follower.getPhase(), 0.01f);
 }

@@ -51,12 +51,12 @@ TEST (TidalFunctionGenerator, VoctRateAndTheirLimits)
         double sampleRate, expectedHz;
     };
     const Case cases[] = {
-        { 1.0f, 1.0f, 1.0f, 48000.0, 2.0 },      // one octave up
-        { 1.0f, 1.0f, -2.0f, 48000.0, 0.25 },    // two octaves down
-        { 1.0f, 8.0f, 2.0f, 48000.0, 1024.0 },   // held at ten octaves
+        { 1.0f, 1.0f, 1.0f, 48000.0, 2.0 },    // one octave up
+        { 1.0f, 1.0f, -2.0f, 48000.0, 0.25 },  // two octaves down
+        { 1.0f, 8.0f, 2.0f, 48000.0, 1024.0 }, // held at ten octaves
         { 1.0f, -4.0f, 2.0f, 48000.0, 1.0 / 256 },
         { 12000.0f, 0.0f, 1.0f, 44100.0, 10584.0 }, // 0.24 x the rate at most
-        { 0.01f, -10.0f, 1.0f, 48000.0, 0.001 },     // 0.001 Hz at least
+        { 0.01f, -10.0f, 1.0f, 48000.0, 0.001 },    // 0.001 Hz at least
     };
     for (const auto& c : cases)
     {
@@ -103,7 +103,7 @@ TEST (TidalFunctionGenerator, SwitchingOutputModeClearsTheSmoothing)
 {
     TidalBench bench;
     auto& in = bench.inputs;
-    in.rate = 0.01f; // near the bottom of the cycle throughout: about -5 V before the level
+    in.rate = 0.01f;       // near the bottom of the cycle throughout: about -5 V before the level
     in.smoothness = 0.25f; // the low-pass moves 1/16 of the way per sample at this rate
     in.outputMode = amp;
     in.shift = 0.3f; // OUT 2 carries the function
@@ -129,7 +129,8 @@ TEST (TidalFunctionGenerator, AdGatesMarkTheEndOfAttackAndOfTheCycle)
     in.rate = 48.0f; // 1,000 samples per cycle
     in.level = 1.0f;
     in.triggerPatched = true;
-    const auto out = bench.run (3000, [] (int i, TidalFunctionInputs& r) { r.trigger = i >= 2000 && i < 2010 ? 1.0f : 0.0f; });
+    const auto out =
+        bench.run (3000, [] (int i, TidalFunctionInputs& r) { r.trigger = i >= 2000 && i < 2010 ? 1.0f : 0.0f; });
     const auto endOfAttack = TidalBench::output (out, 2), endOfCycle = TidalBench::output (out, 3);
     EXPECT_NEAR (firstSampleAtOrAbove (endOfAttack, 8.0f), 499, 1);
     EXPECT_NEAR (firstSampleAtOrAbove (endOfCycle, 8.0f), 999, 1);
@@ -149,7 +150,7 @@ TEST (TidalFunctionGenerator, AudioLoopGatesStartPulseIsNinetySixSamplesOrHalfAC
         float rate;
         int cycle, highSamples;
     };
-    for (const auto& c : { Case { 48.0f, 1000, 96 }, Case { 480.0f, 100, 50 } })
+    for (const auto& c : { Case{ 48.0f, 1000, 96 }, Case{ 480.0f, 100, 50 } })
     {
         TidalBench bench;
         auto& in = bench.inputs;
@@ -186,9 +187,8 @@ TEST (TidalFunctionGenerator, StoppedClockAtFullSlopeStaysFinite)
     in.slope = 1.0f;
     in.smoothness = 0.1f;
     in.clockPatched = true;
-    const auto out = bench.run (48000 * 4, [] (int i, TidalFunctionInputs& r) {
-        r.clock = i < 48000 * 2 ? pulseTrain (i, 4800, 1200) : 0.0f;
-    });
+    const auto out = bench.run (48000 * 4, [] (int i, TidalFunctionInputs& r)
+                                { r.clock = i < 48000 * 2 ? pulseTrain (i, 4800, 1200) : 0.0f; });
     for (const auto& frame : out)
         for (float v : frame)
             ASSERT_FALSE (isBadSample (v));
@@ -208,9 +208,9 @@ TEST (TidalFunctionGenerator, ArReleasesFromWhereTheAttackWasAndRisesFromWhereTh
     EXPECT_NEAR (level[249], 4.0f, 0.05f); // half way up the straight attack
     for (int i = 1; i < 1000; ++i)
         ASSERT_LT (std::fabs (level[(size_t) i] - level[(size_t) i - 1]), 0.05f) << "jump at " << i;
-    EXPECT_LT (level[499], level[249]);                  // released from 4 V, falling
-    EXPECT_GT (level[999], level[500]);                   // the new gate rises from there
-    EXPECT_NEAR (level[999], 8.0f * 0.9999f, 0.05f);      // and holds at the top
+    EXPECT_LT (level[499], level[249]);              // released from 4 V, falling
+    EXPECT_GT (level[999], level[500]);              // the new gate rises from there
+    EXPECT_NEAR (level[999], 8.0f * 0.9999f, 0.05f); // and holds at the top
 }
 
 TEST (TidalFunctionGenerator, FreqModeAtMiddleShiftRunsAllOutputsAtTheMainFrequency)
@@ -251,7 +251,8 @@ TEST (TidalFunctionGenerator, LoopFreqControlOutputsRestartAfterTheirCountOfMast
     {
         const auto n = (float) w;
         const float master = atWraps[w][0];
-        auto expected = [&] (float cycles, float ratio) {
+        auto expected = [&] (float cycles, float ratio)
+        {
             const float p = (cycles + master) * ratio;
             return p - std::floor (p);
         };
@@ -274,10 +275,12 @@ TEST (TidalFunctionGenerator, ClockSetsRateAndPhaseUnlessTheTriggerDrivesThePhas
     TidalBench both;
     both.inputs.clockPatched = true;
     both.inputs.triggerPatched = true;
-    both.run (48000 * 3 + 7000, [] (int i, TidalFunctionInputs& r) {
-        r.clock = pulseTrain (i, 24000, 2400);
-        r.trigger = i == 48000 * 3 + 6000 ? 1.0f : 0.0f;
-    });
+    both.run (48000 * 3 + 7000,
+              [] (int i, TidalFunctionInputs& r)
+              {
+                  r.clock = pulseTrain (i, 24000, 2400);
+                  r.trigger = i == 48000 * 3 + 6000 ? 1.0f : 0.0f;
+              });
     EXPECT_NEAR (both.generator.frequency * 48000.0f, 2.0f, 0.01f);
     EXPECT_NEAR (both.generator.phases[0], 999.0f * 2.0f / 48000.0f, 1e-3f);
 }
@@ -289,13 +292,14 @@ TEST (TidalFunctionGenerator, ClockDrivenOscillatorAndLfoFollowTheClockInBothRan
         int range, period;
         double hz;
     };
-    for (const auto& c : { Case { 0, 24000, 2.0 }, Case { 1, 240, 200.0 } })
+    for (const auto& c : { Case{ 0, 24000, 2.0 }, Case{ 1, 240, 200.0 } })
     {
         TidalBench bench;
         bench.inputs.range = c.range;
         bench.inputs.clockPatched = true;
-        const auto out = TidalBench::output (
-            bench.run (48000 * 4, [&] (int i, TidalFunctionInputs& r) { r.clock = pulseTrain (i, c.period, c.period / 4); }), 0);
+        const auto out = TidalBench::output (bench.run (48000 * 4, [&] (int i, TidalFunctionInputs& r)
+                                                        { r.clock = pulseTrain (i, c.period, c.period / 4); }),
+                                             0);
         EXPECT_NEAR (zeroCrossingFrequency (out, 48000.0, 48000 * 2), c.hz, c.hz * 0.01) << "range " << c.range;
         EXPECT_NEAR (peak (out, 48000 * 2), 4.0f, 0.1f) << "range " << c.range;
     }
@@ -322,10 +326,12 @@ TEST (TidalFunctionGenerator, NoSettingGivesNonFiniteOrSubnormalOutputs)
                     in.rate = 12000.0f;
                     in.clockPatched = clocked;
                     in.triggerPatched = index % 3 == 0;
-                    const auto out = bench.run (2000, [] (int i, TidalFunctionInputs& r) {
-                        r.clock = pulseTrain (i, i < 1000 ? 3 : 700, 1);
-                        r.trigger = pulseTrain (i, 37, 5);
-                    });
+                    const auto out = bench.run (2000,
+                                                [] (int i, TidalFunctionInputs& r)
+                                                {
+                                                    r.clock = pulseTrain (i, i < 1000 ? 3 : 700, 1);
+                                                    r.trigger = pulseTrain (i, 37, 5);
+                                                });
                     for (const auto& frame : out)
                         for (float v : frame)
                             ASSERT_FALSE (isBadSample (v)) << index << " " << slope << " " << smooth << " " << clocked;
@@ -344,7 +350,7 @@ TEST (TidalFunctionPool, SlotsFollowTheirModules)
     EXPECT_TRUE (pool.addModule (7)); // the same id keeps its running state
     EXPECT_NE (pool.process (7, in)[0], pool.process (8, in)[0]);
     pool.removeModule (7);
-    EXPECT_EQ (pool.process (7, in), (std::array<float, 4> {}));
+    EXPECT_EQ (pool.process (7, in), (std::array<float, 4>{}));
     // Preparing again starts every used slot over: LOOP from phase 0.
     pool.addModule (9);
     for (int i = 0; i < 12000; ++i)

@@ -48,8 +48,8 @@ TEST (TidalFunctionRack, SoundsOnOneChannelAndFollowsChannelZeroOfItsInputs)
     rig.setParameter (tidal, rangeParameter, 1.0f);
     rig.setParameter (tidal, rateParameter, 220.0f);
     rig.connect (source.id(), 0, tidal, 2); // V/OCT: +1 V on channel 0, other channels ignored
-    source.set (0, std::vector<float> { 1.0f, 3.0f, -2.0f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f,
-                                        1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f });
+    source.set (0, std::vector<float>{ 1.0f, 3.0f, -2.0f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                                       1.0f, 1.0f, 1.0f });
     rig.apply();
     std::vector<int> watched;
     for (int k = 0; k < 4; ++k)

@@ -18,8 +18,14 @@ struct Entry
     int row, index, value;
 };
 
-double slowStart (double t) { return -std::log (1.0 - t * (1.0 - std::exp (-5.0))) / 5.0; }
-double steepStart (double t) { return (1.0 - std::exp (-5.0 * t)) / (1.0 - std::exp (-5.0)); }
+double slowStart (double t)
+{
+    return -std::log (1.0 - t * (1.0 - std::exp (-5.0))) / 5.0;
+}
+double steepStart (double t)
+{
+    return (1.0 - std::exp (-5.0 * t)) / (1.0 - std::exp (-5.0));
+}
 } // namespace
 
 TEST (TidalTables, ShapeRowsHoldTheirListedEntries)
@@ -57,7 +63,8 @@ TEST (TidalTables, ShapeRowsFollowTheirCurves)
         const int mirror = rising ? i : 1024 - i;
         ASSERT_NEAR (tidalShapeEntry (5, i), 32767 * (rising ? slowStart (t) : 1 - slowStart (late)), 50) << i;
         ASSERT_NEAR (tidalShapeEntry (6, i), 32767 * slowStart (mirror / 512.0), 50) << i;
-        ASSERT_EQ (tidalShapeEntry (7, i), std::lround (32767 * (0.5 + std::asin (2 * (rising ? t : fall) - 1) / pi))) << i;
+        ASSERT_EQ (tidalShapeEntry (7, i), std::lround (32767 * (0.5 + std::asin (2 * (rising ? t : fall) - 1) / pi)))
+            << i;
         ASSERT_EQ (tidalShapeEntry (8, i), std::lround (32767 * (rising ? t : fall))) << i;
         ASSERT_NEAR (tidalShapeEntry (9, i), 32767 * (1 - std::cos (pi * (rising ? t : fall))) / 2, 1) << i;
         ASSERT_NEAR (tidalShapeEntry (10, i), 32767 * steepStart (mirror / 512.0), 3) << i;
