@@ -25,7 +25,7 @@ void CoreFilter::setCutoff (float cutoffFraction, float damping) noexcept
     h = 1.0f / (1.0f + r * g + g * g);
 }
 
-void CoreFilter::processHighPass (const float* in, float* out, int frames, int stride) noexcept
+template <bool highPass> void CoreFilter::run (const float* in, float* out, int frames, int stride) noexcept
 {
     for (int i = 0; i < frames; ++i)
     {
@@ -34,21 +34,18 @@ void CoreFilter::processHighPass (const float* in, float* out, int frames, int s
         const float lp = g * bp + s2;
         s1 = g * hp + bp;
         s2 = g * bp + lp;
-        out[i * stride] = hp;
+        out[i * stride] = highPass ? hp : lp;
     }
+}
+
+void CoreFilter::processHighPass (const float* in, float* out, int frames, int stride) noexcept
+{
+    run<true> (in, out, frames, stride);
 }
 
 void CoreFilter::processLowPass (const float* in, float* out, int frames, int stride) noexcept
 {
-    for (int i = 0; i < frames; ++i)
-    {
-        const float hp = (in[i * stride] - (r + g) * s1 - s2) * h;
-        const float bp = g * hp + s1;
-        const float lp = g * bp + s2;
-        s1 = g * hp + bp;
-        s2 = g * bp + lp;
-        out[i * stride] = lp;
-    }
+    run<false> (in, out, frames, stride);
 }
 
 void TextureDiffuser::attach (float* memory) noexcept

@@ -25,6 +25,9 @@ struct CoreFilter
     void setCutoff (float cutoffFraction, float damping) noexcept;
     void processHighPass (const float* in, float* out, int frames, int stride) noexcept;
     void processLowPass (const float* in, float* out, int frames, int stride) noexcept;
+
+private:
+    template <bool highPass> void run (const float* in, float* out, int frames, int stride) noexcept;
 };
 
 // Four allpass stages per side in one 2,048-float ring; the result is blended in by amount.

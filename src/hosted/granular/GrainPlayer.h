@@ -39,14 +39,6 @@ public:
     // Writes the block (interleaved stereo, frames <= 32) from the recording just updated.
     template <typename Format>
     void play (const RecordingBuffer<Format>* channels, const GranularParameters& p, float* wet, int frames) noexcept;
-    void play16Bit (const RecordingBuffer16* channels, const GranularParameters& p, float* wet, int frames) noexcept
-    {
-        play (channels, p, wet, frames);
-    }
-    void playMuLaw (const RecordingBufferMuLaw* channels, const GranularParameters& p, float* wet, int frames) noexcept
-    {
-        play (channels, p, wet, frames);
-    }
 
     void startGrain (Grain& grain, const GranularParameters& p, int frameOffset, int ringLength, int referenceHead,
                      int interpolation) noexcept;

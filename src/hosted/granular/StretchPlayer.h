@@ -35,14 +35,6 @@ public:
 
     template <typename Format>
     void play (const RecordingBuffer<Format>* channels, const GranularParameters& p, float* wet, int frames) noexcept;
-    void play16Bit (const RecordingBuffer16* c, const GranularParameters& p, float* wet, int frames) noexcept
-    {
-        play (c, p, wet, frames);
-    }
-    void playMuLaw (const RecordingBufferMuLaw* c, const GranularParameters& p, float* wet, int frames) noexcept
-    {
-        play (c, p, wet, frames);
-    }
 
     // Between blocks: starts a requested window search and scores (bits / 4) + 16 candidates.
     template <typename Format> void search (const RecordingBuffer<Format>* channels) noexcept;
@@ -80,14 +72,6 @@ public:
 
     template <typename Format>
     void play (const RecordingBuffer<Format>* channels, const GranularParameters& p, float* wet, int frames) noexcept;
-    void play16Bit (const RecordingBuffer16* c, const GranularParameters& p, float* wet, int frames) noexcept
-    {
-        play (c, p, wet, frames);
-    }
-    void playMuLaw (const RecordingBufferMuLaw* c, const GranularParameters& p, float* wet, int frames) noexcept
-    {
-        play (c, p, wet, frames);
-    }
 
     // A trigger-measured loop of more than 128 samples is in force.
     bool isHeldLoop() const noexcept { return heldLoop; }

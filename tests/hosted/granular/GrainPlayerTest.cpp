@@ -107,18 +107,18 @@ TEST (GrainPlayer, TheDeadZoneStartsGrainsOnlyOnTriggersAndABusyTriggerIsDropped
     auto p = grainParameters (0.5f, 1.0f); // long grains, no scheduled starts
     std::vector<float> wet (64);
     for (int b = 0; b < 50; ++b)
-        player.play16Bit (rec.channels, p, wet.data(), 32);
+        player.play (rec.channels, p, wet.data(), 32);
     EXPECT_EQ (player.activeGrainCount(), 0);
 
     p.trigger = true;
-    player.play16Bit (rec.channels, p, wet.data(), 32);
+    player.play (rec.channels, p, wet.data(), 32);
     EXPECT_EQ (player.activeGrainCount(), 1);
 
     // Every grain busy: 32 long grains from triggers, then one more trigger starts nothing.
     for (int b = 0; b < 31; ++b)
-        player.play16Bit (rec.channels, p, wet.data(), 32);
+        player.play (rec.channels, p, wet.data(), 32);
     EXPECT_EQ (player.activeGrainCount(), 32);
-    player.play16Bit (rec.channels, p, wet.data(), 32);
+    player.play (rec.channels, p, wet.data(), 32);
     EXPECT_EQ (player.activeGrainCount(), 32);
 }
 
@@ -134,7 +134,7 @@ TEST (GrainPlayer, LowDensityStartsGrainsAtASteadyPeriod)
     int previous = 0;
     for (int b = 0; b < 200; ++b)
     {
-        player.play16Bit (rec.channels, p, wet.data(), 32);
+        player.play (rec.channels, p, wet.data(), 32);
         for (int g = 0; g < 32; ++g)
         {
             const auto& grain = player.grain (g);
@@ -162,7 +162,7 @@ TEST (GrainPlayer, HighDensityStartsRandomGrainsUpToTheTarget)
     int most = 0;
     for (int b = 0; b < 400; ++b)
     {
-        player.play16Bit (rec.channels, p, wet.data(), 32);
+        player.play (rec.channels, p, wet.data(), 32);
         most = std::max (most, player.activeGrainCount());
     }
     EXPECT_GE (most, 20);
@@ -212,13 +212,13 @@ TEST (GrainPlayer, AGrainEndingMidBlockStopsThereAndItsSlotFreesNextBlock)
     p.windowShape = 0.0f;
     p.trigger = true;
     std::vector<float> wet (64);
-    player.play16Bit (rec.channels, p, wet.data(), 32); // a 1,024-frame grain from frame 0
+    player.play (rec.channels, p, wet.data(), 32); // a 1,024-frame grain from frame 0
     p.trigger = false;
     for (int block = 1; block < 31; ++block)
-        player.play16Bit (rec.channels, p, wet.data(), 32);
+        player.play (rec.channels, p, wet.data(), 32);
     EXPECT_EQ (player.activeGrainCount(), 1);
     // Block 31 holds frames 992..1,023; the envelope ends on frame 1,023.
-    player.play16Bit (rec.channels, p, wet.data(), 32);
+    player.play (rec.channels, p, wet.data(), 32);
     EXPECT_GT (wet[60], 0.0f);
     EXPECT_EQ (wet[62], 0.0f);
     EXPECT_EQ (wet[63], 0.0f);

@@ -30,6 +30,20 @@ struct OneChannel
         }
     }
 };
+// A stretch player on a one-channel recording with its correlator's bit buffers.
+struct StretchRig
+{
+    OneChannel rec;
+    SignCorrelator correlator;
+    std::uint32_t words[512]{};
+    StretchPlayer player;
+
+    StretchRig()
+    {
+        correlator.init (words, words + 130);
+        player.reset (correlator, 1);
+    }
+};
 } // namespace
 
 TEST (SignBits, TheFirstBitLandsHighAndAPartialWordIsPaddedWithZeros)
@@ -70,45 +84,37 @@ TEST (SignCorrelator, FindsWhereTheSourceRecursInTheDestination)
 
 TEST (StretchPlayer, ATriggerSendsPlaybackToTheOldestAudioAndGlidesBack)
 {
-    OneChannel rec;
-    SignCorrelator correlator;
-    std::uint32_t words[512]{};
-    correlator.init (words, words + 130);
-    StretchPlayer player;
-    player.reset (correlator, 1);
+    StretchRig rig;
+    auto& [rec, correlator, words, player] = rig;
     GranularParameters p;
     p.position = 0.2f;
     std::vector<float> wet (64);
     for (int b = 0; b < 19; ++b)
-        player.play16Bit (rec.channel, p, wet.data(), 32);
+        player.play (rec.channel, p, wet.data(), 32);
     p.trigger = true; // 20 blocks after the start
-    player.play16Bit (rec.channel, p, wet.data(), 32);
+    player.play (rec.channel, p, wet.data(), 32);
     p.trigger = false;
     // ramp step 1/20: right after the trigger the position is 0.2 + 0.8 x 0.95.
     EXPECT_NEAR (player.getEffectivePosition(), 0.2f + 0.8f * 0.95f, 1e-4f);
     for (int b = 0; b < 18; ++b)
-        player.play16Bit (rec.channel, p, wet.data(), 32);
+        player.play (rec.channel, p, wet.data(), 32);
     EXPECT_NEAR (player.getEffectivePosition(), 0.2f + 0.8f * 0.05f, 1e-4f);
-    player.play16Bit (rec.channel, p, wet.data(), 32);
+    player.play (rec.channel, p, wet.data(), 32);
     EXPECT_NEAR (player.getEffectivePosition(), 0.2f, 1e-4f);
 }
 
 TEST (StretchPlayer, APitchJumpOf24SemitonesTakesTwoPlacements)
 {
-    OneChannel rec;
-    SignCorrelator correlator;
-    std::uint32_t words[512]{};
-    correlator.init (words, words + 130);
-    StretchPlayer player;
-    player.reset (correlator, 1);
+    StretchRig rig;
+    auto& [rec, correlator, words, player] = rig;
     GranularParameters p;
     p.pitch = 24.0f;
     p.size = 0.0f; // short windows: many placements
     std::vector<float> wet (64);
-    player.play16Bit (rec.channel, p, wet.data(), 32); // first placement
+    player.play (rec.channel, p, wet.data(), 32); // first placement
     EXPECT_EQ (player.getSmoothedPitch(), 12.0f);
     for (int b = 0; b < 100 && player.getSmoothedPitch() < 24.0f; ++b)
-        player.play16Bit (rec.channel, p, wet.data(), 32);
+        player.play (rec.channel, p, wet.data(), 32);
     EXPECT_EQ (player.getSmoothedPitch(), 24.0f);
     EXPECT_NEAR (player.getRatio(), 4.0f, 1e-3f);
     EXPECT_LT (player.getWindowSize(), 2048);
@@ -131,12 +137,12 @@ TEST (LoopingPlayer, TriggerGapsDecideTheHeldLoop)
     for (const auto& c : { Case{ 4, true, false }, Case{ 5, true, true }, Case{ 1100, false, false } })
     {
         p.trigger = true;
-        player.play16Bit (rec.channel, p, wet.data(), 32);
+        player.play (rec.channel, p, wet.data(), 32);
         p.trigger = false;
         for (int b = 1; b < c.blocksBetween; ++b)
-            player.play16Bit (rec.channel, p, wet.data(), 32);
+            player.play (rec.channel, p, wet.data(), 32);
         p.trigger = c.secondTrigger;
-        player.play16Bit (rec.channel, p, wet.data(), 32);
+        player.play (rec.channel, p, wet.data(), 32);
         p.trigger = false;
         EXPECT_EQ (player.isHeldLoop(), c.held) << c.blocksBetween;
         EXPECT_EQ (player.getLoopLength(), c.held ? 32 * c.blocksBetween : c.secondTrigger ? 128 : 0);
@@ -166,7 +172,7 @@ TEST (LoopingPlayer, FrozenLoopSizeAndCrossfade)
         p.position = c.position;
         p.pitch = c.pitch;
         std::vector<float> wet (64);
-        player.play16Bit (rec.channel, p, wet.data(), 32);
+        player.play (rec.channel, p, wet.data(), 32);
         EXPECT_NEAR (player.getLoopDuration(), c.duration, 1.0f) << c.size;
         EXPECT_NEAR (player.getLoopStart(), c.start, 1.0f) << c.size;
         EXPECT_NEAR (player.getCrossfadeLength(), c.crossfade, 1e-3f) << c.size;
@@ -193,7 +199,7 @@ TEST (LoopingPlayer, TheDelayLineFollowsPosition)
     {
         for (int k = 0; k < 32; ++k)
             channel[0].record (b == 2 && k == 0 ? 0.5f : 0.0f, false);
-        player.play16Bit (channel, p, wet.data(), 32);
+        player.play (channel, p, wet.data(), 32);
         for (int k = 0; k < 32 && found < 0; ++k)
             if (std::abs (wet[(std::size_t) (2 * k)]) > 0.25f)
                 found = b * 32 + k - 64;
