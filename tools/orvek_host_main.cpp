@@ -1,4 +1,5 @@
 // orvek-host: loads a VST3 instrument headlessly, prints what it is, plays notes into it and renders a WAV.
+#include "host/EditorSnapshot.h"
 #include "host/HeadlessHost.h"
 #include "host/MidiNoteList.h"
 
@@ -23,7 +24,10 @@ const char* usage =
     "  --outputs N          output channels: 1 or 2 (2)\n"
     "  --load-state FILE    restore a saved state before rendering\n"
     "  --save-state FILE    write the state after rendering\n"
-    "  --out FILE.wav       render to this WAV file\n";
+    "  --out FILE.wav       render to this WAV file\n"
+    "  --editor-snapshot FILE.png\n"
+    "                       open the editor on the current X display, let it run a moment, save the window\n"
+    "  --width N, --height N  the editor's size for the snapshot (default: its own)\n";
 
 int fail (const juce::String& message)
 {
@@ -34,6 +38,8 @@ int fail (const juce::String& message)
 
 int main (int argc, char* argv[])
 {
+    if (wantsEditorSnapshot (argc, argv))
+        prepareForWindows();
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     juce::String pluginPath = ORVEK_DEFAULT_BUNDLE;
@@ -41,7 +47,8 @@ int main (int argc, char* argv[])
     RenderOptions options;
     juce::MidiMessageSequence midi;
     juce::StringArray parameterSettings;
-    juce::String loadStatePath, saveStatePath, outPath;
+    juce::String loadStatePath, saveStatePath, outPath, snapshotPath;
+    SnapshotOptions snapshot;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -67,6 +74,9 @@ int main (int argc, char* argv[])
         else if (arg == "--load-state") loadStatePath = next();
         else if (arg == "--save-state") saveStatePath = next();
         else if (arg == "--out") outPath = next();
+        else if (arg == "--editor-snapshot") snapshotPath = next();
+        else if (arg == "--width") snapshot.width = next().getIntValue();
+        else if (arg == "--height") snapshot.height = next().getIntValue();
         else if (arg == "--notes")
         {
             auto notes = parseNoteList (next(), error);
@@ -89,6 +99,11 @@ int main (int argc, char* argv[])
     if (options.sampleRate < 1000.0 || options.sampleRate > 768000.0) return fail ("sample rate out of range");
     if (options.blockSize < 1 || options.blockSize > 65536) return fail ("block size out of range");
     if (options.seconds < 0.0 || options.seconds > 3600.0) return fail ("length out of range");
+    if (snapshot.width < 0 || snapshot.width > 8192 || snapshot.height < 0 || snapshot.height > 4320
+        || (snapshot.width > 0) != (snapshot.height > 0))
+        return fail ("give both --width and --height, within 8192 x 4320");
+    if (snapshotPath.isEmpty() && snapshot.width > 0)
+        return fail ("--width and --height go with --editor-snapshot");
     midi.sort();
 
     auto loaded = loadPlugin (juce::File::getCurrentWorkingDirectory().getChildFile (pluginPath).getFullPathName(),
@@ -111,6 +126,14 @@ int main (int argc, char* argv[])
 
     if (info)
         std::cout << describePlugin (plugin, loaded.description) << "\n";
+
+    if (snapshotPath.isNotEmpty())
+    {
+        const auto png = juce::File::getCurrentWorkingDirectory().getChildFile (snapshotPath);
+        if (auto error = snapshotEditor (plugin, png, snapshot); error.isNotEmpty())
+            return fail (error);
+        std::cout << "editor snapshot written to " << png.getFullPathName() << "\n";
+    }
 
     if (outPath.isNotEmpty())
     {

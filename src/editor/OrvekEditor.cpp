@@ -50,8 +50,13 @@ OrvekEditor::OrvekEditor (OrvekProcessor& orvekProcessor)
 
     viewport.setScrollBarsShown (true, true, true, true);
     viewport.setScrollBarThickness (12);
-    viewport.setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xff71563b));
-    viewport.setColour (juce::ScrollBar::trackColourId, juce::Colour (0xff151719));
+    // The scroll bars read their own colours, so they get the viewport's too.
+    for (auto* target : { (juce::Component*) &viewport, (juce::Component*) &viewport.getVerticalScrollBar(),
+                          (juce::Component*) &viewport.getHorizontalScrollBar() })
+    {
+        target->setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xff71563b));
+        target->setColour (juce::ScrollBar::trackColourId, juce::Colour (0xff151719));
+    }
     addAndMakeVisible (viewport);
     addAndMakeVisible (rackHeader);
 
@@ -70,7 +75,11 @@ OrvekEditor::OrvekEditor (OrvekProcessor& orvekProcessor)
     zoomResetButton.onClick = [this] { viewport.setZoomAround (1.0f, viewport.viewCentre()); };
     fitWidthButton.onClick = [this] { viewport.fitZoomToWidth(); };
     viewport.onZoomChanged = [this]
-    { zoomResetButton.setButtonText (juce::String (juce::roundToInt (viewport.zoom * 100.0f)) + "%"); };
+    {
+        zoomResetButton.setButtonText (juce::String (juce::roundToInt (viewport.zoom * 100.0f)) + "%");
+        zoomOutButton.setEnabled (viewport.zoom > 0.75001f);
+        zoomInButton.setEnabled (viewport.zoom < 1.99999f);
+    };
 
     setUpLabel (titleLabel, "VEMLA MODULAR ORVEK", 19.0f, true, 0xfff0dfc2);
     addAndMakeVisible (titleLabel);
@@ -122,10 +131,13 @@ OrvekEditor::OrvekEditor (OrvekProcessor& orvekProcessor)
     { canvas.setHighlightedItems (modules, cables); };
     workshopPanel->onPatchChanged = [this] (bool replaced)
     {
+        if (replaced)
+            lastPatchFile = juce::File();
         canvas.refreshFromProcessor();
-        lastChangeSum = changeSum();
         if (replaced)
             viewport.fitZoomToWidth();
+        // The next tick refreshes again and brings the guide label up to date.
+        lastChangeSum = 0;
     };
 
     resized();

@@ -178,6 +178,25 @@ TEST (OrvekEditor, ZoomKeys)
     EXPECT_TRUE (e.keyPressed (key ('O', ctrl)));
 }
 
+TEST (OrvekEditor, ZoomButtonsFollowTheZoom)
+{
+    EditorRig r;
+    auto& e = r.e();
+    e.zoomInButton.onClick();
+    EXPECT_EQ (e.zoomResetButton.getButtonText(), "125%");
+    for (int i = 0; i < 5; ++i)
+        e.zoomOutButton.onClick();
+    EXPECT_EQ (e.zoomResetButton.getButtonText(), "75%");
+    EXPECT_FALSE (e.zoomOutButton.isEnabled());
+    EXPECT_TRUE (e.zoomInButton.isEnabled());
+    e.viewport.setZoomAround (2.0f, {});
+    EXPECT_EQ (e.zoomResetButton.getButtonText(), "200%");
+    EXPECT_FALSE (e.zoomInButton.isEnabled());
+    e.zoomResetButton.onClick();
+    EXPECT_FLOAT_EQ (e.viewport.zoom, 1.0f);
+    EXPECT_TRUE (e.zoomInButton.isEnabled() && e.zoomOutButton.isEnabled());
+}
+
 TEST (OrvekEditor, WorkshopToggleLaysOutAndClearsHighlights)
 {
     EditorRig r;
@@ -193,6 +212,11 @@ TEST (OrvekEditor, WorkshopToggleLaysOutAndClearsHighlights)
     // The panel's highlight requests reach the canvas.
     e.workshopPanel->onHighlightRequest ({ vcfId }, {});
     EXPECT_EQ (e.canvas.highlightedModuleIds, std::vector<std::uint32_t>{ vcfId });
+
+    // A workshop edit refreshes the canvas; the next tick refreshes once more.
+    e.lastChangeSum = e.changeSum();
+    e.workshopPanel->onPatchChanged (false);
+    EXPECT_EQ (e.lastChangeSum, 0u);
 
     e.workshopButton.onClick();
     EXPECT_FALSE (e.workshopPanel->isVisible());

@@ -1,0 +1,101 @@
+// The editor on the desktop: its window, the keyboard path through the window to the zoom keys,
+// and call-out panels over a live window that close before the editor and processor go.
+#include "editor/EditorFixtures.h"
+#include "editor/EditorSeams.h"
+#include "editor/OrvekEditor.h"
+
+#include <gtest/gtest.h>
+
+using namespace vemla::orvek;
+using namespace vemla::orvek::testing;
+
+namespace
+{
+struct WindowRig
+{
+    WindowRig()
+    {
+        rig.install (twoModulesAndCableRack());
+        editor.reset (dynamic_cast<OrvekEditor*> (rig.processor->createEditorIfNeeded()));
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        ProcessorRig::pumpMessages (150);
+    }
+    ~WindowRig()
+    {
+        editor.reset();
+        ProcessorRig::pumpMessages (20);
+    }
+
+    ProcessorRig rig;
+    std::unique_ptr<OrvekEditor> editor;
+};
+
+struct ReadsProcessorOnATimer : juce::Component, juce::Timer
+{
+    ReadsProcessorOnATimer (OrvekProcessor& p, int& t) : processor (p), ticks (t)
+    {
+        setSize (240, 160);
+        startTimer (5);
+    }
+    ~ReadsProcessorOnATimer() override { stopTimer(); }
+    void timerCallback() override { ticks += (int) processor.getCurrentRack().placements.size() > 0 ? 1 : 0; }
+    OrvekProcessor& processor;
+    int& ticks;
+};
+} // namespace
+
+TEST (EditorWindow, OpensAsAWindowWithItsResizer)
+{
+    WindowRig w;
+    auto* peer = w.editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    EXPECT_TRUE (w.editor->isShowing());
+    EXPECT_EQ (w.editor->getBounds().getWidth(), 1320);
+    EXPECT_EQ (w.editor->getBounds().getHeight(), 820);
+    bool hasCorner = false;
+    for (auto* child : w.editor->getChildren())
+        hasCorner = hasCorner || dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr;
+    EXPECT_TRUE (hasCorner);
+
+    // The tooltip window belongs to the editor.
+    EXPECT_EQ (w.editor->tooltipWindow.getParentComponent(), w.editor.get());
+}
+
+TEST (EditorWindow, ZoomKeysArriveThroughTheWindow)
+{
+    WindowRig w;
+    w.editor->setWantsKeyboardFocus (true);
+    w.editor->grabKeyboardFocus();
+    ProcessorRig::pumpMessages (50);
+    auto* peer = w.editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('+', juce::ModifierKeys::commandModifier, '+')));
+    EXPECT_FLOAT_EQ (w.editor->viewport.zoom, 1.25f);
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('0', juce::ModifierKeys::commandModifier, '0')));
+    EXPECT_FLOAT_EQ (w.editor->viewport.zoom, 1.0f);
+    // Alt disables the zoom keys.
+    peer->handleKeyPress (juce::KeyPress ('-', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier, '-'));
+    EXPECT_FLOAT_EQ (w.editor->viewport.zoom, 1.0f);
+}
+
+TEST (EditorWindow, OpenCallOutsCloseBeforeTheEditorAndTheProcessorGo)
+{
+    WindowRig w;
+    int ticks = 0;
+    w.editor->launchCallOut (std::make_unique<ReadsProcessorOnATimer> (*w.rig.processor, ticks),
+                             w.editor->guideButton.getBounds() + w.editor->workflowBar.getPosition());
+    w.editor->launchCallOut (std::make_unique<ReadsProcessorOnATimer> (*w.rig.processor, ticks),
+                             w.editor->patchButton.getBounds());
+    ProcessorRig::pumpMessages (100);
+    EXPECT_EQ (w.editor->numOpenCallOuts(), 2);
+    EXPECT_GT (ticks, 0);
+
+    // The host closes the window, then unloads the plug-in; messages keep flowing.
+    w.editor.reset();
+    w.rig.processor.reset();
+    const int ticksAtClose = ticks;
+    ProcessorRig::pumpMessages (150);
+    EXPECT_EQ (ticks, ticksAtClose);
+}

@@ -1,0 +1,144 @@
+#include "host/EditorSnapshot.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace juce
+{
+// JUCE's own step of its message loop (modal loops are off in this build).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace vemla::orvek::host
+{
+namespace
+{
+void pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (2);
+}
+
+struct DisplayCloser
+{
+    void operator() (Display* display) const { XCloseDisplay (display); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+// The screen's pixels in the rectangle, read from the root window (what is on screen there).
+juce::Image grabScreen (Display* display, juce::Rectangle<int> area, juce::String& error)
+{
+    const auto root = DefaultRootWindow (display);
+    XImage* image = XGetImage (display, root, area.getX(), area.getY(), (unsigned) area.getWidth(),
+                               (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+    if (image == nullptr)
+    {
+        error = "could not read the screen";
+        return {};
+    }
+    juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = XGetPixel (image, x, y);
+            picture.setPixelAt (x, y,
+                                juce::Colour ((juce::uint8) ((pixel & image->red_mask) >> 16),
+                                              (juce::uint8) ((pixel & image->green_mask) >> 8),
+                                              (juce::uint8) (pixel & image->blue_mask)));
+        }
+    XDestroyImage (image);
+    return picture;
+}
+
+class SnapshotWindow : public juce::Component
+{
+public:
+    explicit SnapshotWindow (juce::AudioProcessorEditor& e) : editor (e)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        setSize (editor.getWidth(), editor.getHeight());
+    }
+    void resized() override { editor.setBounds (getLocalBounds()); }
+    void childBoundsChanged (juce::Component*) override { setSize (editor.getWidth(), editor.getHeight()); }
+
+private:
+    juce::AudioProcessorEditor& editor;
+};
+} // namespace
+
+bool wantsEditorSnapshot (int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp (argv[i], "--editor-snapshot") == 0)
+            return true;
+    return false;
+}
+
+void prepareForWindows()
+{
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+}
+
+juce::String snapshotEditor (juce::AudioPluginInstance& plugin, const juce::File& png, const SnapshotOptions& options)
+{
+    const char* displayName = std::getenv ("DISPLAY");
+    DisplayPtr display (displayName != nullptr && *displayName != 0 ? XOpenDisplay (nullptr) : nullptr);
+    if (display == nullptr)
+        return "no X display to open the editor on (DISPLAY is "
+               + juce::String (displayName != nullptr && *displayName != 0 ? "not reachable" : "not set")
+               + "); run it under a virtual display: xvfb-run -a -s '-screen 0 1600x1000x24' orvek-host --editor-snapshot FILE.png";
+
+    if (! plugin.hasEditor())
+        return "the plug-in has no editor";
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+        return "the plug-in did not create its editor";
+
+    SnapshotWindow window (*editor);
+    window.setTopLeftPosition (0, 0);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.toFront (false);
+    // The plug-in's view takes a new size only once it is attached to the window.
+    if (options.width > 0 && options.height > 0)
+    {
+        pumpMessages (200);
+        window.setSize (options.width, options.height);
+    }
+    pumpMessages (options.settleMilliseconds);
+
+    const auto screen = juce::Rectangle<int> (0, 0, DisplayWidth (display.get(), DefaultScreen (display.get())),
+                                              DisplayHeight (display.get(), DefaultScreen (display.get())));
+    const auto area = window.getScreenBounds();
+    juce::String error;
+    juce::Image picture;
+    if (! screen.contains (area))
+        error = "the editor (" + juce::String (area.getWidth()) + " x " + juce::String (area.getHeight())
+                + ") does not fit the display (" + juce::String (screen.getWidth()) + " x "
+                + juce::String (screen.getHeight()) + ")";
+    else
+        picture = grabScreen (display.get(), area, error);
+
+    window.removeFromDesktop();
+    window.removeChildComponent (editor.get());
+    editor.reset();
+    pumpMessages (50);
+    if (error.isNotEmpty())
+        return error;
+
+    png.deleteFile();
+    juce::FileOutputStream out (png);
+    juce::PNGImageFormat format;
+    if (! out.openedOk() || ! format.writeImageToStream (picture, out))
+        return "could not write " + png.getFullPathName();
+    return {};
+}
+
+} // namespace vemla::orvek::host
