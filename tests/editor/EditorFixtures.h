@@ -4,6 +4,8 @@
 #include "core/ProcessorTestRig.h"
 #include "core/RackStore.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 namespace vemla::orvek::testing
 {
 
@@ -30,5 +32,26 @@ inline RackState twoModulesAndCableRack()
     rack.nextCableId = 2;
     return rack;
 }
+
+// A call-out panel like the guide, automation map and sample files panels: it holds the
+// processor and reads it on a fast timer, counting its ticks.
+struct ProcessorWatchingPanel : juce::Component, juce::Timer
+{
+    ProcessorWatchingPanel (OrvekProcessor& p, int& ticks) : processor (p), tickCount (ticks)
+    {
+        setSize (240, 160);
+        startTimer (5);
+    }
+    ~ProcessorWatchingPanel() override { stopTimer(); }
+    void timerCallback() override
+    {
+        ++tickCount;
+        modulesSeen = processor.getCurrentRack().placements.size();
+    }
+
+    OrvekProcessor& processor;
+    int& tickCount;
+    size_t modulesSeen = 0;
+};
 
 } // namespace vemla::orvek::testing

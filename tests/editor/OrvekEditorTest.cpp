@@ -224,29 +224,6 @@ TEST (OrvekEditor, WorkshopToggleLaysOutAndClearsHighlights)
     EXPECT_EQ (e.viewport.getBottom(), 820);
 }
 
-namespace
-{
-// A call-out panel like the guide, automation map and sample files panels: it holds the
-// processor and reads it on a fast timer.
-struct ProcessorWatchingPanel : juce::Component, juce::Timer
-{
-    explicit ProcessorWatchingPanel (OrvekProcessor& p, int& ticks) : processor (p), tickCount (ticks)
-    {
-        setSize (200, 120);
-        startTimer (5);
-    }
-    ~ProcessorWatchingPanel() override { stopTimer(); }
-    void timerCallback() override
-    {
-        ++tickCount;
-        revisionSeen = processor.rackStore.getRevision() + (std::uint64_t) processor.getCurrentRack().placements.size();
-    }
-    OrvekProcessor& processor;
-    int& tickCount;
-    std::uint64_t revisionSeen = 0;
-};
-} // namespace
-
 TEST (OrvekEditor, CallOutsCloseBeforeTheEditorAndProcessorGo)
 {
     // Run under AddressSanitizer too: a panel outliving the processor reads freed memory here.

@@ -31,7 +31,8 @@ TEST (EditorSnapshot, FailsClearlyWithoutADisplay)
     vemla::orvek::testing::TemporaryFolder folder ("orvek-snapshot");
     const auto png = folder.file ("editor.png");
     // env -u DISPLAY: the host sees no display at all.
-    const auto run = runHost ({ "env", "-u", "DISPLAY", ORVEK_HOST_PROGRAM, "--editor-snapshot", png.getFullPathName() });
+    const auto run =
+        runHost ({ "env", "-u", "DISPLAY", ORVEK_HOST_PROGRAM, "--editor-snapshot", png.getFullPathName() });
     EXPECT_EQ (run.exitCode, 1) << run.output;
     EXPECT_TRUE (run.output.contains ("no X display")) << run.output;
     EXPECT_FALSE (png.exists());
@@ -45,8 +46,17 @@ TEST (EditorSnapshot, WritesTheEditorWindowUnderAVirtualDisplay)
     ASSERT_TRUE (xvfbRun.existsAsFile()) << "xvfb-run is missing: scripts/setup installs xvfb and xauth";
     vemla::orvek::testing::TemporaryFolder folder ("orvek-snapshot");
     const auto png = folder.file ("editor.png");
-    const juce::StringArray command { xvfbRun.getFullPathName(), "-a", "-s", "-screen 0 1280x1024x24", ORVEK_HOST_PROGRAM,
-                                      "--editor-snapshot", png.getFullPathName(), "--width", "1000", "--height", "700" };
+    const juce::StringArray command{ xvfbRun.getFullPathName(),
+                                     "-a",
+                                     "-s",
+                                     "-screen 0 1280x1024x24",
+                                     ORVEK_HOST_PROGRAM,
+                                     "--editor-snapshot",
+                                     png.getFullPathName(),
+                                     "--width",
+                                     "1000",
+                                     "--height",
+                                     "700" };
     auto run = runHost (command);
     // Two virtual displays started at the same moment can pick the same number: try once more.
     if (run.exitCode != 0 && run.output.contains ("Xvfb failed to start"))
@@ -59,10 +69,12 @@ TEST (EditorSnapshot, WritesTheEditorWindowUnderAVirtualDisplay)
     ASSERT_EQ (image.getWidth(), 1000);
     ASSERT_EQ (image.getHeight(), 700);
 
-    auto near = [] (juce::Colour actual, juce::uint32 expected, int tolerance) {
+    auto near = [] (juce::Colour actual, juce::uint32 expected, int tolerance)
+    {
         const juce::Colour e (expected);
-        return std::abs (actual.getRed() - e.getRed()) <= tolerance && std::abs (actual.getGreen() - e.getGreen()) <= tolerance
-               && std::abs (actual.getBlue() - e.getBlue()) <= tolerance;
+        return std::abs (actual.getRed() - e.getRed()) <= tolerance &&
+               std::abs (actual.getGreen() - e.getGreen()) <= tolerance &&
+               std::abs (actual.getBlue() - e.getBlue()) <= tolerance;
     };
     // Below 1300 px the header has two rows and its last pixel row is the brass line at y = 85.
     EXPECT_TRUE (near (image.getPixelAt (500, 85), 0xff6f5134, 3)) << image.getPixelAt (500, 85).toString();

@@ -32,18 +32,6 @@ struct WindowRig
     std::unique_ptr<OrvekEditor> editor;
 };
 
-struct ReadsProcessorOnATimer : juce::Component, juce::Timer
-{
-    ReadsProcessorOnATimer (OrvekProcessor& p, int& t) : processor (p), ticks (t)
-    {
-        setSize (240, 160);
-        startTimer (5);
-    }
-    ~ReadsProcessorOnATimer() override { stopTimer(); }
-    void timerCallback() override { ticks += (int) processor.getCurrentRack().placements.size() > 0 ? 1 : 0; }
-    OrvekProcessor& processor;
-    int& ticks;
-};
 } // namespace
 
 TEST (EditorWindow, OpensAsAWindowWithItsResizer)
@@ -76,7 +64,8 @@ TEST (EditorWindow, ZoomKeysArriveThroughTheWindow)
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('0', juce::ModifierKeys::commandModifier, '0')));
     EXPECT_FLOAT_EQ (w.editor->viewport.zoom, 1.0f);
     // Alt disables the zoom keys.
-    peer->handleKeyPress (juce::KeyPress ('-', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier, '-'));
+    peer->handleKeyPress (
+        juce::KeyPress ('-', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier, '-'));
     EXPECT_FLOAT_EQ (w.editor->viewport.zoom, 1.0f);
 }
 
@@ -84,9 +73,9 @@ TEST (EditorWindow, OpenCallOutsCloseBeforeTheEditorAndTheProcessorGo)
 {
     WindowRig w;
     int ticks = 0;
-    w.editor->launchCallOut (std::make_unique<ReadsProcessorOnATimer> (*w.rig.processor, ticks),
+    w.editor->launchCallOut (std::make_unique<ProcessorWatchingPanel> (*w.rig.processor, ticks),
                              w.editor->guideButton.getBounds() + w.editor->workflowBar.getPosition());
-    w.editor->launchCallOut (std::make_unique<ReadsProcessorOnATimer> (*w.rig.processor, ticks),
+    w.editor->launchCallOut (std::make_unique<ProcessorWatchingPanel> (*w.rig.processor, ticks),
                              w.editor->patchButton.getBounds());
     ProcessorRig::pumpMessages (100);
     EXPECT_EQ (w.editor->numOpenCallOuts(), 2);

@@ -83,7 +83,7 @@ bool wantsEditorSnapshot (int argc, char* argv[])
 
 void prepareForWindows()
 {
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
 }
 
 juce::String snapshotEditor (juce::AudioPluginInstance& plugin, const juce::File& png, const SnapshotOptions& options)
@@ -91,9 +91,10 @@ juce::String snapshotEditor (juce::AudioPluginInstance& plugin, const juce::File
     const char* displayName = std::getenv ("DISPLAY");
     DisplayPtr display (displayName != nullptr && *displayName != 0 ? XOpenDisplay (nullptr) : nullptr);
     if (display == nullptr)
-        return "no X display to open the editor on (DISPLAY is "
-               + juce::String (displayName != nullptr && *displayName != 0 ? "not reachable" : "not set")
-               + "); run it under a virtual display: xvfb-run -a -s '-screen 0 1600x1000x24' orvek-host --editor-snapshot FILE.png";
+        return "no X display to open the editor on (DISPLAY is " +
+               juce::String (displayName != nullptr && *displayName != 0 ? "not reachable" : "not set") +
+               "); run it under a virtual display: xvfb-run -a -s '-screen 0 1600x1000x24' orvek-host "
+               "--editor-snapshot FILE.png";
 
     if (! plugin.hasEditor())
         return "the plug-in has no editor";
@@ -120,9 +121,9 @@ juce::String snapshotEditor (juce::AudioPluginInstance& plugin, const juce::File
     juce::String error;
     juce::Image picture;
     if (! screen.contains (area))
-        error = "the editor (" + juce::String (area.getWidth()) + " x " + juce::String (area.getHeight())
-                + ") does not fit the display (" + juce::String (screen.getWidth()) + " x "
-                + juce::String (screen.getHeight()) + ")";
+        error = "the editor (" + juce::String (area.getWidth()) + " x " + juce::String (area.getHeight()) +
+                ") does not fit the display (" + juce::String (screen.getWidth()) + " x " +
+                juce::String (screen.getHeight()) + ")";
     else
         picture = grabScreen (display.get(), area, error);
 

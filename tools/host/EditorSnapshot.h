@@ -9,7 +9,7 @@ namespace vemla::orvek::host
 
 struct SnapshotOptions
 {
-    int width = 0;  // 0: the editor's own size
+    int width = 0; // 0: the editor's own size
     int height = 0;
     int settleMilliseconds = 1500; // how long the editor runs before the picture is taken
 };
