@@ -478,10 +478,11 @@ void renderLoopFreqControl (TidalFunctionGenerator& g, float f, float slope, flo
 }
 
 void renderLoopFreqAudio (TidalFunctionGenerator& g, float f, float slope, float shape, float smoothness, float shift,
-                          const TidalEdgeFlags* gates, const float* ramp, TidalFrame* frames, int count) noexcept
+                          const TidalEdgeFlags* gates, const float* /* the clock sets only the rate here */,
+                          TidalFrame* frames, int count) noexcept
 {
     const RatioSet& ratios = selectRatioSet (g, true, shift);
-    // The four phases run free at the follower's frequency; the clock ramp does not set them.
+    // The four phases run free at the follower's frequency.
     renderFrames (g, f, slope, shape, smoothness, shift, true, gates, nullptr, frames, count,
                   [&g, &ratios] (const FrameControls& c)
                   {
@@ -496,7 +497,6 @@ void renderLoopFreqAudio (TidalFunctionGenerator& g, float f, float slope, float
                       }
                       return out;
                   });
-    (void) ramp;
 }
 
 void renderArGates (TidalFunctionGenerator& g, float f, float slope, float shape, float smoothness, float shift,

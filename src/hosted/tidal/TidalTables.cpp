@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <span>
+#include <vector>
 
 namespace vemla::orvek
 {
@@ -21,7 +22,7 @@ struct Knot
 template <typename Store> void fillThroughKnots (std::span<const Knot> knots, Store&& store)
 {
     const std::size_t n = knots.size();
-    std::array<double, 40> slopes{}, tangents{};
+    std::vector<double> slopes (n), tangents (n); // filled while the library loads
     for (std::size_t i = 0; i + 1 < n; ++i)
         slopes[i] = (knots[i + 1].y - knots[i].y) / (knots[i + 1].x - knots[i].x);
     tangents[0] = slopes[0];
