@@ -1,4 +1,4 @@
-// The three delay effects inside the plug-in's processor: preparation frees their processors and
+// The delay and modulation effects inside the plug-in's processor: preparation frees their processors and
 // the publication that follows brings them back, so they keep sounding after a new rate and
 // after a host state is loaded into a fresh instance.
 
@@ -39,6 +39,9 @@ const Case cases[] = {
     { ModuleType::echoAtlas, 0.09375 - 0.001, 0.09375 + 0.001 }, // head 1 at a quarter of 375 ms
     { ModuleType::aetherVault, 0.02, 0.5 },                      // the tail after the pre-delay
     { ModuleType::triadFurnace, 0.0002, 0.0006 },                // dry and wet 24 samples late
+    { ModuleType::chromeCurrent, 0.0003, 0.01 },                 // the swept 0.5..2.5 ms and repeats
+    { ModuleType::velvetChoir, 0.005, 0.05 },                    // voices around 12 ms
+    { ModuleType::driftEnsemble, 0.003, 0.03 },                  // heads around 8 ms
 };
 
 constexpr std::int64_t impulseAt = 1000;

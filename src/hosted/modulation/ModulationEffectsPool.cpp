@@ -1,6 +1,7 @@
 #include "hosted/modulation/ModulationEffectsPool.h"
 
-#include "hosted/common/ModuleSlotPool.h"
+#include "hosted/common/PoolSampleRate.h"
+#include "modules/dsp/SignalGuards.h"
 
 namespace vemla::orvek
 {
@@ -12,15 +13,37 @@ bool isModulationEffect (ModuleType type)
 }
 } // namespace
 
-void ModulationEffectsPool::prepare (double rate)
+ModulationEffectsPool::ModulationEffectsPool()
+{
+    setSampleRate (44100.0);
+}
+
+void ModulationEffectsPool::free (ModulationEffectProcessor& processor) noexcept
+{
+    processor.reset();
+    processor.type = ModulationEffectProcessor::noType;
+    processor.header.release();
+}
+
+void ModulationEffectsPool::setSampleRate (double rate)
 {
     sampleRate = clampPoolSampleRate (rate, 44100.0);
-    resetAll();
+    for (auto& processor : processors)
+    {
+        processor.setSampleRate (sampleRate);
+        free (processor);
+    }
+}
+
+void ModulationEffectsPool::prepare (double rate)
+{
+    setSampleRate (rate);
 }
 
 void ModulationEffectsPool::clearAll()
 {
-    resetAll();
+    for (auto& processor : processors)
+        free (processor);
 }
 
 bool ModulationEffectsPool::addModule (ModuleType type, std::uint32_t moduleId)
@@ -29,21 +52,23 @@ bool ModulationEffectsPool::addModule (ModuleType type, std::uint32_t moduleId)
         return false;
 
     int sameType = 0;
-    for (auto& slot : slots)
+    for (auto& processor : processors)
     {
-        if (slot.moduleId == moduleId)
-            return slot.type == (std::uint8_t) type;
-        if (slot.moduleId != 0 && slot.type == (std::uint8_t) type)
+        if (processor.header.moduleId == moduleId)
+            return processor.type == type;
+        if (processor.header.moduleId != 0 && processor.type == type)
             ++sameType;
     }
     if (sameType >= maxPerType)
         return false;
 
-    for (auto& slot : slots)
+    for (auto& processor : processors)
     {
-        if (slot.moduleId == 0)
+        if (processor.header.moduleId == 0)
         {
-            slot = Slot{moduleId, (std::uint8_t) type, false};
+            processor.reset();
+            processor.type = type;
+            processor.header.claim (moduleId, type);
             return true;
         }
     }
@@ -54,38 +79,55 @@ void ModulationEffectsPool::removeModule (std::uint32_t moduleId)
 {
     if (moduleId == 0)
         return;
-    for (auto& slot : slots)
-        if (slot.moduleId == moduleId)
-            slot = Slot{};
+    for (auto& processor : processors)
+        if (processor.header.moduleId == moduleId)
+            free (processor);
 }
 
-std::array<float, 5> ModulationEffectsPool::process (ModuleType, std::uint32_t, std::span<const float, 32>,
-                                                     const EffectInputs&)
+std::array<float, 5> ModulationEffectsPool::process (ModuleType type, std::uint32_t moduleId,
+                                                     std::span<const float, 32> parameters, const EffectInputs& inputs)
 {
+    if (moduleId == 0)
+        return {};
+    for (auto& processor : processors)
+    {
+        if (processor.header.moduleId != moduleId || processor.type != type)
+            continue;
+        EffectInputs clamped = inputs;
+        for (auto& volts : clamped.inputs)
+            volts = clampFinite (volts, -20.0f, 20.0f);
+        return processor.process (parameters, clamped, sampleRate);
+    }
     return {};
 }
 
 void ModulationEffectsPool::beginBlock()
 {
-    for (auto& slot : slots)
-        if (slot.moduleId != 0)
-            slot.blockFlag = false;
+    for (auto& processor : processors)
+        processor.header.statusFlags &= ~effectOverloadFlag;
 }
 
-void ModulationEffectsPool::publishSnapshots() {}
+void ModulationEffectsPool::publishSnapshots()
+{
+    for (auto& processor : processors)
+        if (processor.header.moduleId != 0 && processor.processed)
+            processor.header.publish();
+}
+
+ModulationEffectSnapshot ModulationEffectsPool::readSnapshot (std::uint32_t moduleId) const noexcept
+{
+    for (auto& processor : processors)
+        if (const auto found = readEffectSnapshot (processor.header.snapshot, moduleId); found.valid)
+            return found;
+    return {};
+}
 
 int ModulationEffectsPool::usedSlotCount() const noexcept
 {
     int count = 0;
-    for (auto& slot : slots)
-        count += slot.moduleId != 0 ? 1 : 0;
+    for (auto& processor : processors)
+        count += processor.header.moduleId != 0 ? 1 : 0;
     return count;
-}
-
-void ModulationEffectsPool::resetAll()
-{
-    for (auto& slot : slots)
-        slot = Slot{};
 }
 
 } // namespace vemla::orvek

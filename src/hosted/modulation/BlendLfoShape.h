@@ -1,0 +1,20 @@
+#pragma once
+// The modulation effects' LFO, a blend from sine (shape 0) to triangle (shape 1) that peaks with
+// the sine at a quarter cycle. The effects sweep their delays with it and the panels draw it.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vemla::orvek
+{
+
+inline float blendLfoShape (double phase, double shape) noexcept
+{
+    const double p = phase - std::floor (phase);
+    const double sine = std::sin (2.0 * std::numbers::pi * p);
+    const double triangle = 1.0 - 4.0 * std::fabs (std::remainder (p - 0.25, 1.0));
+    return (float) (sine + (triangle - sine) * std::clamp (shape, 0.0, 1.0));
+}
+
+} // namespace vemla::orvek
