@@ -1,64 +1,301 @@
 #include "editor/ModulePanel.h"
 
+#include "core/OrvekProcessor.h"
 #include "editor/EditorFonts.h"
+#include "editor/PanelKnobRules.h"
+#include "editor/PanelSkin.h"
+#include "editor/ProvisionalPanelLayout.h"
 
 namespace vemla::orvek
 {
 namespace
 {
-constexpr int titleHeight = 48;
-constexpr int knobSize = 36;
+struct GrainButtonInfo
+{
+    const char* name;
+    const char* tooltip;
+};
+constexpr std::array<GrainButtonInfo, 6> grainButtonInfo{ {
+    { "TIME", "TIME: tap selects 1/2/4/8 s quality. Hold selects playback mode for five seconds." },
+    { "HOLD", "HOLD: freeze the recording buffer." },
+    { "TRIG", "TRIG: launch a grain / retrigger the selected playback mode." },
+    { "BANK", "BANK: tap recalls A-D. Hold to arm saving, tap to select destination, hold again to save. "
+              "Right-click for host automation." },
+    { "MUTE", "Mute input with a short fade." },
+    { "MUTE", "Mute before SPACE; the reverb tail continues." },
+} };
+
+constexpr std::array<const char*, 12> scaleDegreeTexts{ "1", "b2", "2", "b3", "3", "4",
+                                                        "#4", "5", "b6", "6", "b7", "7" };
+
+juce::String letter (int index)
+{
+    return juce::String::charToString ((juce::juce_wchar) ('A' + index));
+}
 } // namespace
 
 RackCanvas::ModulePanel::ModulePanel (RackCanvas& owner, OrvekProcessor& orvekProcessor, const ModulePlacement& p)
     : canvas (owner), processor (orvekProcessor), placement (p), descriptor (getModuleDescriptor (p.type))
 {
     setOpaque (true);
+    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    setWantsKeyboardFocus (true);
+    setTooltip (descriptor.description);
+
+    removeButton.setTooltip ("Remove module and its cables");
+    removeButton.onClick = [this] {
+        // The refresh destroys this panel: nothing of it is touched afterwards.
+        auto& owningCanvas = canvas;
+        processor.pushUndoSnapshot (processor.makeUndoSnapshot());
+        processor.removeModule (placement.id);
+        owningCanvas.refreshFromProcessor();
+    };
+    addAndMakeVisible (removeButton);
+
     for (int i = 0; i < (int) descriptor.parameters.size(); ++i)
+        if (parameterHasKnob (placement.type, i))
+            addKnob (i);
+
+    if (placement.type == ModuleType::grainCitadel)
+        for (size_t b = 0; b < grainCitadelButtons.size(); ++b)
+        {
+            grainCitadelButtons[b].setName (grainButtonInfo[b].name);
+            grainCitadelButtons[b].setTooltip (grainButtonInfo[b].tooltip);
+            addAndMakeVisible (grainCitadelButtons[b]);
+            shownTypeButtons.push_back (&grainCitadelButtons[b]);
+        }
+
+    for (const auto& port : descriptor.ports)
     {
-        const auto& parameter = descriptor.parameters[(size_t) i];
-        auto knob =
-            std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
-        knob->setRange (parameter.minimum, juce::jmax (parameter.maximum, parameter.minimum + 1.0e-6f));
-        knob->setValue (placement.parameters[(size_t) i], juce::dontSendNotification);
-        // Read-only until the panel controls arrive: the knob shows the value and its lock.
-        knob->setInterceptsMouseClicks (false, false);
-        addAndMakeVisible (*knob);
-        knobs.push_back (std::move (knob));
-        knobParameterIndices.push_back (i);
+        const PortAddress address{ placement.id, port.index, (std::uint8_t) (port.direction == PortDirection::output) };
+        auto jack = std::make_unique<PortJack> (canvas, address, port);
+        addAndMakeVisible (*jack);
+        jacks.push_back (std::move (jack));
     }
+
+    switch (placement.type)
+    {
+        case ModuleType::harmonyGrid:
+            for (size_t k = 0; k < scaleDegreeButtons.size(); ++k)
+                addTypeButton (scaleDegreeButtons[k], scaleDegreeTexts[k],
+                               juce::String ("Toggle scale degree ") + scaleDegreeTexts[k], 0xff3d7c6d);
+            break;
+        case ModuleType::stageMix:
+            for (int k = 0; k < 4; ++k)
+                addTypeButton (channelMuteButtons[(size_t) k], "MUTE " + letter (k), "Mute channel " + letter (k),
+                               0xff8e403f);
+            break;
+        case ModuleType::voltageCarousel:
+            addTypeButton (carouselRunButton, {}, "Start or stop the internal sequencer clock", 0xff39765a);
+            addTypeButton (resetModeButton, {},
+                           "Reset timing: immediately select the first window step, or wait for the next running "
+                           "clock. In ADDRESS mode, clocked reset retriggers the addressed step. Right-click for "
+                           "host automation.",
+                           0xff6b6740);
+            for (int k = 0; k < 8; ++k)
+                addTypeButton (carouselGateButtons[(size_t) k], {},
+                               "Enable the gate for analog step " + juce::String (k + 1), 0xff8a583b);
+            break;
+        case ModuleType::pathfinder:
+            addTypeButton (directionButton, {}, "Switch between one-to-four distribution and four-to-one selection",
+                           0xff3f7771);
+            break;
+        case ModuleType::clipCell:
+        case ModuleType::sliceHarbor:
+        case ModuleType::hitConstellation:
+        {
+            const bool cells = placement.type == ModuleType::hitConstellation;
+            addTypeButton (loadSampleButton, "LOAD SAMPLE",
+                           cells ? "Load WAV, AIFF or FLAC into the selected cell"
+                                 : "Load WAV, AIFF or FLAC into sample slot 1",
+                           0);
+            loadSampleButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff28363d));
+            if (placement.type != ModuleType::hitConstellation)
+                addTypeButton (loopButton, "LOOP", "LOOP sample playback", 0xff3c7f78);
+            if (placement.type == ModuleType::clipCell)
+                addTypeButton (reverseButton, "REVERSE", "REVERSE sample playback", 0xff3c7f78);
+            if (placement.type != ModuleType::clipCell)
+                for (int k = 0; k < 8; ++k)
+                    addTypeButton (sampleSelectButtons[(size_t) k], {},
+                                   cells ? "Select sample cell " + juce::String (k + 1)
+                                         : juce::String ("Select slice; Shift-click toggles its direction"),
+                                   cells ? 0xff8b6750 : 0xff3f7f89);
+            break;
+        }
+        default: break;
+    }
+    refreshButtons();
 }
 
 RackCanvas::ModulePanel::~ModulePanel() = default;
+
+void RackCanvas::ModulePanel::addKnob (int i)
+{
+    const auto& parameter = descriptor.parameters[(size_t) i];
+    auto knob = std::make_unique<RackKnob>();
+    knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 70, 17);
+    if (placement.type == ModuleType::grainCitadel)
+    {
+        knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        knob->setPopupDisplayEnabled (true, true, this, 2000);
+    }
+    knob->setRange (parameter.minimum, parameter.maximum, 0.0);
+    knob->setNumDecimalPlacesToDisplay (knobDecimalPlaces (parameter.maximum));
+    if (knobTurnsLogarithmically (parameter))
+    {
+        const auto* p = &parameter;
+        knob->setNormalisableRange (juce::NormalisableRange<double> (
+            parameter.minimum, parameter.maximum,
+            [p] (double, double, double normalised) { return p->fromNormalised (normalised); },
+            [p] (double, double, double value) { return p->toNormalised (value); }));
+    }
+    knob->setDoubleClickReturnValue (true, parameter.defaultValue, juce::ModifierKeys::altModifier);
+    knob->setValue (placement.parameters[(size_t) i], juce::dontSendNotification);
+    knob->updateText();
+    knob->setTooltip (knobTooltip (parameter));
+
+    const auto colours = knobColoursFor (placement.type);
+    knob->setColour (juce::Slider::textBoxTextColourId, colours.text);
+    knob->setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0x00000000));
+    knob->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
+    knob->setColour (juce::Slider::rotarySliderFillColourId, colours.fill);
+    knob->setColour (juce::Slider::rotarySliderOutlineColourId, colours.outline);
+    knob->setColour (juce::Slider::thumbColourId, colours.thumb);
+
+    // One turn (drag, wheel, typed value or reset) is one undo step and one host gesture.
+    const auto moduleId = placement.id;
+    const auto index = (std::uint8_t) i;
+    auto* k = knob.get();
+    knob->onDragStart = [this, moduleId, index] {
+        processor.pushUndoSnapshot (processor.makeUndoSnapshot());
+        processor.beginParameterGesture (moduleId, index);
+    };
+    knob->onValueChange = [this, moduleId, index, k] {
+        processor.setModuleParameter (moduleId, index, (float) k->getValue());
+    };
+    knob->onDragEnd = [this, moduleId, index] { processor.endParameterGesture (moduleId, index); };
+
+    addAndMakeVisible (*knob);
+    knobs.push_back (std::move (knob));
+    knobParameterIndices.push_back (index);
+}
+
+void RackCanvas::ModulePanel::addTypeButton (RackButton& button, const juce::String& text, const juce::String& tooltip,
+                                             juce::uint32 onColour)
+{
+    button.setButtonText (text);
+    button.setTooltip (tooltip);
+    button.setClickingTogglesState (false);
+    if (onColour != 0)
+        button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (onColour));
+    addAndMakeVisible (button);
+    shownTypeButtons.push_back (&button);
+}
+
+bool RackCanvas::ModulePanel::parameterOn (int index) const
+{
+    return index >= 0 && index < (int) placement.parameters.size() && placement.parameters[(size_t) index] >= 0.5f;
+}
+
+void RackCanvas::ModulePanel::refreshButtons()
+{
+    const auto set = [] (juce::Button& button, const juce::String& text, bool on) {
+        button.setButtonText (text);
+        button.setToggleState (on, juce::dontSendNotification);
+    };
+    switch (placement.type)
+    {
+        case ModuleType::harmonyGrid:
+            for (size_t k = 0; k < scaleDegreeButtons.size(); ++k)
+                scaleDegreeButtons[k].setToggleState (parameterOn (6 + (int) k), juce::dontSendNotification);
+            break;
+        case ModuleType::stageMix:
+            for (size_t k = 0; k < channelMuteButtons.size(); ++k)
+                channelMuteButtons[k].setToggleState (parameterOn (3 + 4 * (int) k), juce::dontSendNotification);
+            break;
+        case ModuleType::voltageCarousel:
+            set (carouselRunButton, parameterOn (7) ? "RUNNING" : "STOPPED", parameterOn (7));
+            set (resetModeButton, parameterOn (24) ? "RESET: NEXT CLOCK" : "RESET: IMMEDIATE", parameterOn (24));
+            for (size_t k = 0; k < carouselGateButtons.size(); ++k)
+                set (carouselGateButtons[k], parameterOn (16 + (int) k) ? "GATE" : "REST", parameterOn (16 + (int) k));
+            break;
+        case ModuleType::pathfinder:
+            set (directionButton, parameterOn (0) ? "FOUR > ONE" : "ONE > FOUR", parameterOn (0));
+            break;
+        case ModuleType::clipCell:
+            loopButton.setToggleState (parameterOn (4), juce::dontSendNotification);
+            reverseButton.setToggleState (parameterOn (5), juce::dontSendNotification);
+            break;
+        case ModuleType::sliceHarbor:
+        case ModuleType::hitConstellation:
+        {
+            const bool slices = placement.type == ModuleType::sliceHarbor;
+            if (slices)
+                loopButton.setToggleState (parameterOn (5), juce::dontSendNotification);
+            const int selected = juce::roundToInt (placement.parameters[0]);
+            for (int k = 0; k < 8; ++k)
+            {
+                juce::String text (k + 1);
+                if (slices)
+                    text << (parameterOn (7 + k) ? " <" : " >");
+                else if (placement.samples[(size_t) k].location.isNotEmpty())
+                    text << " *";
+                set (sampleSelectButtons[(size_t) k], text, k == selected);
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+std::vector<juce::Button*> RackCanvas::ModulePanel::typeButtons()
+{
+    return shownTypeButtons;
+}
 
 void RackCanvas::ModulePanel::updateFromPlacement (const ModulePlacement& newPlacement)
 {
     placement = newPlacement;
     for (size_t k = 0; k < knobs.size(); ++k)
         knobs[k]->setValue (placement.parameters[(size_t) knobParameterIndices[k]], juce::dontSendNotification);
+    refreshButtons();
 }
 
 void RackCanvas::ModulePanel::resized()
 {
-    const int perRow = juce::jmax (1, (getWidth() - 8) / (knobSize + 4));
+    const auto layout = layoutPanelProvisionally (getWidth(), getHeight(), (int) knobs.size(),
+                                                  (int) shownTypeButtons.size(), (int) jacks.size());
+    removeButton.setBounds (layout.removeButton);
     for (size_t k = 0; k < knobs.size(); ++k)
-    {
-        const int column = (int) k % perRow, row = (int) k / perRow;
-        knobs[k]->setBounds (6 + column * (knobSize + 4), titleHeight + 6 + row * (knobSize + 4), knobSize, knobSize);
-    }
+        knobs[k]->setBounds (layout.knobs[k]);
+    for (size_t b = 0; b < shownTypeButtons.size(); ++b)
+        shownTypeButtons[b]->setBounds (layout.buttons[b]);
+    for (size_t j = 0; j < jacks.size(); ++j)
+        jacks[j]->setBounds (layout.jacks[j]);
 }
 
 void RackCanvas::ModulePanel::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds();
-    g.fillAll (juce::Colour (0xff2b2e31));
-    g.setColour (juce::Colour (0xff1a1c1e));
-    g.fillRect (bounds.withHeight (titleHeight));
-    g.setColour (juce::Colour (0xfff0e5d0));
+    const auto face = moduleFaceColour (placement.type);
+    const auto caption = juce::Colour (isLightColour (face) ? 0xff222426u : 0xfff0e5d0u);
+    g.fillAll (face);
+    g.setColour (face.darker (0.25f));
+    g.fillRect (bounds.withHeight (panelTitleHeight));
+    g.setColour (caption);
     g.setFont (editorFont (11.0f, true));
-    g.drawFittedText (descriptor.displayName, bounds.withHeight (titleHeight).reduced (4, 2),
+    g.drawFittedText (descriptor.displayName, bounds.withHeight (panelTitleHeight).reduced (4, 2).withTrimmedRight (20),
                       juce::Justification::centred, 2, 1.0f);
-    g.setColour (juce::Colour (0xff4a4034));
+
+    // Captions of the grain panel's round buttons, drawn by the panel.
+    g.setFont (editorFont (9.0f, true));
+    for (auto& button : grainCitadelButtons)
+        if (button.getParentComponent() == this)
+            g.drawText (button.getName(), button.getBounds().translated (0, -11).withHeight (11),
+                        juce::Justification::centred);
+
+    g.setColour (face.darker (0.6f));
     g.drawRect (bounds, 1);
 }
 

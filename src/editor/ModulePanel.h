@@ -1,17 +1,20 @@
 #pragma once
-// One placed module's panel on the rack canvas. This is the plain panel the canvas builds until
-// the full panels (layouts, jacks, displays) take its place: a face with the module's name and
-// one read-only knob per parameter, so that the rack can be seen and the knob locks applied.
+// One placed module's panel on the rack canvas: its face, one knob per parameter that the type
+// shows as a knob, its port jacks, the remove button and the buttons its type needs. Knobs move
+// the engine through the processor, one undo step and one host gesture per turn.
 
+#include "editor/PanelControls.h"
+#include "editor/PortJack.h"
 #include "editor/RackCanvas.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
 namespace vemla::orvek
 {
 
-class RackCanvas::ModulePanel : public juce::Component
+class RackCanvas::ModulePanel : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     ModulePanel (RackCanvas& canvas, OrvekProcessor& processor, const ModulePlacement& placement);
@@ -22,13 +25,39 @@ public:
 
     // Takes new values of the same module (same id and type).
     void updateFromPlacement (const ModulePlacement& newPlacement);
+    // Writes the texts and toggle states of the type's buttons from the placement copy.
+    void refreshButtons();
+
+    // The panel's buttons other than the remove button that are children of this panel, in
+    // creation order.
+    std::vector<juce::Button*> typeButtons();
 
     RackCanvas& canvas;
     OrvekProcessor& processor;
     ModulePlacement placement;
     const ModuleDescriptor& descriptor;
-    std::vector<std::unique_ptr<juce::Slider>> knobs;
-    std::vector<int> knobParameterIndices;
+
+    std::array<GrainCitadelButton, 6> grainCitadelButtons;
+    RackButton removeButton{ "X" };
+    std::array<RackButton, 12> scaleDegreeButtons;
+    std::array<RackButton, 4> channelMuteButtons;
+    RackButton carouselRunButton, resetModeButton;
+    std::array<RackButton, 8> carouselGateButtons;
+    RackButton directionButton;
+    RackButton loadSampleButton, loopButton, reverseButton;
+    std::array<RackButton, 8> sampleSelectButtons;
+
+    std::vector<std::unique_ptr<RackKnob>> knobs;
+    std::vector<std::uint8_t> knobParameterIndices;
+    std::vector<std::unique_ptr<PortJack>> jacks;
+
+private:
+    void addKnob (int parameterIndex);
+    void addTypeButton (RackButton& button, const juce::String& text, const juce::String& tooltip,
+                        juce::uint32 onColour);
+    bool parameterOn (int index) const;
+
+    std::vector<juce::Button*> shownTypeButtons;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulePanel)
 };

@@ -3,6 +3,7 @@
 #include "core/OrvekProcessor.h"
 #include "editor/EditorFonts.h"
 #include "editor/ModulePanel.h"
+#include "editor/PanelKnobRules.h"
 #include "editor/RackGeometry.h"
 
 #include <cmath>
@@ -35,9 +36,7 @@ KnobLock knobLockFor (const RackState& rack, std::uint32_t moduleId, ModuleType 
     lock.enabled = ! morphOwned && ! fixedRange;
     if (const auto descriptor = getParameterDescriptor (type, parameterIndex))
     {
-        lock.tooltip = descriptor->label;
-        if (juce::String (descriptor->unit).isNotEmpty())
-            lock.tooltip << " | " << descriptor->unit;
+        lock.tooltip = knobTooltip (*descriptor);
     }
     if (morphOwned)
         lock.tooltip << " | Scene morph owns this control. Disable morph in Workshop to edit.";

@@ -5,6 +5,7 @@
 // the processor (or the store under its mutex), refreshing itself afterwards.
 
 #include "core/RackModel.h"
+#include "editor/PortJack.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,9 +19,15 @@ namespace vemla::orvek
 
 class OrvekProcessor;
 
-// The cable being dragged from a jack; the jack and cable code fills it in.
+// The cable gesture started on a jack: only one exists at a time, and a panel rebuild ends it.
 struct CableDragState
 {
+    PortAddress source;              // the fixed end of the cable being dragged
+    juce::Point<float> dragPoint;    // pointer, canvas coordinates
+    juce::Point<float> pressPoint;   // pointer at the press, canvas coordinates
+    Cable pickedCable;               // the cable picked up (while replugging)
+    bool replugging = false;         // moves pickedCable instead of making a new cable
+    bool moved = false;              // the pointer travelled at least 3 px
     bool active = false;
 };
 
@@ -48,7 +55,10 @@ public:
     ~RackCanvas() override;
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    // Right-click removes the cable under the pointer; Shift+click gives it the next colour.
+    void mouseDown (const juce::MouseEvent& event) override;
 
     bool isInterestedInDragSource (const SourceDetails& details) override;
     void itemDragEnter (const SourceDetails& details) override;
@@ -67,6 +77,19 @@ public:
     bool cutModuleToClipboard (std::uint32_t moduleId, bool withCables);
     bool pasteClipboardNextTo (std::uint32_t moduleId);
     bool duplicateModuleNextTo (std::uint32_t moduleId, bool withCables);
+
+    // Jacks: the front-most jack within 5 px of a canvas point, and a jack's centre ((0, 0)
+    // when no panel shows it).
+    std::optional<PortAddress> findPortAt (juce::Point<float> canvasPoint) const;
+    juce::Point<float> getPortCentre (PortAddress address) const;
+
+    // Cables: drawing, the topmost cable within a distance of a point, and recolouring one as an
+    // undo step of its own (the engine never hears of colours).
+    static void drawCable (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Colour colour,
+                           float width, float alpha);
+    static void drawPlug (juce::Graphics& g, juce::Point<float> centre, float alpha, juce::Colour colour);
+    std::optional<std::uint32_t> findCableAt (juce::Point<float> canvasPoint, float maximumDistance) const;
+    bool cycleCableColour (juce::Point<float> canvasPoint);
 
     // Adds a module of the type at a canvas point as one undo step; false when refused.
     bool insertModuleAt (ModuleType type, juce::Point<float> canvasPoint);
@@ -89,6 +112,8 @@ private:
     void applyKnobLocks();
     void paintRails (juce::Graphics& g, int w, int top) const;
     void paintDropPreview (juce::Graphics& g) const;
+    void paintHighlightOutlines (juce::Graphics& g) const;
+    void paintDraggedCable (juce::Graphics& g) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RackCanvas)
 };

@@ -91,7 +91,8 @@ TEST (OrvekEditor, TimerRefreshesOnlyWhenTheChangeSumMoves)
 {
     EditorRig r;
     auto& e = r.e();
-    const auto panels = e.canvas.panels[0].get();
+    // A rebuild may reuse the old panel's address: the safe pointer tells a destroyed panel.
+    const juce::Component::SafePointer<juce::Component> oldPanel (e.canvas.panels[0].get());
     e.timerCallback();
     EXPECT_EQ (e.lastChangeSum, e.changeSum());
 
@@ -108,7 +109,7 @@ TEST (OrvekEditor, TimerRefreshesOnlyWhenTheChangeSumMoves)
     e.timerCallback();
     EXPECT_EQ (e.lastChangeSum, e.changeSum());
     EXPECT_EQ (e.canvas.panels.size(), 3u);
-    EXPECT_NE (e.canvas.panels[0].get(), panels);
+    EXPECT_EQ (oldPanel.getComponent(), nullptr);
     EXPECT_EQ (e.statsLabel.getText(), "3 MODULES  |  1 CABLES  |  84 HP x 2");
     EXPECT_EQ (e.guideLabel.getText(), "Now with an LFO");
     EXPECT_EQ (e.guideLabel.getTooltip(), "LFO > VCF");

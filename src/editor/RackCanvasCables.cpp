@@ -1,0 +1,194 @@
+// The canvas's cables and jacks: the overlay that draws every cable over the panels, the cable
+// being dragged with its drop marker, jack lookups, and the gestures made on a cable itself.
+#include "editor/ModulePanel.h"
+#include "editor/RackCanvas.h"
+
+#include "core/OrvekProcessor.h"
+#include "core/RackStore.h"
+#include "editor/CableEdits.h"
+#include "editor/CableGeometry.h"
+#include "editor/RackGeometry.h"
+
+namespace vemla::orvek
+{
+namespace
+{
+juce::Colour withAlphaFraction (juce::Colour colour, float fraction)
+{
+    return colour.withAlpha (alphaByte (fraction));
+}
+
+bool isShown (juce::Point<float> p)
+{
+    return p != juce::Point<float>();
+}
+} // namespace
+
+std::optional<PortAddress> RackCanvas::findPortAt (juce::Point<float> canvasPoint) const
+{
+    for (auto panel = panels.rbegin(); panel != panels.rend(); ++panel)
+    {
+        const auto local = (*panel)->getLocalPoint (this, canvasPoint);
+        for (const auto& jack : (*panel)->jacks)
+            if (jack->getBounds().toFloat().expanded (5.0f).contains (local))
+                return jack->getJackAddress();
+    }
+    return std::nullopt;
+}
+
+juce::Point<float> RackCanvas::getPortCentre (PortAddress address) const
+{
+    for (const auto& panel : panels)
+    {
+        if (panel->placement.id != address.moduleId)
+            continue;
+        for (const auto& jack : panel->jacks)
+            if (jack->getJackAddress() == address)
+                return getLocalPoint (jack.get(), jack->getLocalBounds().toFloat().getCentre());
+        return {};
+    }
+    return {};
+}
+
+void RackCanvas::drawCable (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Colour colour,
+                            float width, float alpha)
+{
+    const auto path = makeCablePath (a, b);
+    const auto stroke = [&] (float strokeWidth) {
+        return juce::PathStrokeType (strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    };
+    g.setColour (withAlphaFraction (juce::Colours::black, 0.42f * alpha));
+    g.strokePath (path, stroke (width + 3.0f), juce::AffineTransform::translation (1.5f, 2.5f));
+    g.setColour (withAlphaFraction (colour, alpha));
+    g.strokePath (path, stroke (width));
+    g.setColour (withAlphaFraction (lightenChannels (colour, 0.6060606f), 0.5f * alpha));
+    g.strokePath (path, stroke (1.0f));
+    drawPlug (g, a, alpha, colour);
+    drawPlug (g, b, alpha, colour);
+}
+
+void RackCanvas::drawPlug (juce::Graphics& g, juce::Point<float> centre, float alpha, juce::Colour colour)
+{
+    const float x = centre.x, y = centre.y, x0 = x - 6.5f, y0 = y - 6.5f;
+    g.setColour (withAlphaFraction (juce::Colours::black, 0.58f * alpha));
+    g.fillEllipse (x + 1.2f - 7.5f, y + 1.8f - 7.5f, 15.0f, 15.0f);
+    g.setGradientFill (juce::ColourGradient (withAlphaFraction (juce::Colour (0xffd4d6d4), alpha), x0, y0,
+                                             withAlphaFraction (juce::Colour (0xff45494a), alpha), x0 + 13.0f,
+                                             y0 + 13.0f, false));
+    g.fillEllipse (x0, y0, 13.0f, 13.0f);
+    g.setColour (withAlphaFraction (juce::Colour (0xff17191a), alpha));
+    g.drawEllipse (x0, y0, 13.0f, 13.0f, 1.0f);
+    g.setColour (withAlphaFraction (darkenChannels (colour, 0.8474576f), alpha));
+    g.fillEllipse (x0 + 2.1f, y0 + 2.1f, 8.8f, 8.8f);
+    g.setColour (withAlphaFraction (lightenChannels (colour, 0.70422536f), 0.78f * alpha));
+    g.drawEllipse (x0 + 2.6f, y0 + 2.6f, 7.8f, 7.8f, 1.0f);
+    g.setColour (withAlphaFraction (juce::Colours::white, 0.22f * alpha));
+    g.fillEllipse (x0 + 4.1f, y0 + 3.7f, 2.6f, 2.0f);
+}
+
+void RackCanvas::paintOverChildren (juce::Graphics& g)
+{
+    paintHighlightOutlines (g);
+
+    for (const auto& cable : rack.cables)
+    {
+        if (cableDrag.active && cableDrag.moved && cableDrag.replugging && cableDrag.pickedCable.id == cable.id)
+            continue;
+        const auto a = getPortCentre (cableSourceEnd (cable)), b = getPortCentre (cableTargetEnd (cable));
+        if (! isShown (a) || ! isShown (b))
+            continue;
+        const auto style = cableStyleFor (cable.id, cablesDimmed, highlightedCableIds);
+        drawCable (g, a, b, cableColour (cable.colour), style.width, style.alpha);
+    }
+
+    if (cableDrag.active && cableDrag.moved)
+        paintDraggedCable (g);
+}
+
+void RackCanvas::paintHighlightOutlines (juce::Graphics& g) const
+{
+    g.setColour (juce::Colour (0xffffd57b));
+    for (const auto id : highlightedModuleIds)
+        if (const auto* placement = rack.findPlacement (id))
+        {
+            const int hp = (int) getModuleDescriptor (placement->type).widthHp;
+            g.drawRoundedRectangle (juce::Rectangle<int> (placement->column * rackHpPixels + 31,
+                                                          placement->row * rackRowPixels + 31,
+                                                          juce::jmax (hp * rackHpPixels - 6, 0), 402)
+                                        .toFloat(),
+                                    3.0f, 3.0f);
+        }
+}
+
+void RackCanvas::paintDraggedCable (juce::Graphics& g) const
+{
+    const auto start = getPortCentre (cableDrag.source);
+    auto colour = cableDrag.replugging ? cableColour (cableDrag.pickedCable.colour) : juce::Colour (0xfff3c76a);
+    if (const auto target = findPortAt (cableDrag.dragPoint))
+    {
+        const bool valid = dropTargetMatches (cableDrag.source, *target)
+                           && (cableDrag.replugging || (int) rack.cables.size() < maximumCables);
+        g.setColour (juce::Colour (valid ? 0x4772e59au : 0x47ef665fu));
+        g.fillEllipse (juce::Rectangle<float> (16.0f, 16.0f).withCentre (getPortCentre (*target)));
+        colour = juce::Colour (valid ? 0xff72e59au : 0xffef665fu);
+    }
+    drawCable (g, start, cableDrag.dragPoint, colour, 3.6f, 0.92f);
+}
+
+std::optional<std::uint32_t> RackCanvas::findCableAt (juce::Point<float> canvasPoint, float maximumDistance) const
+{
+    for (auto cable = rack.cables.rbegin(); cable != rack.cables.rend(); ++cable)
+    {
+        const auto a = getPortCentre (cableSourceEnd (*cable)), b = getPortCentre (cableTargetEnd (*cable));
+        if (! isShown (a) || ! isShown (b))
+            continue;
+        juce::Point<float> nearest;
+        makeCablePath (a, b).getNearestPoint (canvasPoint, nearest);
+        if (nearest.getDistanceFrom (canvasPoint) <= maximumDistance)
+            return cable->id;
+    }
+    return std::nullopt;
+}
+
+bool RackCanvas::cycleCableColour (juce::Point<float> canvasPoint)
+{
+    const auto id = findCableAt (canvasPoint, cableHitDistance);
+    if (! id)
+        return false;
+    const auto shown = std::find_if (rack.cables.begin(), rack.cables.end(), [&] (const Cable& c) { return c.id == *id; });
+    if (shown == rack.cables.end())
+        return false;
+
+    processor.pushUndoSnapshot (processor.makeUndoSnapshot());
+    const auto colour = (std::uint8_t) ((shown->colour + 1) % cablePalette.size());
+    {
+        const std::scoped_lock lock (processor.rackStore.mutex);
+        auto& cables = processor.rackStore.state.cables;
+        const auto live = std::find_if (cables.begin(), cables.end(), [&] (const Cable& c) { return c.id == *id; });
+        if (live == cables.end() || live->colour == colour)
+            return false;
+        live->colour = colour;
+        ++processor.rackStore.revision;
+    }
+    refreshFromProcessor();
+    return true;
+}
+
+void RackCanvas::mouseDown (const juce::MouseEvent& event)
+{
+    const auto p = event.position;
+    if (event.mods.isRightButtonDown())
+    {
+        if (const auto id = findCableAt (p, cableHitDistance))
+        {
+            processor.pushUndoSnapshot (processor.makeUndoSnapshot());
+            if (processor.removeCable (*id))
+                refreshFromProcessor();
+        }
+        return;
+    }
+    if (event.mods.isShiftDown() && event.mods.isLeftButtonDown())
+        cycleCableColour (p);
+}
+
+} // namespace vemla::orvek
