@@ -1,0 +1,58 @@
+#pragma once
+// A processor with a rack on a canvas, and mouse events built for a component, for the panel,
+// jack and cable tests.
+
+#include "editor/EditorFixtures.h"
+#include "editor/ModulePanel.h"
+#include "editor/RackCanvas.h"
+
+#include <memory>
+
+namespace vemla::orvek::testing
+{
+
+struct PanelRig
+{
+    explicit PanelRig (RackState rack = twoModulesAndCableRack())
+    {
+        rig.install (std::move (rack));
+        canvas = std::make_unique<RackCanvas> (*rig.processor);
+    }
+
+    RackState live() const { return rig.processor->rackStore.copyState(); }
+    size_t undoCount() const { return rig.processor->undoEntries().size(); }
+    RackCanvas::ModulePanel& panel (size_t index) { return *canvas->panels[index]; }
+
+    PortJack& jack (size_t panelIndex, int portIndex, bool output)
+    {
+        for (auto& j : panel (panelIndex).jacks)
+            if (j->getJackAddress().portIndex == portIndex && (j->getJackAddress().isOutput != 0) == output)
+                return *j;
+        throw std::runtime_error ("no such jack");
+    }
+
+    // The canvas point of a jack's centre, as a point inside another component.
+    juce::Point<float> centreIn (juce::Component& other, PortJack& j)
+    {
+        return other.getLocalPoint (&j, j.getLocalBounds().toFloat().getCentre());
+    }
+
+    ProcessorRig rig;
+    std::unique_ptr<RackCanvas> canvas;
+};
+
+// A mouse event on the target; the press happened at pressAt (the position when not given).
+inline juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods,
+                                 int clicks = 1, std::optional<juce::Point<float>> pressAt = {})
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (source, position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now,
+                             pressAt.value_or (position), now, clicks, pressAt.has_value());
+}
+
+inline const juce::ModifierKeys leftButton{ juce::ModifierKeys::leftButtonModifier };
+inline const juce::ModifierKeys rightButton{ juce::ModifierKeys::rightButtonModifier };
+inline const juce::ModifierKeys middleButton{ juce::ModifierKeys::middleButtonModifier };
+
+} // namespace vemla::orvek::testing

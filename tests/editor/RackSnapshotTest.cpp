@@ -1,0 +1,51 @@
+// A patched two-module rack rendered as the editor draws it: the cables lie over the panels in
+// their palette colours. With ORVEK_SNAPSHOT_DIR set the picture is also written there as a PNG.
+#include "editor/CableGeometry.h"
+#include "editor/OrvekLookAndFeel.h"
+#include "editor/PanelSkin.h"
+#include "editor/PanelFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace vemla::orvek;
+using namespace vemla::orvek::testing;
+
+TEST (RackSnapshot, PatchedTwoModuleRackShowsItsCablesOverThePanels)
+{
+    auto rack = twoModulesAndCableRack();
+    rack.cables.push_back ({ 2, vcoId, 1, vcfId, 1, 4 });
+    rack.nextCableId = 3;
+    PanelRig r (rack);
+    OrvekLookAndFeel lookAndFeel;
+    r.canvas->setLookAndFeel (&lookAndFeel);
+
+    const auto area = r.canvas->getLocalBounds().withHeight (460).withWidth (560);
+    const auto image = r.canvas->createComponentSnapshot (area, true, 1.0f);
+
+    for (const auto& cable : r.canvas->rack.cables)
+    {
+        const auto a = r.canvas->getPortCentre ({ cable.source, cable.sourcePort, 1 });
+        const auto b = r.canvas->getPortCentre ({ cable.target, cable.targetPort, 0 });
+        const auto path = makeCablePath (a, b);
+        const auto middle = path.getPointAlongPath (path.getLength() / 2.0f).toInt();
+        // The body at alpha 0.78 over whatever lies below: mostly the cable's own colour.
+        const auto pixel = image.getPixelAt (middle.x, middle.y);
+        const auto colour = cableColour (cable.colour);
+        EXPECT_NEAR (pixel.getRed(), colour.getRed(), 60) << cable.id;
+        EXPECT_NEAR (pixel.getGreen(), colour.getGreen(), 60) << cable.id;
+        EXPECT_NEAR (pixel.getBlue(), colour.getBlue(), 60) << cable.id;
+    }
+
+    // The panel faces show their own colours beside the controls.
+    const auto face = r.canvas->getLocalPoint (&r.panel (1), juce::Point<int> (2, 60));
+    EXPECT_EQ (image.getPixelAt (face.x, face.y), moduleFaceColour (ModuleType::vcf));
+
+    if (const auto dir = juce::SystemStats::getEnvironmentVariable ("ORVEK_SNAPSHOT_DIR", {}); dir.isNotEmpty())
+    {
+        juce::File file (juce::File (dir).getChildFile ("patched-two-module-rack.png"));
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+    r.canvas->setLookAndFeel (nullptr);
+}
