@@ -32,6 +32,7 @@ void RackEngine::processBlock (float* outputLeft, float* outputRight, int numSam
                                const float* inputRight)
 {
     applyPendingChanges();
+    ++sequencerBankRevision; // edits arrive between blocks
 
     for (auto& view : sampleViews)
         assignSampleToModule (view.moduleId, view.slot, view.binding());
@@ -41,6 +42,7 @@ void RackEngine::processBlock (float* outputLeft, float* outputRight, int numSam
 
     refreshActiveSlots();
     prepareBlockOutputs();
+    takeMeters();
 
     grainCitadelPool->beginBlock();
     delayEffectsPool->beginBlock();
@@ -81,7 +83,10 @@ void RackEngine::processBlock (float* outputLeft, float* outputRight, int numSam
     }
 
     if (numSamples > 0)
+    {
+        publishMeters();
         publishReadouts();
+    }
 
     grainCitadelPool->publishSnapshots();
     delayEffectsPool->publishSnapshots();
@@ -182,6 +187,18 @@ void RackEngine::gatherInputs (int slotIndex) noexcept
                cable.sourcePort < maxPortsPerDirection && cable.sourceSlot < maxModuleSlots;
     };
 
+    // First every input's width (its widest source), so that only the lanes within it are summed
+    // and sanitised; the lanes past it stay 0 from the cleared input.
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& cable = cables[list[(size_t) i]];
+        if (! usable (cable))
+            continue;
+        auto& input = gatheredInputs[cable.destinationPort];
+        input.flag = 1;
+        input.channels = std::max (input.channels, std::min (sourceOf (cable).channels, (std::uint8_t) maxChannels));
+    }
+
     for (int i = 0; i < count; ++i)
     {
         const auto& cable = cables[list[(size_t) i]];
@@ -189,11 +206,7 @@ void RackEngine::gatherInputs (int slotIndex) noexcept
             continue;
         const auto& source = sourceOf (cable);
         auto& input = gatheredInputs[cable.destinationPort];
-        input.flag = 1;
-        input.channels = std::max (input.channels, std::min (source.channels, (std::uint8_t) maxChannels));
-        // All 16 lanes are summed, so the width (the widest source) matters only afterwards,
-        // when lanes past it are zeroed.
-        addSourceLanes (input, source, std::clamp ((int) source.channels, 1, maxChannels));
+        addSourceLanes (input, source, std::clamp ((int) source.channels, 1, maxChannels), input.channels);
     }
 
     // Every connected input once more (an input with several cables is simply done again).
@@ -213,22 +226,49 @@ void RackEngine::releaseInputs (int slotIndex) noexcept
     for (int i = 0; i < count; ++i)
     {
         const auto port = cables[list[(size_t) i]].destinationPort;
-        if (port < maxPortsPerDirection)
-            gatheredInputs[port].clear();
+        if (port >= maxPortsPerDirection)
+            continue;
+        // Only the lanes up to the end of the width's group of four were touched.
+        auto& input = gatheredInputs[port];
+        std::fill_n (input.voltages, laneGroupEnd (input.channels), 0.0f);
+        input.channels = 1;
+        input.flag = 0;
     }
 }
 
 void RackEngine::updateMeters (int slotIndex) noexcept
 {
     const auto& outputs = currentPorts[(size_t) slotIndex];
-    auto& meters = readouts.meters[slotIndex];
+    auto& levels = meterLevels[(size_t) slotIndex];
     for (int l = 0; l < blockOutputCount[(size_t) slotIndex]; ++l)
     {
         const auto& port = outputs[(size_t) l];
         const int n = std::clamp ((int) port.channels, 1, maxChannels);
         const float peak = peakMagnitude (port, n) * 0.1f;
-        const float decayed = meters[l].load (std::memory_order_relaxed) * meterDecay;
-        meters[l].store (std::clamp (std::max (decayed, peak), 0.0f, 1.0f), std::memory_order_relaxed);
+        const float decayed = levels[(size_t) l] * meterDecay;
+        levels[(size_t) l] = std::clamp (std::max (decayed, peak), 0.0f, 1.0f);
+    }
+}
+
+// The meters run on plain floats through a block: taken from the published words before it and
+// published after it (the editor reads them once per frame).
+void RackEngine::takeMeters() noexcept
+{
+    for (auto pending = activeSlotMask; pending != 0; pending &= pending - 1)
+    {
+        const int k = std::countr_zero (pending);
+        for (int l = 0; l < blockOutputCount[(size_t) k]; ++l)
+            meterLevels[(size_t) k][(size_t) l] = readouts.meters[k][l].load (std::memory_order_relaxed);
+    }
+}
+
+void RackEngine::publishMeters() noexcept
+{
+    for (auto pending = activeSlotMask; pending != 0; pending &= pending - 1)
+    {
+        const int k = std::countr_zero (pending);
+        for (int l = 0; l < blockOutputCount[(size_t) k]; ++l)
+            readouts.meters[k][l].store (meterLevels[(size_t) k][(size_t) l], std::memory_order_relaxed);
     }
 }
 

@@ -165,6 +165,7 @@ void RackEngine::handleMidiEvent (const RackMidiEvent& event)
 // Writes the played note into the step that each recording sequencer is playing right now.
 void RackEngine::recordSequencerNote (const RackMidiEvent& event)
 {
+    ++sequencerBankRevision;
     for (auto& slot : slots)
     {
         if (! slot.active || slot.type != ModuleType::matrixSequencer || slot.parameters[0] < 0.5f)
@@ -222,6 +223,7 @@ void RackEngine::finishRecordedNote (int note)
 {
     if (note < 0 || note >= 128)
         return;
+    ++sequencerBankRevision;
 
     for (int i = 0; i < numSequencerBanks; ++i)
     {

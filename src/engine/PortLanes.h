@@ -1,6 +1,7 @@
 #pragma once
-// The per-sample arithmetic on a port's 16 channel lanes that the block loop does for every cable
-// and output: summing a source into an input, sanitising an input, and a meter's peak. Written
+// The per-sample arithmetic on a port's channel lanes that the block loop does for every cable
+// and output: summing a source into an input, sanitising an input, and a meter's peak. Each works
+// on the lanes within the port's width only: one lane alone (most cables carry one channel), else
 // four lanes at a time where SSE2 is there (every x86-64), as plain loops elsewhere.
 
 #include "engine/EngineLimits.h"
@@ -18,46 +19,67 @@
 namespace vemla::orvek
 {
 
-// Adds every lane of a source into an input; a source narrower than 16 channels repeats its last.
-inline void addSourceLanes (PortValue& input, const PortValue& source, int sourceChannels) noexcept
+// The lanes an operation on the first n of them touches: whole groups of four.
+inline int laneGroupEnd (int n) noexcept
 {
+    return std::min ((n + 3) & ~3, maxChannels);
+}
+
+// Adds a source into the first lanes of an input (whole groups of four past the first lane); a
+// source narrower than that repeats its last channel.
+inline void addSourceLanes (PortValue& input, const PortValue& source, int sourceChannels, int lanes) noexcept
+{
+    if (lanes <= 1)
+    {
+        input.voltages[0] += source.voltages[0];
+        return;
+    }
 #if ORVEK_PORT_LANES_SSE2
+    const int end = laneGroupEnd (lanes);
     if (sourceChannels == 1)
     {
         const __m128 mono = _mm_set1_ps (source.voltages[0]);
-        for (int c = 0; c < maxChannels; c += 4)
+        for (int c = 0; c < end; c += 4)
             _mm_storeu_ps (input.voltages + c, _mm_add_ps (_mm_loadu_ps (input.voltages + c), mono));
         return;
     }
     const __m128i count = _mm_set1_epi32 (sourceChannels);
     const __m128 last = _mm_set1_ps (source.voltages[sourceChannels - 1]);
     __m128i index = _mm_setr_epi32 (0, 1, 2, 3);
-    for (int c = 0; c < maxChannels; c += 4)
+    for (int c = 0; c < end; c += 4)
     {
         const __m128 own = _mm_castsi128_ps (_mm_cmplt_epi32 (index, count));
-        const __m128 lanes =
+        const __m128 values =
             _mm_or_ps (_mm_and_ps (own, _mm_loadu_ps (source.voltages + c)), _mm_andnot_ps (own, last));
-        _mm_storeu_ps (input.voltages + c, _mm_add_ps (_mm_loadu_ps (input.voltages + c), lanes));
+        _mm_storeu_ps (input.voltages + c, _mm_add_ps (_mm_loadu_ps (input.voltages + c), values));
         index = _mm_add_epi32 (index, _mm_set1_epi32 (4));
     }
 #else
     const float last = source.voltages[sourceChannels - 1];
-    for (int n = 0; n < maxChannels; ++n)
+    for (int n = 0; n < lanes; ++n)
         input.voltages[n] += n < sourceChannels ? source.voltages[n] : last;
 #endif
 }
 
-// Lanes within the input's width: NaN and infinities become 0, then +-limit. Lanes past it: 0.
+// Lanes within the input's width: NaN and infinities become 0, then +-limit; the lanes past it
+// up to the end of its group of four: 0. Lanes further on are the caller's to keep at 0.
 inline void sanitiseInputLanes (PortValue& input, float limit) noexcept
 {
     const int width = input.channels;
+    if (width <= 1)
+    {
+        const float v = input.voltages[0];
+        input.voltages[0] = std::isfinite (v) ? std::clamp (v, -limit, limit) : 0.0f;
+        return;
+    }
 #if ORVEK_PORT_LANES_SSE2
+    const int end = laneGroupEnd (width);
     const __m128i count = _mm_set1_epi32 (width);
     const __m128 high = _mm_set1_ps (limit), low = _mm_set1_ps (-limit);
     const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
     const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
     __m128i index = _mm_setr_epi32 (0, 1, 2, 3);
-    for (int c = 0; c < maxChannels; c += 4)
+    for (int c = 0; c < end; c += 4)
     {
         const __m128 v = _mm_loadu_ps (input.voltages + c);
         const __m128 finite = _mm_cmple_ps (_mm_and_ps (v, magnitudeBits), largest); // false for NaN
@@ -67,7 +89,7 @@ inline void sanitiseInputLanes (PortValue& input, float limit) noexcept
         index = _mm_add_epi32 (index, _mm_set1_epi32 (4));
     }
 #else
-    for (int n = 0; n < maxChannels; ++n)
+    for (int n = 0; n < laneGroupEnd (width); ++n)
     {
         const float v = input.voltages[n];
         input.voltages[n] = n < width && std::isfinite (v) ? std::clamp (v, -limit, limit) : 0.0f;
@@ -78,12 +100,17 @@ inline void sanitiseInputLanes (PortValue& input, float limit) noexcept
 // The largest magnitude among the first n lanes; a NaN lane never counts as a peak.
 inline float peakMagnitude (const PortValue& port, int n) noexcept
 {
+    if (n <= 1)
+    {
+        const float level = std::fabs (port.voltages[0]);
+        return level > 0.0f ? level : 0.0f;
+    }
 #if ORVEK_PORT_LANES_SSE2
     const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
     const __m128i count = _mm_set1_epi32 (n);
     __m128i index = _mm_setr_epi32 (0, 1, 2, 3);
     __m128 peak = _mm_setzero_ps();
-    for (int c = 0; c < maxChannels; c += 4)
+    for (int c = 0; c < n; c += 4)
     {
         const __m128 inRange = _mm_castsi128_ps (_mm_cmplt_epi32 (index, count));
         const __m128 level = _mm_and_ps (_mm_and_ps (_mm_loadu_ps (port.voltages + c), magnitudeBits), inRange);
@@ -96,7 +123,10 @@ inline float peakMagnitude (const PortValue& port, int n) noexcept
 #else
     float peak = 0.0f;
     for (int c = 0; c < n; ++c)
-        peak = std::max (peak, std::fabs (port.voltages[c]));
+    {
+        const float level = std::fabs (port.voltages[c]);
+        peak = level > peak ? level : peak;
+    }
     return peak;
 #endif
 }

@@ -203,6 +203,9 @@ public:
     std::array<ModuleSlot, maxModuleSlots> slots{};
 
     std::array<SequencerBank, numSequencerBanks> banks{};
+    // Moves at every block start and with every bank change inside a block, so what a module
+    // derives from a bank can be kept while it holds.
+    std::uint64_t sequencerBankRevision = 1;
     std::array<bool, numSequencerBanks> bankInUse{};
     std::array<std::array<PendingRecordedNote, 128>, numSequencerBanks> pendingNotes{};
 
@@ -268,6 +271,8 @@ private:
     void gatherInputs (int slotIndex) noexcept;
     void releaseInputs (int slotIndex) noexcept;
     void updateMeters (int slotIndex) noexcept;
+    void takeMeters() noexcept;
+    void publishMeters() noexcept;
 
     void addModule (const EngineCommand& command);
     void removeModule (std::uint32_t moduleId);
@@ -296,6 +301,7 @@ private:
     std::uint64_t activeSlotMask = 0;
     std::array<std::uint8_t, maxModuleSlots> blockOutputCount{};
     PortArray gatheredInputs{}; // kept cleared between slots
+    std::array<std::array<float, maxPortsPerDirection>, maxModuleSlots> meterLevels{};
 
     std::array<ModuleProcessFunction, numModuleTypes> processingOverrides{};
 };

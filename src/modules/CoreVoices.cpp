@@ -5,14 +5,17 @@
 
 #include "modules/dsp/EdgeDetection.h"
 #include "modules/dsp/InputReading.h"
+#include "modules/dsp/KeptResult.h"
 #include "modules/dsp/PhaseAccumulator.h"
 #include "modules/dsp/Readout.h"
 #include "modules/dsp/Shaping.h"
 #include "modules/dsp/SignalGuards.h"
 #include "modules/dsp/Subnormals.h"
 #include "modules/dsp/SvfCoefficients.h"
+#include "modules/dsp/VoiceLanes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace vemla::orvek
@@ -24,6 +27,7 @@ constexpr float twoPi = 6.2831855f;
 constexpr float filterStateLimit = 20.0f;
 
 float triangleOf (float t) noexcept { return 1.0f - 4.0f * std::fabs (t - 0.5f); }
+float exp2Of (float x) noexcept { return std::exp2 (x); }
 } // namespace
 
 void processMidiCv (ModuleContext& m) noexcept
@@ -50,6 +54,9 @@ void processVco (ModuleContext& m) noexcept
     const float highestHz = (float) (m.engine.sampleRate * 0.45);
     const float amplitude = 5.0f * p[4];
 
+    // First each voice's phase and sine (a library call per voice), keeping what the other
+    // waveforms need.
+    alignas (16) float phases[maxChannels], increments[maxChannels], widths[maxChannels];
     for (int n = 0; n < count; ++n)
     {
         auto& voice = channelStateAt (m.slot, n);
@@ -59,25 +66,62 @@ void processVco (ModuleContext& m) noexcept
         // 5 V of FM at full depth is one octave.
         const float exponent = readInputChannel (m.inputs[1], n) * p[3] * 0.2f
                                + (readInputChannel (m.inputs[0], n) + (p[0] + p[1]) / 12.0f);
-        const float frequencyHz = std::clamp (middleCHz * std::exp2 (exponent), 1.0f, highestHz);
+        // Without FM the exponent holds, and so does its power of two (kept in auxA, auxB, flagA).
+        const float power = callKept (exponent, voice.auxA, voice.auxB, voice.flagA, exp2Of);
+        const float frequencyHz = std::clamp (middleCHz * power, 1.0f, highestHz);
         if (n == 0)
             storeReadout (m.readoutWord(), frequencyHz);
 
         const float dt = phaseIncrement (frequencyHz, m.engine.sampleTime);
         advancePhase (voice.phase, dt);
         const float t = (float) voice.phase;
+        phases[n] = t;
+        increments[n] = dt;
+        widths[n] = std::clamp (readInputChannel (m.inputs[2], n) * 0.05f + p[2], 0.05f, 0.95f);
+        m.outputs[0].voltages[n] = amplitude * std::sin (twoPi * t);
+    }
 
-        const float sine = std::sin (twoPi * t);
+    // The band-limited saw, pulse and the triangle of every voice from its phase and increment.
+#if ORVEK_VOICE_LANES_SSE2
+    // Four voices at a time; the lanes past the last voice hold harmless values and are not kept.
+    for (int n = count; n < maxChannels && (n & 3) != 0; ++n)
+    {
+        phases[n] = 0.5f;
+        increments[n] = 0.01f;
+        widths[n] = 0.5f;
+    }
+    alignas (16) float saws[maxChannels], pulses[maxChannels], triangles[maxChannels];
+    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), level = _mm_set1_ps (amplitude);
+    for (int n = 0; n < count; n += 4)
+    {
+        const __m128 t = _mm_load_ps (phases + n);
+        const __m128 dt = _mm_load_ps (increments + n);
+        const __m128 width = _mm_load_ps (widths + n);
+        const __m128 blep = polyBlepLanes (t, dt);
+        const __m128 saw = _mm_sub_ps (_mm_sub_ps (_mm_mul_ps (two, t), one), blep);
+        const __m128 square = selectLanes (_mm_cmplt_ps (t, width), one, _mm_set1_ps (-1.0f));
+        const __m128 pulse = _mm_sub_ps (_mm_add_ps (square, blep),
+                                         polyBlepLanes (wrapUnitLanes (_mm_add_ps (_mm_sub_ps (t, width), one)), dt));
+        const __m128 triangle =
+            _mm_sub_ps (one, _mm_mul_ps (_mm_set1_ps (4.0f), absLanes (_mm_sub_ps (t, _mm_set1_ps (0.5f)))));
+        _mm_store_ps (saws + n, _mm_mul_ps (level, saw));
+        _mm_store_ps (pulses + n, _mm_mul_ps (level, pulse));
+        _mm_store_ps (triangles + n, _mm_mul_ps (level, triangle));
+    }
+    std::copy_n (saws, count, m.outputs[1].voltages);
+    std::copy_n (pulses, count, m.outputs[2].voltages);
+    std::copy_n (triangles, count, m.outputs[3].voltages);
+#else
+    for (int n = 0; n < count; ++n)
+    {
+        const float t = phases[n], dt = increments[n], width = widths[n];
         const float saw = 2.0f * t - 1.0f - polyBlep (t, dt);
-        const float width = std::clamp (readInputChannel (m.inputs[2], n) * 0.05f + p[2], 0.05f, 0.95f);
-        const float pulse = (t < width ? 1.0f : -1.0f) + polyBlep (t, dt)
-                            - polyBlep (std::fmod (t - width + 1.0f, 1.0f), dt);
-
-        m.outputs[0].voltages[n] = amplitude * sine;
+        const float pulse = (t < width ? 1.0f : -1.0f) + polyBlep (t, dt) - polyBlep (wrapUnit (t - width + 1.0f), dt);
         m.outputs[1].voltages[n] = amplitude * saw;
         m.outputs[2].voltages[n] = amplitude * pulse;
         m.outputs[3].voltages[n] = amplitude * triangleOf (t);
     }
+#endif
 }
 
 void processVcf (ModuleContext& m) noexcept
@@ -93,10 +137,20 @@ void processVcf (ModuleContext& m) noexcept
     SvfCoefficients coefficients;
     float coefficientsCutoff = -1.0f, coefficientsK = -1.0f;
 
+    // A cutoff CV shared by the voices gives them one exponent: its power is taken once.
+    float previousExponent = 0.0f, previousPower = 0.0f;
+
     for (int n = 0; n < count; ++n)
     {
-        const float cutoffHz =
-            std::clamp (p[0] * std::exp2 (readInputChannel (m.inputs[1], n) * p[3]), 10.0f, highestHz);
+        auto& voice = channelStateAt (m.slot, n);
+        const float exponent = readInputChannel (m.inputs[1], n) * p[3];
+        const bool likePrevious =
+            n > 0 && std::bit_cast<std::uint32_t> (exponent) == std::bit_cast<std::uint32_t> (previousExponent);
+        // A voice keeps its own last exponent and power in auxA, auxB and flagA.
+        const float power = likePrevious ? previousPower : callKept (exponent, voice.auxA, voice.auxB, voice.flagA, exp2Of);
+        previousExponent = exponent;
+        previousPower = power;
+        const float cutoffHz = std::clamp (p[0] * power, 10.0f, highestHz);
         // The resonance CV may reach 0.99, past the control's 0.98.
         const float resonance = std::clamp (readInputChannel (m.inputs[2], n) * 0.05f + p[1], 0.05f, 0.99f);
         const float k = 2.0f * (1.0f - resonance); // the damping of the trapezoidal SVF
@@ -121,7 +175,6 @@ void processVcf (ModuleContext& m) noexcept
             display.valid = 1;
         }
 
-        auto& voice = channelStateAt (m.slot, n);
         SvfState svf { voice.stateB, voice.stateA };
         const auto out = svf.step (coefficients, x);
         svf.clampStates (filterStateLimit);
@@ -162,7 +215,9 @@ void processLfo (ModuleContext& m) noexcept
         if (risingEdge (readInputChannel (m.inputs[0], n), voice.lastInputA))
             voice.phase = 0.0;
 
-        const float rateHz = std::clamp (p[0] * std::exp2 (readInputChannel (m.inputs[1], n) * p[2]), 0.001f, 100.0f);
+        // Without a rate CV the exponent holds (kept in auxA, auxB and flagA).
+        const float power = callKept (readInputChannel (m.inputs[1], n) * p[2], voice.auxA, voice.auxB, voice.flagA, exp2Of);
+        const float rateHz = std::clamp (p[0] * power, 0.001f, 100.0f);
         if (n == 0)
             storeReadout (m.readoutWord(), rateHz);
 
@@ -240,7 +295,15 @@ void processAdsr (ModuleContext& m) noexcept
                 break;
         }
 
-        const float shaped = flushSubnormal (shapeResponse (voice.level, p[4]));
+        // In sustain and at rest the level holds, and so does its shape: the level, curve and
+        // shape of the last call are kept in stateA, auxA, stateB (flagA set once they are).
+        if (std::bit_cast<std::uint32_t> (voice.auxA) != std::bit_cast<std::uint32_t> (p[4]))
+        {
+            voice.auxA = p[4];
+            voice.flagA = 0;
+        }
+        const float shaped = flushSubnormal (callKept (voice.level, voice.stateA, voice.stateB, voice.flagA,
+                                                       [curve = p[4]] (float x) { return shapeResponse (x, curve); }));
         m.outputs[0].voltages[n] = 10.0f * shaped;
         m.outputs[1].voltages[n] = 10.0f * (1.0f - shaped);
     }
@@ -262,12 +325,17 @@ void processAudioOutput (ModuleContext& m) noexcept
 
     // 5 V is 1.0 in the host; a chord is scaled by 1 / sqrt (voices).
     const float scale = 1.0f / std::sqrt ((float) count) * 0.2f * p[0];
-    const float outLeft = softDrive (scale * sumLeft, p[1]);
-    const float outRight = softDrive (scale * sumRight, p[1]);
+    // The drive's own tanh and the meter decay depend on a parameter and the rate only: channel 2
+    // keeps them (auxA, auxB, flagA and stateA, stateB, flagB).
+    auto& kept = channelStateAt (m.slot, 2);
+    const SoftDrive drive (p[1], kept.auxA, kept.auxB, kept.flagA);
+    const float outLeft = drive (scale * sumLeft);
+    const float outRight = drive (scale * sumRight);
     m.engine.hostOutputLeft += outLeft;
     m.engine.hostOutputRight += outRight;
 
-    const float decay = std::exp (-4.0f * m.engine.sampleTime);
+    const float decay =
+        callKept (-4.0f * m.engine.sampleTime, kept.stateA, kept.stateB, kept.flagB, [] (float x) { return std::exp (x); });
     auto& leftMeter = channelStateAt (m.slot, 0).auxB;
     auto& rightMeter = channelStateAt (m.slot, 1).auxB;
     leftMeter = flushSubnormal (std::max (std::fabs (outLeft), leftMeter * decay));

@@ -131,6 +131,8 @@ float laneOutput (const SequencerPattern& pattern, int lane, double position, st
 
 struct TrackContext
 {
+    std::uint64_t bankRevision;
+    int pattern;
     std::uint32_t moduleId;
     double position; // step count + fraction
     bool running;
@@ -153,9 +155,27 @@ void processTrack (ModuleContext& m, MatrixSequencerState& state, const Sequence
     auto& velocityOut = m.outputs[velocityOutput].voltages[t];
     auto& stepReadout = m.engine.readouts.trackStep[m.slotIndex][t];
 
-    const int length = std::clamp<int> (settings.length, 1, 16);
-    const auto list = collectPlayableSteps (steps, settings, length);
-    const int n = list.count;
+    const double x = c.position / std::max<int> (settings.divisor, 1);
+    const auto k = (std::uint64_t) std::floor (x);
+    const std::uint64_t first = k > 0 ? k - 1 : 0;
+    const auto salt = (std::uint32_t) t;
+
+    auto& window = state.windows[t];
+    if (window.revision != c.bankRevision || window.first != first || window.pattern != c.pattern ||
+        window.moduleId != c.moduleId)
+    {
+        const int length = std::clamp<int> (settings.length, 1, 16);
+        const auto list = collectPlayableSteps (steps, settings, length);
+        window.count = (std::uint8_t) list.count;
+        for (std::uint64_t q = 0; q < 4; ++q)
+            window.steps[q] = (std::uint8_t) nextPlayableStep (first + q, settings, list, c.moduleId, salt);
+        window.revision = c.bankRevision;
+        window.first = first;
+        window.pattern = (std::uint8_t) c.pattern;
+        window.moduleId = c.moduleId;
+    }
+
+    const int n = window.count;
     if (n == 0)
     {
         // Nothing to play: silent, pitch held.
@@ -166,14 +186,10 @@ void processTrack (ModuleContext& m, MatrixSequencerState& state, const Sequence
         return;
     }
 
-    const auto salt = (std::uint32_t) t;
-    const auto stepAt = [&] (std::uint64_t index)
-    { return nextPlayableStep (index, settings, list, c.moduleId, salt); };
+    const auto stepAt = [&window] (std::uint64_t index) { return (int) window.steps[index - window.first]; };
     const auto startOf = [&] (std::uint64_t index, int step)
     { return (double) index + steps[(size_t) step].timingOffset * 0.01; };
 
-    const double x = c.position / std::max<int> (settings.divisor, 1);
-    const auto k = (std::uint64_t) std::floor (x);
     int current = stepAt (k);
     std::uint64_t j = k;
     double frac = 0.0;
@@ -181,7 +197,7 @@ void processTrack (ModuleContext& m, MatrixSequencerState& state, const Sequence
 
     // Step i sounds from i + its offset to i + 1 + the next step's offset: a late step extends
     // its predecessor, an early one starts inside it. Outside every window the track is silent.
-    std::uint64_t i = k > 0 ? k - 1 : 0;
+    std::uint64_t i = first;
     int step = stepAt (i);
     for (; i <= k + 1; ++i)
     {
@@ -363,6 +379,8 @@ void processMatrixSequencer (ModuleContext& m) noexcept
         outputs[(size_t) (firstModOutput + lane)].voltages[0] = laneOutput (pattern, lane, position, slot.moduleId);
 
     TrackContext context;
+    context.bankRevision = engine.sequencerBankRevision;
+    context.pattern = selection.pattern;
     context.moduleId = slot.moduleId;
     context.position = position;
     context.running = running;

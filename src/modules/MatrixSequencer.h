@@ -11,6 +11,19 @@ namespace vemla::orvek
 
 struct ModuleContext;
 
+// A track's step window as the position reaches it: which steps it plays at the indices first ..
+// first + 3 (every index the window search looks at). It depends on the track's pattern only, so it
+// is kept until the index, the pattern or the engine's bank revision moves.
+struct SequencerTrackWindow
+{
+    std::uint64_t revision = 0; // 0: nothing kept
+    std::uint64_t first = 0;
+    std::uint32_t moduleId = 0;
+    std::uint8_t pattern = 0;
+    std::uint8_t count = 0; // playable steps
+    std::uint8_t steps[4]{};
+};
+
 // The slot's clock and pitch state; the position (step count and fraction) and the bank index
 // live in the slot itself, where MIDI start and the bank intake reach them.
 struct MatrixSequencerState
@@ -23,6 +36,7 @@ struct MatrixSequencerState
     std::uint64_t samplesSinceEdge = 0;  // saturating
     double clockInterval = 0.0;          // samples between clock edges, 0 = not yet measured
     float trackPitch[sequencerTracks]{}; // the last pitch voltage of each track
+    SequencerTrackWindow windows[sequencerTracks]{};
 };
 
 namespace matrixSequencerPorts

@@ -18,10 +18,4 @@ SvfCoefficients makeSvfCoefficients (float cutoffHz, float k, float sampleTime) 
     return c;
 }
 
-void SvfState::clampStates (float limit) noexcept
-{
-    ic1 = clampFinite (ic1, -limit, limit);
-    ic2 = clampFinite (ic2, -limit, limit);
-}
-
 } // namespace vemla::orvek

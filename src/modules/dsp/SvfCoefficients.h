@@ -2,6 +2,8 @@
 // The trapezoidal state-variable filter. The filters and the editor's filter displays both take
 // their coefficients from makeSvfCoefficients, so a drawn response matches the heard one.
 
+#include "modules/dsp/SignalGuards.h"
+
 namespace vemla::orvek
 {
 
@@ -40,7 +42,11 @@ struct SvfState
     }
 
     // Keeps a non-finite value from staying in the integrators.
-    void clampStates (float limit) noexcept;
+    void clampStates (float limit) noexcept
+    {
+        ic1 = clampFinite (ic1, -limit, limit);
+        ic2 = clampFinite (ic2, -limit, limit);
+    }
 };
 
 } // namespace vemla::orvek
