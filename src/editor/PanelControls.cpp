@@ -2,7 +2,6 @@
 
 #include "editor/EditorSeams.h"
 #include "editor/RackViewport.h"
-#include "editor/ZoomMath.h"
 
 #include <cmath>
 
@@ -75,14 +74,9 @@ void RackKnob::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseW
         return;
     }
 
-    auto* viewport = findParentComponentOfClass<RackViewport>();
-    if (viewport == nullptr)
-        return;
-    if (wheel.isInertial || wheel.deltaY == 0.0f || ! std::isfinite (wheel.deltaY))
-        return;
-    const auto result = wheelZoomSteps (viewport->wheelRemainder, wheel.deltaY, wheel.isSmooth);
-    viewport->wheelRemainder = result.remainder;
-    viewport->zoomBySteps (result.steps, event.getEventRelativeTo (viewport).getPosition());
+    // The same Ctrl (Cmd) + wheel zoom as on the rack's background, sharing its remainder.
+    if (auto* viewport = findParentComponentOfClass<RackViewport>())
+        viewport->mouseWheelMove (event.getEventRelativeTo (viewport), wheel);
 }
 
 //==============================================================================
