@@ -49,3 +49,25 @@ TEST (RackSnapshot, PatchedTwoModuleRackShowsItsCablesOverThePanels)
     }
     r.canvas->setLookAndFeel (nullptr);
 }
+
+TEST (RackSnapshot, DraggedCableTurnsGreenOverAValidJackAndRedOverAnInvalidOne)
+{
+    PanelRig r;
+    auto& from = r.jack (0, 1, true);
+    const auto press = from.getLocalBounds().toFloat().getCentre();
+    const auto colourAtEnd = [&] (PortJack& over) {
+        const auto end = r.centreIn (*r.canvas, over);
+        from.mouseDrag (mouseAt (from, from.getLocalPoint (r.canvas.get(), end), leftButton, 1, press));
+        const auto image = r.canvas->createComponentSnapshot (r.canvas->getLocalBounds(), true, 1.0f);
+        return image.getPixelAt (juce::roundToInt (end.x), juce::roundToInt (end.y));
+    };
+
+    from.mouseDown (mouseAt (from, press, leftButton));
+    const auto valid = colourAtEnd (r.jack (1, 1, false));
+    EXPECT_GT (valid.getGreen(), valid.getRed() + 50);
+    const auto sameDirection = colourAtEnd (r.jack (1, 0, true));
+    EXPECT_GT (sameDirection.getRed(), sameDirection.getGreen() + 50);
+    const auto sameModule = colourAtEnd (r.jack (0, 0, false));
+    EXPECT_GT (sameModule.getRed(), sameModule.getGreen() + 50);
+    EXPECT_TRUE (from.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+}
