@@ -140,6 +140,9 @@ void processVcf (ModuleContext& m) noexcept
     // A cutoff CV shared by the voices gives them one exponent: its power is taken once.
     float previousExponent = 0.0f, previousPower = 0.0f;
 
+    // First each voice's drive (a library call per voice) and coefficients.
+    alignas (16) float drives[maxChannels], a1s[maxChannels], a2s[maxChannels], a3s[maxChannels], ks[maxChannels];
+
     for (int n = 0; n < count; ++n)
     {
         auto& voice = channelStateAt (m.slot, n);
@@ -175,8 +178,51 @@ void processVcf (ModuleContext& m) noexcept
             display.valid = 1;
         }
 
+        drives[n] = x;
+        a1s[n] = coefficients.a1;
+        a2s[n] = coefficients.a2;
+        a3s[n] = coefficients.a3;
+        ks[n] = coefficients.k;
+    }
+
+    // Then the filter step of every voice: four at a time where the lanes exist.
+    int n = 0;
+#if ORVEK_VOICE_LANES_SSE2
+    const __m128 two = _mm_set1_ps (2.0f);
+    const __m128 low = _mm_set1_ps (-filterStateLimit), high = _mm_set1_ps (filterStateLimit);
+    alignas (16) float lowpass[4], bandpass[4], highpass[4], ic1s[4], ic2s[4];
+    for (; n + 4 <= count; n += 4)
+    {
+        auto* voice = &channelStateAt (m.slot, n);
+        const __m128 ic1 = _mm_setr_ps (voice[0].stateB, voice[1].stateB, voice[2].stateB, voice[3].stateB);
+        const __m128 ic2 = _mm_setr_ps (voice[0].stateA, voice[1].stateA, voice[2].stateA, voice[3].stateA);
+        const __m128 x = _mm_load_ps (drives + n), a1 = _mm_load_ps (a1s + n);
+        const __m128 a2 = _mm_load_ps (a2s + n), a3 = _mm_load_ps (a3s + n);
+        const __m128 d = _mm_sub_ps (x, ic2);
+        const __m128 band = _mm_add_ps (_mm_mul_ps (a1, ic1), _mm_mul_ps (a2, d));
+        const __m128 lowOut = _mm_add_ps (_mm_add_ps (ic2, _mm_mul_ps (a2, ic1)), _mm_mul_ps (a3, d));
+        const __m128 highOut = _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (_mm_load_ps (ks + n), band)), lowOut);
+        _mm_store_ps (ic1s, flushSubnormalLanes (clampFiniteLanes (_mm_sub_ps (_mm_mul_ps (two, band), ic1), low, high)));
+        _mm_store_ps (ic2s, flushSubnormalLanes (clampFiniteLanes (_mm_sub_ps (_mm_mul_ps (two, lowOut), ic2), low, high)));
+        _mm_store_ps (lowpass, flushSubnormalLanes (lowOut));
+        _mm_store_ps (bandpass, flushSubnormalLanes (band));
+        _mm_store_ps (highpass, flushSubnormalLanes (highOut));
+        for (int v = 0; v < 4; ++v)
+        {
+            voice[v].stateB = ic1s[v];
+            voice[v].stateA = ic2s[v];
+        }
+        std::copy_n (lowpass, 4, m.outputs[0].voltages + n);
+        std::copy_n (bandpass, 4, m.outputs[1].voltages + n);
+        std::copy_n (highpass, 4, m.outputs[2].voltages + n);
+    }
+#endif
+    for (; n < count; ++n)
+    {
+        auto& voice = channelStateAt (m.slot, n);
+        const SvfCoefficients c { 0.0f, ks[n], a1s[n], a2s[n], a3s[n] };
         SvfState svf { voice.stateB, voice.stateA };
-        const auto out = svf.step (coefficients, x);
+        const auto out = svf.step (c, drives[n]);
         svf.clampStates (filterStateLimit);
         voice.stateB = flushSubnormal (svf.ic1);
         voice.stateA = flushSubnormal (svf.ic2);

@@ -11,6 +11,8 @@
 
 #include "modules/dsp/Shaping.h"
 
+#include <limits>
+
 namespace vemla::orvek
 {
 #if ORVEK_VOICE_LANES_SSE2
@@ -30,6 +32,19 @@ inline __m128 clampLanes (__m128 v, __m128 low, __m128 high) noexcept
 inline __m128 absLanes (__m128 v) noexcept
 {
     return _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF)));
+}
+
+// clampFinite (v, low, high): NaN and the infinities become 0 before the clamp.
+inline __m128 clampFiniteLanes (__m128 v, __m128 low, __m128 high) noexcept
+{
+    const __m128 finite = _mm_cmple_ps (absLanes (v), _mm_set1_ps (std::numeric_limits<float>::max()));
+    return clampLanes (_mm_and_ps (finite, v), low, high);
+}
+
+// flushSubnormal: magnitudes below the smallest normal become 0.
+inline __m128 flushSubnormalLanes (__m128 v) noexcept
+{
+    return _mm_andnot_ps (_mm_cmplt_ps (absLanes (v), _mm_set1_ps (std::numeric_limits<float>::min())), v);
 }
 
 // polyBlep (t, dt) of four voices.
