@@ -24,14 +24,15 @@ void GranularFieldPool::removeModule (std::uint32_t moduleId)
     slots.release (moduleId);
 }
 
-std::array<float, 2> GranularFieldPool::process (std::uint32_t, const GranularFieldInputs&)
+std::array<float, 2> GranularFieldPool::process (std::uint32_t moduleId, const GranularFieldInputs& inputs)
 {
-    return {};
+    auto* slot = slots.find (moduleId);
+    return slot != nullptr ? slot->processor.process (inputs) : std::array<float, 2>{};
 }
 
 void GranularFieldPool::initialiseSlot (Slot& slot)
 {
-    slot = Slot{true, slot.moduleId};
+    slot.processor.prepare (sampleRate);
 }
 
 } // namespace vemla::orvek

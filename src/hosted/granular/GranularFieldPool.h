@@ -2,37 +2,13 @@
 // The granular-field pool: 2 module slots of one granular core each, run at 32 kHz inside.
 
 #include "hosted/common/ModuleSlotPool.h"
+#include "hosted/granular/GranularFieldProcessor.h"
 
 #include <array>
 #include <cstdint>
 
 namespace vemla::orvek
 {
-
-// One module's controls for one host sample.
-struct GranularFieldInputs
-{
-    float left = 0.0f;
-    float right = 0.0f;
-    float position = 0.35f;
-    float positionCv = 0.0f;
-    float size = 0.5f;
-    float sizeCv = 0.0f;
-    float pitch = 0.0f;
-    float pitchCv = 0.0f;
-    float density = 0.55f;
-    float densityCv = 0.0f;
-    float texture = 0.45f;
-    float dryWet = 0.8f;
-    float spread = 0.5f;
-    float feedback = 0.1f;
-    float reverb = 0.15f;
-    float freeze = 0.0f;
-    float trigger = 0.0f;
-    std::int32_t mode = 0;
-    std::int32_t quality = 0;
-    float outputGain = 1.0f;
-};
 
 class GranularFieldPool
 {
@@ -57,6 +33,7 @@ private:
     {
         bool used = false;
         std::uint32_t moduleId = 0;
+        GranularFieldProcessor processor;
     };
 
     // A claimed slot starts from scratch at the pool's rate.
