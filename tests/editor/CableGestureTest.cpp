@@ -81,6 +81,22 @@ TEST (CableGesture, DraggingFromAnInputToAnOutputStoresTheOutputAsSource)
     EXPECT_EQ (heard->destinationPort, 1);
 }
 
+TEST (CableGesture, AFullCommandRingStillBringsTheCableToTheEngine)
+{
+    CableRig r;
+    int pushed = 0;
+    while (pushed < 100000 && r.rig.processor->engine->pushCommand (EngineCommand::setParameter (vcoId, 0, 0.0f)))
+        ++pushed;
+    ASSERT_LT (pushed, 100000);
+
+    r.dragJack (r.jack (0, 1, true), r.jackCentre (1, 1, false));
+    ASSERT_EQ (r.live().cables.size(), 2u);
+    const auto* heard = r.engineCable (2);
+    ASSERT_NE (heard, nullptr);
+    EXPECT_EQ (heard->sourcePort, 1);
+    EXPECT_EQ (heard->destinationPort, 1);
+}
+
 TEST (CableGesture, RefusedDropsChangeNothing)
 {
     CableRig r;

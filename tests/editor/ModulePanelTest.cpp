@@ -169,3 +169,30 @@ TEST (ModulePanel, TheRemoveButtonRemovesTheModuleAndItsCablesAsOneStep)
     EXPECT_TRUE (r.live().cables.empty());
     EXPECT_EQ (r.canvas->panels.size(), 1u);
 }
+
+TEST (ModulePanel, AKnobTurnIsOneHostGestureOnTheBoundRackControl)
+{
+    PanelRig r;
+    auto& panel = r.panel (0);
+    auto& knob = *panel.knobs[0];
+    ASSERT_TRUE (r.rig.processor->bindHostControl (0, vcoId, panel.knobParameterIndices[0]));
+
+    struct GestureCounter : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { ++values; }
+        void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
+        int begins = 0, ends = 0, values = 0;
+    } counter;
+    auto* control = r.rig.processor->getParameters()[0];
+    control->addListener (&counter);
+
+    const auto centre = knob.getLocalBounds().toFloat().getCentre();
+    knob.mouseDown (mouseAt (knob, centre, leftButton));
+    knob.mouseDrag (mouseAt (knob, centre.translated (0.0f, -20.0f), leftButton, 1, centre));
+    knob.mouseDrag (mouseAt (knob, centre.translated (0.0f, -40.0f), leftButton, 1, centre));
+    knob.mouseUp (mouseAt (knob, centre.translated (0.0f, -40.0f), {}, 1, centre));
+    control->removeListener (&counter);
+
+    EXPECT_EQ (counter.begins, 1);
+    EXPECT_EQ (counter.ends, 1);
+}
