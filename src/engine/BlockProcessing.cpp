@@ -187,6 +187,21 @@ void RackEngine::gatherInputs (int slotIndex) noexcept
                cable.sourcePort < maxPortsPerDirection && cable.sourceSlot < maxModuleSlots;
     };
 
+    // One cable (most slots): its source alone sets the width.
+    if (count == 1)
+    {
+        const auto& cable = cables[list[0]];
+        if (! usable (cable))
+            return; // the input stays cleared, as sanitising would leave it
+        const auto& source = sourceOf (cable);
+        auto& input = gatheredInputs[cable.destinationPort];
+        input.flag = 1;
+        input.channels = std::max (input.channels, std::min (source.channels, (std::uint8_t) maxChannels));
+        addSourceLanes (input, source, std::clamp ((int) source.channels, 1, maxChannels), input.channels);
+        sanitiseInputLanes (input, inputVoltageLimit);
+        return;
+    }
+
     // First every input's width (its widest source), so that only the lanes within it are summed
     // and sanitised; the lanes past it stay 0 from the cleared input.
     for (int i = 0; i < count; ++i)
@@ -228,11 +243,18 @@ void RackEngine::releaseInputs (int slotIndex) noexcept
         const auto port = cables[list[(size_t) i]].destinationPort;
         if (port >= maxPortsPerDirection)
             continue;
-        // Only the lanes up to the end of the width's group of four were touched.
+        // A narrow input touched only its first group of four lanes.
         auto& input = gatheredInputs[port];
-        std::fill_n (input.voltages, laneGroupEnd (input.channels), 0.0f);
-        input.channels = 1;
-        input.flag = 0;
+        if (input.channels <= 4)
+        {
+            input.voltages[0] = input.voltages[1] = input.voltages[2] = input.voltages[3] = 0.0f;
+            input.channels = 1;
+            input.flag = 0;
+        }
+        else
+        {
+            input.clear();
+        }
     }
 }
 
