@@ -44,10 +44,11 @@ struct DelayLine
     // The sample written `back` writes ago (1 = the last one); 0 when that has not been written.
     float sampleBack (std::uint64_t back) const noexcept
     {
-        const auto n = (std::int64_t) buffer.size();
-        if (back < 1 || back > written || (std::int64_t) back > n)
+        const auto n = (std::uint64_t) buffer.size();
+        if (back < 1 || back > written || back > n)
             return 0.0f;
-        return buffer[(std::size_t) nonNegativeModulo ((std::int64_t) writePosition - (std::int64_t) back, n)];
+        // back is at most the length, so one wrap is enough: no division on this hot path.
+        return buffer[(std::size_t) (writePosition >= back ? writePosition - back : writePosition + n - back)];
     }
 };
 

@@ -13,6 +13,8 @@ inline float blendLfoShape (double phase, double shape) noexcept
 {
     const double p = phase - std::floor (phase);
     const double sine = std::sin (2.0 * std::numbers::pi * p);
+    if (! (shape > 0.0))
+        return (float) sine; // velvet-choir's plain sine skips the triangle
     const double triangle = 1.0 - 4.0 * std::fabs (std::remainder (p - 0.25, 1.0));
     return (float) (sine + (triangle - sine) * std::clamp (shape, 0.0, 1.0));
 }
