@@ -42,6 +42,8 @@ OrvekEditor::OrvekEditor (OrvekProcessor& orvekProcessor)
 {
     setLookAndFeel (&lookAndFeel);
     setOpaque (true);
+    // The zoom and assistant keys reach the window once it has been clicked.
+    setWantsKeyboardFocus (true);
     setResizable (true, true);
     setResizeLimits (editorMinWidth, editorMinHeight, editorMaxWidth, editorMaxHeight);
     setSize (editorDefaultWidth, editorDefaultHeight);

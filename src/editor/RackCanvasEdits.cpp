@@ -134,7 +134,8 @@ bool RackCanvas::pasteClipboardNextTo (std::uint32_t moduleId)
 {
     if (! clipboard)
         return false;
-    const auto* anchor = rack.findPlacement (moduleId);
+    const auto current = processor.getCurrentRack();
+    const auto* anchor = current.findPlacement (moduleId);
     if (anchor == nullptr)
         return false;
     const auto pasted = processor.duplicateModule (clipboard->placement, clipboard->cables, columnRightOf (*anchor),

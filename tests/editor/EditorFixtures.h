@@ -46,11 +46,13 @@ struct ProcessorWatchingPanel : juce::Component, juce::Timer
     void timerCallback() override
     {
         ++tickCount;
+        revisionSeen = processor.rackStore.getRevision();
         modulesSeen = processor.getCurrentRack().placements.size();
     }
 
     OrvekProcessor& processor;
     int& tickCount;
+    std::uint64_t revisionSeen = 0;
     size_t modulesSeen = 0;
 };
 

@@ -54,9 +54,9 @@ TEST (EditorWindow, OpensAsAWindowWithItsResizer)
 TEST (EditorWindow, ZoomKeysArriveThroughTheWindow)
 {
     WindowRig w;
-    w.editor->setWantsKeyboardFocus (true);
     w.editor->grabKeyboardFocus();
     ProcessorRig::pumpMessages (50);
+    EXPECT_TRUE (w.editor->hasKeyboardFocus (true));
     auto* peer = w.editor->getPeer();
     ASSERT_NE (peer, nullptr);
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('+', juce::ModifierKeys::commandModifier, '+')));
