@@ -168,7 +168,11 @@ void processTrack (ModuleContext& m, MatrixSequencerState& state, const Sequence
         const auto list = collectPlayableSteps (steps, settings, length);
         window.count = (std::uint8_t) list.count;
         for (std::uint64_t q = 0; q < 4; ++q)
-            window.steps[q] = (std::uint8_t) nextPlayableStep (first + q, settings, list, c.moduleId, salt);
+        {
+            const int step = nextPlayableStep (first + q, settings, list, c.moduleId, salt);
+            window.steps[q] = (std::uint8_t) step;
+            window.starts[q] = (double) (first + q) + steps[(size_t) step].timingOffset * 0.01;
+        }
         window.revision = c.bankRevision;
         window.first = first;
         window.pattern = (std::uint8_t) c.pattern;
@@ -187,8 +191,6 @@ void processTrack (ModuleContext& m, MatrixSequencerState& state, const Sequence
     }
 
     const auto stepAt = [&window] (std::uint64_t index) { return (int) window.steps[index - window.first]; };
-    const auto startOf = [&] (std::uint64_t index, int step)
-    { return (double) index + steps[(size_t) step].timingOffset * 0.01; };
 
     int current = stepAt (k);
     std::uint64_t j = k;
@@ -197,22 +199,18 @@ void processTrack (ModuleContext& m, MatrixSequencerState& state, const Sequence
 
     // Step i sounds from i + its offset to i + 1 + the next step's offset: a late step extends
     // its predecessor, an early one starts inside it. Outside every window the track is silent.
-    std::uint64_t i = first;
-    int step = stepAt (i);
-    for (; i <= k + 1; ++i)
+    for (std::uint64_t i = first; i <= k + 1; ++i)
     {
-        const int nextStep = stepAt (i + 1);
-        const double a = startOf (i, step);
-        const double b = startOf (i + 1, nextStep);
+        const double a = window.starts[i - first];
+        const double b = window.starts[i - first + 1];
         if (a <= x && x < b)
         {
-            current = step;
+            current = stepAt (i);
             j = i;
             frac = std::clamp ((x - a) / std::max (b - a, 0.1), 0.0, fractionBelowOne);
             inStep = true;
             break;
         }
-        step = nextStep;
     }
 
     const auto& cell = steps[(size_t) current];

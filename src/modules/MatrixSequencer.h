@@ -22,6 +22,7 @@ struct SequencerTrackWindow
     std::uint8_t pattern = 0;
     std::uint8_t count = 0; // playable steps
     std::uint8_t steps[4]{};
+    double starts[4]{}; // where each of those steps starts: its index plus its timing offset
 };
 
 // The slot's clock and pitch state; the position (step count and fraction) and the bank index
