@@ -1,5 +1,7 @@
 #include "hosted/grain/GrainCitadelPool.h"
 
+#include "modules/dsp/SignalGuards.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,37 @@ constexpr unsigned allBanks = (1u << numGrainBanks) - 1;
 constexpr std::array<int, 4> commandParameters{ 23, 27, 28, 31 };
 constexpr int timeParameter = 20, modeParameter = 21, holdParameter = 22, bankParameter = 26;
 constexpr double saveArmSeconds = 5.0;
+constexpr int inputGainParameter = 5, outputGainParameter = 10, inputMuteParameter = 24, outputMuteParameter = 25;
+constexpr int randomRateParameter = 29, randomEnableParameter = 30;
+// POSI, SIZE, PITCH, DENS, SHAPE, FDBK, PAN, MIX, SPACE: their knobs; the depths are 11..19.
+constexpr std::array<int, 9> modulatedParameters{ 0, 1, 2, 3, 4, 6, 7, 8, 9 };
+constexpr int pitchModulation = 2;
+
+std::uint32_t xorshift (std::uint32_t s) noexcept
+{
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+}
+
+// A held random value in -5..+5 V from the top 24 bits of the state.
+float heldRandomVolts (std::uint32_t s) noexcept
+{
+    return (float) ((double) (s >> 8) * 10.0 / 16777216.0 - 5.0);
+}
+
+float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
+// Seconds of audio a recording holds at a quality.
+double recordingSeconds (std::int32_t q) noexcept
+{
+    const double bytes = (q & 1) != 0 ? (double) GranularCore::block0Bytes : (double) GranularCore::block1Bytes;
+    return (bytes / (q >= 2 ? 1.0 : 2.0) - 8.0) / (q >= 2 ? 16000.0 : 32000.0);
+}
 
 std::int32_t steppedValue (float value) noexcept
 {
@@ -135,26 +168,143 @@ GrainCitadelResult GrainCitadelPool::process (std::uint32_t moduleId, std::span<
     control.reloadPending = false;
     control.lastBank = bank;
 
+    // A new time or mode (unless a bank brought them) starts the fill over where the recording goes.
+    if (quality != control.lastQuality || mode != control.lastMode)
+    {
+        if (! loaded && (quality != control.lastQuality || mode == 3 || control.lastMode == 3))
+            control.recordedTime = 0.0;
+        control.lastQuality = quality;
+        control.lastMode = mode;
+    }
+
+    const bool hold = parameter (holdParameter) >= 0.5f || inputs.hold >= 1.0f || loaded;
+    const auto out = render (*slot, parameters, inputs, mode, quality, hold, (commands & 1) != 0);
+
     // A save waits for the granular core to run the requested mode and quality; every other
     // command has been carried out.
     control.bankCommands = (std::uint8_t) (commands & 2);
+    if (! hold)
+        control.recordedTime += 1.0 / sampleRate;
 
     auto& status = control.status;
+    status.fill = (float) std::clamp (control.recordedTime / recordingSeconds (quality), 0.0, 1.0);
     status.mode = (std::uint8_t) mode;
     status.quality = (std::uint8_t) quality;
     status.bank = (std::uint8_t) bank;
     status.occupancy = occupancyOf (*slot);
-    status.hold = parameter (holdParameter) >= 0.5f || inputs.hold >= 1.0f || loaded;
+    status.hold = hold;
+    status.inputMute = parameter (inputMuteParameter) >= 0.5f;
+    status.outputMute = parameter (outputMuteParameter) >= 0.5f;
+    status.randomOn = parameter (randomEnableParameter) >= 0.5f;
     status.armed = control.armTimer > 0.0;
     status.failed = control.failed;
     status.rate = (float) sampleRate;
     status.valid = true;
 
     GrainCitadelResult result;
+    result.left = out[0];
+    result.right = out[1];
     result.bankReloaded = loaded;
     result.reloadedMode = loaded ? mode : 0;
     result.reloadedTime = loaded ? quality : 0;
     return result;
+}
+
+float GrainCitadelPool::nextRandomOutput (ControlState& control, bool enabled, float rate) const noexcept
+{
+    control.randomPhase += (double) std::clamp (finiteOrZero (rate), 1.0f, 100.0f) / sampleRate;
+    if (control.randomPhase >= 1.0)
+    {
+        control.randomPhase -= 1.0;
+        control.randomPrevious = control.randomNext;
+        control.randomState = xorshift (control.randomState);
+        control.randomNext = heldRandomVolts (control.randomState);
+    }
+    if (! enabled)
+        return 0.0f;
+    // A smoothstep glide between the held values.
+    const auto f = (float) control.randomPhase;
+    return control.randomPrevious + (control.randomNext - control.randomPrevious) * f * f * (3.0f - 2.0f * f);
+}
+
+std::array<float, 2> GrainCitadelPool::render (Slot& slot, std::span<const float, 32> parameters,
+                                               const GrainCitadelInputs& inputs, std::int32_t mode,
+                                               std::int32_t quality, bool hold, bool trigger) noexcept
+{
+    auto& control = slot.control;
+    auto& status = control.status;
+
+    // Knobs 0..19 and the random rate glide; the rest are switches read as they are.
+    std::array<float, 32> p{};
+    for (size_t i = 0; i < p.size(); ++i)
+        p[i] = finiteOrZero (parameters[i]);
+    for (size_t i = 0; i < p.size(); ++i)
+        if (i < 20 || i == (size_t) randomRateParameter)
+            p[i] = control.smoothers[i].advance (p[i], rampSamples, false);
+
+    const float random = nextRandomOutput (control, p[randomEnableParameter] >= 0.5f, p[randomRateParameter]);
+
+    std::array<float, 9> modulated{};
+    for (size_t k = 0; k < modulated.size(); ++k)
+    {
+        std::uint8_t kind = 0;
+        float source = random;
+        if (inputs.cvPatched[k])
+            kind = 2, source = inputs.cvs[k];
+        else if (inputs.auxPatched)
+            kind = 1, source = inputs.aux;
+        status.sourceKinds[k] = kind;
+
+        const float depth = p[11 + k];
+        const float base = p[(size_t) modulatedParameters[k]];
+        if ((int) k == pitchModulation)
+            modulated[k] = clampFinite (source * depth * 12.0f + inputs.vOct * 12.0f + base, -48.0f, 48.0f);
+        else
+            modulated[k] = clampFinite (source * depth * 0.1f + base, 0.0f, 1.0f);
+    }
+
+    const float inputMute = control.muteSmoothers[0].advance (p[inputMuteParameter] >= 0.5f ? 0.0f : 1.0f,
+                                                              rampSamples, false);
+    const float outputMute = control.muteSmoothers[1].advance (p[outputMuteParameter] >= 0.5f ? 0.0f : 1.0f,
+                                                               rampSamples, false);
+    const float inputGain = inputMute * clampFinite (inputs.inVca * 0.2f + p[inputGainParameter], 0.0f, 2.0f);
+    const float outputGain = clampFinite (inputs.outVca * 0.2f + p[outputGainParameter], 0.0f, 2.0f);
+    const float inL = clampFinite (inputs.left * inputGain, -5.0f, 5.0f);
+    const float inR = clampFinite ((inputs.rightPatched ? inputs.right : inputs.left) * inputGain, -5.0f, 5.0f);
+
+    GranularFieldInputs core;
+    core.left = inL;
+    core.right = inR;
+    core.position = modulated[0];
+    core.size = modulated[1];
+    core.pitch = modulated[2];
+    core.density = modulated[3];
+    core.texture = modulated[4];
+    core.feedback = modulated[5];
+    core.spread = modulated[6];
+    core.dryWet = modulated[7];
+    core.reverb = modulated[8];
+    core.freeze = hold ? 1.0f : 0.0f;
+    core.trigger = trigger ? 10.0f : inputs.trigger;
+    core.mode = mode;
+    core.quality = quality;
+    core.outputGain = outputMute;
+    const auto [wetL, wetR] = slot.memory->processor.process (core);
+
+    const float outL = clampFinite (wetL * outputGain, -10.0f, 10.0f);
+    const float outR = clampFinite (wetR * outputGain, -10.0f, 10.0f);
+
+    status.modulated = modulated;
+    status.randomOutput = random;
+    status.inputGain = inputGain;
+    status.outputGain = outputGain;
+    status.inputLeft = inL;
+    status.inputRight = inR;
+    status.outputLeft = outL;
+    status.outputRight = outR;
+    status.inputPeak = std::max ({ status.inputPeak, std::abs (inL), std::abs (inR) });
+    status.outputPeak = std::max ({ status.outputPeak, std::abs (outL), std::abs (outR) });
+    return { outL, outR };
 }
 
 void GrainCitadelPool::beginBlock()
@@ -209,6 +359,14 @@ void GrainCitadelPool::initialiseSlot (Slot& slot) noexcept
     slot.bankToken = 0;
     slot.control = ControlState{};
     emptyBanks (slot);
+
+    // Each module's own random sequences, seeded from its id.
+    auto& control = slot.control;
+    const std::uint32_t seed = (slot.moduleId * 0x9E3779B9u) ^ 0xA341316Cu;
+    control.randomState = xorshift (seed != 0 ? seed : 1u);
+    control.randomNext = heldRandomVolts (control.randomState);
+    slot.memory->processor.setRandomOverride (true, slot.moduleId ^ 0x73CDA211u);
+    slot.memory->processor.prepare (sampleRate);
 
     GrainCitadelStatus blank;
     blank.moduleId = slot.moduleId;

@@ -7,6 +7,8 @@
 #include "hosted/common/ModuleSlotPool.h"
 #include "hosted/grain/GrainBankSnapshot.h"
 #include "hosted/grain/GrainCitadelStatus.h"
+#include "hosted/granular/GranularFieldProcessor.h"
+#include "modules/dsp/ParameterSmoother.h"
 
 #include <array>
 #include <cstdint>
@@ -99,6 +101,7 @@ private:
         GrainBankSnapshot bankSnapshot;
         GrainCitadelStatusRecord statusRecord;
         std::uint64_t publishCount = 0; // audio thread
+        GranularFieldProcessor processor;
     };
 
     // The part of a slot that a new owner starts from scratch.
@@ -110,6 +113,16 @@ private:
         bool failed = false;
         double armTimer = 0.0;      // seconds in which a BANK change does not recall
         std::int32_t lastBank = -1; // none before the first sample
+        std::int32_t lastQuality = -1;
+        std::int32_t lastMode = 0;
+        std::array<ParameterSmoother, 32> smoothers{};
+        std::array<ParameterSmoother, 2> muteSmoothers{}; // input, output
+        // The random sample-and-hold: an xorshift word gliding from one held value to the next.
+        std::uint32_t randomState = 1;
+        double randomPhase = 0.0;
+        float randomPrevious = 0.0f;
+        float randomNext = 0.0f;
+        double recordedTime = 0.0; // seconds of audio in the recording, for the fill
         GrainCitadelStatus status;
     };
 
@@ -129,6 +142,10 @@ private:
     // A new publish count and all four banks under the slot's owner and token.
     void publishBanks (Slot& slot) noexcept;
     std::uint8_t occupancyOf (const Slot& slot) const noexcept;
+    // The nine modulated values, the gains and the core's one host sample; fills the status.
+    std::array<float, 2> render (Slot& slot, std::span<const float, 32> parameters, const GrainCitadelInputs& inputs,
+                                 std::int32_t mode, std::int32_t quality, bool hold, bool trigger) noexcept;
+    float nextRandomOutput (ControlState& control, bool enabled, float rate) const noexcept;
 
     ModuleSlotPool<Slot, numSlots> slots;
     std::unique_ptr<SlotMemory[]> memory;
