@@ -35,11 +35,6 @@ float heldRandomVolts (std::uint32_t s) noexcept
     return (float) ((double) (s >> 8) * 10.0 / 16777216.0 - 5.0);
 }
 
-float finiteOrZero (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
-
 // Seconds of audio a recording holds at a quality.
 double recordingSeconds (std::int32_t q) noexcept
 {

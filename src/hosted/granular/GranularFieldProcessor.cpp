@@ -13,12 +13,6 @@ namespace vemla::orvek
 {
 namespace
 {
-// A NaN or infinite control counts as 0.
-float finiteOrZero (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
-
 float unitControl (float value, float cv = 0.0f, float cvScale = 0.0f) noexcept
 {
     return clampFinite (finiteOrZero (value) + finiteOrZero (cv) * cvScale, 0.0f, 1.0f);

@@ -7,6 +7,12 @@
 namespace vemla::orvek
 {
 
+// NaN and the infinities become 0; every other value stays.
+inline float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
 // NaN and the infinities become 0 first (so +inf gives 0, not high), then low..high.
 inline float clampFinite (float x, float low, float high) noexcept
 {
