@@ -134,9 +134,10 @@ public:
     // Linked samples without audio are requested again afterwards.
     void applyRackState (RackState state, bool sameDocument, bool keepHostValues);
     // A copy of the source (and, with cables, of its cables) at the given place, as one undo
-    // step; none when refused.
+    // step; none when refused, and then the refusal (when asked for) holds a text for the user.
     std::optional<std::uint32_t> duplicateModule (const ModulePlacement& source, const std::vector<Cable>& cables,
-                                                  std::int32_t column, std::int32_t row, bool withCables);
+                                                  std::int32_t column, std::int32_t row, bool withCables,
+                                                  juce::String* refusal = nullptr);
     bool removeModule (std::uint32_t moduleId);
     bool removeCable (std::uint32_t cableId);
 

@@ -41,6 +41,26 @@ void fitColumnsToPlacements (RackState& rack)
             std::max (columns, (std::int64_t) placement.column + getModuleDescriptor (placement.type).widthHp + 2);
     rack.columns = (std::int32_t) std::min (columns, (std::int64_t) std::numeric_limits<std::int32_t>::max());
 }
+
+// Hands out the next id and moves it on. Ids are never reused: after the last 32-bit id the next
+// id stays on it, which is then in use, so none is left.
+template <typename Records>
+std::optional<std::uint32_t> takeNextId (std::uint32_t& nextId, const Records& inUse)
+{
+    const auto id = nextId;
+    if (id == 0 || std::any_of (inUse.begin(), inUse.end(), [id] (const auto& r) { return r.id == id; }))
+        return std::nullopt;
+    if (id < std::numeric_limits<std::uint32_t>::max())
+        ++nextId;
+    return id;
+}
+
+std::optional<std::uint32_t> refuse (juce::String* refusal, const juce::String& message)
+{
+    if (refusal != nullptr)
+        *refusal = message;
+    return std::nullopt;
+}
 } // namespace
 
 void OrvekProcessor::applyRackState (RackState state, bool sameDocument, bool keepHostValues)
@@ -99,21 +119,28 @@ void OrvekProcessor::requestLinkedSamples()
 
 std::optional<std::uint32_t> OrvekProcessor::duplicateModule (const ModulePlacement& source,
                                                               const std::vector<Cable>& cables, std::int32_t column,
-                                                              std::int32_t row, bool withCables)
+                                                              std::int32_t row, bool withCables, juce::String* refusal)
 {
     auto before = makeUndoSnapshot();
 
-    if (before.placements.size() >= (size_t) maxRackModules || ! isValidModuleType ((int) source.type))
-        return std::nullopt;
+    if (before.placements.size() >= (size_t) maxRackModules)
+        return refuse (refusal, "The rack already holds " + juce::String (maxRackModules) + " modules.");
+    if (! isValidModuleType ((int) source.type))
+        return refuse (refusal, "This module type is unknown.");
     const auto sameType = std::count_if (before.placements.begin(), before.placements.end(),
                                          [&source] (const ModulePlacement& p) { return p.type == source.type; });
     if (sameType >= getMaxInstances (source.type))
-        return std::nullopt;
+        return refuse (refusal, "The rack already holds " + juce::String (getMaxInstances (source.type)) + " "
+                                    + getModuleDescriptor (source.type).displayName + " modules.");
 
     auto next = before;
+    const auto newId = takeNextId (next.nextModuleId, next.placements);
+    if (! newId)
+        return refuse (refusal, "No module id is left in this rack.");
+
     // Parameters, samples and the same shared banks as the source.
     auto copy = source;
-    copy.id = next.nextModuleId++;
+    copy.id = *newId;
     copy.column = std::max (column, 0);
     copy.row = std::clamp (row, 0, std::max (next.rows - 1, 0));
     next.placements.push_back (copy);
@@ -127,8 +154,11 @@ std::optional<std::uint32_t> OrvekProcessor::duplicateModule (const ModulePlacem
             if (cable.source != source.id && cable.target != source.id)
                 continue;
 
+            const auto cableId = takeNextId (next.nextCableId, next.cables);
+            if (! cableId)
+                break;
             auto duplicate = cable;
-            duplicate.id = next.nextCableId++;
+            duplicate.id = *cableId;
             if (duplicate.source == source.id)
                 duplicate.source = copy.id;
             if (duplicate.target == source.id)
@@ -141,7 +171,7 @@ std::optional<std::uint32_t> OrvekProcessor::duplicateModule (const ModulePlacem
 
     // The store may have refused the placement; then nothing happened worth an undo step.
     if (rackStore.copyState().findPlacement (copy.id) == nullptr)
-        return std::nullopt;
+        return refuse (refusal, "The module could not be added to the rack.");
     pushUndoSnapshot (std::move (before));
     return copy.id;
 }

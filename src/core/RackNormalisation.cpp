@@ -116,13 +116,15 @@ void keepCables (RackState& state, std::vector<Cable> candidates)
     }
 }
 
+// The id after the highest in use. Ids are never reused, so once the last 32-bit id is in use the
+// next id stays on it, and adding refuses because that id is taken.
 template <typename Records>
-std::uint32_t highestId (const Records& records)
+std::uint32_t idAfterHighest (const Records& records)
 {
     std::uint32_t highest = 0;
     for (auto& r : records)
         highest = std::max (highest, r.id);
-    return highest;
+    return highest == std::numeric_limits<std::uint32_t>::max() ? highest : highest + 1;
 }
 
 void normaliseRackState (RackState& state)
@@ -135,8 +137,8 @@ void normaliseRackState (RackState& state)
     keepCables (state, std::exchange (state.cables, {}));
     state.normaliseWorkshop();
 
-    state.nextModuleId = std::max (state.nextModuleId, highestId (state.placements) + 1);
-    state.nextCableId = std::max (state.nextCableId, highestId (state.cables) + 1);
+    state.nextModuleId = std::max (state.nextModuleId, idAfterHighest (state.placements));
+    state.nextCableId = std::max (state.nextCableId, idAfterHighest (state.cables));
 }
 } // namespace
 

@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -207,6 +209,67 @@ TEST (RackActions, ACableFromTheSourceToItselfLoopsOnTheCopy)
     // The lfo's cable into the vcf's cutoff is copied from the copy.
     EXPECT_EQ (after.cables[after.cables.size() - 2].source, *id);
     EXPECT_EQ (after.cables[after.cables.size() - 2].target, 3u);
+}
+
+// Ids are never reused: the last 32-bit id is handed out once, then adding refuses with a message
+// and pushes no undo step (a wrapped id used to land on 0 and then on an id already in use).
+TEST (RackActions, DuplicatingRefusesWhenNoModuleIdIsLeft)
+{
+    constexpr auto lastId = std::numeric_limits<std::uint32_t>::max();
+    struct Case
+    {
+        const char* name;
+        std::function<void (RackState&)> prepare;
+        bool firstAccepted; // the first of two duplicates gets the last id
+    };
+    const Case cases[] = {
+        { "the next id is the last one", [] (RackState& r) { r.nextModuleId = lastId; }, true },
+        { "a module holds the last id",
+          [] (RackState& r) { addDefaultPatchModule (r, lastId, ModuleType::lfo, 60, 1); }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorRig rig;
+        auto& p = *rig.processor;
+        auto rack = defaultPatch();
+        c.prepare (rack);
+        rig.install (rack);
+        const auto source = *p.rackStore.copyState().findPlacement (7);
+
+        juce::String refusal;
+        const auto first = p.duplicateModule (source, {}, 80, 0, false, &refusal);
+        EXPECT_EQ (first, c.firstAccepted ? std::optional<std::uint32_t> (lastId) : std::nullopt);
+        const auto before = p.rackStore.copyState();
+        const auto undoSteps = p.undoEntries().size();
+        EXPECT_EQ (undoSteps, c.firstAccepted ? 1u : 0u);
+
+        refusal = {};
+        EXPECT_FALSE (p.duplicateModule (source, {}, 90, 0, false, &refusal).has_value());
+        EXPECT_EQ (refusal, "No module id is left in this rack.");
+        const auto after = p.rackStore.copyState();
+        EXPECT_EQ (after.placements.size(), before.placements.size());
+        EXPECT_EQ (after.nextModuleId, lastId);
+        EXPECT_EQ (p.undoEntries().size(), undoSteps);
+    }
+}
+
+TEST (RackActions, DuplicatingWithCablesStopsCopyingThemWhenNoCableIdIsLeft)
+{
+    constexpr auto lastId = std::numeric_limits<std::uint32_t>::max();
+    ProcessorRig rig;
+    auto& p = *rig.processor;
+    auto rack = defaultPatch();
+    rack.cables.back().id = lastId;
+    rig.install (rack);
+    const auto before = p.rackStore.copyState();
+    EXPECT_EQ (before.nextCableId, lastId);
+
+    const auto id = p.duplicateModule (*before.findPlacement (3), before.cables, 70, 1, true);
+    ASSERT_TRUE (id.has_value());
+    const auto after = p.rackStore.copyState();
+    EXPECT_EQ (after.cables.size(), before.cables.size());
+    EXPECT_EQ (after.nextCableId, lastId);
 }
 
 TEST (RackActions, RemovingAModuleUnbindsItsHostControlsAndDropsItsCablesAndWorkshopUse)

@@ -294,6 +294,19 @@ TEST (RackNormalisation, NextIdsPassEveryIdInUse)
     }
 }
 
+// The last 32-bit id in use leaves the next id on it (taken), instead of wrapping to 0 or below.
+TEST (RackNormalisation, NextIdsStayOnTheLastIdOnceItIsInUse)
+{
+    constexpr auto lastId = std::numeric_limits<std::uint32_t>::max();
+    auto rack = rackOf ({ { 3, ModuleType::vco }, { lastId, ModuleType::vcf } });
+    rack.cables = { { lastId, 3, 0, lastId, 0, 0 } };
+    rack.nextModuleId = 5;
+    rack.nextCableId = 5;
+    const auto result = installed (std::move (rack));
+    EXPECT_EQ (result.nextModuleId, lastId);
+    EXPECT_EQ (result.nextCableId, lastId);
+}
+
 TEST (RackNormalisation, SampleReferencesAreSanitised)
 {
     auto rack = rackOf ({ { 1, ModuleType::clipCell } });
