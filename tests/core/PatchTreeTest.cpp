@@ -542,6 +542,12 @@ TEST (PatchTreeReader, BrokenUtf8InTextsIsReplaced)
         { "cut \xe2\x82", "cut " + replacement + replacement },
         { "\xff\xfe/\xc0\x80", replacement + replacement + "/" + replacement + replacement },
         { "\xf0\x9f\x8e\xb9 ok", juce::String::fromUTF8 ("\xf0\x9f\x8e\xb9 ok") },
+        // An encoded surrogate (U+D800), an overlong "/" and a code point past U+10FFFF, each
+        // followed by its nearest valid neighbour (U+D7FF, U+0800, U+10FFFF), which stays.
+        { "a\xed\xa0\x80\xed\x9f\xbf", "a" + replacement + replacement + replacement + juce::String::fromUTF8 ("\xed\x9f\xbf") },
+        { "\xe0\x80\xaf\xe0\xa0\x80", replacement + replacement + replacement + juce::String::fromUTF8 ("\xe0\xa0\x80") },
+        { "\xf4\x90\x80\x80\xf4\x8f\xbf\xbf",
+          replacement + replacement + replacement + replacement + juce::String::fromUTF8 ("\xf4\x8f\xbf\xbf") },
     };
     for (auto& c : cases)
     {
