@@ -449,8 +449,8 @@ TEST (EngineReadoutFamilies, TornReadsAndReusedSlotsGiveTheirDefaults)
     const auto ladder = rig.add (ModuleType::ladderOrvek);
     const auto harmonic = rig.add (ModuleType::harmonicBasin);
     rig.renderSamples (1);
-    const int ladderSlot = rig.slotOf (ladder);
-    const int harmonicSlot = rig.slotOf (harmonic);
+    const auto ladderSlot = rig.slotIndex (ladder);
+    const auto harmonicSlot = rig.slotIndex (harmonic);
 
     // A writer between its two counter increments: every attempt fails.
     auto& record = engine.readouts.ladderFilter[ladderSlot];

@@ -115,6 +115,7 @@ TEST (ClocksAndDividersClockwork, PulseModePassesTheClockOnMultiplesOfTheDivisio
 TEST (ClocksAndDividersClockwork, MeasuresTheTempoFromStartThenSmoothsIt)
 {
     ClockworkRig r (false);
+    r.rig.apply(); // the module takes its engine slot; before any edge its reading is 0 BPM
     EXPECT_EQ (readoutOf (r.rig, r.module), 0.0f);
     // The first edge comes 24,000 samples after the start: 120 BPM at once.
     r.tape.run (24000);

@@ -634,7 +634,7 @@ TEST (HostedHandOverRig, EffectsReadOutTheirMainParameter)
     Rig rig;
     const auto loom = rig.add (ModuleType::particleLoom);
     rig.apply();
-    rig.engine().readouts.readouts[rig.slotOf (loom)].store (-4.0f);
+    rig.engine().readouts.readouts[rig.slotIndex (loom)].store (-4.0f);
     rig.renderSamples (2);
     EXPECT_EQ (readoutOf (rig, loom), -4.0f);
 }

@@ -87,7 +87,7 @@ TEST (LadderDiodeTwinFilters, MonoAudioWithAFourChannelCutoffGivesFourIndependen
         const auto& low = outputs[0];
         for (int n = 1; n < 4; ++n)
             EXPECT_NE (out.voltages (low, n).back(), out.voltages (low, n - 1).back()) << n;
-        EXPECT_EQ (rig.engine().readouts.readouts[rig.slotOf (filter)].load(), 100.0f); // channel 0's cutoff
+        EXPECT_EQ (rig.engine().readouts.readouts[rig.slotIndex (filter)].load(), 100.0f); // channel 0's cutoff
     }
 }
 

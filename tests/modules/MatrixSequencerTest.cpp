@@ -101,7 +101,7 @@ public:
     std::uint32_t inlet = 0;
     std::uint32_t sequencer = 0;
 
-    int slotIndex() { return rig.slotOf (sequencer); }
+    size_t slotIndex() { return rig.slotIndex (sequencer); }
     ModuleSlot& slot() { return rig.slot (sequencer); }
 
     // The engine's own copy of the bank, written between blocks as the bank intake does.

@@ -285,7 +285,7 @@ TEST (VoltageCarouselAndHarmonyGridCarousel, ResetAtOnceOrOnTheNextClock)
         r.run (20);
         r.source.set (1, 0.0f);
         r.run (30);
-        EXPECT_EQ (r.rig.engine().readouts.resetPending[r.rig.slotOf (r.module)].load(), nextClock ? 1 : 0);
+        EXPECT_EQ (r.rig.engine().readouts.resetPending[r.rig.slotIndex (r.module)].load(), nextClock ? 1 : 0);
         EXPECT_EQ (r.snapshot().resetPending, nextClock ? 1 : 0);
         if (nextClock)
         {

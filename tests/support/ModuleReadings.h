@@ -1,5 +1,6 @@
 #pragma once
-// What a module's panel would read from the engine: its readout word.
+// What a module's panel would read from the engine: its readout word. A module without an engine
+// slot has none, and reading it fails the test.
 
 #include "support/Rig.h"
 
@@ -8,7 +9,7 @@ namespace vemla::orvek::testing
 
 inline float readoutOf (Rig& rig, std::uint32_t moduleId)
 {
-    return rig.engine().readouts.readouts[rig.slotOf (moduleId)].load (std::memory_order_relaxed);
+    return rig.engine().readouts.readouts[rig.slotIndex (moduleId)].load (std::memory_order_relaxed);
 }
 
 } // namespace vemla::orvek::testing

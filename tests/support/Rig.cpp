@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace vemla::orvek::testing
 {
@@ -77,12 +78,17 @@ int Rig::slotOf (std::uint32_t moduleId) const
     return rack->findModuleSlot (moduleId);
 }
 
-ModuleSlot& Rig::slot (std::uint32_t moduleId)
+size_t Rig::slotIndex (std::uint32_t moduleId) const
 {
     const int index = slotOf (moduleId);
     if (index < 0)
-        throw std::runtime_error ("no engine slot holds the module");
-    return rack->slots[(size_t) index];
+        throw std::runtime_error ("no engine slot holds module " + std::to_string (moduleId));
+    return (size_t) index;
+}
+
+ModuleSlot& Rig::slot (std::uint32_t moduleId)
+{
+    return rack->slots[slotIndex (moduleId)];
 }
 
 void Rig::midi (std::int64_t samplePosition, const RackMidiEvent& event)

@@ -51,6 +51,8 @@ public:
 
     // The engine slot that holds a module, -1 when none (after apply()).
     int slotOf (std::uint32_t moduleId) const;
+    // The same for reading the slot's records: a module without a slot throws, failing the test.
+    size_t slotIndex (std::uint32_t moduleId) const;
     ModuleSlot& slot (std::uint32_t moduleId);
 
     // MIDI at an absolute sample position of the rendering.
