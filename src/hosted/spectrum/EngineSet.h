@@ -9,6 +9,8 @@
 #include "hosted/spectrum/MacroEngine.h"
 #include "hosted/spectrum/engines/EnsembleEngines.h"
 #include "hosted/spectrum/engines/FmEngines.h"
+#include "hosted/spectrum/engines/FormantNoiseEngines.h"
+#include "hosted/spectrum/engines/HarmonicEngines.h"
 #include "hosted/spectrum/engines/PhaseShapingEngines.h"
 #include "hosted/spectrum/engines/SilentEngine.h"
 #include "hosted/spectrum/engines/VirtualAnalogEngines.h"
@@ -48,6 +50,12 @@ private:
     WaveShaperEngine waveShaper;
     FmEngine fmContinuousPair{ FmVariant::continuousPair };
     FormantGrainEngine grain;
+    AdditiveEngine additive;
+    WavetableEngine wavetable;
+    ChordEngine chord;
+    SpeechEngine speech;
+    SwarmEngine swarm;
+    NoiseEngine noise;
     SilentEngine silent;
 
     std::array<Engine*, engineCount> slots{};

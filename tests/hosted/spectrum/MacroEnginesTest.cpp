@@ -17,7 +17,7 @@ using namespace vemla::orvek::testing;
 namespace
 {
 // Engines with a sound of their own so far (slots 0..builtEngines-1).
-constexpr int builtEngines = 12;
+constexpr int builtEngines = 18;
 constexpr double rate = 48000.0;
 constexpr int frames = 48000;
 constexpr float level = 0.8f;
@@ -194,10 +194,11 @@ TEST (MacroEngines, AuxIsNotACopyOfMain)
 TEST (MacroEngines, HighNotesStayBandLimited)
 {
     // At note 96 (2.1 kHz) a periodic engine's energy lies on its harmonics; aliases land between
-    // them. STRINGS (detuned on purpose) and CHIP (arpeggios with stepped volume) are not periodic.
+    // them. STRINGS and SWARM (detuned on purpose) and CHIP (arpeggios with stepped volume) are not
+    // periodic.
     for (int e = 0; e < builtEngines; ++e)
     {
-        if (! isPitched (e) || e == 6 || e == 7)
+        if (! isPitched (e) || e == 6 || e == 7 || e == 16)
             continue;
         const auto out = render (e, 96.0f);
         EXPECT_LT (inharmonicDb (out.main, rate, noteHz (96.0), 4800), -20.0) << labels[e];

@@ -40,6 +40,8 @@ float brightnessCoefficient (const EngineBlock& block) noexcept
     const float pitch = std::clamp (block.frequency.end, minFrequency, maxOscillatorFrequency);
     return onePoleCoefficient (std::min (pitch * std::exp2 (1.0f + 6.0f * block.timbre.end), 0.3f));
 }
+constexpr std::array<float, SwarmEngine::voices> swarmRatio{ 1, 1, 1, 1, 2, 2, 4, 4 };
+constexpr std::array<float, SwarmEngine::voices> swarmSpread{ -1.0f, 1.0f, -0.45f, 0.45f, -0.8f, 0.8f, -0.3f, 0.3f };
 } // namespace
 
 void StringEnsembleEngine::reset() noexcept
@@ -160,6 +162,63 @@ void ChipEngine::render (const EngineBlock& block, float* main, float* aux) noex
             noiseValue = next;
         }
         aux[i] = noiseBlep.push (noiseValue * volume * 0.5f);
+    }
+}
+
+void SwarmEngine::reset() noexcept
+{
+    for (int v = 0; v < voices; ++v)
+    {
+        saws[v].phase = wrap01 (0.61f * (float) v);
+        drift[v] = driftTarget[v] = 0.0f;
+    }
+    for (int v = 0; v < subVoices; ++v)
+        subs[v].phase = wrap01 (0.23f * (float) v);
+    blep.reset();
+    subBlep.reset();
+}
+
+void SwarmEngine::render (const EngineBlock& block, float* main, float* aux) noexcept
+{
+    const int n = block.frames;
+    const float spreadCents = 30.0f * block.harmonics.end * block.harmonics.end;
+    const float driftCents = 24.0f * block.morph.end * block.morph.end;
+    const float density = 1.0f + 7.0f * block.timbre.end; // saws sounding, the last one partly
+
+    float ratios[voices], weights[voices];
+    float power = 0.0f;
+    for (int v = 0; v < voices; ++v)
+    {
+        // Each saw heads for a new random detune about every quarter second, smoothed.
+        if (nextRandomFloat() < (float) n / 12000.0f)
+            driftTarget[v] = 2.0f * nextRandomFloat() - 1.0f;
+        drift[v] += 0.02f * (driftTarget[v] - drift[v]);
+        const float cents = spreadCents * swarmSpread[(size_t) v] + driftCents * drift[v];
+        ratios[v] = swarmRatio[(size_t) v] * std::exp2 (cents / 1200.0f);
+        weights[v] = std::clamp (density - (float) v, 0.0f, 1.0f) / swarmRatio[(size_t) v];
+        power += weights[v] * weights[v];
+    }
+    const float gain = 0.3f / std::sqrt (power);
+    const float subGain = 0.3f / std::sqrt ((float) subVoices);
+
+    const auto f = clampRamp (block.frequency, minFrequency, maxOscillatorFrequency);
+    float dt = f.start;
+    const float df = f.increment (n);
+    for (int i = 0; i < n; ++i)
+    {
+        dt += df;
+        float naive = 0.0f;
+        for (int v = 0; v < voices; ++v)
+        {
+            const float voiceDt = dt * ratios[v];
+            const float fade = std::clamp ((maxOscillatorFrequency - voiceDt) * 20.0f, 0.0f, 1.0f);
+            naive += saws[v].frame (std::min (voiceDt, maxOscillatorFrequency), 0.0f, 0.5f, weights[v] * fade * gain, blep);
+        }
+        main[i] = blep.push (naive);
+        float subNaive = 0.0f;
+        for (int v = 0; v < subVoices; ++v)
+            subNaive += subs[v].frame (0.5f * dt * ratios[v], 0.0f, 0.5f, subGain, subBlep);
+        aux[i] = subBlep.push (subNaive);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Engines built from several band-limited oscillators: STRINGS (an ensemble of detuned saws with
-// a slow chorus drift) and CHIP (pulse arpeggios with stepped volume and a noise channel).
+// a slow chorus drift), CHIP (pulse arpeggios with stepped volume and a noise channel) and SWARM
+// (detuned saws that wander at random).
 
 #include "hosted/spectrum/MacroEngine.h"
 #include "hosted/spectrum/MacroOscillators.h"
@@ -42,6 +43,25 @@ private:
     int step = 0;
     float noisePhase = 0.0f;
     float noiseValue = 0.0f;
+};
+
+// HARMONICS the detune spread, TIMBRE the density (from one saw to eight, the later ones an octave
+// and two octaves up), MORPH the random drift of each saw's pitch; AUX a sub-swarm of three saws an
+// octave down.
+class SwarmEngine final : public Engine
+{
+public:
+    static constexpr int voices = 8;
+    static constexpr int subVoices = 3;
+
+    void reset() noexcept override;
+    void render (const EngineBlock& block, float* main, float* aux) noexcept override;
+
+private:
+    SawPulseOscillator saws[voices], subs[subVoices];
+    DelayedBlep blep, subBlep;
+    float drift[voices] = {};       // each saw's wander, -1..1
+    float driftTarget[voices] = {}; // where it is heading, drawn anew now and then
 };
 
 } // namespace vemla::orvek::macro
