@@ -8,7 +8,7 @@ EngineSet::EngineSet() noexcept
     slots = {
         &vaFilter, &phaseDistortion, &fmIntegerPair,    &fmBellStack, &fmFallingBass, &terrain, &strings, &chip,
         &va,       &waveShaper,      &fmContinuousPair, &grain,       &additive,      &wavetable, &chord,  &speech,
-        &swarm,    &noise,           &silent,           &silent,      &silent,        &silent,  &silent,  &silent
+        &swarm,    &noise,           &particle,         &string,      &modal,         &kick,    &snare,   &hiHat
     };
     // Slots 18..23 (PARTICLE .. HI-HAT) are the percussive ones.
     for (int slot = 18; slot < engineCount; ++slot)

@@ -7,12 +7,13 @@
 // to arenaBytes. Engines live inside the voice; only their large buffers come from the arena.
 
 #include "hosted/spectrum/MacroEngine.h"
+#include "hosted/spectrum/engines/DrumEngines.h"
 #include "hosted/spectrum/engines/EnsembleEngines.h"
 #include "hosted/spectrum/engines/FmEngines.h"
 #include "hosted/spectrum/engines/FormantNoiseEngines.h"
 #include "hosted/spectrum/engines/HarmonicEngines.h"
 #include "hosted/spectrum/engines/PhaseShapingEngines.h"
-#include "hosted/spectrum/engines/SilentEngine.h"
+#include "hosted/spectrum/engines/ResonatorEngines.h"
 #include "hosted/spectrum/engines/VirtualAnalogEngines.h"
 
 #include <array>
@@ -24,7 +25,7 @@ class EngineSet
 {
 public:
     // The arena bytes all engines of one voice take at init, alignment included.
-    static constexpr std::size_t arenaBytes = 0;
+    static constexpr std::size_t arenaBytes = PluckedStringEngine::delayLength * sizeof (float);
     static_assert (arenaBytes <= voiceArenaBytes, "the engines of one voice must fit in its arena");
 
     EngineSet() noexcept;
@@ -56,7 +57,12 @@ private:
     SpeechEngine speech;
     SwarmEngine swarm;
     NoiseEngine noise;
-    SilentEngine silent;
+    ParticleEngine particle;
+    PluckedStringEngine string;
+    ModalEngine modal;
+    KickEngine kick;
+    SnareEngine snare;
+    HiHatEngine hiHat;
 
     std::array<Engine*, engineCount> slots{};
     std::array<EngineTraits, engineCount> slotTraits{};

@@ -35,6 +35,7 @@ struct EngineBlock
     Ramp timbre;         // 0..1
     Ramp morph;          // 0..1
     float decay = 0.5f;  // 0..1, for engines with an envelope of their own
+    float colour = 0.5f; // 0..1, the tone of the percussive engines (the shell's gate shapes the others)
     bool strike = false; // a trigger edge (percussive engines: also a note change, and the first block)
     bool triggerPatched = false;
 };

@@ -118,4 +118,59 @@ inline float onePoleCoefficient (float cyclesPerFrame) noexcept
     return 1.0f - std::exp (-6.2831853f * cyclesPerFrame);
 }
 
+// The gain per frame of a level that falls by 60 dB in the given number of frames.
+inline float ringDownPerFrame (float frames) noexcept
+{
+    return std::exp (-6.9077553f / std::max (frames, 1.0f));
+}
+
+// How the percussive engines scale their ring times by the decay control: x1/4 at 0, x4 at 1.
+inline float decayTimeScale (float decay) noexcept
+{
+    return std::exp2 ((decay - 0.5f) * 4.0f);
+}
+
+// A mode of a struck resonator: a sine that rings down, by rotating a complex state, so a strike
+// at any moment adds to the ring without a step.
+struct DecayingSine
+{
+    float re = 0.0f, im = 0.0f;
+    float cr = 1.0f, ci = 0.0f; // the rotation per frame, times the ring-down gain
+
+    void tune (float cyclesPerFrame, float gainPerFrame) noexcept
+    {
+        cr = gainPerFrame * cosine (cyclesPerFrame);
+        ci = gainPerFrame * sine (cyclesPerFrame);
+    }
+
+    void strike (float amplitude) noexcept { re += amplitude; }
+
+    float next() noexcept
+    {
+        const float r = cr * re - ci * im;
+        im = ci * re + cr * im;
+        re = r;
+        return im;
+    }
+};
+
+// The percussive engines' colour: 0 leaves the sound open, 0.5 low-passes it (two poles) at about
+// 5 kHz, 1 at about 170 Hz.
+struct ColourLowPass
+{
+    float y1 = 0.0f, y2 = 0.0f;
+    float a = 1.0f;
+
+    void setColour (float colour) noexcept
+    {
+        a = colour < 0.001f ? 1.0f : onePoleCoefficient (0.45f * std::exp2 (-7.0f * colour * colour));
+    }
+
+    float process (float x) noexcept
+    {
+        y1 += a * (x - y1);
+        return y2 += a * (y1 - y2);
+    }
+};
+
 } // namespace vemla::orvek::macro

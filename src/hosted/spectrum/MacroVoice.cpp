@@ -166,6 +166,7 @@ void MacroVoice::render (const MacroPatch& patch, const MacroModulations& modula
         block.timbre = { last.timbre, target.timbre };
         block.morph = { last.morph, target.morph };
         block.decay = patch.decay;
+        block.colour = patch.colour;
         block.strike = strike;
         block.triggerPatched = modulations.triggerPatched;
         renderChunk (block, { last.level, target.level }, patch, modulations, frames + done);

@@ -17,7 +17,7 @@ using namespace vemla::orvek::testing;
 namespace
 {
 // Engines with a sound of their own so far (slots 0..builtEngines-1).
-constexpr int builtEngines = 18;
+constexpr int builtEngines = 24;
 constexpr double rate = 48000.0;
 constexpr int frames = 48000;
 constexpr float level = 0.8f;
@@ -37,29 +37,35 @@ struct Render
     std::vector<float> main, aux;
 };
 
-// One engine, 1 s mono: macros 0.5 unless changed, decay and colour 0.5, level 0.8; the percussive
-// engines get 5 ms gates of 10 V at 4 Hz, the others no trigger.
-Render render (int engine, float note, int macro = -1, float value = 0.5f)
+// 1 s mono from the given inputs; gates: 5 ms of 10 V at 4 Hz into TRIG.
+Render renderFrom (SpectrumVoiceInputs in, bool gates)
 {
     auto pool = std::make_unique<SpectrumVoicePool>();
     pool->addModule (1);
-    SpectrumVoiceInputs in;
-    in.engine = (float) engine;
-    in.note = note;
-    in.level = level;
-    in.triggerPatched = isPercussive (engine);
-    float* macros[] = { &in.harmonics, &in.timbre, &in.morph };
-    if (macro >= 0)
-        *macros[macro] = value;
+    in.triggerPatched = gates;
     Render r;
     for (int i = 0; i < frames; ++i)
     {
-        in.trigger = in.triggerPatched && i % 12000 < 240 ? 1.0f : 0.0f;
+        in.trigger = gates && i % 12000 < 240 ? 1.0f : 0.0f;
         const auto pair = pool->processVoice (1, 0, in);
         r.main.push_back (pair[0]);
         r.aux.push_back (pair[1]);
     }
     return r;
+}
+
+// One engine, 1 s mono: macros 0.5 unless changed, decay and colour 0.5, level 0.8; the percussive
+// engines get the gates, the others no trigger.
+Render render (int engine, float note, int macro = -1, float value = 0.5f)
+{
+    SpectrumVoiceInputs in;
+    in.engine = (float) engine;
+    in.note = note;
+    in.level = level;
+    float* macros[] = { &in.harmonics, &in.timbre, &in.morph };
+    if (macro >= 0)
+        *macros[macro] = value;
+    return renderFrom (in, isPercussive (engine));
 }
 
 struct Measures
@@ -195,12 +201,77 @@ TEST (MacroEngines, HighNotesStayBandLimited)
 {
     // At note 96 (2.1 kHz) a periodic engine's energy lies on its harmonics; aliases land between
     // them. STRINGS and SWARM (detuned on purpose) and CHIP (arpeggios with stepped volume) are not
-    // periodic.
+    // periodic; the strikes of STRING and MODAL spread a transient between the harmonics.
     for (int e = 0; e < builtEngines; ++e)
     {
-        if (! isPitched (e) || e == 6 || e == 7 || e == 16)
+        if (! isPitched (e) || e == 6 || e == 7 || e == 16 || e == 19 || e == 20)
             continue;
         const auto out = render (e, 96.0f);
         EXPECT_LT (inharmonicDb (out.main, rate, noteHz (96.0), 4800), -20.0) << labels[e];
+    }
+}
+
+namespace
+{
+// The RMS of frames begin..end of each 12,000-frame gate period.
+double periodRms (const std::vector<float>& x, int begin, int end)
+{
+    std::vector<float> part;
+    for (int start = 0; start + end <= (int) x.size(); start += 12000)
+        part.insert (part.end(), x.begin() + start + begin, x.begin() + start + end);
+    return rms (part);
+}
+
+// The RMS of the first difference over the RMS: it grows with the share of high frequencies.
+double brightness (const std::vector<float>& x)
+{
+    std::vector<float> difference (x.size() - 1);
+    for (size_t i = 1; i < x.size(); ++i)
+        difference[i - 1] = x[i] - x[i - 1];
+    return rms (difference) / std::max (rms (x), 1.0e-9);
+}
+} // namespace
+
+TEST (MacroEngines, PercussiveEnginesFollowDecayAndColour)
+{
+    for (int e = 18; e < 24; ++e)
+    {
+        SpectrumVoiceInputs in;
+        in.engine = (float) e;
+        auto shortDecay = in, longDecay = in, dark = in, bright = in;
+        shortDecay.decay = 0.2f;
+        longDecay.decay = 0.8f;
+        bright.colour = 0.1f;
+        dark.colour = 0.9f;
+        // The tail: the second half of each quarter second after a strike.
+        EXPECT_GT (periodRms (renderFrom (longDecay, true).main, 6000, 12000),
+                   1.25 * periodRms (renderFrom (shortDecay, true).main, 6000, 12000))
+            << labels[e];
+        EXPECT_LT (brightness (renderFrom (dark, true).main), 0.8 * brightness (renderFrom (bright, true).main))
+            << labels[e];
+    }
+}
+
+TEST (MacroEngines, PercussiveEnginesWithoutTriggerStrikeAtStartAndOnNoteChanges)
+{
+    for (int e = 18; e < 24; ++e)
+    {
+        auto pool = std::make_unique<SpectrumVoicePool>();
+        pool->addModule (1);
+        SpectrumVoiceInputs in;
+        in.engine = (float) e;
+        std::vector<float> out;
+        for (int i = 0; i < frames; ++i)
+        {
+            in.note = i < 24000 ? 60.0f : 64.0f;
+            out.push_back (pool->processVoice (1, 0, in)[0]);
+        }
+        const auto windowRms = [&] (int begin)
+        { return rms (std::vector<float> (out.begin() + begin, out.begin() + begin + 4800)); };
+        EXPECT_GT (windowRms (0), 0.05) << labels[e];
+        if (e == 18)
+            EXPECT_GT (windowRms (24000), 0.05) << labels[e] << " runs on";
+        else
+            EXPECT_GT (windowRms (24000), 1.5 * windowRms (19200)) << labels[e] << " strikes again";
     }
 }

@@ -18,7 +18,7 @@ using namespace vemla::orvek::testing;
 
 namespace
 {
-constexpr int builtEngines = 18;
+constexpr int builtEngines = 24;
 
 std::vector<float> pull (SpectrumVoicePool& pool, SpectrumVoiceInputs& in, int samples, int channel = 0)
 {
