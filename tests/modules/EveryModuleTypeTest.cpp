@@ -5,6 +5,7 @@
 // keeps 1..16 channels, and no block allocates or blocks. A module issue adds its types to
 // builtModuleTypes.
 
+#include "hosted/common/SharedRandom.h"
 #include "support/AllocationGuard.h"
 #include "support/ModuleReadings.h"
 #include "support/Rig.h"
@@ -380,10 +381,15 @@ const RecordedRender recordedRenders[] = {
     { ModuleType::kineticSkin, 0x2943aa2818408cd3ull },
     { ModuleType::alloySwarm, 0x936e1ecd54a384bfull },
     { ModuleType::tidalFunction, 0x4090765b41e3129full },
+    { ModuleType::spectrumVoice, 0x430d83ed3735be31ull },
 };
 
 std::uint64_t hashOfRandomRender (ModuleType type)
 {
+    // The hosted modules' shared generator gets a word of its own, so earlier tests' draws do not
+    // change the samples.
+    std::uint32_t sharedWord = 0x21u;
+    ScopedRandomOverride sharedRandom (sharedWord);
     std::mt19937 random (777u + (unsigned) type);
     RandomlyDrivenModule driven (type, random);
     auto& rig = driven.rig;
