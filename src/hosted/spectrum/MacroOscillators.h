@@ -1,6 +1,9 @@
 #pragma once
 // Small building blocks the macro-voice engines share: a sine read from a constant table, phase
-// wrapping, and band-limiting of steps and kinks that fall between frames.
+// wrapping, band-limiting of steps and kinks that fall between frames, white noise, and the
+// ring-downs, modes and colour filter of the struck engines.
+
+#include "hosted/common/SharedRandom.h"
 
 #include <algorithm>
 #include <array>
@@ -111,6 +114,12 @@ struct SawPulseOscillator
         return value (phase, blend, width) * gain;
     }
 };
+
+// Uniform white noise in -1..1 from the hosted modules' shared generator.
+inline float whiteNoise() noexcept
+{
+    return 2.0f * nextRandomFloat() - 1.0f;
+}
 
 // One-pole low-pass y += a (x - y); a = 1 - exp(-2 pi fc) for fc in cycles per frame.
 inline float onePoleCoefficient (float cyclesPerFrame) noexcept

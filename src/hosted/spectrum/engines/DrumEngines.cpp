@@ -1,7 +1,6 @@
 #include "hosted/spectrum/engines/DrumEngines.h"
 
 #include "hosted/common/HostedMath.h"
-#include "hosted/common/SharedRandom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +11,6 @@ namespace
 {
 constexpr float minFrequency = 1.0e-7f;
 constexpr float sampleTime = 1.0f / frameRate;
-
-float whiteNoise() noexcept
-{
-    return 2.0f * nextRandomFloat() - 1.0f;
-}
 
 // A drum's ring time: MORPH from short to long, scaled by DECAY.
 float ringSeconds (const EngineBlock& block, float shortest, float longest) noexcept

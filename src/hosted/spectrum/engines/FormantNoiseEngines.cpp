@@ -1,7 +1,6 @@
 #include "hosted/spectrum/engines/FormantNoiseEngines.h"
 
 #include "hosted/common/HostedMath.h"
-#include "hosted/common/SharedRandom.h"
 
 #include <algorithm>
 #include <array>
@@ -15,11 +14,6 @@ constexpr float minFrequency = 1.0e-7f;
 constexpr float maxOscillatorFrequency = 0.25f;
 constexpr float sampleTime = 1.0f / frameRate;
 constexpr float maxCutoffHz = 0.45f * frameRate;
-
-float whiteNoise() noexcept
-{
-    return 2.0f * nextRandomFloat() - 1.0f;
-}
 
 // The first three formants (Hz) of a e i o u.
 constexpr std::array<std::array<float, SpeechEngine::formants>, 5> vowels{ {

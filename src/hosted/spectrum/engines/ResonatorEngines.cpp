@@ -15,11 +15,6 @@ constexpr float minFrequency = 1.0e-7f;
 constexpr float sampleTime = 1.0f / frameRate;
 constexpr float twoPi = 6.2831853f;
 
-float whiteNoise() noexcept
-{
-    return 2.0f * nextRandomFloat() - 1.0f;
-}
-
 // Phase delay (frames) at w radians per frame of the one-pole low-pass y += a (x - y).
 float lowPassDelay (float a, float w) noexcept
 {
