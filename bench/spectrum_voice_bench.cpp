@@ -29,7 +29,8 @@ void macroVoiceRender (benchmark::State& state)
     state.SetLabel ("per 12-frame render");
 }
 
-// Every host sample pulls all 32 voices; the counter is the share of one core at 48 kHz.
+// Every host sample pulls all 32 voices; the counter is the share of one core at 48 kHz. The
+// argument is the engine of every voice, or -1 for the 24 engines spread over the voices.
 void fullPool (benchmark::State& state)
 {
     auto pool = std::make_unique<SpectrumVoicePool>();
@@ -38,7 +39,7 @@ void fullPool (benchmark::State& state)
         pool->addModule (id);
     for (int v = 0; v < 32; ++v)
     {
-        inputs[(size_t) v].engine = (float) (v % 12);
+        inputs[(size_t) v].engine = state.range (0) < 0 ? (float) (v % 24) : (float) state.range (0);
         inputs[(size_t) v].note = 48.0f + (float) v;
     }
     std::int64_t samples = 0;
@@ -55,4 +56,4 @@ void fullPool (benchmark::State& state)
 } // namespace
 
 BENCHMARK (macroVoiceRender)->DenseRange (0, 23);
-BENCHMARK (fullPool);
+BENCHMARK (fullPool)->Arg (-1)->DenseRange (0, 23);
