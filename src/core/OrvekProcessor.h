@@ -17,6 +17,8 @@
 #include "engine/MidiTypes.h"
 #include "engine/RackEngine.h"
 #include "engine/SampleSlotView.h"
+#include "workshop/Inspire.h"
+#include "workshop/LabVariation.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -160,6 +162,18 @@ public:
     // guide reach the live rack only while it still has the basis's modules and cables; before
     // is pushed as the undo step when they do.
     AssistantResult commitAutoPatchResult (RackState before, const RackState& basis, AssistantResult result);
+    // The editor's Inspire command: goal "Any", complexity 1. An accepted rack is a new document.
+    AssistantResult applyInspirePatch (std::uint8_t mode, std::uint64_t seed);
+    // The workshop's NEW PATCH with its own goal, complexity and mode.
+    AssistantResult applyInspireLab (const InspireOptions& options, std::uint64_t seed);
+    // A variation keeps the document: engine state and samples survive.
+    AssistantResult applyLabVariation (LabVariationMode mode, std::uint64_t seed);
+    // Replaces the workshop (normalised to the rack); always true.
+    bool applyWorkshopState (const WorkshopState& workshop);
+    // Adds the parameter to the macro, or updates its range and curve there; false when refused.
+    bool assignMacroTarget (int macro, const MacroTarget& target, const juce::String& name);
+    // False when refused or the scene holds no captured values.
+    bool recallScene (int scene);
 
     //==============================================================================
     // Patch files (message thread): an error text for the user, empty on success. A failed load

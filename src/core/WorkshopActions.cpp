@@ -3,7 +3,11 @@
 // it commits through the store (module state and samples untouched) instead of replacing the rack.
 
 #include "core/OrvekProcessor.h"
+#include "workshop/AssistantParameters.h"
 #include "workshop/AutoPatch.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace vemla::orvek
 {
@@ -46,6 +50,138 @@ AssistantResult OrvekProcessor::commitAutoPatchResult (RackState before, const R
     }
     result.state = getCurrentRack();
     return result;
+}
+
+namespace
+{
+// A curve outside this range would make a macro jump or crawl over most of its travel.
+bool isValidMacroRange (const MacroTarget& target)
+{
+    return std::isfinite (target.low) && std::isfinite (target.high) && std::isfinite (target.curve)
+           && target.curve >= 0.25f && target.curve <= 4.0f;
+}
+
+bool targetsParameter (const MacroTarget& target, const MacroTarget& other)
+{
+    return target.module == other.module && target.parameter == other.parameter;
+}
+} // namespace
+
+AssistantResult OrvekProcessor::applyInspirePatch (std::uint8_t mode, std::uint64_t seed)
+{
+    return applyInspireLab (InspireOptions { mode, 0, 1 }, seed);
+}
+
+AssistantResult OrvekProcessor::applyInspireLab (const InspireOptions& options, std::uint64_t seed)
+{
+    auto before = makeUndoSnapshot();
+    auto result = inspirePatch (getCurrentRack(), options, seed);
+    if (result.accepted)
+    {
+        pushUndoSnapshot (std::move (before));
+        applyRackState (result.state, false, false);
+    }
+    return result;
+}
+
+AssistantResult OrvekProcessor::applyLabVariation (LabVariationMode mode, std::uint64_t seed)
+{
+    auto before = makeUndoSnapshot();
+    auto result = createLabVariation (getCurrentRack(), mode, seed);
+    if (result.accepted)
+    {
+        pushUndoSnapshot (std::move (before));
+        applyRackState (result.state, true, false);
+    }
+    return result;
+}
+
+bool OrvekProcessor::applyWorkshopState (const WorkshopState& workshop)
+{
+    auto before = makeUndoSnapshot();
+    auto rack = getCurrentRack();
+    rack.workshop = workshop;
+    rack.normaliseWorkshop();
+    pushUndoSnapshot (std::move (before));
+    applyRackState (std::move (rack), true, false);
+    return true;
+}
+
+bool OrvekProcessor::assignMacroTarget (int macro, const MacroTarget& target, const juce::String& name)
+{
+    if (macro < 0 || macro >= numWorkshopMacros || ! isTargetableParameter (target.type, target.parameter)
+        || ! isValidMacroRange (target))
+        return false;
+
+    auto before = makeUndoSnapshot();
+    auto rack = getCurrentRack();
+    auto& hostControl = rack.hostControls[(size_t) (firstMacroHostControl + macro)];
+    const auto* placement = rack.findPlacement (target.module);
+    auto& targets = rack.workshop.macros[(size_t) macro].targets;
+    auto existing = std::find_if (targets.begin(), targets.end(), [&] (auto& t) { return targetsParameter (t, target); });
+
+    if (hostControl.module != 0 || placement == nullptr || placement->type != target.type)
+        return false; // a bound host control does not carry the macro
+    if (existing == targets.end() && targets.size() >= (size_t) maxMacroTargets)
+        return false;
+
+    // A parameter belongs to one driver: no host control and no other macro keeps it.
+    for (auto& slot : rack.hostControls)
+        if (slot.module == target.module && slot.parameter == target.parameter)
+            slot.module = 0;
+    for (int m = 0; m < numWorkshopMacros; ++m)
+        if (m != macro)
+            std::erase_if (rack.workshop.macros[(size_t) m].targets, [&] (auto& t) { return targetsParameter (t, target); });
+
+    if (existing == targets.end())
+    {
+        // The first target sets the macro where it leaves the parameter as it is, so nothing jumps.
+        if (targets.empty() && target.low != target.high)
+        {
+            const float n = normalisedParameterValue (*placement, target.parameter);
+            const float along = clamp01 ((n - target.low) / (target.high - target.low));
+            hostControl.value = std::pow (along, 1.0f / target.curve);
+        }
+        targets.push_back (target);
+    }
+    else
+    {
+        existing->low = target.low;
+        existing->high = target.high;
+        existing->curve = target.curve;
+    }
+
+    rack.workshop.macros[(size_t) macro].name = name;
+    rack.normaliseWorkshop();
+    pushUndoSnapshot (std::move (before));
+    applyRackState (std::move (rack), true, false);
+    return true;
+}
+
+bool OrvekProcessor::recallScene (int scene)
+{
+    if (scene < 0 || scene >= numWorkshopScenes)
+        return false;
+
+    auto before = makeUndoSnapshot();
+    auto rack = getCurrentRack();
+    const auto recalled = rack.workshop.scenes[(size_t) scene];
+    if (recalled.controls.empty())
+        return false;
+
+    for (auto& control : recalled.controls)
+        for (auto& placement : rack.placements)
+            if (placement.id == control.module && placement.type == control.type
+                && control.parameter < getModuleDescriptor (placement.type).parameters.size())
+                placement.parameters[control.parameter] = control.value;
+
+    for (int m = 0; m < numWorkshopMacros; ++m)
+        rack.hostControls[(size_t) (firstMacroHostControl + m)].value = recalled.macroValues[(size_t) m];
+    refreshBoundHostControlValues (rack);
+
+    pushUndoSnapshot (std::move (before));
+    applyRackState (std::move (rack), true, false);
+    return true;
 }
 
 } // namespace vemla::orvek
