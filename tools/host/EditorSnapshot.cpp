@@ -1,11 +1,20 @@
 #include "host/EditorSnapshot.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#ifdef _WIN32
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
+ #include <X11/Xlib.h>
+ #include <X11/Xutil.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 namespace juce
 {
@@ -25,11 +34,87 @@ void pumpMessages (int milliseconds)
             juce::Thread::sleep (2);
 }
 
+#ifdef _WIN32
+// The desktop's device context stands for the display on Windows.
+struct DisplayCloser
+{
+    void operator() (HDC screenDc) const { ReleaseDC (nullptr, screenDc); }
+};
+using DisplayPtr = std::unique_ptr<std::remove_pointer_t<HDC>, DisplayCloser>;
+
+DisplayPtr openDisplay (juce::String& error)
+{
+    DisplayPtr display (GetDC (nullptr));
+    if (display == nullptr)
+        error = "no desktop to open the editor on";
+    return display;
+}
+
+juce::Rectangle<int> screenBounds (HDC)
+{
+    return { 0, 0, GetSystemMetrics (SM_CXSCREEN), GetSystemMetrics (SM_CYSCREEN) };
+}
+
+// The screen's pixels in the rectangle, copied from the desktop (what is on screen there).
+juce::Image grabScreen (HDC screenDc, juce::Rectangle<int> area, juce::String& error)
+{
+    HDC memoryDc = CreateCompatibleDC (screenDc);
+    HBITMAP bitmap = CreateCompatibleBitmap (screenDc, area.getWidth(), area.getHeight());
+    HGDIOBJ previous = SelectObject (memoryDc, bitmap);
+    const bool copied = BitBlt (memoryDc, 0, 0, area.getWidth(), area.getHeight(), screenDc, area.getX(),
+                                area.getY(), SRCCOPY) != 0;
+    SelectObject (memoryDc, previous);
+
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof (BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = area.getWidth();
+    info.bmiHeader.biHeight = -area.getHeight(); // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<juce::uint32> pixels ((size_t) area.getWidth() * (size_t) area.getHeight());
+    const bool read = copied && GetDIBits (memoryDc, bitmap, 0, (UINT) area.getHeight(), pixels.data(), &info,
+                                           DIB_RGB_COLORS) != 0;
+    DeleteObject (bitmap);
+    DeleteDC (memoryDc);
+    if (! read)
+    {
+        error = "could not read the screen";
+        return {};
+    }
+    juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = pixels[(size_t) y * (size_t) area.getWidth() + (size_t) x];
+            picture.setPixelAt (x, y, juce::Colour ((juce::uint8) (pixel >> 16), (juce::uint8) (pixel >> 8),
+                                                    (juce::uint8) pixel));
+        }
+    return picture;
+}
+#else
 struct DisplayCloser
 {
     void operator() (Display* display) const { XCloseDisplay (display); }
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+DisplayPtr openDisplay (juce::String& error)
+{
+    const char* displayName = std::getenv ("DISPLAY");
+    DisplayPtr display (displayName != nullptr && *displayName != 0 ? XOpenDisplay (nullptr) : nullptr);
+    if (display == nullptr)
+        error = "no X display to open the editor on (DISPLAY is " +
+                juce::String (displayName != nullptr && *displayName != 0 ? "not reachable" : "not set") +
+                "); run it under a virtual display: xvfb-run -a -s '-screen 0 1600x1000x24' orvek-host "
+                "--editor-snapshot FILE.png";
+    return display;
+}
+
+juce::Rectangle<int> screenBounds (Display* display)
+{
+    return { 0, 0, DisplayWidth (display, DefaultScreen (display)), DisplayHeight (display, DefaultScreen (display)) };
+}
 
 // The screen's pixels in the rectangle, read from the root window (what is on screen there).
 juce::Image grabScreen (Display* display, juce::Rectangle<int> area, juce::String& error)
@@ -55,6 +140,7 @@ juce::Image grabScreen (Display* display, juce::Rectangle<int> area, juce::Strin
     XDestroyImage (image);
     return picture;
 }
+#endif
 
 class SnapshotWindow : public juce::Component
 {
@@ -88,13 +174,10 @@ void prepareForWindows()
 
 juce::String snapshotEditor (juce::AudioPluginInstance& plugin, const juce::File& png, const SnapshotOptions& options)
 {
-    const char* displayName = std::getenv ("DISPLAY");
-    DisplayPtr display (displayName != nullptr && *displayName != 0 ? XOpenDisplay (nullptr) : nullptr);
+    juce::String displayError;
+    const auto display = openDisplay (displayError);
     if (display == nullptr)
-        return "no X display to open the editor on (DISPLAY is " +
-               juce::String (displayName != nullptr && *displayName != 0 ? "not reachable" : "not set") +
-               "); run it under a virtual display: xvfb-run -a -s '-screen 0 1600x1000x24' orvek-host "
-               "--editor-snapshot FILE.png";
+        return displayError;
 
     if (! plugin.hasEditor())
         return "the plug-in has no editor";
@@ -115,8 +198,7 @@ juce::String snapshotEditor (juce::AudioPluginInstance& plugin, const juce::File
     }
     pumpMessages (options.settleMilliseconds);
 
-    const auto screen = juce::Rectangle<int> (0, 0, DisplayWidth (display.get(), DefaultScreen (display.get())),
-                                              DisplayHeight (display.get(), DefaultScreen (display.get())));
+    const auto screen = screenBounds (display.get());
     const auto area = window.getScreenBounds();
     juce::String error;
     juce::Image picture;

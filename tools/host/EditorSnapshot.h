@@ -1,5 +1,5 @@
 #pragma once
-// A picture of a plug-in's editor: the editor opens in a window on the current X display, its
+// A picture of a plug-in's editor: the editor opens in a window on the current display (X, or the Windows desktop), its
 // timers run for a moment, and the window's pixels are written to a PNG file.
 
 #include <juce_audio_processors/juce_audio_processors.h>
