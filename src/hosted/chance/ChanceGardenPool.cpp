@@ -1,5 +1,8 @@
 #include "hosted/chance/ChanceGardenPool.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vemla::orvek
 {
 
@@ -24,14 +27,66 @@ void ChanceGardenPool::removeModule (std::uint32_t moduleId)
     slots.release (moduleId);
 }
 
-std::array<float, 7> ChanceGardenPool::process (std::uint32_t, const ChanceGardenInputs&)
+std::array<float, 7> ChanceGardenPool::process (std::uint32_t moduleId, const ChanceGardenInputs& inputs)
 {
-    return {};
+    Slot* slot = slots.find (moduleId);
+    return slot != nullptr ? processSlot (*slot, inputs) : std::array<float, 7> {};
 }
 
 void ChanceGardenPool::initialiseSlot (Slot& slot)
 {
-    slot = Slot{true, slot.moduleId};
+    slot.sampleRate = (float) clampPoolSampleRate (sampleRate, 48000.0);
+    slot.randomState = (slot.moduleId * 0x9E3779B9u) ^ 0x6D2B79F5u;
+    slot.gates.init (RandomStream { &slot.randomState }, slot.sampleRate);
+    slot.edges = {};
+}
+
+namespace
+{
+// Bit 0 high, bit 1 rising, bit 2 falling; 1 V (0.1 after scaling) counts as high.
+std::uint8_t nextEdges (std::uint8_t previous, float field) noexcept
+{
+    const bool wasHigh = (previous & edgeHigh) != 0;
+    if (field >= 0.1f)
+        return (std::uint8_t) (edgeHigh | (wasHigh ? 0 : edgeRising));
+    return wasHigh ? edgeFalling : 0;
+}
+
+float clampUnit (float x) noexcept
+{
+    return std::isfinite (x) ? std::clamp (x, 0.0f, 1.0f) : 0.0f;
+}
+} // namespace
+
+std::array<float, 7> ChanceGardenPool::processSlot (Slot& slot, const ChanceGardenInputs& in) noexcept
+{
+    slot.edges[0] = nextEdges (slot.edges[0], in.tClock);
+    slot.edges[1] = nextEdges (slot.edges[1], in.xClock);
+    slot.edges[2] = nextEdges (slot.edges[2], in.reset);
+    const bool resetTrigger = in.resetPatched && (slot.edges[2] & edgeRising) != 0;
+
+    GateGenerator& g = slot.gates;
+    g.model = std::clamp (in.model, 0, 6);
+    g.range = std::clamp (in.range, 0, 2);
+    const float rate = in.rate + 12.0f * in.rateCv;
+    g.rate = std::isfinite (rate) ? std::clamp (rate, -96.0f, 96.0f) : 0.0f;
+    g.bias = clampUnit (in.bias + 0.1f * in.biasCv);
+    g.jitter = clampUnit (in.jitter + 0.1f * in.jitterCv);
+    g.loop.dejaVu = clampUnit (in.dejaVu);
+    g.loop.setLength (in.length);
+    g.pulseWidth = clampUnit (in.pulseWidth);
+
+    bool gateReset = resetTrigger;
+    std::array<float, 4> ramps {};
+    std::array<bool, 2> gateBytes {};
+    g.process (in.tClockPatched, gateReset, slot.edges[0], ramps, gateBytes);
+
+    const float level = 10.0f * clampUnit (in.level);
+    std::array<float, 7> out {};
+    out[0] = gateBytes[0] ? level : 0.0f;
+    out[1] = ramps[1] < 0.5f ? level : 0.0f;
+    out[2] = gateBytes[1] ? level : 0.0f;
+    return out;
 }
 
 } // namespace vemla::orvek

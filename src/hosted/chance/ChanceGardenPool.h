@@ -1,6 +1,7 @@
 #pragma once
 // The chance-garden pool: 64 module slots of one seeded random generator each, at the host rate.
 
+#include "hosted/chance/GateGenerator.h"
 #include "hosted/common/ModuleSlotPool.h"
 
 #include <array>
@@ -60,7 +61,14 @@ private:
     {
         bool used = false;
         std::uint32_t moduleId = 0;
+        // The module's own random word: its whole sequence follows from the module id.
+        std::uint32_t randomState = 0;
+        float sampleRate = 48000.0f;
+        GateGenerator gates;
+        std::array<std::uint8_t, 3> edges {}; // T CLOCK, X CLOCK, RESET
     };
+
+    static std::array<float, 7> processSlot (Slot& slot, const ChanceGardenInputs& inputs) noexcept;
 
     // A claimed slot starts from scratch at the pool's rate.
     void initialiseSlot (Slot& slot);
