@@ -101,6 +101,14 @@ OrvekEditor::OrvekEditor (OrvekProcessor& orvekProcessor)
     panicButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff512b2b));
     panicButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffd8cd));
     patchButton.setTooltip ("Save or load a patch file, or restore the default patch");
+    narrowerButton.onClick = [this] { resizeRack (-7, 0); };
+    widerButton.onClick = [this] { resizeRack (7, 0); };
+    removeRowButton.onClick = [this] { resizeRack (0, -1); };
+    addRowButton.onClick = [this] { resizeRack (0, 1); };
+    undoButton.onClick = [this] { undoRack(); };
+    redoButton.onClick = [this] { redoRack(); };
+    cablesButton.onClick = [this] { toggleCablesDimmed(); };
+    panicButton.onClick = [this] { processor.panicRequested.store (true); };
 
     addAndMakeVisible (workflowBar);
     for (auto* button : { &autoPatchButton, &inspireButton, &guideButton, &workshopButton })

@@ -31,6 +31,13 @@ juce::String guideLabelText (const PatchGuide& guide);
 // The Inspire mode shown for a rack: 1 MIDI KEYBOARD for an inspired rack played from the keys,
 // 2 SELF-PLAYING otherwise.
 int inspireModeIdFor (const PatchGuide& guide);
+// The next Inspire seed from the state: for an inspired rack, draws repeat until the recipe
+// (seed modulo 6) differs from the rack's own.
+std::uint64_t drawInspireSeed (std::uint64_t& state, const PatchGuide& current);
+// The rack with new columns (42..240) and rows (1..8): every placement in list order is kept in
+// the rows, moved right past any module already placed in its row, and the width grows to 2 HP
+// past each module.
+void relayoutRack (RackState& rack, int columns, int rows);
 
 inline constexpr const char* rackHintText = "Ctrl/Cmd+wheel: zoom  |  Middle drag: pan  |  Safe minimum: 75%";
 
@@ -44,9 +51,15 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
 
-    // Runs the assistants; they arrive with the assistants themselves.
-    void runAutoPatch() {}
-    void runInspirePatch() {}
+    // The patch assistants: the result's message goes to the guide label either way.
+    void runAutoPatch();
+    void runInspirePatch();
+    // Whole-rack undo and redo through the processor's history.
+    void undoRack();
+    void redoRack();
+    // Changes the rack's width (HP) and row count by the deltas; modules are packed to fit.
+    void resizeRack (int columnDelta, int rowDelta);
+    void toggleCablesDimmed();
     // Opens the patch-file dialog for saving or loading (standalone key shortcuts).
     void choosePatchFile (bool save) { juce::ignoreUnused (save); }
 

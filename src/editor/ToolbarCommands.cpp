@@ -1,0 +1,118 @@
+// The toolbar's rack commands: the patch assistants, whole-rack undo and redo, the rack's width
+// and rows, cable dimming. Each runs on the message thread and changes the rack through the
+// processor, except the width/row edit, which rewrites the live store under its mutex.
+
+#include "editor/OrvekEditor.h"
+
+#include "core/OrvekProcessor.h"
+#include "core/RackStore.h"
+#include "workshop/Inspire.h"
+#include "workshop/SplitMix64.h"
+
+#include <algorithm>
+
+namespace vemla::orvek
+{
+namespace
+{
+constexpr std::uint64_t inspireRecipeCount = 6;
+}
+
+std::uint64_t drawInspireSeed (std::uint64_t& state, const PatchGuide& current)
+{
+    auto seed = nextSplitMix64 (state);
+    if (current.inspired)
+        while (seed % inspireRecipeCount == current.seed % inspireRecipeCount)
+            seed = nextSplitMix64 (state);
+    return seed;
+}
+
+void relayoutRack (RackState& rack, int columns, int rows)
+{
+    rack.columns = columns;
+    rack.rows = rows;
+    auto pending = std::move (rack.placements);
+    rack.placements.clear();
+    for (auto& placement : pending)
+    {
+        placement.row = std::clamp (placement.row, 0, rows - 1);
+        resolvePlacementColumn (placement, rack);
+        const auto end = (std::int64_t) placement.column + (std::int64_t) getModuleDescriptor (placement.type).widthHp + 2;
+        rack.columns = (std::int32_t) std::max<std::int64_t> (rack.columns, end);
+        rack.placements.push_back (std::move (placement));
+    }
+}
+
+void OrvekEditor::runAutoPatch()
+{
+    const auto result = processor.applyAutoPatch();
+    canvas.refreshFromProcessor();
+    lastChangeSum = changeSum();
+    guideLabel.setText (result.message, juce::dontSendNotification);
+    guideLabel.setTooltip (result.message);
+}
+
+void OrvekEditor::runInspirePatch()
+{
+    const bool keyboard = modeBox.getSelectedId() == 1;
+    const auto current = processor.getCurrentRack();
+    const auto seed = drawInspireSeed (processor.inspireSeedState, current.guide);
+    const auto result = processor.applyInspirePatch (keyboard ? std::uint8_t { 0 } : inspireSelfPlaying, seed);
+    if (result.accepted)
+    {
+        lastPatchFile = juce::File();
+        canvas.refreshFromProcessor();
+        viewport.fitZoomToWidth();
+    }
+    lastChangeSum = changeSum();
+    guideLabel.setText (result.message, juce::dontSendNotification);
+    guideLabel.setTooltip (result.state.guide.route);
+}
+
+void OrvekEditor::undoRack()
+{
+    if (processor.undoEntries().empty())
+        return;
+    processor.undo();
+    canvas.refreshFromProcessor();
+}
+
+void OrvekEditor::redoRack()
+{
+    if (processor.redoEntries().empty())
+        return;
+    processor.redo();
+    canvas.refreshFromProcessor();
+}
+
+void OrvekEditor::resizeRack (int columnDelta, int rowDelta)
+{
+    const auto current = processor.getCurrentRack();
+    const int columns = (int) std::clamp<std::int64_t> ((std::int64_t) current.columns + columnDelta, minRackColumns, maxRackColumns);
+    const int rows = (int) std::clamp<std::int64_t> ((std::int64_t) current.rows + rowDelta, 1, maxRackRows);
+    if (columns == current.columns && rows == current.rows)
+        return;
+
+    processor.pushUndoSnapshot (processor.makeUndoSnapshot());
+    {
+        const std::scoped_lock lock (processor.rackStore.mutex);
+        auto& live = processor.rackStore.state;
+        if (live.columns != columns || live.rows != rows)
+        {
+            relayoutRack (live, columns, rows);
+            ++processor.rackStore.revision;
+        }
+    }
+    canvas.refreshFromProcessor();
+}
+
+void OrvekEditor::toggleCablesDimmed()
+{
+    cablesDimmed = ! cablesDimmed;
+    const juce::String text = cablesDimmed ? "CABLES DIM" : "CABLES FULL";
+    if (cablesButton.getButtonText() != text)
+        cablesButton.setButtonText (text);
+    canvas.setCablesDimmed (cablesDimmed);
+}
+
+} // namespace vemla::orvek
