@@ -13,16 +13,6 @@ using namespace vemla::orvek::testing;
 
 namespace
 {
-// The classic voice, unwired: MIDI POLY CV, VCO, VCF, VCA, CONTOUR, MAIN OUTPUT.
-RackState unwiredVoice()
-{
-    WiringRack w;
-    for (auto type : { ModuleType::midiCv, ModuleType::vco, ModuleType::vcf, ModuleType::vca, ModuleType::adsr,
-                       ModuleType::audioOutput })
-        w.add (type);
-    return w.rack;
-}
-
 double noteLevel (ProcessorRig& rig)
 {
     const auto out = rig.render (9600, 512, { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } });

@@ -28,15 +28,6 @@ struct ToolbarRig
     std::unique_ptr<OrvekEditor> editor;
 };
 
-RackState unwiredVoice()
-{
-    WiringRack w;
-    for (auto type : { ModuleType::midiCv, ModuleType::vco, ModuleType::vcf, ModuleType::vca, ModuleType::adsr,
-                       ModuleType::audioOutput })
-        w.add (type);
-    return w.rack;
-}
-
 RackState rackOf (int columns, int rows, std::initializer_list<std::tuple<ModuleType, int, int>> modules)
 {
     RackState rack;

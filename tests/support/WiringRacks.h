@@ -98,4 +98,14 @@ inline RackState makeRandomRack (std::uint64_t seed, int modules, int cables, bo
     return rack;
 }
 
+// The classic voice, unwired: MIDI POLY CV, VCO, VCF, VCA, CONTOUR, MAIN OUTPUT.
+inline RackState unwiredVoice()
+{
+    WiringRack w;
+    for (auto type : { ModuleType::midiCv, ModuleType::vco, ModuleType::vcf, ModuleType::vca, ModuleType::adsr,
+                       ModuleType::audioOutput })
+        w.add (type);
+    return w.rack;
+}
+
 } // namespace vemla::orvek::testing
