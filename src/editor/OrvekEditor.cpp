@@ -131,6 +131,7 @@ OrvekEditor::OrvekEditor (OrvekProcessor& orvekProcessor)
     workflowBar.addAndMakeVisible (guideLabel);
     autoPatchButton.onClick = [this] { runAutoPatch(); };
     inspireButton.onClick = [this] { runInspirePatch(); };
+    guideButton.onClick = [this] { showPatchGuide(); };
 
     workshopPanel = std::make_unique<PatchWorkshopPanel> (processor);
     addChildComponent (*workshopPanel);

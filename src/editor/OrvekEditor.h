@@ -31,6 +31,9 @@ juce::String guideLabelText (const PatchGuide& guide);
 // The Inspire mode shown for a rack: 1 MIDI KEYBOARD for an inspired rack played from the keys,
 // 2 SELF-PLAYING otherwise.
 int inspireModeIdFor (const PatchGuide& guide);
+// The GUIDE call-out's text: the fixed introduction while the rack has no guide title, else the
+// title, the signal path, the three numbered tips and, for an inspired rack, its variation.
+juce::String patchGuideText (const PatchGuide& guide);
 // The next Inspire seed from the state: for an inspired rack, draws repeat until the recipe
 // (seed modulo 6) differs from the rack's own.
 std::uint64_t drawInspireSeed (std::uint64_t& state, const PatchGuide& current);
@@ -60,6 +63,8 @@ public:
     // Changes the rack's width (HP) and row count by the deltas; modules are packed to fit.
     void resizeRack (int columnDelta, int rowDelta);
     void toggleCablesDimmed();
+    // Opens the read-only patch guide in a call-out at the GUIDE button.
+    void showPatchGuide();
     // Opens the patch-file dialog for saving or loading (standalone key shortcuts).
     void choosePatchFile (bool save) { juce::ignoreUnused (save); }
 

@@ -4,6 +4,8 @@
 
 #include "editor/OrvekEditor.h"
 
+#include "editor/EditorFonts.h"
+
 #include "core/OrvekProcessor.h"
 #include "core/RackStore.h"
 #include "workshop/Inspire.h"
@@ -41,6 +43,40 @@ void relayoutRack (RackState& rack, int columns, int rows)
         rack.columns = (std::int32_t) std::max<std::int64_t> (rack.columns, end);
         rack.placements.push_back (std::move (placement));
     }
+}
+
+juce::String patchGuideText (const PatchGuide& guide)
+{
+    if (guide.title.isEmpty())
+        return "PATCH GUIDE\n\n"
+               "Auto Patch connects the placed modules and preserves existing cables/settings.\n\n"
+               "Inspire Patch creates a complete MIDI or self-playing rack. Undo restores your previous patch.\n\n"
+               "Begin with VCO > VCF > VCA > MAIN OUTPUT. Pitch tunes the VCO; gate triggers an envelope; the "
+               "envelope opens the VCA. A slow LFO adds movement.";
+
+    auto text = guide.title + "\n\nStarting signal path: " + guide.route + "\n\n";
+    for (size_t i = 0; i < guide.tips.size(); ++i)
+        text << juce::String ((int) i + 1) << ". " << guide.tips[i] << "\n\n";
+    if (guide.inspired)
+        text << "Variation: " << juce::String::toHexString ((juce::int64) guide.seed) << "\n"
+             << "This guide describes the starting patch. Explore freely and save your own version.";
+    return text;
+}
+
+void OrvekEditor::showPatchGuide()
+{
+    const auto guide = processor.getCurrentRack().guide;
+    auto text = std::make_unique<juce::TextEditor>();
+    text->setMultiLine (true, true);
+    text->setReadOnly (true);
+    text->setScrollbarsShown (true);
+    text->setFont (editorFont (13.0f, false));
+    text->setText (patchGuideText (guide), false);
+    text->setCaretPosition (0);
+    text->setSize (std::min (getWidth() - 40, 640), 310);
+
+    const auto target = (guideButton.getBounds() + workflowBar.getPosition()).getIntersection (workflowBar.getBounds());
+    launchCallOut (std::move (text), target);
 }
 
 void OrvekEditor::runAutoPatch()

@@ -205,3 +205,43 @@ TEST (ToolbarCommands, CablesToggleAndPanic)
     EXPECT_TRUE (r.p().panicRequested.load());
     EXPECT_TRUE (r.p().undoEntries().empty());
 }
+
+TEST (ToolbarCommands, PatchGuideTexts)
+{
+    EXPECT_TRUE (patchGuideText (PatchGuide {}).startsWith ("PATCH GUIDE\n\nAuto Patch connects the placed modules"));
+    EXPECT_TRUE (patchGuideText (PatchGuide {}).endsWith ("A slow LFO adds movement."));
+
+    PatchGuide guide;
+    guide.title = "Night Bell";
+    guide.route = "VCO > VCF";
+    guide.tips = { "Turn cutoff.", "", "Add echo." };
+    EXPECT_EQ (patchGuideText (guide), "Night Bell\n\nStarting signal path: VCO > VCF\n\n1. Turn cutoff.\n\n2. \n\n3. Add echo.\n\n");
+
+    guide.inspired = true;
+    guide.seed = 0xF00000000000ABCDull;
+    EXPECT_TRUE (patchGuideText (guide).endsWith ("3. Add echo.\n\nVariation: f00000000000abcd\nThis guide describes the "
+                                                  "starting patch. Explore freely and save your own version."));
+    guide.seed = 0;
+    EXPECT_TRUE (patchGuideText (guide).contains ("Variation: 0\n"));
+}
+
+TEST (ToolbarCommands, GuideButtonOpensTheGuideAtTheButton)
+{
+    ToolbarRig r (twoModulesAndCableRack());
+    auto& e = r.e();
+    e.runInspirePatch();
+    e.guideButton.onClick();
+    ASSERT_EQ (e.numOpenCallOuts(), 1);
+    juce::TextEditor* text = nullptr;
+    for (auto* child : e.getChildren())
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
+            for (auto* inner : box->getChildren())
+                if (auto* t = dynamic_cast<juce::TextEditor*> (inner))
+                    text = t;
+    ASSERT_NE (text, nullptr);
+    EXPECT_EQ (text->getText(), patchGuideText (r.p().getCurrentRack().guide));
+    EXPECT_TRUE (text->isReadOnly());
+    EXPECT_TRUE (text->isMultiLine());
+    EXPECT_EQ (text->getWidth(), 640);
+    EXPECT_EQ (text->getHeight(), 310);
+}
