@@ -1,10 +1,17 @@
 #include "hosted/chance/ChanceGardenPool.h"
 
+#include "hosted/chance/RandomDistributions.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace vemla::orvek
 {
+
+ChanceGardenPool::ChanceGardenPool()
+{
+    randomDistributionTables();
+}
 
 void ChanceGardenPool::prepare (double rate)
 {
@@ -38,6 +45,8 @@ void ChanceGardenPool::initialiseSlot (Slot& slot)
     slot.sampleRate = (float) clampPoolSampleRate (sampleRate, 48000.0);
     slot.randomState = (slot.moduleId * 0x9E3779B9u) ^ 0x6D2B79F5u;
     slot.gates.init (RandomStream { &slot.randomState }, slot.sampleRate);
+    slot.voltages.init (RandomStream { &slot.randomState }, slot.sampleRate);
+    buildDefaultScales (slot.voltages);
     slot.edges = {};
 }
 
@@ -86,6 +95,22 @@ std::array<float, 7> ChanceGardenPool::processSlot (Slot& slot, const ChanceGard
     out[0] = gateBytes[0] ? level : 0.0f;
     out[1] = ramps[1] < 0.5f ? level : 0.0f;
     out[2] = gateBytes[1] ? level : 0.0f;
+
+    VoltageChannelSettings x;
+    x.spread = clampUnit (in.spread + 0.1f * in.spreadCv);
+    x.bias = g.bias;
+    x.steps = clampUnit (in.steps + 0.1f * in.stepsCv);
+    x.dejaVu = g.loop.dejaVu;
+    x.scale = std::clamp (in.scale, 0, 5);
+    x.length = std::clamp (in.length, 1, 16);
+    VoltageChannelSettings y = x;
+    y.dejaVu = 0.0f;
+    y.length = 1;
+    y.dividerDenominator = 2;
+    std::array<float, 4> volts {};
+    slot.voltages.process (in.xClockPatched, x, y, resetTrigger, slot.edges[1], ramps, volts);
+    for (size_t i = 0; i < 4; ++i)
+        out[3 + i] = 0.1f * level * std::clamp (volts[i], -10.0f, 10.0f);
     return out;
 }
 

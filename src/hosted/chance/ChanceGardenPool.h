@@ -2,6 +2,7 @@
 // The chance-garden pool: 64 module slots of one seeded random generator each, at the host rate.
 
 #include "hosted/chance/GateGenerator.h"
+#include "hosted/chance/VoltageGenerator.h"
 #include "hosted/common/ModuleSlotPool.h"
 
 #include <array>
@@ -42,6 +43,8 @@ class ChanceGardenPool
 {
 public:
     static constexpr int numSlots = 64;
+    // Builds the shared distribution tables here, off the audio thread.
+    ChanceGardenPool();
     // Stores the rate clamped to 8,000..384,000 Hz; the slots in use stay with their modules.
     void prepare (double sampleRate);
     // Frees every slot.
@@ -65,6 +68,7 @@ private:
         std::uint32_t randomState = 0;
         float sampleRate = 48000.0f;
         GateGenerator gates;
+        VoltageGenerator voltages;
         std::array<std::uint8_t, 3> edges {}; // T CLOCK, X CLOCK, RESET
     };
 

@@ -1,5 +1,7 @@
 #include "hosted/chance/GateGenerator.h"
 
+#include "hosted/chance/RandomDistributions.h"
+
 #include "hosted/common/HostedMath.h"
 #include "hosted/common/SemitoneRatio.h"
 
@@ -45,43 +47,20 @@ constexpr std::array<RatioEntry, 17> dividerRatios { {
 struct GateTables
 {
     std::array<float, 257> markovCurve {};
-    std::array<float, 129> jitterDistribution {}; // inverse distribution of Beta(2 sqrt 2, 2 sqrt 2)
 
     GateTables()
     {
         for (int i = 0; i < 257; ++i)
             markovCurve[(size_t) i] = (float) (1.0 / (1.0 + std::exp2 (-(i - 128) / 12.8)));
 
-        constexpr int grid = 8192;
-        const double a = 2.0 * std::sqrt (2.0);
-        std::array<double, grid + 1> cdf {};
-        for (int i = 1; i <= grid; ++i)
-        {
-            const double x = (i - 0.5) / grid;
-            cdf[(size_t) i] = cdf[(size_t) i - 1] + std::pow (x * (1.0 - x), a - 1.0);
-        }
-        int j = 0;
-        for (int e = 0; e <= 128; ++e)
-        {
-            const double target = cdf[grid] * e / 128.0;
-            while (j < grid && cdf[(size_t) j + 1] < target)
-                ++j;
-            const double span = cdf[(size_t) j + 1] - cdf[(size_t) j];
-            const double within = span > 0.0 ? (target - cdf[(size_t) j]) / span : 0.0;
-            jitterDistribution[(size_t) e] = (float) std::clamp ((j + within) / grid, 0.0, 1.0);
-        }
-        jitterDistribution[0] = 0.0f;
-        jitterDistribution[128] = 1.0f;
     }
 };
 const GateTables gateTables;
 
+// The distribution of bias 1/2 and spread 3/8: Beta(2 sqrt 2, 2 sqrt 2).
 float readJitter (float r) noexcept
 {
-    const float x = std::clamp (r, 0.0f, 1.0f) * 128.0f;
-    const int i = std::min ((int) x, 127); // r = 1 reads the last segment's end
-    return gateTables.jitterDistribution[(size_t) i]
-         + (gateTables.jitterDistribution[(size_t) i + 1] - gateTables.jitterDistribution[(size_t) i]) * (x - (float) i);
+    return readDistributionCentre (randomDistributionTables()[4][3], r);
 }
 
 } // namespace

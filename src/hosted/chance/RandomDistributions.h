@@ -1,0 +1,24 @@
+#pragma once
+// Inverse cumulative distributions that shape chance-garden's random values: 5 bias levels
+// (0, 1/8, 1/4, 3/8, 1/2; higher biases mirror them) by 9 spread levels (h/8). Each table has a
+// central segment for probabilities 0..1 and two finer tail segments for 0..0.05 and 0.95..1.
+
+#include <array>
+
+namespace vemla::orvek
+{
+
+inline constexpr int distributionSegment = 129;
+inline constexpr int distributionEntries = 3 * distributionSegment;
+using DistributionTable = std::array<float, distributionEntries>;
+
+// Built on first use (the pool's constructor asks for them, so the audio thread never builds).
+const std::array<std::array<DistributionTable, 9>, 5>& randomDistributionTables();
+
+// A value from the tables at probability p (0..1) for a bias and spread (both 0..1).
+float sampleRandomDistribution (float p, float bias, float spread) noexcept;
+
+// The central segment of one table read at 128 p with linear interpolation (p clamped to 0..1).
+float readDistributionCentre (const DistributionTable& table, float p) noexcept;
+
+} // namespace vemla::orvek
