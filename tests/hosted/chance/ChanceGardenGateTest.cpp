@@ -294,3 +294,44 @@ TEST (ChanceGardenRack, GatesSoundThroughTheEngineOnOneChannel)
         loudest = std::max ({ loudest, t1[i], t3[i] });
     EXPECT_FLOAT_EQ (loudest, 8.0f);
 }
+
+TEST (ChanceGardenGates, DividerAndDrumModels)
+{
+    // DIVIDER at the lowest BIAS step: 8 T 1 gates per tick, one T 3 gate per 8 ticks.
+    Garden divider;
+    divider.inputs.model = 4;
+    divider.inputs.bias = 0.0f;
+    divider.inputs.rate = 12.0f; // 4 Hz
+    const auto out = divider.run (rate * 5);
+    const auto ticks = risingEdges (out, 1);
+    ASSERT_GE (ticks.size(), 18u);
+    const int from = ticks[2], to = ticks[18]; // 16 ticks
+    auto countIn = [&] (int output) {
+        int n = 0;
+        for (int e : risingEdges (out, output))
+            n += e >= from && e < to ? 1 : 0;
+        return n;
+    };
+    EXPECT_NEAR (countIn (0), 128, 2);
+    EXPECT_NEAR (countIn (2), 2, 1);
+
+    // DRUMS at BIAS 0.5 always plays pattern 0: T 1 on the bar's first step, T 3 on its fifth.
+    Garden drums;
+    drums.inputs.model = 2;
+    drums.inputs.rate = 24.0f;
+    const auto pattern = gatePattern (drums.run (rate * 4));
+    ASSERT_GE (pattern.size(), 24u);
+    int t1 = 0, t3 = 0;
+    for (size_t k = 2; k < pattern.size(); ++k)
+    {
+        t1 += (pattern[k] & 1) ? 1 : 0;
+        t3 += (pattern[k] & 2) ? 1 : 0;
+        EXPECT_NE (pattern[k], 3) << k;
+        if (pattern[k] != 0 && k + 8 < pattern.size())
+        {
+            EXPECT_EQ (pattern[k + 8], pattern[k]) << k;
+        }
+    }
+    EXPECT_NEAR (t1, (double) (pattern.size() - 2) / 8.0, 1.0);
+    EXPECT_NEAR (t3, (double) (pattern.size() - 2) / 8.0, 1.0);
+}
