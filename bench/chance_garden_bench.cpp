@@ -4,6 +4,8 @@
 #include "engine/RackEngine.h"
 #include "hosted/chance/ChanceGardenPool.h"
 
+#include "EngineBlockRunner.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -56,16 +58,7 @@ void rackOf64ChanceGardens (benchmark::State& state)
         engine->pushCommand (EngineCommand::setParameter (id, 2, 24.0f));            // rate
         engine->processBlock (nullptr, nullptr, 0, {}, nullptr, {}, nullptr, nullptr);
     }
-    std::vector<float> left (blockSize), right (blockSize);
-    for (auto _ : state)
-    {
-        engine->processBlock (left.data(), right.data(), blockSize, {}, nullptr, {}, nullptr, nullptr);
-        benchmark::DoNotOptimize (left.data());
-    }
-    state.counters["ns_per_sample"] =
-        benchmark::Counter (blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["x_real_time"] =
-        benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
+    bench::runEngineBlocks (state, *engine, rate, blockSize);
 }
 } // namespace
 

@@ -4,6 +4,8 @@
 #include "core/RackStore.h"
 #include "engine/RackEngine.h"
 
+#include "EngineBlockRunner.h"
+
 #include "../tests/support/LoadRacks.h"
 #include "../tests/support/RackCommands.h"
 
@@ -30,27 +32,12 @@ std::unique_ptr<RackEngine> makeEngine (const std::vector<EngineCommand>& rack, 
         engine->midiVoices[(size_t) k] = { true, (std::uint8_t) (36 + 3 * k), 0.8f, (std::uint64_t) k + 1 };
     return engine;
 }
-
-void runBlocks (benchmark::State& state, RackEngine& engine)
-{
-    std::vector<float> left (blockSize), right (blockSize);
-    for (auto _ : state)
-    {
-        engine.processBlock (left.data(), right.data(), blockSize, {}, nullptr, {}, nullptr, nullptr);
-        benchmark::DoNotOptimize (left.data());
-    }
-    state.counters["ns_per_sample"] =
-        benchmark::Counter (blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    // Samples per second over the rate.
-    state.counters["x_real_time"] =
-        benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
-}
 } // namespace
 
 static void fullVoiceRackSixteenNotes (benchmark::State& state)
 {
     auto engine = makeEngine (testing::fullVoiceRackCommands(), 16);
-    runBlocks (state, *engine);
+    bench::runEngineBlocks (state, *engine, rate, blockSize);
 }
 BENCHMARK (fullVoiceRackSixteenNotes)->Unit (benchmark::kMicrosecond);
 
@@ -58,6 +45,6 @@ static void defaultRackOneNote (benchmark::State& state)
 {
     const RackStore store;
     auto engine = makeEngine (testing::engineCommandsForRack (store.copyState()), 1);
-    runBlocks (state, *engine);
+    bench::runEngineBlocks (state, *engine, rate, blockSize);
 }
 BENCHMARK (defaultRackOneNote)->Unit (benchmark::kMicrosecond);
