@@ -382,6 +382,7 @@ const RecordedRender recordedRenders[] = {
     { ModuleType::alloySwarm, 0x936e1ecd54a384bfull },
     { ModuleType::tidalFunction, 0x4090765b41e3129full },
     { ModuleType::spectrumVoice, 0x430d83ed3735be31ull },
+    { ModuleType::chanceGarden, 0x4f6deed9db63f172ull },
 };
 
 std::uint64_t hashOfRandomRender (ModuleType type)

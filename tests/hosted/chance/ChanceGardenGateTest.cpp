@@ -295,6 +295,29 @@ TEST (ChanceGardenRack, GatesSoundThroughTheEngineOnOneChannel)
     EXPECT_FLOAT_EQ (loudest, 8.0f);
 }
 
+TEST (ChanceGardenRack, PreparingTheEngineStartsTheSequencesOver)
+{
+    Rig rig (48000.0);
+    const auto garden = rig.add (ModuleType::chanceGarden);
+    rig.setParameter (garden, 2, 24.0f); // RATE: 8 Hz ticks
+    rig.apply();
+    std::vector<int> watched;
+    for (int k = 0; k < 7; ++k)
+        watched.push_back (rig.watch (garden, k));
+    auto outputs = [&] {
+        const auto out = rig.render (0.6);
+        std::vector<std::vector<float>> all;
+        for (int w : watched)
+            all.push_back (out.voltages (w));
+        return all;
+    };
+    const auto first = outputs();
+    const auto later = outputs();
+    rig.prepare (48000.0);
+    EXPECT_NE (later, first);
+    EXPECT_EQ (outputs(), first);
+}
+
 TEST (ChanceGardenGates, DividerAndDrumModels)
 {
     // DIVIDER at the lowest BIAS step: 8 T 1 gates per tick, one T 3 gate per 8 ticks.
@@ -334,4 +357,192 @@ TEST (ChanceGardenGates, DividerAndDrumModels)
     }
     EXPECT_NEAR (t1, (double) (pattern.size() - 2) / 8.0, 1.0);
     EXPECT_NEAR (t3, (double) (pattern.size() - 2) / 8.0, 1.0);
+}
+
+namespace
+{
+// Share of ticks (from the third on) whose window shows each combination: neither, T 1, T 3, both.
+std::array<double, 4> flagShares (const std::vector<int>& pattern)
+{
+    std::array<double, 4> shares {};
+    for (size_t k = 2; k < pattern.size(); ++k)
+        shares[(size_t) pattern[k]] += 1.0 / (double) (pattern.size() - 2);
+    return shares;
+}
+} // namespace
+
+TEST (ChanceGardenGates, RandomModelsFireAtTheirOdds)
+{
+    struct Case
+    {
+        const char* name;
+        int model;
+        float bias;
+        std::array<double, 4> shares; // neither, T 1 only, T 3 only, both
+    };
+    const Case cases[] = {
+        { "INDEP B at 0", 3, 0.0f, { 0.0, 1.0, 0.0, 0.0 } },
+        { "INDEP B at 1", 3, 1.0f, { 0.0, 0.0, 1.0, 0.0 } },
+        { "INDEP B at 1/2", 3, 0.5f, { 0.25, 0.25, 0.25, 0.25 } },
+        { "3-STATES at 1/2", 5, 0.5f, { 0.75, 0.125, 0.125, 0.0 } },
+        { "CLUSTERS at 1/2", 1, 0.5f, { 0.0, 0.0, 0.0, 1.0 } },
+    };
+    for (const auto& c : cases)
+    {
+        Garden g;
+        g.inputs.model = c.model;
+        g.inputs.bias = c.bias;
+        g.inputs.rate = 48.0f; // 32 Hz
+        const auto pattern = gatePattern (g.run (rate * 12));
+        ASSERT_GE (pattern.size(), 300u) << c.name;
+        const auto shares = flagShares (pattern);
+        for (size_t f = 0; f < 4; ++f)
+            EXPECT_NEAR (shares[f], c.shares[f], 0.06) << c.name << ", flags " << f;
+    }
+}
+
+TEST (ChanceGardenGates, ClustersLeanToTheGateOnTheSideOfTheBias)
+{
+    // Every cluster entry gives T 3 at least T 1's rate; BIAS below the middle swaps the two.
+    auto gateCounts = [] (float bias) {
+        Garden g;
+        g.inputs.model = 1;
+        g.inputs.bias = bias;
+        g.inputs.rate = 36.0f; // 16 Hz
+        const auto out = g.run (rate * 8);
+        return std::pair { risingEdges (out, 0).size(), risingEdges (out, 2).size() };
+    };
+    const auto [aboveT1, aboveT3] = gateCounts (1.0f);
+    const auto [belowT1, belowT3] = gateCounts (0.0f);
+    EXPECT_GT (aboveT3, aboveT1 * 3 / 2);
+    EXPECT_GT (belowT1, belowT3 * 3 / 2);
+}
+
+TEST (ChanceGardenGates, MarkovFiresAQuarterOfTicksAndNeverStaysSilentLong)
+{
+    // At BIAS 1/3 the history has no pull: each gate fires with the curve's odds at -1.5
+    // (about 0.25), and after 24 silent ticks a gate is all but forced.
+    Garden g;
+    g.inputs.model = 6;
+    g.inputs.bias = 1.0f / 3.0f;
+    g.inputs.rate = 48.0f;
+    const auto pattern = gatePattern (g.run (rate * 20));
+    ASSERT_GE (pattern.size(), 600u);
+    for (const int bit : { 1, 2 })
+    {
+        int fired = 0, silent = 0, longestSilence = 0;
+        for (size_t k = 2; k < pattern.size(); ++k)
+        {
+            const bool fires = (pattern[k] & bit) != 0;
+            fired += fires ? 1 : 0;
+            silent = fires ? 0 : silent + 1;
+            longestSilence = std::max (longestSilence, silent);
+        }
+        EXPECT_NEAR ((double) fired / (double) (pattern.size() - 2), 0.27, 0.06) << "bit " << bit;
+        EXPECT_LE (longestSilence, 26) << "bit " << bit;
+    }
+}
+
+TEST (ChanceGardenGates, JitterBendsTickPeriodsButKeepsTheAverageClock)
+{
+    for (const float jitter : { 0.0f, 1.0f })
+    {
+        Garden g;
+        g.inputs.rate = 24.0f; // 8 Hz: 6,000 samples per tick
+        g.inputs.jitter = jitter;
+        const auto ticks = risingEdges (g.run (rate * 30), 1);
+        ASSERT_GE (ticks.size(), 100u) << jitter;
+        int shortest = rate, longest = 0;
+        for (size_t k = 2; k < ticks.size(); ++k)
+        {
+            shortest = std::min (shortest, ticks[k] - ticks[k - 1]);
+            longest = std::max (longest, ticks[k] - ticks[k - 1]);
+        }
+        const double average = (double) (ticks.back() - ticks[1]) / (double) (ticks.size() - 2);
+        if (jitter == 0.0f)
+        {
+            EXPECT_LE (longest - shortest, 2);
+            EXPECT_NEAR (average, 6000.0, 3.0);
+        }
+        else
+        {
+            EXPECT_GT ((double) longest / shortest, 8.0);
+            EXPECT_NEAR (average, 6000.0, 600.0);
+        }
+    }
+}
+
+namespace
+{
+// Runs a tracker over a clock given as its rising-edge positions with a fixed high time.
+std::vector<float> trackRamp (ClockRampTracker& tracker, const std::vector<int>& pulses, int highSamples,
+                              std::int32_t numerator, std::int32_t denominator)
+{
+    std::vector<float> ramp;
+    bool wasHigh = false, resetFlag = false;
+    size_t next = 0;
+    int lastPulse = -highSamples;
+    for (int i = 0; i < pulses.back() + 1; ++i)
+    {
+        if (next < pulses.size() && pulses[next] == i)
+        {
+            lastPulse = i;
+            ++next;
+        }
+        const bool high = i - lastPulse < highSamples;
+        const auto edges = (std::uint8_t) ((high ? edgeHigh : 0) | (high && ! wasHigh ? edgeRising : 0)
+                                           | (! high && wasHigh ? edgeFalling : 0));
+        wasHigh = high;
+        ramp.push_back (tracker.process (numerator, denominator, true, resetFlag, edges));
+    }
+    return ramp;
+}
+} // namespace
+
+TEST (ChanceGardenClockTracker, LearnsAnAlternatingRhythm)
+{
+    // 300 ms and 900 ms periods in turn: once learned, each period's ramp is half way at its middle.
+    std::vector<int> pulses { 0 };
+    for (int k = 0; k < 24; ++k)
+        pulses.push_back (pulses.back() + (k % 2 == 0 ? 14400 : 43200));
+    ClockRampTracker tracker;
+    tracker.init (1000.0f / rate);
+    const auto ramp = trackRamp (tracker, pulses, 1000, 1, 1);
+    for (size_t k = 16; k + 1 < pulses.size(); ++k)
+    {
+        const int from = pulses[k], length = pulses[k + 1] - pulses[k];
+        EXPECT_LT (ramp[(size_t) from + 10], 0.02f) << "period " << k;
+        EXPECT_NEAR (ramp[(size_t) (from + length / 2)], 0.5f, 0.03f) << "period " << k;
+        EXPECT_GT (ramp[(size_t) (from + length - 20)], 0.97f) << "period " << k;
+    }
+}
+
+TEST (ChanceGardenClockTracker, QuarterRatioRampsOverFourPulses)
+{
+    std::vector<int> pulses;
+    for (int k = 0; k <= 24; ++k)
+        pulses.push_back (k * 6000);
+    ClockRampTracker tracker;
+    tracker.init (1000.0f / rate);
+    const auto ramp = trackRamp (tracker, pulses, 3000, 1, 4);
+    // The ramp at each period's middle climbs by a quarter per pulse and starts over every fourth.
+    std::vector<float> middles;
+    for (size_t k = 8; k + 1 < pulses.size(); ++k)
+        middles.push_back (ramp[(size_t) pulses[k] + 3000]);
+    int restarts = 0;
+    for (size_t k = 1; k < middles.size(); ++k)
+    {
+        const float step = middles[k] - middles[k - 1];
+        if (step < 0.0f)
+        {
+            ++restarts;
+            EXPECT_NEAR (step, -0.75f, 0.03f) << k;
+            EXPECT_NEAR (middles[k], 0.125f, 0.03f) << k;
+        }
+        else
+        {
+            EXPECT_NEAR (step, 0.25f, 0.03f) << k;
+        }
+    }
+    EXPECT_GE (restarts, ((int) middles.size() - 1) / 4);
 }
