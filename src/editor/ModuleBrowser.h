@@ -1,8 +1,15 @@
 #pragma once
-// The module library at the left of the window. For now it only holds its place in the layout;
-// the searchable tiles that drag "module:<type>" onto the rack come with the browser itself.
+// The module library at the left of the window: a title, a search box, a category box and a
+// scrolling column of one tile per module type in catalogue order. Dragging a tile onto the rack
+// adds that module (the drag carries "module:<type>"); a click adds nothing. The window is the
+// drag-and-drop container the drags run in.
+
+#include "core/ModuleCatalogue.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
 
 namespace vemla::orvek
 {
@@ -10,8 +17,40 @@ namespace vemla::orvek
 class ModuleBrowser : public juce::Component
 {
 public:
+    class BrowserTile : public juce::Component, public juce::SettableTooltipClient
+    {
+    public:
+        explicit BrowserTile (const ModuleDescriptor& descriptor);
+
+        void paint (juce::Graphics& g) override;
+        void mouseEnter (const juce::MouseEvent&) override { repaint(); }
+        void mouseExit (const juce::MouseEvent&) override { repaint(); }
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+
+        const ModuleDescriptor& descriptor;
+        bool dragStarted = false; // for the current press
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserTile)
+    };
+
     ModuleBrowser();
+    ~ModuleBrowser() override;
+
     void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // Shows the tiles that the search text and the category let through, then lays them out.
+    void applyFilter();
+    void layoutTiles();
+
+    juce::Label titleLabel;
+    juce::TextEditor searchBox;
+    juce::ComboBox categoryBox;
+    juce::Viewport viewport;
+    juce::Component content;
+    std::vector<std::unique_ptr<BrowserTile>> tiles;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModuleBrowser)
