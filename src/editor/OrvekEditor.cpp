@@ -109,6 +109,7 @@ OrvekEditor::OrvekEditor (OrvekProcessor& orvekProcessor)
     redoButton.onClick = [this] { redoRack(); };
     cablesButton.onClick = [this] { toggleCablesDimmed(); };
     panicButton.onClick = [this] { processor.panicRequested.store (true); };
+    patchButton.onClick = [this] { showPatchMenu(); };
 
     addAndMakeVisible (workflowBar);
     for (auto* button : { &autoPatchButton, &inspireButton, &guideButton, &workshopButton })

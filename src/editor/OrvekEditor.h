@@ -65,8 +65,17 @@ public:
     void toggleCablesDimmed();
     // Opens the read-only patch guide in a call-out at the GUIDE button.
     void showPatchGuide();
-    // Opens the patch-file dialog for saving or loading (standalone key shortcuts).
-    void choosePatchFile (bool save) { juce::ignoreUnused (save); }
+    // The PATCH menu (PatchMenu.cpp): save, load, the automation map, the sample files, the default rack.
+    void showPatchMenu();
+    void runPatchMenuItem (int itemId);
+    // Opens the patch-file dialog for saving or loading; nothing while one is open.
+    void choosePatchFile (bool save);
+    // The dialog's result: an empty file when it was cancelled.
+    void finishPatchDialog (bool save, const juce::File& chosen);
+    // Replaces the rack with the default one, as one undo step.
+    void restoreDefaultPatch();
+    void showAutomationMap();
+    void showSampleFiles();
 
     // Shows a message in the statistics label for a while; the timer restores the statistics.
     void showStatus (const juce::String& text, double holdMilliseconds);
