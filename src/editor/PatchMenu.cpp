@@ -7,6 +7,7 @@
 #include "core/OrvekProcessor.h"
 #include "core/RackStore.h"
 #include "editor/EditorSeams.h"
+#include "editor/HostControlPanel.h"
 #include "editor/OrvekEditor.h"
 
 namespace vemla::orvek
@@ -128,6 +129,7 @@ void OrvekEditor::restoreDefaultPatch()
 
 void OrvekEditor::showAutomationMap()
 {
+    launchCallOut (std::make_unique<HostControlPanel> (processor), patchButton.getBounds());
 }
 
 void OrvekEditor::showSampleFiles()

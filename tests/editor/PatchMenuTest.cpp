@@ -4,6 +4,7 @@
 #include "editor/EditorFixtures.h"
 #include "editor/EditorSeams.h"
 #include "editor/OrvekEditor.h"
+#include "editor/MenuCapture.h"
 #include "editor/PatchMenu.h"
 #include "support/PatchFileFixtures.h"
 #include "support/RackComparison.h"
@@ -53,7 +54,6 @@ struct PatchMenuRig
     double now = 1000.0;
     std::vector<Dialog> dialogs;
     std::vector<Alert> alerts;
-    std::vector<std::pair<MenuModel, std::function<void (int)>>> menus;
 
     ScopedEditorSeam<FileChooserLauncher> chooserSeam{
         &EditorSeams::launchFileChooser,
@@ -65,21 +65,7 @@ struct PatchMenuRig
                                                 juce::Component* associated) { alerts.push_back ({ title, message, associated }); }
     };
     ScopedEditorSeam<MillisecondClock> clockSeam{ &EditorSeams::millisecondClock, [this] { return now; } };
-    ScopedEditorSeam<PopupMenuLauncher> menuSeam{
-        &EditorSeams::showPopupMenu,
-        [this] (juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> callback)
-        {
-            EXPECT_EQ (options.getTargetComponent(), &editor->patchButton);
-            MenuModel items;
-            for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            {
-                const auto& item = it.getItem();
-                items.push_back (item.isSeparator ? MenuEntry::makeSeparator()
-                                                  : MenuEntry::makeItem (item.itemID, item.text, item.isEnabled, item.isTicked));
-            }
-            menus.emplace_back (items, std::move (callback));
-        }
-    };
+    MenuCapture menus;
 
     ProcessorRig rig;
     std::unique_ptr<OrvekEditor> editor;
@@ -111,20 +97,21 @@ TEST (PatchMenu, OffersItsItemsAtThePatchButtonAndRunsTheChosenOne)
 
     PatchMenuRig r (otherRack());
     r.e().patchButton.onClick();
-    ASSERT_EQ (r.menus.size(), 1u);
-    EXPECT_EQ (r.menus[0].first, expected); // what the framework's menu holds
+    ASSERT_EQ (r.menus.shown.size(), 1u);
+    EXPECT_EQ (r.menus.shown[0].model, expected); // what the framework's menu holds
+    EXPECT_EQ (r.menus.shown[0].target, &r.e().patchButton);
 
     // Dismissed: nothing; "Save patch...": the save dialog.
-    r.menus[0].second (0);
+    r.menus.shown[0].choose (0);
     EXPECT_TRUE (r.dialogs.empty());
-    r.menus[0].second (1);
+    r.menus.shown[0].choose (1);
     ASSERT_EQ (r.dialogs.size(), 1u);
     EXPECT_EQ (r.dialogs[0].flags, patchDialogSettings (true, {}, {}).flags);
     r.answer ({});
 
     // A choice that arrives after the window closed does nothing.
     r.e().patchButton.onClick();
-    auto late = std::move (r.menus.back().second);
+    auto late = std::move (r.menus.shown.back().choose);
     r.editor.reset();
     late (3);
     EXPECT_EQ (r.p().getCurrentRack().placements.size(), 1u);

@@ -1,0 +1,145 @@
+#include "editor/HostControlMenus.h"
+
+#include "core/OrvekProcessor.h"
+
+namespace vemla::orvek
+{
+namespace
+{
+constexpr int unassignItem = 1;
+constexpr int assignNextItem = 2;
+constexpr int clearMappingItem = 1;
+constexpr int firstChoiceItem = 100;
+constexpr int controlsPerSubmenu = 16;
+} // namespace
+
+juce::String rackControlNumber (int k)
+{
+    return juce::String (k + 1).paddedLeft ('0', 2);
+}
+
+juce::String moduleLabel (const ModulePlacement& placement)
+{
+    return juce::String (getModuleDescriptor (placement.type).displayName) + " #" + juce::String (placement.id);
+}
+
+juce::String hostControlTargetText (const RackState& rack, const HostControlSlot& slot)
+{
+    const auto* placement = slot.module != 0 ? rack.findPlacement (slot.module) : nullptr;
+    if (placement == nullptr)
+        return "Unassigned";
+    const auto parameter = getParameterDescriptor (placement->type, slot.parameter);
+    if (! parameter.has_value())
+        return "Unassigned";
+    return moduleLabel (*placement) + " / " + parameter->label;
+}
+
+int firstFreeHostControl (const RackState& rack)
+{
+    for (int k = 0; k < numHostControls; ++k)
+    {
+        const auto& slot = rack.hostControls[(size_t) k];
+        if (slot.module == 0 && ! slot.reserved)
+            return k;
+    }
+    return numHostControls;
+}
+
+MenuModel parameterHostControlMenuModel (const RackState& rack, const ParameterHostControlMenuCallback& choice)
+{
+    MenuModel menu{ MenuEntry::makeHeader ("DAW automation") };
+    if (choice.binding.has_value())
+        menu.push_back (MenuEntry::makeItem (unassignItem, "Unassign Rack Control " + rackControlNumber (*choice.binding)));
+    else
+        menu.push_back (MenuEntry::makeItem (assignNextItem, "Assign next unused Rack Control",
+                                             choice.firstFree < numHostControls));
+
+    for (int first = 0; first < numHostControls; first += controlsPerSubmenu)
+    {
+        std::vector<MenuEntry> entries;
+        for (int k = first; k < first + controlsPerSubmenu; ++k)
+            entries.push_back (MenuEntry::makeItem (
+                firstChoiceItem + k, rackControlNumber (k) + "  " + hostControlTargetText (rack, rack.hostControls[(size_t) k]),
+                true, choice.binding == k));
+        menu.push_back (MenuEntry::makeSubmenu ("Rack Controls " + juce::String (first + 1) + "-" +
+                                                    juce::String (first + controlsPerSubmenu),
+                                                std::move (entries)));
+    }
+    return menu;
+}
+
+void ParameterHostControlMenuCallback::operator() (OrvekProcessor& processor, int result) const
+{
+    // The processor's refusals (a macro's parameter, the morph's or a macro's control) show nothing.
+    if (result == unassignItem && binding.has_value())
+        processor.clearHostControl (*binding);
+    else if (result == assignNextItem && firstFree < numHostControls)
+        processor.bindHostControl (firstFree, moduleId, parameterIndex);
+    else if (result >= firstChoiceItem && result < firstChoiceItem + numHostControls)
+        processor.bindHostControl (result - firstChoiceItem, moduleId, parameterIndex);
+}
+
+HostControlTargetMenu makeHostControlTargetMenu (const RackState& rack, int slot)
+{
+    HostControlTargetMenu menu;
+    menu.callback.slot = slot;
+    const auto& bound = rack.hostControls[(size_t) slot];
+    menu.model = { MenuEntry::makeHeader ("Rack Control " + rackControlNumber (slot)),
+                   MenuEntry::makeItem (clearMappingItem, "Clear this mapping", bound.module != 0),
+                   MenuEntry::makeSeparator() };
+
+    auto& candidates = menu.callback.candidates;
+    for (const auto& placement : rack.placements)
+    {
+        const auto& parameters = getModuleDescriptor (placement.type).parameters;
+        if (parameters.empty())
+            continue;
+        std::vector<MenuEntry> entries;
+        for (size_t i = 0; i < parameters.size(); ++i)
+        {
+            const bool ticked = bound.module == placement.id && bound.parameter == i;
+            entries.push_back (MenuEntry::makeItem (firstChoiceItem + (int) candidates.size(), parameters[i].label, true,
+                                                    ticked));
+            candidates.emplace_back (placement.id, (std::uint8_t) i);
+        }
+        menu.model.push_back (MenuEntry::makeSubmenu (moduleLabel (placement), std::move (entries)));
+    }
+    return menu;
+}
+
+void HostControlTargetMenuCallback::operator() (OrvekProcessor& processor, int result) const
+{
+    if (result == clearMappingItem)
+        processor.clearHostControl (slot);
+    else if (result >= firstChoiceItem && (size_t) (result - firstChoiceItem) < candidates.size())
+    {
+        const auto& [moduleId, parameterIndex] = candidates[(size_t) (result - firstChoiceItem)];
+        processor.bindHostControl (slot, moduleId, parameterIndex);
+    }
+}
+
+void showParameterHostControlMenu (OrvekProcessor& processor, unsigned int moduleId, unsigned char parameterIndex,
+                                   juce::Component& target)
+{
+    const auto rack = processor.getCurrentRack();
+    ParameterHostControlMenuCallback choice;
+    choice.moduleId = moduleId;
+    choice.parameterIndex = parameterIndex;
+    choice.binding = processor.findHostControlSlot (moduleId, parameterIndex);
+    choice.firstFree = firstFreeHostControl (rack);
+    // The target's safe pointer (in showMenuNextTo) guards the processor reference as well: the
+    // target lives inside the editor, which goes before the processor.
+    showMenuNextTo (parameterHostControlMenuModel (rack, choice), target,
+                    [&processor, choice] (int result) { choice (processor, result); });
+}
+
+void showHostControlTargetMenu (OrvekProcessor& processor, std::uint64_t slot, juce::Component& target)
+{
+    if (slot >= (std::uint64_t) numHostControls)
+        return;
+    auto menu = makeHostControlTargetMenu (processor.getCurrentRack(), (int) slot);
+    showMenuNextTo (menu.model, target,
+                    [&processor, callback = std::move (menu.callback)] (int result) { callback (processor, result); });
+}
+
+} // namespace vemla::orvek
