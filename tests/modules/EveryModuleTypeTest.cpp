@@ -383,6 +383,7 @@ const RecordedRender recordedRenders[] = {
     { ModuleType::tidalFunction, 0x4090765b41e3129full },
     { ModuleType::spectrumVoice, 0x430d83ed3735be31ull },
     { ModuleType::chanceGarden, 0x4f6deed9db63f172ull },
+    { ModuleType::vectorFold, 0xea0792a4f4c2312bull },
 };
 
 std::uint64_t hashOfRandomRender (ModuleType type)

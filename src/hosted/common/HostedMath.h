@@ -14,6 +14,12 @@ inline float softClip (float x) noexcept
     return x * (27.0f + x2) / (27.0f + 9.0f * x2);
 }
 
+// softClip within -3..3, and -1 / +1 beyond, where softClip reaches them.
+inline float clampedSoftClip (float x) noexcept
+{
+    return x < -3.0f ? -1.0f : (x > 3.0f ? 1.0f : softClip (x));
+}
+
 // About tan (pi x) for filter coefficients (x a fraction of the sample rate, below 0.5).
 inline float tanPiApprox (float x) noexcept
 {

@@ -24,4 +24,11 @@ inline float sampleToVolts (std::int16_t sample) noexcept
     return (float) sample * (5.0f / 32768.0f);
 }
 
+// x x scale truncated into the 16-bit range; clamped while still a float (NaN gives -32,768),
+// so the conversion is always defined.
+inline std::int16_t quantiseToInt16 (float x, float scale = 32768.0f) noexcept
+{
+    return (std::int16_t) std::fmin (std::fmax (x * scale, -32768.0f), 32767.0f);
+}
+
 } // namespace vemla::orvek

@@ -38,4 +38,9 @@ float semitoneRatio (float semitones) noexcept
     return ratioTables.semitones[(std::size_t) whole] * ratioTables.fine[(std::size_t) fine];
 }
 
+float fineSemitoneRatio (int step) noexcept
+{
+    return ratioTables.fine[(std::size_t) (step & 255)];
+}
+
 } // namespace vemla::orvek

@@ -10,4 +10,8 @@ namespace vemla::orvek
 // range first (a NaN counts as 0): a wild pitch CV can never index outside them.
 float semitoneRatio (float semitones) noexcept;
 
+// The fine table's entry 2^(step / 3072) for step 0..255 (1/256 of a semitone each); the step is
+// masked to that range.
+float fineSemitoneRatio (int step) noexcept;
+
 } // namespace vemla::orvek

@@ -5,6 +5,7 @@
 
 #include "hosted/common/HostedMath.h"
 #include "hosted/common/MuLaw.h"
+#include "hosted/common/SampleConversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,13 +17,6 @@ namespace vemla::orvek
 
 inline constexpr int recordingGuardCells = 8;
 inline constexpr int spliceLength = 256;
-
-// x x scale truncated into the 16-bit range; clamped while still a float (NaN gives -32,768),
-// so the conversion is always defined.
-inline std::int16_t quantiseToInt16 (float x, float scale = 32768.0f) noexcept
-{
-    return (std::int16_t) std::fmin (std::fmax (x * scale, -32768.0f), 32767.0f);
-}
 
 struct Linear16Format
 {

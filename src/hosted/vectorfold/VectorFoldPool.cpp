@@ -24,14 +24,15 @@ void VectorFoldPool::removeModule (std::uint32_t moduleId)
     slots.release (moduleId);
 }
 
-std::array<float, 2> VectorFoldPool::process (std::uint32_t, const VectorFoldInputs&)
+std::array<float, 2> VectorFoldPool::process (std::uint32_t moduleId, const VectorFoldInputs& inputs)
 {
-    return {};
+    auto* slot = slots.find (moduleId);
+    return slot != nullptr ? slot->processor.process (inputs) : std::array<float, 2>{};
 }
 
 void VectorFoldPool::initialiseSlot (Slot& slot)
 {
-    slot = Slot{true, slot.moduleId};
+    slot.processor.prepare (sampleRate);
 }
 
 } // namespace vemla::orvek

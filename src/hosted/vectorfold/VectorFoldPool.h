@@ -2,6 +2,7 @@
 // The vector-fold pool: 8 module slots of one cross-modulator each, run at 96 kHz inside.
 
 #include "hosted/common/ModuleSlotPool.h"
+#include "hosted/vectorfold/VectorFoldProcessor.h"
 
 #include <array>
 #include <cstdint>
@@ -9,28 +10,11 @@
 namespace vemla::orvek
 {
 
-// One module's controls for one host sample.
-struct VectorFoldInputs
-{
-    float carrier = 0.0f;
-    float modulator = 0.0f;
-    float algorithm = 0.0f;
-    float algorithmCv = 0.0f;
-    float timbre = 0.5f;
-    float timbreCv = 0.0f;
-    float carrierDrive = 0.65f;
-    float modulatorDrive = 0.65f;
-    float transpose = 0.0f; // semitones
-    float pitch = 0.0f;
-    float level = 0.8f;
-    std::int32_t carrierShape = 1;
-};
-
 class VectorFoldPool
 {
 public:
     static constexpr int numSlots = 8;
-    // Stores the rate clamped to 8,000..384,000 Hz; the slots in use stay with their modules.
+    // Stores the rate clamped to 8,000..384,000 Hz; every slot in use starts again at it.
     void prepare (double sampleRate);
     // Frees every slot.
     void clearAll();
@@ -49,6 +33,7 @@ private:
     {
         bool used = false;
         std::uint32_t moduleId = 0;
+        VectorFoldProcessor processor;
     };
 
     // A claimed slot starts from scratch at the pool's rate.
