@@ -4,7 +4,6 @@
 #include "editor/EditorFonts.h"
 #include "editor/PanelKnobRules.h"
 #include "editor/PanelSkin.h"
-#include "editor/ProvisionalPanelLayout.h"
 
 namespace vemla::orvek
 {
@@ -262,41 +261,6 @@ void RackCanvas::ModulePanel::updateFromPlacement (const ModulePlacement& newPla
     refreshButtons();
 }
 
-void RackCanvas::ModulePanel::resized()
-{
-    const auto layout = layoutPanelProvisionally (getWidth(), getHeight(), (int) knobs.size(),
-                                                  (int) shownTypeButtons.size(), (int) jacks.size());
-    removeButton.setBounds (layout.removeButton);
-    for (size_t k = 0; k < knobs.size(); ++k)
-        knobs[k]->setBounds (layout.knobs[k]);
-    for (size_t b = 0; b < shownTypeButtons.size(); ++b)
-        shownTypeButtons[b]->setBounds (layout.buttons[b]);
-    for (size_t j = 0; j < jacks.size(); ++j)
-        jacks[j]->setBounds (layout.jacks[j]);
-}
-
-void RackCanvas::ModulePanel::paint (juce::Graphics& g)
-{
-    const auto bounds = getLocalBounds();
-    const auto face = moduleFaceColour (placement.type);
-    const auto caption = juce::Colour (isLightColour (face) ? 0xff222426u : 0xfff0e5d0u);
-    g.fillAll (face);
-    g.setColour (face.darker (0.25f));
-    g.fillRect (bounds.withHeight (panelTitleHeight));
-    g.setColour (caption);
-    g.setFont (editorFont (11.0f, true));
-    g.drawFittedText (descriptor.displayName, bounds.withHeight (panelTitleHeight).reduced (4, 2).withTrimmedRight (20),
-                      juce::Justification::centred, 2, 1.0f);
-
-    // Captions of the grain panel's round buttons, drawn by the panel.
-    g.setFont (editorFont (9.0f, true));
-    for (auto& button : grainCitadelButtons)
-        if (button.getParentComponent() == this)
-            g.drawText (button.getName(), button.getBounds().translated (0, -11).withHeight (11),
-                        juce::Justification::centred);
-
-    g.setColour (face.darker (0.6f));
-    g.drawRect (bounds, 1);
-}
+// resized() lives with the panel layouts, paint() with the panel painter.
 
 } // namespace vemla::orvek

@@ -51,6 +51,10 @@ public:
     std::vector<std::uint8_t> knobParameterIndices;
     std::vector<std::unique_ptr<PortJack>> jacks;
 
+    // Areas the painters draw into, set by resized(); empty when the type has none.
+    juce::Rectangle<int> informationBounds, sampleDisplayBounds, filterOutputBounds;
+    std::array<juce::Rectangle<int>, 4> functionDisplayBounds;
+
 private:
     void addKnob (int parameterIndex);
     void addTypeButton (RackButton& button, const juce::String& text, const juce::String& tooltip,
