@@ -4,6 +4,7 @@
 #include "core/PatchStream.h"
 #include "hosted/grain/GrainBank.h"
 #include "support/GrainBankFixtures.h"
+#include "support/PatchFileFixtures.h"
 #include "support/PatchFixtures.h"
 #include "support/RackComparison.h"
 
@@ -15,6 +16,7 @@
 
 using namespace vemla::orvek;
 using vemla::orvek::testing::describeProperties;
+using vemla::orvek::testing::littleEndianWords;
 using vemla::orvek::testing::makeRichRack;
 using vemla::orvek::testing::normalisedRack;
 
@@ -50,15 +52,6 @@ juce::ValueTree makeModule (juce::int64 id, juce::var type)
     if (! type.isVoid())
         node.setProperty ("type", type, nullptr);
     return node;
-}
-
-juce::MemoryBlock bytesOf (const std::vector<std::uint32_t>& words)
-{
-    juce::MemoryBlock block (words.size() * 4);
-    for (size_t i = 0; i < words.size(); ++i)
-        for (size_t b = 0; b < 4; ++b)
-            static_cast<std::uint8_t*> (block.getData())[4 * i + b] = (std::uint8_t) (words[i] >> (8 * b));
-    return block;
 }
 
 RackState read (const juce::ValueTree& root)
@@ -381,7 +374,7 @@ TEST (PatchTreeReader, HostControlsOnlyFromSchemaSixOnwards)
 
 TEST (PatchTreeReader, GrainBanksMustBeWholeBlobsOrTheTreeIsRefused)
 {
-    const auto valid = bytesOf (makeGrainBankBlob (0, 1, 7));
+    const auto valid = littleEndianWords (makeGrainBankBlob (0, 1, 7));
     auto damaged = makeGrainBankBlob (0, 1, 7);
     damaged[8] = 0; // quality byte disagrees with the header
     juce::MemoryBlock tooLong (131076);
@@ -402,7 +395,7 @@ TEST (PatchTreeReader, GrainBanksMustBeWholeBlobsOrTheTreeIsRefused)
         { "C of 6 bytes", { { 2, juce::MemoryBlock (6) } }, false, 0 },
         { "text instead of block", { { 0, "BGCV" } }, false, 0 },
         { "over 131,072 bytes", { { 0, tooLong } }, false, 0 },
-        { "damaged blob", { { 0, bytesOf (damaged) } }, false, 0 },
+        { "damaged blob", { { 0, littleEndianWords (damaged) } }, false, 0 },
     };
     for (auto& c : cases)
     {

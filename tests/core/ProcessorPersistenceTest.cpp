@@ -7,6 +7,7 @@
 #include "core/PatchTree.h"
 #include "core/ProcessorTestRig.h"
 #include "core/RackStore.h"
+#include "support/GrainBankFixtures.h"
 #include "support/PatchFileFixtures.h"
 #include "support/PatchFixtures.h"
 #include "support/RackComparison.h"
@@ -81,6 +82,17 @@ juce::MemoryBlock fileWithModule (const std::function<void (juce::ValueTree&)>& 
     return patchFileBytesOf (streamOf (root));
 }
 
+// A patch file whose one grain-citadel holds bytes as its bank with that index.
+juce::MemoryBlock fileWithGrainBank (int bank, const juce::MemoryBlock& bytes)
+{
+    return fileWithModule (
+        [&] (juce::ValueTree& m)
+        {
+            m.setProperty ("type", 90, nullptr);
+            m.setProperty ("grainBank" + juce::String (bank), bytes, nullptr);
+        });
+}
+
 bool allFinite (const juce::AudioBuffer<float>& audio)
 {
     for (int c = 0; c < audio.getNumChannels(); ++c)
@@ -143,6 +155,8 @@ juce::MemoryBlock stateOf (OrvekProcessor& p)
 TEST (ProcessorPatchFiles, EveryFailedLoadGivesItsMessageAndChangesNothing)
 {
     const auto valid = patchFileBytesOf (writePatchStream (fileRack()));
+    auto mismatchedBank = makeGrainBankBlob (1, 1);
+    mismatchedBank[8] = 0; // "stat" says stereo, the header mono
     struct Case
     {
         const char* what;
@@ -176,13 +190,13 @@ TEST (ProcessorPatchFiles, EveryFailedLoadGivesItsMessageAndChangesNothing)
           "The patch contains a module unavailable in this build." },
         { "a matrix sequencer without its data", fileWithModule ([] (auto& m) { m.setProperty ("type", 18, nullptr); }),
           "The patch contains unsupported or damaged sequencer data." },
-        { "a grain bank of 10 bytes",
-          fileWithModule (
-              [] (auto& m)
-              {
-                  m.setProperty ("type", 90, nullptr);
-                  m.setProperty ("grainBank1", juce::MemoryBlock (10, true), nullptr);
-              }),
+        { "a grain bank of 10 bytes", fileWithGrainBank (1, juce::MemoryBlock (10, true)),
+          "The rack in this patch file could not be read." },
+        { "a grain bank of 6 bytes as bank C", fileWithGrainBank (2, juce::MemoryBlock (6, true)),
+          "The rack in this patch file could not be read." },
+        { "a grain bank over 131,072 bytes", fileWithGrainBank (0, juce::MemoryBlock (131076, true)),
+          "The rack in this patch file could not be read." },
+        { "a grain bank whose stored quality disagrees", fileWithGrainBank (3, littleEndianWords (mismatchedBank)),
           "The rack in this patch file could not be read." },
     };
 
@@ -216,7 +230,10 @@ TEST (ProcessorPatchFiles, EveryFailedLoadGivesItsMessageAndChangesNothing)
         before.check();
     }
 
-    EXPECT_TRUE (allFinite (rig.render (512, 64)));
+    // Still playing: a note through the default voice.
+    const auto out = rig.render (4800, 64, { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } });
+    EXPECT_TRUE (allFinite (out));
+    EXPECT_GT (out.getRMSLevel (0, 2400, 2400), 0.001f);
 }
 
 TEST (ProcessorPatchFiles, ALoadIsOneUndoStepOfANewDocument)

@@ -1,6 +1,7 @@
 // Grain-citadel banks: what a slot keeps of a loaded set, what it publishes and when the message
-// thread may copy it out, the recall that a load or a command starts, the engine's loads on
-// snapshot installs, and the round trip from the rack model through the engine and back.
+// thread may copy it out, the recall that a load or a command starts, saving the recording into a
+// bank, the engine's loads on snapshot installs, the round trip from the rack model through the
+// engine and back, and a recorded bank travelling through a patch file to another sample rate.
 
 #include "core/ProcessorTestRig.h"
 #include "core/RackStore.h"
@@ -9,12 +10,15 @@
 #include "support/GrainBankFixtures.h"
 #include "support/Rig.h"
 #include "support/SnapshotWriter.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <thread>
 
 using namespace vemla::orvek;
@@ -56,6 +60,30 @@ struct ProcessParameters
 GrainCitadelResult step (GrainCitadelPool& pool, std::uint32_t id, const ProcessParameters& parameters)
 {
     return pool.process (id, parameters.values, {});
+}
+
+// samples host samples of a 440 Hz sine at the LEFT input (48 kHz).
+void feedSine (GrainCitadelPool& pool, std::uint32_t id, const ProcessParameters& parameters, int samples)
+{
+    GrainCitadelInputs inputs;
+    for (int n = 0; n < samples; ++n)
+    {
+        inputs.left = 2.0f * (float) std::sin (2.0 * std::numbers::pi * 440.0 * n / 48000.0);
+        pool.process (id, parameters.values, inputs);
+    }
+}
+
+// The power of a signal at one frequency (a single DFT bin over the whole signal).
+double powerAt (const std::vector<float>& x, double hz, double rate)
+{
+    double re = 0.0, im = 0.0;
+    for (std::size_t n = 0; n < x.size(); ++n)
+    {
+        const double w = 2.0 * std::numbers::pi * hz * (double) n / rate;
+        re += x[n] * std::cos (w);
+        im += x[n] * std::sin (w);
+    }
+    return re * re + im * im;
 }
 } // namespace
 
@@ -262,6 +290,103 @@ TEST (GrainCitadelBanksRecall, SaveArmHoldsOffTheBankChangeRecallForFiveSeconds)
     EXPECT_NEAR (samples, 40000, 1); // 5 s at 8 kHz
 }
 
+TEST (GrainCitadelBanksSave, SaveWaitsForTheNewTimeThenWritesAndPublishesTheBank)
+{
+    auto pool = std::make_unique<GrainCitadelPool>();
+    pool->prepare (48000.0);
+    ASSERT_TRUE (pool->addModule (7));
+    feedSine (*pool, 7, ProcessParameters{}, 4800);
+    const auto before = pool->exportBanks (7, 0, 0);
+    ASSERT_TRUE (before.present);
+
+    // TIME moves to 1 in the very sample SAVE rises: the core has not run quality 1 yet.
+    const auto saving = ProcessParameters{}.set (20, 1.0f).set (27, 1.0f);
+    step (*pool, 7, saving);
+    EXPECT_EQ (pool->pendingBankCommands (7), 2);
+    EXPECT_FALSE (pool->exportBanks (7, 0, before.publishCount).present);
+
+    // Within one internal block (48 host samples at 48 kHz) the save is done, once.
+    int samples = 1;
+    while (pool->pendingBankCommands (7) != 0 && samples < 100)
+    {
+        step (*pool, 7, saving);
+        ++samples;
+    }
+    EXPECT_LE (samples, 49);
+    const auto saved = pool->exportBanks (7, 0, before.publishCount);
+    ASSERT_TRUE (saved.present);
+    EXPECT_EQ (saved.publishCount, before.publishCount + 1);
+    const auto& bank = saved.banks[0];
+    ASSERT_TRUE (GrainBankBlob::isValid (bank.data(), bank.size()));
+    EXPECT_EQ (bank.size(), 29707u);
+    EXPECT_EQ (bank[1], 0x00010001u); // mode 0, quality 1
+    for (size_t k = 1; k < 4; ++k)
+        EXPECT_TRUE (saved.banks[k].empty());
+
+    step (*pool, 7, saving); // still high: no new edge, no new save
+    EXPECT_FALSE (pool->exportBanks (7, 0, saved.publishCount).present);
+    pool->publishSnapshots();
+    const auto status = pool->readStatus (7);
+    EXPECT_EQ (status.occupancy, 0b0001);
+    EXPECT_FALSE (status.failed);
+}
+
+TEST (GrainCitadelBanksSave, SaveArmLetsTheBankChangeWithoutARecallAndTheSaveClosesIt)
+{
+    auto pool = std::make_unique<GrainCitadelPool>();
+    pool->prepare (48000.0);
+    ASSERT_TRUE (pool->addModule (7));
+    feedSine (*pool, 7, ProcessParameters{}.set (21, 2.0f), 4800); // looping delay
+    pool->queueBankCommand (7, (int) GrainBankCommand::save);
+    step (*pool, 7, ProcessParameters{}.set (21, 2.0f));
+    const auto first = pool->exportBanks (7, 0, 0);
+    ASSERT_FALSE (first.banks[0].empty());
+
+    // Armed, BANK C is chosen without a recall (C is empty: a recall would fail), then saved.
+    pool->queueBankCommand (7, (int) GrainBankCommand::saveArm);
+    const auto onC = ProcessParameters{}.set (21, 2.0f).bank (2);
+    EXPECT_FALSE (step (*pool, 7, onC).bankReloaded);
+    pool->publishSnapshots();
+    EXPECT_TRUE (pool->readStatus (7).armed);
+    EXPECT_FALSE (pool->readStatus (7).failed);
+
+    feedSine (*pool, 7, onC, 480);
+    pool->queueBankCommand (7, (int) GrainBankCommand::save);
+    step (*pool, 7, onC);
+    pool->publishSnapshots();
+    const auto status = pool->readStatus (7);
+    EXPECT_FALSE (status.armed);
+    EXPECT_FALSE (status.failed);
+    EXPECT_EQ (status.occupancy, 0b0101);
+    const auto both = pool->exportBanks (7, 0, first.publishCount);
+    ASSERT_TRUE (both.present);
+    EXPECT_EQ (both.banks[0], first.banks[0]); // A as saved before
+    EXPECT_EQ (both.banks[2][1], 0x00010200u); // C: looping delay, quality 0
+    EXPECT_NE (both.banks[2], both.banks[0]);  // 480 more samples went into the ring
+
+    // With the window closed, going back to A recalls it.
+    EXPECT_TRUE (step (*pool, 7, ProcessParameters{}.set (21, 2.0f)).bankReloaded);
+}
+
+TEST (GrainCitadelBanksSave, SavingAndRecallingNeverAllocateOrBlock)
+{
+    auto pool = std::make_unique<GrainCitadelPool>();
+    pool->prepare (48000.0);
+    ASSERT_TRUE (pool->addModule (7));
+    const auto set = setOf ({}, makeGrainBankBlob (3, 2, 0, 0));
+    feedSine (*pool, 7, ProcessParameters{}, 480);
+
+    AllocationGuard guard;
+    pool->queueBankCommand (7, (int) GrainBankCommand::save);
+    step (*pool, 7, ProcessParameters{});
+    const bool recalled = step (*pool, 7, ProcessParameters{}.bank (1)).bankReloaded;
+    pool->loadBanks (7, &set, 3);
+    step (*pool, 7, ProcessParameters{}.bank (1));
+    const std::array<int, 3> counts{ guard.allocations(), guard.deallocations(), guard.blockingCalls() };
+    EXPECT_FALSE (recalled); // bank B was empty before the load
+    EXPECT_EQ (counts, (std::array<int, 3>{}));
+}
+
 TEST (GrainCitadelBanksPool, ExportsAreWholeWhileTheAudioThreadKeepsPublishing)
 {
     const auto setA = setOf (makeGrainBankBlob (0, 1, 10), {}, makeGrainBankBlob (1, 0, 1, 2));
@@ -398,4 +523,69 @@ TEST (GrainCitadelBanksProcessor, BanksInTheRackComeBackIdenticalAfterTheEngines
     rig.render (64, 64);
     p.pullEngineFeedback();
     EXPECT_TRUE (p.rackStore.copyState().findPlacement (id)->grainBanks->banks == recorded.banks);
+}
+
+TEST (GrainCitadelBanksProcessor, ARecordedBankComesBackFromAPatchFileAtAnotherRate)
+{
+    // Host input -> grain-citadel -> main output; the citadel records in "MONO 16" as a looping
+    // delay, fully wet.
+    RackState rack;
+    addDefaultPatchModule (rack, 1, ModuleType::hostInlet, 0, 0);
+    addDefaultPatchModule (rack, 2, ModuleType::grainCitadel, 14, 0);
+    addDefaultPatchModule (rack, 3, ModuleType::audioOutput, 50, 0);
+    rack.nextModuleId = 4;
+    rack.findPlacement (2)->parameters[20] = 1.0f; // TIME
+    rack.findPlacement (2)->parameters[21] = 2.0f; // MODE
+    rack.findPlacement (2)->parameters[8] = 1.0f;  // MIX
+    rack.cables = { { 1, 1, 0, 2, 0, 0 }, { 2, 1, 1, 2, 1, 0 }, { 3, 2, 0, 3, 0, 0 }, { 4, 2, 1, 3, 1, 0 } };
+    rack.nextCableId = 5;
+
+    TemporaryFolder folder;
+    const auto file = folder.file ("banks.vmopatch");
+    std::vector<std::uint32_t> saved;
+    {
+        ProcessorRig rig (2, 2, 48000.0, 256);
+        auto& p = *rig.processor;
+        rig.install (rack);
+        const auto sine = [] (int, std::int64_t i)
+        { return 0.5f * (float) std::sin (2.0 * std::numbers::pi * 440.0 * (double) i / 48000.0); };
+        rig.render (48000, 256, {}, sine);
+        // SAVE pressed and released, as its button does.
+        ASSERT_TRUE (p.setModuleParameter (2, 27, 1.0f));
+        rig.render (2560, 256, {}, sine);
+        ASSERT_TRUE (p.setModuleParameter (2, 27, 0.0f));
+        p.pullEngineFeedback();
+        const auto banks = p.rackStore.copyState().findPlacement (2)->grainBanks;
+        ASSERT_NE (banks, nullptr);
+        saved = banks->banks[0];
+        ASSERT_TRUE (GrainBankBlob::isValid (saved.data(), saved.size()));
+        ASSERT_EQ (saved.size(), 29707u);
+        ASSERT_EQ (p.savePatchFile (file), "");
+    }
+
+    ProcessorRig rig (2, 2, 44100.0, 128);
+    auto& p = *rig.processor;
+    ASSERT_EQ (p.loadPatchFile (file), "");
+    const auto out = rig.render (44100, 128); // nothing at the input now
+    p.pullEngineFeedback();
+
+    // The recall held the bank and wrote its time and mode back into the rack.
+    const auto loaded = p.rackStore.copyState();
+    const auto& citadel = *loaded.findPlacement (2);
+    EXPECT_EQ (citadel.parameters[20], 1.0f);
+    EXPECT_EQ (citadel.parameters[21], 2.0f);
+    EXPECT_EQ (citadel.parameters[22], 1.0f);
+
+    // The 440 Hz recording plays from the frozen bank.
+    const auto left = channelOf (out, 0);
+    const std::vector<float> settled (left.begin() + 4410, left.end());
+    EXPECT_GT (powerAt (settled, 440.0, 44100.0), 100.0 * powerAt (settled, 620.0, 44100.0));
+
+    // Saved again from the new instance, the bank is the same, word for word.
+    ASSERT_TRUE (p.setModuleParameter (2, 27, 1.0f));
+    rig.render (1280, 128);
+    p.pullEngineFeedback();
+    const auto again = p.rackStore.copyState().findPlacement (2)->grainBanks;
+    ASSERT_NE (again, nullptr);
+    EXPECT_TRUE (again->banks[0] == saved);
 }

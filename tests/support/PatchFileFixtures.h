@@ -7,6 +7,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace vemla::orvek::testing
 {
@@ -45,6 +46,15 @@ inline void putLittleEndian32 (juce::MemoryBlock& block, size_t offset, std::uin
 {
     for (size_t b = 0; b < 4; ++b)
         static_cast<std::uint8_t*> (block.getData())[offset + b] = (std::uint8_t) (value >> (8 * b));
+}
+
+// 32-bit words as little-endian bytes, the way patches store them (grain banks).
+inline juce::MemoryBlock littleEndianWords (const std::vector<std::uint32_t>& words)
+{
+    juce::MemoryBlock block (words.size() * 4);
+    for (size_t i = 0; i < words.size(); ++i)
+        putLittleEndian32 (block, 4 * i, words[i]);
+    return block;
 }
 
 // Magic, version 1, the payload's length and digest, then the payload.

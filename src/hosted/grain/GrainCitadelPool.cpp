@@ -1,5 +1,6 @@
 #include "hosted/grain/GrainCitadelPool.h"
 
+#include "hosted/grain/GrainBankRecording.h"
 #include "modules/dsp/SignalGuards.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@ constexpr unsigned allBanks = (1u << numGrainBanks) - 1;
 constexpr std::array<int, 4> commandParameters{ 23, 27, 28, 31 };
 constexpr int timeParameter = 20, modeParameter = 21, holdParameter = 22, bankParameter = 26;
 constexpr double saveArmSeconds = 5.0;
+constexpr double loadedRecordingSeconds = 8.0; // longer than any recording
 constexpr int inputGainParameter = 5, outputGainParameter = 10, inputMuteParameter = 24, outputMuteParameter = 25;
 constexpr int randomRateParameter = 29, randomEnableParameter = 30;
 // POSI, SIZE, PITCH, DENS, SHAPE, FDBK, PAN, MIX, SPACE: their knobs; the depths are 11..19.
@@ -145,19 +147,19 @@ GrainCitadelResult GrainCitadelPool::process (std::uint32_t moduleId, std::span<
     control.armTimer = std::max (0.0, control.armTimer - 1.0 / sampleRate);
 
     // Recall: RELOAD, a freshly loaded set, or a BANK change outside the save-arm window.
+    auto& processor = slot->memory->processor;
     const auto& store = slot->memory->stores[(size_t) bank];
     const bool bankChanged = control.lastBank >= 0 && control.lastBank != bank && control.armTimer <= 0.0;
     bool loaded = false;
     if ((commands & 4) != 0 || (control.reloadPending && store.count > 0) || bankChanged)
     {
-        control.failed = true;
-        if (store.count > 0 && GrainBankBlob::isValid (store.words.data(), store.count))
+        loaded = GrainBankBlob::recall (processor, store.words.data(), store.count);
+        control.failed = ! loaded;
+        if (loaded)
         {
-            const auto format = store.words[1];
-            mode = (std::int32_t) ((format >> 8) & 3);
-            quality = (std::int32_t) (format & 3);
-            loaded = true;
-            control.failed = false;
+            mode = processor.getLastMode();
+            quality = processor.getLastQuality();
+            control.recordedTime = loadedRecordingSeconds; // the fill shows full
         }
     }
     control.reloadPending = false;
@@ -177,7 +179,14 @@ GrainCitadelResult GrainCitadelPool::process (std::uint32_t moduleId, std::span<
 
     // A save waits for the granular core to run the requested mode and quality; every other
     // command has been carried out.
-    control.bankCommands = (std::uint8_t) (commands & 2);
+    const bool saving = (commands & 2) != 0;
+    if (saving && processor.getLastMode() == mode && processor.getLastQuality() == quality)
+    {
+        saveBank (*slot, bank);
+        control.bankCommands = 0;
+    }
+    else
+        control.bankCommands = saving ? 2 : 0;
     if (! hold)
         control.recordedTime += 1.0 / sampleRate;
 
@@ -203,6 +212,22 @@ GrainCitadelResult GrainCitadelPool::process (std::uint32_t moduleId, std::span<
     result.reloadedMode = loaded ? mode : 0;
     result.reloadedTime = loaded ? quality : 0;
     return result;
+}
+
+void GrainCitadelPool::saveBank (Slot& slot, std::int32_t bank) noexcept
+{
+    auto& slotMemory = *slot.memory;
+    auto& store = slotMemory.stores[(size_t) bank];
+    std::uint32_t written = 0;
+    const bool saved = GrainBankBlob::write (slotMemory.processor, store.words.data(), store.words.size(), written);
+    slot.control.failed = ! saved;
+    slot.control.armTimer = 0.0;
+    if (! saved)
+        return;
+    store.count = written;
+    ++slotMemory.publishCount;
+    slotMemory.bankSnapshot.publish (slot.moduleId, slot.bankToken, slotMemory.publishCount, slotMemory.stores,
+                                     1u << bank);
 }
 
 float GrainCitadelPool::nextRandomOutput (ControlState& control, bool enabled, float rate) const noexcept

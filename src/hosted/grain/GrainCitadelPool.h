@@ -142,6 +142,8 @@ private:
     // A new publish count and all four banks under the slot's owner and token.
     void publishBanks (Slot& slot) noexcept;
     std::uint8_t occupancyOf (const Slot& slot) const noexcept;
+    // The recording into bank b: the failed flag, a publication of bank b alone, SAVE ARM closed.
+    void saveBank (Slot& slot, std::int32_t bank) noexcept;
     // The nine modulated values, the gains and the core's one host sample; fills the status.
     std::array<float, 2> render (Slot& slot, std::span<const float, 32> parameters, const GrainCitadelInputs& inputs,
                                  std::int32_t mode, std::int32_t quality, bool hold, bool trigger) noexcept;

@@ -24,6 +24,22 @@
 namespace vemla::orvek
 {
 
+// One piece of the core's memory as a bank keeps it: its tag, its length in bytes and where
+// it lies. The bytes are the memory exactly as it is.
+struct PersistentChunk
+{
+    std::uint32_t tag = 0;
+    std::uint32_t bytes = 0;
+    std::byte* data = nullptr;
+};
+
+// The chunks of one configuration: the state, then one buffer per recorded channel.
+struct PersistentChunkList
+{
+    std::array<PersistentChunk, 3> chunks{};
+    int count = 0;
+};
+
 enum class GranularMode
 {
     granular = 0,
@@ -57,6 +73,17 @@ public:
     // Interleaved stereo 16-bit frames in and out; frames even, any count (processed 32 at a time).
     void process (const std::int16_t* input, std::int16_t* output, int frames) noexcept;
 
+    // Persistence. capturePersistentState() fills the 12-byte state (write heads of the buffers
+    // in use, quality byte: bit 1 low fidelity, bit 0 one channel; spectral flag in byte 1 of the
+    // third word); listPersistentChunks() names the state and the channel memories of the current
+    // configuration. loadPersistentChunks() takes the chunk words that follow a bank's header,
+    // switches to the stored configuration, copies the memories in, restores the heads and
+    // freezes; false when a chunk is missing, does not match or a head lies outside its ring.
+    void capturePersistentState() noexcept;
+    PersistentChunkList listPersistentChunks() noexcept;
+    bool loadPersistentChunks (const std::uint32_t* words, std::size_t count) noexcept;
+    const std::array<std::uint32_t, 3>& persistentStateWords() const noexcept { return persistentState; }
+
     int getMode() const noexcept { return mode; }
     int getAppliedMode() const noexcept { return appliedMode; }
     int getChannelCount() const noexcept { return channelCount; }
@@ -88,6 +115,8 @@ private:
                             int frames) noexcept;
     void layOutMemory() noexcept;
     void resetFilters() noexcept;
+    // The stored write heads back into the buffers in use; false when one lies outside its ring.
+    bool restoreWriteHeads() noexcept;
 
     int mode = 0;
     int appliedMode = noModeYet;
@@ -122,6 +151,8 @@ private:
     HalfRateFilter decimator, interpolator;
 
     GranularParameters params;
+    // Head 0, head 1, quality byte | spectral flag << 8: the "stat" chunk, little-endian words.
+    std::array<std::uint32_t, 3> persistentState{};
 };
 
 // (wet gain, dry gain) for a dry/wet value: equal power, wet^2 + dry^2 = 0.5.

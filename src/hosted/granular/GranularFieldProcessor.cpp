@@ -57,6 +57,26 @@ void GranularFieldProcessor::prepareUnscoped (double hostRate) noexcept
     inputs = GranularFieldInputs{};
 }
 
+bool GranularFieldProcessor::loadRecording (int mode, int quality, const std::uint32_t* chunkWords,
+                                            std::size_t count) noexcept
+{
+    bool loaded = false;
+    withOwnRandom (
+        [&]
+        {
+            lastMode = std::clamp (mode, 0, 3);
+            lastQuality = std::clamp (quality, 0, 3);
+            granularCore.requestMode (lastMode);
+            granularCore.requestQuality (lastQuality);
+            granularCore.prepare();
+            loaded = granularCore.loadPersistentChunks (chunkWords, count);
+            // The stored state has the last word on the configuration.
+            lastMode = granularCore.getMode();
+            lastQuality = (granularCore.getChannelCount() == 1 ? 1 : 0) + (granularCore.isLowFidelity() ? 2 : 0);
+        });
+    return loaded;
+}
+
 std::array<float, 2> GranularFieldProcessor::process (const GranularFieldInputs& in) noexcept
 {
     inputs = in;

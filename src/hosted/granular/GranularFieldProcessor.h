@@ -69,12 +69,11 @@ public:
     const GranularCore& core() const noexcept { return granularCore; }
     int getLastMode() const noexcept { return lastMode; }
     int getLastQuality() const noexcept { return lastQuality; }
-    // What a loaded recording brings: the values the next block compares the inputs with.
-    void setLastModeAndQuality (int mode, int quality) noexcept
-    {
-        lastMode = mode;
-        lastQuality = quality;
-    }
+    // A stored recording (the chunk words of a bank) in a mode and quality: the core is switched
+    // to them and prepared, then loads the chunks (with the processor's random state installed).
+    // Mode and quality become the ones the next block compares its inputs with. False when the
+    // chunks do not fit the configuration.
+    bool loadRecording (int mode, int quality, const std::uint32_t* chunkWords, std::size_t count) noexcept;
     const GranularFieldInputs& storedInputs() const noexcept { return inputs; }
     double getHostRate() const noexcept { return adapter.getHostRate(); }
     std::uint32_t& randomStateWord() noexcept { return randomState; }

@@ -6,6 +6,7 @@
 #include "hosted/granular/GranularTables.h"
 #include "hosted/granular/RecordingBuffer.h"
 #include "hosted/granular/SpectralFft.h"
+#include "modules/dsp/SignalGuards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -394,6 +395,22 @@ void SpectralProcessor::bufferFrames() noexcept
 {
     for (int c = 0; c < channelCount; ++c)
         channels[(std::size_t) c].processFrame();
+}
+
+void SpectralProcessor::limitTextures (float limit) noexcept
+{
+    for (int c = 0; c < channelCount; ++c)
+        shapers[(std::size_t) c].limitTextures (limit);
+}
+
+void SpectralFrameShaper::limitTextures (float limit) noexcept
+{
+    for (int t = 0; t < textureCount; ++t)
+    {
+        float* texture = textures[(std::size_t) t];
+        for (int i = 0; i < binCount; ++i)
+            texture[i] = clampFinite (texture[i], -limit, limit);
+    }
 }
 
 } // namespace vemla::orvek

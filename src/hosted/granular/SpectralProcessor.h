@@ -37,6 +37,9 @@ public:
     bool isReady() const noexcept { return textureCount > 0; }
     int getTextureCount() const noexcept { return textureCount; }
     const float* texture (int index) const noexcept { return textures[(std::size_t) index]; }
+    // Texture memory that came from outside (a loaded bank): non-finite values become 0 and the
+    // rest are held within +-limit, so no frame can overflow to infinity.
+    void limitTextures (float limit) noexcept;
 
     // spectrum (packed) in, shaped spectrum out; spectrum is used as work space.
     void process (const SpectralParameters& p, float* spectrum, float* result) noexcept;
@@ -91,6 +94,8 @@ public:
     // Interleaved stereo blocks; each channel exchanges its own side.
     void process (const SpectralParameters& p, const float* in, float* out, int frames) noexcept;
     void bufferFrames() noexcept;
+    // Every channel's texture memory made finite and bounded (see SpectralFrameShaper).
+    void limitTextures (float limit) noexcept;
 
     int getChannelCount() const noexcept { return channelCount; }
     const SpectralFrameShaper& shaper (int channel) const noexcept { return shapers[(std::size_t) channel]; }
