@@ -1,6 +1,7 @@
 // The granular core's cost per internal sample (32 kHz frames) in each mode and quality at its
 // heaviest settings, and the longest single block (prepare, process, prepare), where a spectral
 // frame or a window search lands (thread CPU time).
+#include "ThreadClock.h"
 #include "hosted/granular/GranularCore.h"
 
 #include <benchmark/benchmark.h>
@@ -12,20 +13,11 @@
 #include <memory>
 #include <vector>
 
-#include <time.h>
-
 using namespace vemla::orvek;
+using vemla::orvek::bench::threadNanoseconds;
 
 namespace
 {
-// This thread's CPU time: a block's own cost, without the time the scheduler gave to others.
-double threadNanoseconds()
-{
-    timespec t{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec * 1e9 + (double) t.tv_nsec;
-}
-
 struct CoreOnBlocks
 {
     std::unique_ptr<std::uint64_t[]> block0{ new std::uint64_t[GranularCore::block0Bytes / 8]() };
