@@ -69,6 +69,17 @@ std::vector<std::byte> channelMemory (GranularFieldProcessor& p)
     return bytes;
 }
 
+// What plays a recalled recording as it is: frozen, fully wet, nothing at the input.
+GranularFieldInputs frozenWetInputs (int mode, int quality)
+{
+    GranularFieldInputs inputs;
+    inputs.mode = mode;
+    inputs.quality = quality;
+    inputs.freeze = 1.0f;
+    inputs.dryWet = 1.0f;
+    return inputs;
+}
+
 int writeHead (const GranularFieldProcessor& p, int c)
 {
     const auto& core = p.core();
@@ -186,11 +197,7 @@ TEST (GrainBankRecording, RecalledRecordingIsFrozenAndPlaysItsPitchAtTheNewRate)
     EXPECT_TRUE (target->core().parameters().freeze);
 
     // Frozen, fully wet, nothing at the input: the loop of the 300 + 700 Hz mix (mono) plays.
-    GranularFieldInputs inputs;
-    inputs.mode = 2;
-    inputs.quality = 1;
-    inputs.freeze = 1.0f;
-    inputs.dryWet = 1.0f;
+    auto inputs = frozenWetInputs (2, 1);
     inputs.feedback = 0.0f;
     inputs.reverb = 0.0f;
     inputs.texture = 0.5f;
@@ -259,11 +266,7 @@ TEST (GrainBankRecording, LoadedSpectralTexturesAreMadeFiniteAndBounded)
         EXPECT_EQ (texture[7 * i], expected[i]) << "value " << i;
 
     // Played at full texture accumulation and a wild warp, the output stays finite.
-    GranularFieldInputs inputs;
-    inputs.mode = 3;
-    inputs.quality = 1;
-    inputs.freeze = 1.0f;
-    inputs.dryWet = 1.0f;
+    auto inputs = frozenWetInputs (3, 1);
     inputs.size = 1.0f;
     inputs.texture = 1.0f;
     inputs.trigger = 5.0f;
