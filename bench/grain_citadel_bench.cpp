@@ -1,7 +1,7 @@
 // Grain-citadel through its pool at 48 kHz. grainCitadelMode: the cost per host sample in each
 // mode and quality at the heaviest settings (every modulation on the 100 Hz random, feedback,
-// spread, reverb and shaping full, pitch +48 outside granular, the gate toggling in spectral) and
-// the longest single host sample. grainCitadelBankOperation: the host sample that carries a bank
+// spread, reverb and shaping full, pitch +48 outside granular, the gate toggling in spectral),
+// and the time of 48 host samples (one internal block): mean, 99.9th percentile and longest. grainCitadelBankOperation: the host sample that carries a bank
 // operation: 0 a SAVE, 1 a RECALL (BANK switching between two stored banks of different layouts,
 // so every recall lays the memory out anew), 2 a bank load (loadBanks at the start of a block
 // plus the recall in the next sample). Thread CPU time.
@@ -83,24 +83,22 @@ void grainCitadelMode (benchmark::State& state)
     for (; n < 2 * (std::int64_t) rate; ++n) // fill the recording, reach the steady state
         pool->process (moduleId, parameters, inputAt (n));
 
-    Timings longest;
-    longest.ns.reserve (1 << 22);
+    // 48 host samples at 48 kHz carry exactly one internal block: the burst a host block meets.
+    Timings blocks;
+    blocks.ns.reserve (1 << 20);
     for (auto _ : state)
     {
         pool->beginBlock();
-        for (int i = 0; i < 256; ++i, ++n)
-        {
-            const auto in = inputAt (n);
-            const double start = threadNanoseconds();
-            benchmark::DoNotOptimize (pool->process (moduleId, parameters, in));
-            if (longest.ns.size() < longest.ns.capacity())
-                longest.ns.push_back (threadNanoseconds() - start);
-        }
+        const double start = threadNanoseconds();
+        for (int i = 0; i < 48; ++i, ++n)
+            benchmark::DoNotOptimize (pool->process (moduleId, parameters, inputAt (n)));
+        if (blocks.ns.size() < blocks.ns.capacity())
+            blocks.ns.push_back (threadNanoseconds() - start);
         pool->publishSnapshots();
     }
     state.counters["ns_per_sample"] =
-        benchmark::Counter (256.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    longest.report (state);
+        benchmark::Counter (48.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    blocks.report (state);
 }
 
 void grainCitadelBankOperation (benchmark::State& state)
