@@ -1,0 +1,784 @@
+// The workshop panel against a real processor, built headless: the shell (tabs, list dispatch,
+// refresh rule, callbacks, status), then each tab's actions as its controls would call them,
+// checked in the rack store, the undo list and the host parameters.
+#include "workshop/PatchWorkshopPanel.h"
+
+#include "core/ProcessorTestRig.h"
+#include "support/WiringRacks.h"
+#include "workshop/AssistantParameters.h"
+#include "workshop/AutoPatch.h"
+#include "workshop/LabVariation.h"
+
+#include <gtest/gtest.h>
+
+using namespace vemla::orvek;
+using namespace vemla::orvek::testing;
+
+namespace
+{
+using T = ModuleType;
+
+// The classic voice unwired, plus an LFO: MIDI POLY CV 1, ORVEK VCO 2, CASCADE VCF 3, CURVE VCA 4,
+// CONTOUR 5, MAIN OUTPUT 6, ORBIT LFO 7.
+struct Voice : WiringRack
+{
+    std::uint32_t midi, vco, vcf, vca, envelope, output, lfo;
+    Voice()
+    {
+        midi = add (T::midiCv);
+        vco = add (T::vco);
+        vcf = add (T::vcf);
+        vca = add (T::vca);
+        envelope = add (T::adsr);
+        output = add (T::audioOutput);
+        lfo = add (T::lfo, 1);
+    }
+};
+
+struct Calls
+{
+    std::vector<bool> patchChanged;
+    std::vector<std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>>> highlights;
+};
+
+struct PanelRig
+{
+    explicit PanelRig (RackState rack = Voice().rack)
+    {
+        rig.install (std::move (rack));
+        panel = std::make_unique<PatchWorkshopPanel> (p());
+        panel->setSize (1320, 410);
+        panel->onPatchChanged = [this] (bool replaced) { calls.patchChanged.push_back (replaced); };
+        panel->onHighlightRequest = [this] (const auto& modules, const auto& cables)
+        { calls.highlights.push_back ({ modules, cables }); };
+    }
+    ~PanelRig() { panel.reset(); }
+
+    OrvekProcessor& p() { return *rig.processor; }
+    RackState live() { return p().rackStore.copyState(); }
+    size_t undos() { return p().undoEntries().size(); }
+    float host (int index) { return p().hostControls[(size_t) index]->getValue(); }
+
+    ProcessorRig rig;
+    std::unique_ptr<PatchWorkshopPanel> panel;
+    Calls calls;
+};
+
+std::uint8_t indexOf (T type, const char* id) { return (std::uint8_t) findParameterIndex (type, id); }
+
+// Two scenes of the VCF's cutoff, so that scene morph can be switched on.
+RackState voiceWithTwoScenes (float cutoffA, float cutoffB)
+{
+    Voice v;
+    const auto cutoff = indexOf (T::vcf, "cutoff");
+    v.rack.workshop.scenes[0].controls = { { v.vcf, T::vcf, cutoff, cutoffA } };
+    v.rack.workshop.scenes[1].controls = { { v.vcf, T::vcf, cutoff, cutoffB } };
+    return v.rack;
+}
+} // namespace
+
+// ---- Shell
+
+TEST (PatchWorkshopPanel, BuildsTheShellAndEveryTabHidden)
+{
+    PanelRig r;
+    auto& panel = *r.panel;
+    EXPECT_EQ (panel.getName(), "Patch Workshop");
+    EXPECT_EQ (panel.contentComponent.getName(), "Workshop content");
+    EXPECT_EQ (panel.titleLabel.getText(), "PATCH WORKSHOP");
+    EXPECT_TRUE (panel.titleLabel.getFont().isBold());
+    EXPECT_EQ (panel.titleLabel.getFont().getHeight(), 14.0f);
+    EXPECT_TRUE (panel.statusLabel.getText().isEmpty());
+    EXPECT_EQ (panel.statusLabel.findColour (juce::Label::textColourId), juce::Colour (0xff9fdbbe));
+    EXPECT_TRUE (panel.isTimerRunning());
+    EXPECT_EQ (panel.getTimerInterval(), 83);
+    EXPECT_FALSE (panel.contentViewport.isHorizontalScrollBarShown());
+    EXPECT_EQ (panel.workshopList.getName(), "Workshop list");
+    EXPECT_EQ (panel.workshopList.getRowHeight(), 38);
+
+    const char* tabs[] = { "INSPIRE LAB", "PATCH DOCTOR", "LEARN", "SCENES", "PERFORM" };
+    for (int i = 0; i < numWorkshopTabs; ++i)
+    {
+        EXPECT_EQ (panel.tabButtons[(size_t) i].getButtonText(), tabs[i]);
+        EXPECT_EQ (panel.tabButtons[(size_t) i].getName(), tabs[i]);
+        EXPECT_EQ (panel.tabButtons[(size_t) i].getToggleState(), i == 0);
+    }
+
+    // The hint labels, by index, with their tab.
+    ASSERT_EQ (panel.hintLabels.size(), 6u);
+    const int hintTab[] = { 0, 0, 1, 3, 3, 4 };
+    for (size_t i = 0; i < 6; ++i)
+    {
+        const auto& list = panel.tabControls[(size_t) hintTab[i]];
+        EXPECT_NE (std::find (list.begin(), list.end(), panel.hintLabels[i].get()), list.end()) << i;
+        EXPECT_EQ (panel.hintLabels[i]->getName(), panel.hintLabels[i]->getText());
+        EXPECT_EQ (panel.hintLabels[i]->findColour (juce::Label::textColourId), juce::Colour (0xffdacdb9));
+    }
+    EXPECT_EQ (panel.hintLabels[4]->getText(), "Scene morph uses DAW Rack Control 56. Each recall / store / clear is one Undo step.");
+
+    // Only INSPIRE LAB's controls show; every control's name is set.
+    for (int t = 0; t < numWorkshopTabs; ++t)
+        for (auto* control : panel.tabControls[(size_t) t])
+        {
+            EXPECT_EQ (control->isVisible(), t == 0) << control->getName();
+            EXPECT_FALSE (control->getName().isEmpty());
+            EXPECT_EQ (control->getParentComponent(), &panel.contentComponent);
+        }
+    EXPECT_EQ (panel.newPatchButton.getName(), "New inspiration patch");
+    EXPECT_EQ (panel.morphSlider.getName(), "Scene morph");
+    EXPECT_EQ (panel.macroSliders[7].getName(), "Performance macro 8");
+    EXPECT_EQ (panel.goalBox.getBounds(), juce::Rectangle<int> (3, 0, 184, 32));
+}
+
+TEST (PatchWorkshopPanel, TabChangesShowOneTabAndClearHighlights)
+{
+    PanelRig r;
+    auto& panel = *r.panel;
+    struct Case
+    {
+        int asked, shown, rowHeight, contentHeight;
+        bool list;
+    };
+    for (const auto& c : { Case { 7, 4, 38, 330, true }, Case { -1, 0, 38, 327, true }, Case { 1, 1, 78, 327, true },
+                           Case { 2, 2, 38, 327, false }, Case { 3, 3, 38, 327, false } })
+    {
+        r.calls.highlights.clear();
+        panel.tabButtons[0].onClick(); // from somewhere else, so each case changes the tab
+        r.calls.highlights.clear();
+        panel.setActiveTab (c.asked);
+        EXPECT_EQ (panel.getActiveTab(), c.shown);
+        EXPECT_EQ (panel.workshopList.isVisible(), c.list) << c.asked;
+        EXPECT_EQ (panel.workshopList.getRowHeight(), c.rowHeight) << c.asked;
+        EXPECT_EQ (panel.contentComponent.getHeight(), c.contentHeight) << c.asked;
+        EXPECT_EQ (panel.contentComponent.getWidth(), 1296 - 12);
+        for (int t = 0; t < numWorkshopTabs; ++t)
+            for (auto* control : panel.tabControls[(size_t) t])
+            {
+                if (control != &panel.capturedControlsText)
+                {
+                    EXPECT_EQ (control->isVisible(), t == c.shown) << control->getName();
+                }
+            }
+        ASSERT_FALSE (r.calls.highlights.empty());
+        EXPECT_TRUE (r.calls.highlights[0].first.empty());
+        EXPECT_TRUE (r.calls.highlights[0].second.empty());
+        if (! c.list)
+        {
+            EXPECT_EQ (panel.getNumRows(), 0);
+        }
+    }
+    // The scene summary is shown only when 48 px are left for it.
+    EXPECT_TRUE (r.panel->capturedControlsText.isVisible());
+    r.panel->setSize (1320, 250);
+    EXPECT_EQ (r.panel->contentComponent.getHeight(), 230);
+    EXPECT_FALSE (r.panel->capturedControlsText.isVisible());
+}
+
+TEST (PatchWorkshopPanel, StatusKeepsTheWholeMessageInItsTooltip)
+{
+    PanelRig r;
+    const juce::String longText = juce::String::repeatedString ("a long message ", 40);
+    r.panel->setStatus (longText);
+    EXPECT_EQ (r.panel->statusLabel.getText(), longText);
+    EXPECT_EQ (r.panel->statusLabel.getTooltip(), longText);
+}
+
+TEST (PatchWorkshopPanel, RefreshFollowsTheChangeSum)
+{
+    PanelRig r;
+    auto& panel = *r.panel;
+    const auto seen = panel.lastChangeSum;
+    EXPECT_EQ (seen, r.p().hostControlChangeCount.load() + r.p().rackStore.getRevision());
+
+    // Nothing moved: no refresh, even if the copy is stale.
+    panel.rackCopy.placements.clear();
+    panel.refresh (false);
+    EXPECT_TRUE (panel.rackCopy.placements.empty());
+
+    // A host moving a Rack Control moves the sum though the rack's revision stays.
+    const auto revision = r.p().rackStore.getRevision();
+    r.p().hostControls[58]->setValueNotifyingHost (0.25f);
+    EXPECT_EQ (r.p().rackStore.getRevision(), revision);
+    panel.refresh (false);
+    EXPECT_EQ (panel.rackCopy.placements.size(), 7u);
+    EXPECT_FLOAT_EQ ((float) panel.macroSliders[2].getValue(), 0.25f);
+    EXPECT_GT (panel.lastChangeSum, seen);
+
+    // Not showing (no window): the timer does nothing however much changes.
+    r.p().hostControls[58]->setValueNotifyingHost (0.75f);
+    panel.timerCallback();
+    EXPECT_FLOAT_EQ ((float) panel.macroSliders[2].getValue(), 0.25f);
+}
+
+TEST (PatchWorkshopPanel, DestructorEndsOpenGestures)
+{
+    PanelRig r;
+    r.panel->setActiveTab (scenesTab);
+    r.panel->morphSlider.onDragStart();
+    EXPECT_EQ (r.p().gestureDepth[(size_t) morphHostControl], 1);
+    r.panel.reset();
+    EXPECT_EQ (r.p().gestureDepth[(size_t) morphHostControl], 0);
+}
+
+// ---- INSPIRE LAB
+
+TEST (PatchWorkshopPanel, NewPatchReplacesTheRackWithTheChosenOptions)
+{
+    PanelRig r;
+    auto& panel = *r.panel;
+    panel.goalBox.setSelectedId (2, juce::sendNotificationSync); // BASS
+    panel.modeBox.setSelectedId (2, juce::sendNotificationSync); // MIDI KEYBOARD
+    panel.complexityBox.setSelectedId (3, juce::sendNotificationSync); // RICH
+    panel.seedEditor.setText ("ff");
+    EXPECT_EQ (panel.parseSeed(), 255u);
+    const auto before = r.live();
+    const auto undos = r.undos();
+
+    panel.newPatchButton.onClick();
+    InspireOptions options;
+    options.mode = 0;
+    options.goal = 1;
+    options.complexity = 2;
+    const auto expected = inspirePatch (before, options, 255);
+    ASSERT_TRUE (expected.accepted);
+    EXPECT_EQ (r.live().guide, expected.state.guide);
+    EXPECT_EQ (r.live().placements.size(), expected.state.placements.size());
+    EXPECT_EQ (r.undos(), undos + 1);
+    EXPECT_EQ (r.calls.patchChanged, std::vector<bool> { true });
+    EXPECT_EQ (panel.statusLabel.getText(), expected.message);
+    EXPECT_TRUE (expected.message.endsWith (" - play your MIDI keyboard."));
+    EXPECT_EQ (panel.rackCopy.guide, expected.state.guide); // refreshed before telling the editor
+    EXPECT_EQ (panel.getNumRows(), (int) expected.state.placements.size());
+
+    // An empty seed draws a new one every time.
+    panel.seedEditor.setText ("");
+    EXPECT_NE (panel.parseSeed(), panel.parseSeed());
+    // The editor admits only up to 16 hexadecimal digits.
+    panel.seedEditor.setText ("");
+    panel.seedEditor.insertTextAtCaret ("12xyzAB34567890abcdef99");
+    EXPECT_EQ (panel.seedEditor.getText(), "12AB34567890abcd");
+}
+
+TEST (PatchWorkshopPanel, RefusedNewPatchAndVariationKeepTheRack)
+{
+    auto rack = voiceWithTwoScenes (900.0f, 2000.0f);
+    rack.nextModuleId = 0xFFFFFFF0u;
+    rack.workshop.morphEnabled = true;
+    PanelRig r (rack);
+    ASSERT_TRUE (r.live().workshop.morphEnabled);
+    const auto before = r.live();
+    const auto undos = r.undos();
+
+    r.panel->seedEditor.setText ("1");
+    r.panel->newPatchButton.onClick();
+    EXPECT_EQ (r.panel->statusLabel.getText(), "Patch identity space is exhausted.");
+    r.panel->variationButtons[1].onClick();
+    EXPECT_EQ (r.panel->statusLabel.getText(), "Disable scene morph before creating a Lab variation.");
+    EXPECT_EQ (r.calls.patchChanged, (std::vector<bool> { false, false }));
+    EXPECT_EQ (r.undos(), undos);
+    EXPECT_EQ (r.live().placements.size(), before.placements.size());
+    EXPECT_EQ (r.live().workshop, before.workshop);
+}
+
+TEST (PatchWorkshopPanel, VariationsUseTheirModeAndTheTypedSeed)
+{
+    const char* texts[] = { "NEW TIMBRE", "NEW FILTER", "NEW MODULATION", "NEW MELODY", "NEW RHYTHM", "SUBTLE VARIATION" };
+    for (int mode = 0; mode < 6; ++mode)
+    {
+        PanelRig r;
+        auto& button = r.panel->variationButtons[(size_t) mode];
+        EXPECT_EQ (button.getButtonText(), texts[mode]);
+        EXPECT_EQ (button.getName(), texts[mode]);
+        r.panel->seedEditor.setText ("ABC");
+        const auto expected = createLabVariation (r.p().getCurrentRack(), (LabVariationMode) mode, 2748);
+        const auto undos = r.undos();
+        button.onClick();
+        EXPECT_EQ (r.panel->statusLabel.getText(), expected.message) << mode;
+        EXPECT_EQ (r.undos(), undos + (expected.accepted ? 1 : 0)) << mode;
+        if (expected.accepted)
+        {
+            const auto live = r.live();
+            for (size_t i = 0; i < expected.state.placements.size(); ++i)
+                EXPECT_EQ (live.placements[i].parameters, expected.state.placements[i].parameters) << mode;
+        }
+        EXPECT_EQ (r.calls.patchChanged, std::vector<bool> { false });
+    }
+}
+
+TEST (PatchWorkshopPanel, LockRowsToggleAsUndoSteps)
+{
+    Voice v;
+    PanelRig r (v.rack);
+    auto& panel = *r.panel;
+    ASSERT_EQ (panel.getNumRows(), 7);
+    const auto undos = r.undos();
+    panel.listRowClicked (2);
+    EXPECT_EQ (r.live().workshop.lockedModules, std::vector<std::uint32_t> { v.vcf });
+    panel.listRowClicked (0);
+    EXPECT_EQ (r.live().workshop.lockedModules, (std::vector<std::uint32_t> { v.midi, v.vcf }));
+    panel.listRowClicked (2);
+    panel.listRowClicked (0);
+    EXPECT_TRUE (r.live().workshop.lockedModules.empty());
+    EXPECT_EQ (r.undos(), undos + 4);
+    EXPECT_EQ (r.calls.patchChanged, std::vector<bool> (4, false));
+    EXPECT_TRUE (panel.statusLabel.getText().isEmpty());
+    // Rows outside the list are ignored.
+    panel.listRowClicked (7);
+    panel.listRowClicked (-1);
+    EXPECT_EQ (r.undos(), undos + 4);
+
+    // A rack without modules shows an empty list.
+    PanelRig empty (RackState {});
+    EXPECT_EQ (empty.panel->getNumRows(), 0);
+}
+
+// ---- PATCH DOCTOR and LEARN
+
+TEST (PatchWorkshopPanel, DoctorListsFindingsAndHighlightsTheirModule)
+{
+    Voice v;
+    PanelRig r (v.rack);
+    auto& panel = *r.panel;
+    EXPECT_TRUE (panel.findings.empty()); // computed only on its own tab
+    panel.setActiveTab (patchDoctorTab);
+    // Live findings too: the engine's readings of the silent rack.
+    const auto expected = runPatchDoctor (r.p().getCurrentRack(), [&] (std::uint32_t module, int port)
+                                          { return r.p().engine->readOutput (module, port); });
+    ASSERT_FALSE (expected.empty());
+    ASSERT_EQ (panel.findings.size(), expected.size());
+    EXPECT_EQ (panel.findings[0].title, expected[0].title);
+    EXPECT_EQ (panel.getNumRows(), (int) expected.size());
+
+    for (int row = 0; row < (int) panel.findings.size(); ++row)
+    {
+        r.calls.highlights.clear();
+        panel.listRowClicked (row);
+        ASSERT_EQ (r.calls.highlights.size(), 1u);
+        const auto id = panel.findings[(size_t) row].moduleId;
+        EXPECT_EQ (r.calls.highlights[0].first, id == 0 ? std::vector<std::uint32_t>() : std::vector<std::uint32_t> { id });
+        EXPECT_TRUE (r.calls.highlights[0].second.empty());
+    }
+
+    // A finding of the whole rack clears the highlight.
+    panel.findings = { { 0, "Rack", "detail", true } };
+    r.calls.highlights.clear();
+    panel.listRowClicked (0);
+    ASSERT_EQ (r.calls.highlights.size(), 1u);
+    EXPECT_TRUE (r.calls.highlights[0].first.empty());
+
+    // Painting a row of each kind, and one outside the list, does not fail.
+    juce::Image image (juce::Image::ARGB, 600, 78, true);
+    juce::Graphics g (image);
+    panel.paintListBoxItem (0, g, 600, 78, true);
+    panel.paintListBoxItem (5, g, 600, 78, false);
+    EXPECT_EQ (image.getPixelAt (300, 2), juce::Colour (0xff314b43));
+}
+
+TEST (PatchWorkshopPanel, AutoPatchWiresTheVoiceOrShowsTheRefusal)
+{
+    Voice v;
+    PanelRig r (v.rack);
+    r.panel->setActiveTab (patchDoctorTab);
+    const auto undos = r.undos();
+    const auto expected = autoPatch (r.p().getCurrentRack());
+    ASSERT_TRUE (expected.accepted);
+    r.panel->autoPatchButton.onClick();
+    EXPECT_EQ (r.live().cables, expected.state.cables);
+    EXPECT_EQ (r.undos(), undos + 1);
+    EXPECT_EQ (r.panel->statusLabel.getText(), expected.message);
+    EXPECT_EQ (r.panel->rackCopy.cables, expected.state.cables);
+    EXPECT_EQ (r.calls.patchChanged, std::vector<bool> { false });
+
+    WiringRack noOutput;
+    noOutput.add (T::midiCv);
+    noOutput.add (T::vco);
+    PanelRig refused (noOutput.rack);
+    refused.panel->autoPatchButton.onClick();
+    EXPECT_EQ (refused.panel->statusLabel.getText(), "Add MAIN OUTPUT, then try Auto Patch.");
+    EXPECT_TRUE (refused.live().cables.empty());
+    EXPECT_EQ (refused.calls.patchChanged, std::vector<bool> { false });
+}
+
+TEST (PatchWorkshopPanel, LessonsStepAndHighlight)
+{
+    Voice v;
+    v.cable (v.midi, "pitch", v.vco, "pitch");
+    v.cable (v.midi, "gate", v.envelope, "gate");
+    PanelRig r (v.rack);
+    auto& panel = *r.panel;
+    r.calls.highlights.clear();
+    panel.setActiveTab (learnTab);
+    // Cleared by the tab change, then the lesson's own lists.
+    ASSERT_GE (r.calls.highlights.size(), 2u);
+    EXPECT_TRUE (r.calls.highlights.front().first.empty());
+    EXPECT_EQ (r.calls.highlights.back().first, (std::vector<std::uint32_t> { v.midi, v.vco }));
+    EXPECT_EQ (r.calls.highlights.back().second, std::vector<std::uint32_t> { 1 });
+    EXPECT_TRUE (panel.lessonText.getText().startsWith ("1 / 4    Pitch: choose the note\n\n"));
+    EXPECT_FALSE (panel.previousButton.isEnabled());
+    EXPECT_TRUE (panel.nextButton.isEnabled());
+
+    panel.nextButton.onClick();
+    EXPECT_EQ (panel.currentLesson, 1);
+    EXPECT_EQ (r.calls.highlights.back().first, (std::vector<std::uint32_t> { v.midi, v.envelope }));
+    panel.showLesson (99);
+    EXPECT_EQ (panel.currentLesson, 3);
+    EXPECT_FALSE (panel.nextButton.isEnabled());
+    EXPECT_TRUE (panel.lessonText.getText().contains ("no cables of this kind"));
+    EXPECT_TRUE (r.calls.highlights.back().first.empty());
+
+    // The lesson survives tab changes and refreshes.
+    panel.setActiveTab (scenesTab);
+    panel.setActiveTab (learnTab);
+    EXPECT_EQ (panel.currentLesson, 3);
+
+    panel.showLesson (0);
+    panel.updateLiveLine();
+    EXPECT_TRUE (panel.liveLabel.getText().startsWith ("LIVE: MIDI POLY CV "));
+    EXPECT_TRUE (panel.liveLabel.getText().endsWith (" ch   "));
+}
+
+// ---- SCENES
+
+TEST (PatchWorkshopPanel, StoreRecallAndClearScenes)
+{
+    Voice v;
+    PanelRig r (v.rack);
+    auto& panel = *r.panel;
+    panel.setActiveTab (scenesTab);
+    EXPECT_EQ (panel.sceneNameEditors[1].getText(), "Scene 2");
+    EXPECT_FALSE (panel.recallButtons[1].isEnabled());
+    EXPECT_FALSE (panel.clearButtons[1].isEnabled());
+    const auto cutoff = indexOf (T::vcf, "cutoff");
+    r.p().setModuleParameter (v.vcf, cutoff, 700.0f);
+    r.p().hostControls[60]->setValueNotifyingHost (0.6f);
+
+    panel.sceneNameEditors[1].setText ("Bright");
+    const auto undos = r.undos();
+    panel.storeButtons[1].onClick();
+    const auto stored = r.live().workshop.scenes[1];
+    EXPECT_EQ (stored, captureScene (r.p().getCurrentRack(), "Bright"));
+    EXPECT_FLOAT_EQ (stored.macroValues[4], 0.6f);
+    EXPECT_EQ (r.undos(), undos + 1);
+    EXPECT_EQ (panel.statusLabel.getText(), "Scene stored. Undo restores the previous scene.");
+    EXPECT_TRUE (panel.recallButtons[1].isEnabled());
+    EXPECT_TRUE (panel.capturedControlsText.getText().contains (
+        "SCENE 2  Bright  /  " + juce::String ((int) stored.controls.size()) + " captured controls\n"));
+
+    // An emptied name is stored empty; the field shows the default again.
+    panel.sceneNameEditors[2].setText ("");
+    panel.storeButtons[2].onClick();
+    EXPECT_EQ (r.live().workshop.scenes[2].name, "");
+    EXPECT_EQ (panel.sceneNameEditors[2].getText(), "Scene 3");
+
+    // Recall brings the stored sound back as one undo step.
+    r.p().setModuleParameter (v.vcf, cutoff, 3000.0f);
+    r.p().hostControls[60]->setValueNotifyingHost (0.1f);
+    r.calls.patchChanged.clear();
+    const auto beforeRecall = r.undos();
+    panel.recallButtons[1].onClick();
+    EXPECT_FLOAT_EQ (r.live().findPlacement (v.vcf)->parameters[cutoff], 700.0f);
+    EXPECT_NEAR (r.host (60), 0.6f, 1e-6f);
+    EXPECT_EQ (r.undos(), beforeRecall + 1);
+    EXPECT_EQ (panel.statusLabel.getText(), "Scene recalled. Morph disabled; Undo returns to your previous sound.");
+    EXPECT_EQ (r.calls.patchChanged, std::vector<bool> { false });
+
+    // An empty scene recalls nothing and says nothing.
+    panel.setStatus ("");
+    panel.recallButtons[3].onClick();
+    EXPECT_EQ (r.undos(), beforeRecall + 1);
+    EXPECT_TRUE (panel.statusLabel.getText().isEmpty());
+
+    // Clear: empty scene, morph off, no message.
+    panel.clearButtons[1].onClick();
+    EXPECT_EQ (r.live().workshop.scenes[1], WorkshopScene {});
+    EXPECT_EQ (r.undos(), beforeRecall + 2);
+    EXPECT_FALSE (panel.recallButtons[1].isEnabled());
+    EXPECT_TRUE (panel.statusLabel.getText().isEmpty());
+}
+
+TEST (PatchWorkshopPanel, MorphNeedsTwoScenesAndAFreeRackControl)
+{
+    PanelRig r (voiceWithTwoScenes (900.0f, 2000.0f));
+    auto& panel = *r.panel;
+    panel.setActiveTab (scenesTab);
+    EXPECT_FALSE (panel.morphSlider.isEnabled());
+
+    // Scene 3 is empty: refused, toggle back off, no undo step.
+    const auto undos = r.undos();
+    panel.sceneBBox.setSelectedId (3, juce::dontSendNotification);
+    panel.morphToggle.setToggleState (true, juce::dontSendNotification);
+    panel.morphToggle.onClick();
+    EXPECT_FALSE (panel.morphToggle.getToggleState());
+    EXPECT_EQ (panel.statusLabel.getText(), "Store two scenes first. DAW Rack Control 56 must be free for morph.");
+    EXPECT_EQ (r.undos(), undos);
+    EXPECT_FALSE (r.live().workshop.morphEnabled);
+
+    // Scenes 1 and 2: on, one undo step; the slider is Rack Control 56.
+    panel.sceneBBox.setSelectedId (2, juce::dontSendNotification);
+    panel.morphToggle.setToggleState (true, juce::dontSendNotification);
+    panel.morphToggle.onClick();
+    EXPECT_TRUE (r.live().workshop.morphEnabled);
+    EXPECT_EQ (r.undos(), undos + 1);
+    EXPECT_TRUE (panel.morphSlider.isEnabled());
+    EXPECT_EQ (panel.morphSlider.getTextFromValue (0.25), "25.0% A > B");
+    EXPECT_DOUBLE_EQ (panel.morphSlider.getValueFromText ("40"), 0.4);
+
+    // Outside a drag each move is its own undo step and host gesture.
+    panel.morphSlider.setValue (0.5, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (r.host (morphHostControl), 0.5f);
+    EXPECT_EQ (r.undos(), undos + 2);
+    // A drag is one undo step however many moves it makes.
+    panel.morphSlider.onDragStart();
+    panel.morphSlider.setValue (0.6, juce::sendNotificationSync);
+    panel.morphSlider.setValue (0.7, juce::sendNotificationSync);
+    panel.morphSlider.onDragEnd();
+    EXPECT_FLOAT_EQ (r.host (morphHostControl), 0.7f);
+    EXPECT_EQ (r.undos(), undos + 3);
+    EXPECT_EQ (r.p().gestureDepth[(size_t) morphHostControl], 0);
+
+    // Scene A = scene B is accepted.
+    panel.sceneBBox.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (r.live().workshop.sceneB, 0);
+    EXPECT_TRUE (r.live().workshop.morphEnabled);
+
+    // Rack Control 56 bound to a parameter: refused.
+    panel.morphToggle.setToggleState (false, juce::sendNotificationSync);
+    ASSERT_FALSE (r.live().workshop.morphEnabled);
+    ASSERT_TRUE (r.p().bindHostControl (morphHostControl, 2, 0));
+    panel.morphToggle.setToggleState (true, juce::dontSendNotification);
+    panel.morphToggle.onClick();
+    EXPECT_FALSE (panel.morphToggle.getToggleState());
+    EXPECT_FALSE (r.live().workshop.morphEnabled);
+}
+
+TEST (PatchWorkshopPanel, HostAutomationOfTheMorphMovesTheSliderAndTheSoundAlike)
+{
+    // Through the panel.
+    PanelRig byPanel (voiceWithTwoScenes (300.0f, 6000.0f));
+    byPanel.panel->setActiveTab (scenesTab);
+    byPanel.panel->morphToggle.setToggleState (true, juce::sendNotificationSync);
+    ASSERT_TRUE (byPanel.live().workshop.morphEnabled);
+    byPanel.panel->morphSlider.setValue (0.5, juce::sendNotificationSync);
+
+    // Through the host.
+    PanelRig byHost (voiceWithTwoScenes (300.0f, 6000.0f));
+    byHost.panel->setActiveTab (scenesTab);
+    byHost.panel->morphToggle.setToggleState (true, juce::sendNotificationSync);
+    byHost.p().hostControls[(size_t) morphHostControl]->setValueNotifyingHost (0.5f);
+    byHost.panel->refresh (false);
+    EXPECT_DOUBLE_EQ (byHost.panel->morphSlider.getValue(), 0.5);
+
+    const auto cutoff = indexOf (T::vcf, "cutoff");
+    const float heardByPanel = byPanel.p().getCurrentRack().findPlacement (3)->parameters[cutoff];
+    const float heardByHost = byHost.p().getCurrentRack().findPlacement (3)->parameters[cutoff];
+    EXPECT_FLOAT_EQ (heardByPanel, heardByHost);
+    EXPECT_GT (heardByPanel, 300.0f);
+    EXPECT_LT (heardByPanel, 6000.0f);
+}
+
+TEST (PatchWorkshopPanel, CvSourceAndDepthAreStored)
+{
+    Voice v;
+    PanelRig r (v.rack);
+    auto& panel = *r.panel;
+    panel.setActiveTab (scenesTab);
+    ASSERT_EQ (panel.cvSourceBox.getNumItems(), (int) panel.morphCvSources.size());
+    EXPECT_EQ (panel.cvSourceBox.getItemText (0), "MORPH CV: NONE");
+    int lfoSine = -1;
+    for (size_t i = 0; i < panel.morphCvSources.size(); ++i)
+        if (panel.morphCvSources[i] == MorphCvSource { v.lfo, 0 })
+            lfoSine = (int) i + 1;
+    ASSERT_GT (lfoSine, 0);
+    panel.cvSourceBox.setSelectedId (lfoSine, juce::sendNotificationSync);
+    EXPECT_EQ (r.live().workshop.morphCvModule, v.lfo);
+    EXPECT_EQ (panel.cvSourceBox.getSelectedId(), lfoSine);
+
+    // Typing a depth stores it at once.
+    panel.depthSlider.setValue (-1.5, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (r.live().workshop.morphDepth, -1.5f);
+    EXPECT_EQ (panel.depthSlider.getTextBoxWidth(), 104);
+
+    // The source's module removed: the list loses it and falls back to none.
+    r.p().removeModule (v.lfo);
+    panel.refresh (false);
+    EXPECT_EQ (panel.cvSourceBox.getSelectedId(), 1);
+}
+
+// ---- PERFORM
+
+TEST (PatchWorkshopPanel, MacroTargetsAddUpdateAndRemove)
+{
+    Voice v;
+    PanelRig r (v.rack);
+    auto& panel = *r.panel;
+    panel.setActiveTab (performTab);
+    // MIDI POLY CV has no targetable parameter: the VCO comes first.
+    ASSERT_EQ (panel.mappingModuleIds.front(), v.vco);
+    EXPECT_EQ (panel.mappingModuleBox.getItemText (0), "ORVEK VCO #2");
+    EXPECT_FALSE (panel.macroSliders[0].isEnabled()); // no targets yet
+
+    const int vcfItem = (int) (std::find (panel.mappingModuleIds.begin(), panel.mappingModuleIds.end(), v.vcf) -
+                               panel.mappingModuleIds.begin()) + 1;
+    const auto cutoff = indexOf (T::vcf, "cutoff");
+    panel.macroSelectBox.setSelectedId (2, juce::sendNotificationSync);
+    panel.mappingModuleBox.setSelectedId (vcfItem, juce::sendNotificationSync);
+    panel.mappingParameterBox.setSelectedId (cutoff + 1, juce::sendNotificationSync);
+    EXPECT_TRUE (panel.addTargetButton.isEnabled());
+    EXPECT_FALSE (panel.updateTargetButton.isEnabled());
+    EXPECT_FALSE (panel.removeTargetButton.isEnabled());
+
+    // MIN above MAX is accepted and reverses the direction.
+    panel.minSlider.setValue (80.0, juce::sendNotificationSync);
+    panel.maxSlider.setValue (20.0, juce::sendNotificationSync);
+    panel.curveSlider.setValue (0.5, juce::sendNotificationSync);
+    const auto undos = r.undos();
+    panel.addTargetButton.onClick();
+    const auto targets = r.live().workshop.macros[1].targets;
+    ASSERT_EQ (targets.size(), 1u);
+    EXPECT_EQ (targets[0], (MacroTarget { v.vcf, T::vcf, cutoff, 0.8f, 0.2f, 0.5f }));
+    EXPECT_EQ (r.live().workshop.macros[1].name, "Macro 2");
+    EXPECT_EQ (r.undos(), undos + 1);
+    EXPECT_EQ (panel.statusLabel.getText(), "Target added. Drag the macro to hear the group.");
+    EXPECT_EQ (panel.selectedTargetRow, 0);
+    EXPECT_TRUE (panel.workshopList.isRowSelected (0));
+    EXPECT_FALSE (panel.addTargetButton.isEnabled()); // already mapped
+    EXPECT_TRUE (panel.updateTargetButton.isEnabled());
+    EXPECT_TRUE (panel.macroSliders[1].isEnabled());
+    EXPECT_EQ (panel.macroSliders[1].getTooltip(), "DAW Rack Control 58 / 1 targets");
+    EXPECT_EQ (panel.getNumRows(), 1);
+
+    // Adding it again is refused by the panel itself.
+    panel.addTargetButton.onClick();
+    EXPECT_EQ (panel.statusLabel.getText(), "This parameter is already mapped. Select its row and use UPDATE TARGET.");
+    EXPECT_EQ (r.undos(), undos + 1);
+
+    // Update with the row selected.
+    panel.maxSlider.setValue (60.0, juce::sendNotificationSync);
+    panel.updateTargetButton.onClick();
+    EXPECT_EQ (panel.statusLabel.getText(), "Selected target updated.");
+    EXPECT_FLOAT_EQ (r.live().workshop.macros[1].targets[0].high, 0.6f);
+    EXPECT_EQ (r.undos(), undos + 2);
+
+    // Another module chosen: UPDATE disabled; update by hand is refused with its message.
+    panel.mappingModuleBox.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_FALSE (panel.updateTargetButton.isEnabled());
+    panel.updateTargetButton.onClick();
+    EXPECT_EQ (panel.statusLabel.getText(), "Select the existing target in the list to update its range and curve.");
+
+    // Selecting the row chooses its module, parameter and range again.
+    panel.minSlider.setValue (0.0, juce::sendNotificationSync);
+    panel.selectMacroTarget (0);
+    EXPECT_EQ (panel.mappingModuleBox.getSelectedId(), vcfItem);
+    EXPECT_EQ (panel.mappingParameterBox.getSelectedId(), cutoff + 1);
+    EXPECT_NEAR (panel.minSlider.getValue(), 80.0, 1e-4);
+    EXPECT_NEAR (panel.maxSlider.getValue(), 60.0, 1e-4);
+    EXPECT_NEAR (panel.curveSlider.getValue(), 0.5, 1e-6);
+
+    // Switching macros clears the row.
+    panel.macroSelectBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (panel.selectedTargetRow, -1);
+    EXPECT_FALSE (panel.updateTargetButton.isEnabled());
+    EXPECT_FALSE (panel.removeTargetButton.isEnabled());
+    EXPECT_EQ (panel.getNumRows(), 0);
+
+    // Remove keeps the sound the macro gave and is one undo step.
+    panel.macroSelectBox.setSelectedId (2, juce::sendNotificationSync);
+    panel.workshopList.selectRow (0);
+    EXPECT_EQ (panel.selectedTargetRow, 0);
+    EXPECT_TRUE (panel.removeTargetButton.isEnabled());
+    const float heard = r.p().getCurrentRack().findPlacement (v.vcf)->parameters[cutoff];
+    panel.removeTargetButton.onClick();
+    EXPECT_TRUE (r.live().workshop.macros[1].targets.empty());
+    EXPECT_FLOAT_EQ (r.live().findPlacement (v.vcf)->parameters[cutoff], heard);
+    EXPECT_EQ (r.undos(), undos + 3);
+    EXPECT_EQ (panel.selectedTargetRow, -1);
+}
+
+TEST (PatchWorkshopPanel, EightTargetsDisableAddAndABoundMacroIsRefused)
+{
+    Voice v;
+    PanelRig r (v.rack);
+    auto& panel = *r.panel;
+    panel.setActiveTab (performTab);
+    int added = 0;
+    for (int item = 1; item <= panel.mappingModuleBox.getNumItems() && added < 8; ++item)
+    {
+        panel.mappingModuleBox.setSelectedId (item, juce::sendNotificationSync);
+        for (int i = 0; i < panel.mappingParameterBox.getNumItems() && added < 8; ++i)
+        {
+            panel.mappingParameterBox.setSelectedItemIndex (i, juce::sendNotificationSync);
+            panel.addTargetButton.onClick();
+            ++added;
+        }
+    }
+    ASSERT_EQ (r.live().workshop.macros[0].targets.size(), 8u);
+    panel.selectMacroTarget (-1);
+    for (int i = 0; i < panel.mappingParameterBox.getNumItems(); ++i)
+    {
+        panel.mappingParameterBox.setSelectedItemIndex (i, juce::sendNotificationSync);
+        EXPECT_FALSE (panel.addTargetButton.isEnabled());
+    }
+
+    // Macro 2's Rack Control bound to a parameter: the processor refuses, the panel says so.
+    ASSERT_TRUE (r.p().bindHostControl (firstMacroHostControl + 1, v.lfo, 0));
+    panel.refresh (false);
+    panel.macroSelectBox.setSelectedId (2, juce::sendNotificationSync);
+    panel.mappingModuleBox.setSelectedId (1, juce::sendNotificationSync);
+    const auto undos = r.undos();
+    panel.addTargetButton.onClick();
+    EXPECT_EQ (panel.statusLabel.getText(),
+               "Mapping refused: macro host slot is already used, target invalid or eight targets reached.");
+    EXPECT_EQ (r.undos(), undos);
+}
+
+TEST (PatchWorkshopPanel, MacroKnobsAreRackControlsAndNamesSaveOnEnter)
+{
+    Voice v;
+    v.rack.workshop.macros[4].targets.push_back ({ v.vcf, T::vcf, indexOf (T::vcf, "cutoff"), 0.0f, 1.0f, 1.0f });
+    PanelRig r (v.rack);
+    auto& panel = *r.panel;
+    panel.setActiveTab (performTab);
+    auto& knob = panel.macroSliders[4];
+    EXPECT_EQ (knob.getTextFromValue (0.425), "42.5%");
+    EXPECT_DOUBLE_EQ (knob.getValueFromText ("30"), 0.3);
+
+    const auto undos = r.undos();
+    knob.onDragStart();
+    knob.setValue (0.3, juce::sendNotificationSync);
+    knob.setValue (0.9, juce::sendNotificationSync);
+    knob.onDragEnd();
+    EXPECT_FLOAT_EQ (r.host (firstMacroHostControl + 4), 0.9f);
+    EXPECT_EQ (r.undos(), undos + 1);
+
+    // The host's automation moves the knob, and the sound the same way.
+    r.p().hostControls[(size_t) (firstMacroHostControl + 4)]->setValueNotifyingHost (0.2f);
+    panel.refresh (false);
+    EXPECT_DOUBLE_EQ (knob.getValue(), 0.2f);
+    const auto heardFromHost = r.p().getCurrentRack().findPlacement (v.vcf)->parameters;
+    knob.setValue (0.9, juce::sendNotificationSync);
+    knob.setValue (0.2, juce::sendNotificationSync);
+    EXPECT_EQ (r.p().getCurrentRack().findPlacement (v.vcf)->parameters, heardFromHost);
+
+    // A name is saved on Enter only, as one undo step.
+    auto& name = panel.macroNameEditors[4];
+    EXPECT_EQ (name.getText(), "Macro 5");
+    EXPECT_EQ (name.getTooltip(), "Name this macro, then press Enter to save");
+    name.setText ("Sweep");
+    panel.refresh (true);
+    EXPECT_EQ (name.getText(), "Macro 5"); // not saved without Enter
+    name.setText ("Sweep");
+    const auto beforeName = r.undos();
+    name.onReturnKey();
+    EXPECT_EQ (r.live().workshop.macros[4].name, "Sweep");
+    EXPECT_EQ (r.undos(), beforeName + 1);
+    EXPECT_EQ (name.getText(), "Sweep");
+
+    // Morph on: every macro knob is disabled.
+    auto withMorph = voiceWithTwoScenes (500.0f, 900.0f);
+    withMorph.workshop.macros[0].targets.push_back ({ 2, T::vco, 0, 0.0f, 1.0f, 1.0f });
+    withMorph.workshop.morphEnabled = true;
+    PanelRig morph (withMorph);
+    ASSERT_TRUE (morph.live().workshop.morphEnabled);
+    for (auto& slider : morph.panel->macroSliders)
+        EXPECT_FALSE (slider.isEnabled());
+}
