@@ -30,6 +30,7 @@ void PatchWorkshopPanel::createPerformControls()
         slider.textFromValueFunction = [] (double value) { return macroValueText (value); };
         slider.valueFromTextFunction = [] (const juce::String& text) { return text.getDoubleValue() * 0.01; };
         slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 80, 24);
+        slider.updateText(); // the box was made before the text function
         slider.onDragStart = [this, hostControl] { processor.beginHostControlGesture (hostControl); };
         slider.onDragEnd = [this, hostControl] { processor.endHostControlGesture (hostControl); };
         slider.onValueChange = [this, hostControl, &slider]

@@ -54,6 +54,7 @@ void PatchWorkshopPanel::createScenesControls()
     configureSlider (morphSlider, 0.0, 1.0, 0.0);
     morphSlider.textFromValueFunction = [] (double value) { return morphPositionText (value); };
     morphSlider.valueFromTextFunction = [] (const juce::String& text) { return text.getDoubleValue() * 0.01; };
+    morphSlider.updateText(); // the box was made before the text function
     morphSlider.onDragStart = [this] { processor.beginHostControlGesture (morphHostControl); };
     morphSlider.onDragEnd = [this] { processor.endHostControlGesture (morphHostControl); };
     morphSlider.onValueChange = [this]

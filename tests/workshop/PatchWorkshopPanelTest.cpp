@@ -64,6 +64,15 @@ struct PanelRig
     Calls calls;
 };
 
+// The text a slider's own value box shows.
+juce::String shownText (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label->getText();
+    return "(no text box)";
+}
+
 std::uint8_t indexOf (T type, const char* id) { return (std::uint8_t) findParameterIndex (type, id); }
 
 // Two scenes of the VCF's cutoff, so that scene morph can be switched on.
@@ -740,6 +749,9 @@ TEST (PatchWorkshopPanel, MacroKnobsAreRackControlsAndNamesSaveOnEnter)
     panel.setActiveTab (performTab);
     auto& knob = panel.macroSliders[4];
     EXPECT_EQ (knob.getTextFromValue (0.425), "42.5%");
+    EXPECT_EQ (shownText (knob), "0.0%");
+    EXPECT_EQ (shownText (panel.morphSlider), "0.0% A > B");
+    EXPECT_EQ (shownText (panel.curveSlider), "1.00 CURVE");
     EXPECT_DOUBLE_EQ (knob.getValueFromText ("30"), 0.3);
 
     const auto undos = r.undos();

@@ -1,0 +1,104 @@
+// The workshop panel inside the editor's window: its timer refreshes only while the panel shows,
+// a host's automation reaches the panel's knobs on the next ticks, and every tab paints in the
+// window. Set ORVEK_WORKSHOP_PICTURES to a folder to keep a picture of each tab there.
+#include "editor/EditorFixtures.h"
+#include "editor/OrvekEditor.h"
+#include "support/WiringRacks.h"
+
+#include <gtest/gtest.h>
+
+using namespace vemla::orvek;
+using namespace vemla::orvek::testing;
+
+namespace
+{
+// An unwired voice with an LFO and a macro on the filter's cutoff.
+RackState workshopRack()
+{
+    WiringRack w;
+    for (auto type : { ModuleType::midiCv, ModuleType::vco, ModuleType::vcf, ModuleType::vca, ModuleType::adsr,
+                       ModuleType::audioOutput })
+        w.add (type);
+    w.add (ModuleType::lfo, 1);
+    w.cable (1, "pitch", 2, "pitch");
+    w.cable (2, "saw", 3, "audio");
+    w.rack.workshop.macros[0].name = "Sweep";
+    w.rack.workshop.macros[0].targets.push_back ({ 3, ModuleType::vcf, 0, 0.1f, 0.9f, 1.0f });
+    return w.rack;
+}
+
+struct WorkshopWindow
+{
+    WorkshopWindow()
+    {
+        rig.install (workshopRack());
+        editor.reset (dynamic_cast<OrvekEditor*> (rig.processor->createEditorIfNeeded()));
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        editor->workshopButton.onClick();
+        ProcessorRig::pumpMessages (150);
+    }
+    ~WorkshopWindow()
+    {
+        editor.reset();
+        ProcessorRig::pumpMessages (20);
+    }
+
+    PatchWorkshopPanel& panel() { return *editor->workshopPanel; }
+
+    ProcessorRig rig;
+    std::unique_ptr<OrvekEditor> editor;
+};
+} // namespace
+
+TEST (WorkshopWindow, TimerRefreshesOnlyWhileThePanelShows)
+{
+    WorkshopWindow w;
+    auto& panel = w.panel();
+    ASSERT_TRUE (panel.isShowing());
+    auto& host = *w.rig.processor->hostControls[(size_t) firstMacroHostControl];
+
+    host.setValueNotifyingHost (0.7f);
+    ProcessorRig::pumpMessages (250);
+    EXPECT_FLOAT_EQ ((float) panel.macroSliders[0].getValue(), 0.7f);
+
+    // Hidden: no refresh however much changes.
+    w.editor->workshopButton.onClick();
+    ASSERT_FALSE (panel.isShowing());
+    const auto sumWhileHidden = panel.lastChangeSum;
+    host.setValueNotifyingHost (0.2f);
+    ProcessorRig::pumpMessages (250);
+    EXPECT_EQ (panel.lastChangeSum, sumWhileHidden);
+    EXPECT_FLOAT_EQ ((float) panel.macroSliders[0].getValue(), 0.7f);
+
+    // Shown again: the next tick catches up.
+    w.editor->workshopButton.onClick();
+    ProcessorRig::pumpMessages (250);
+    EXPECT_FLOAT_EQ ((float) panel.macroSliders[0].getValue(), 0.2f);
+}
+
+TEST (WorkshopWindow, EveryTabPaintsInTheWindow)
+{
+    WorkshopWindow w;
+    auto& panel = w.panel();
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("ORVEK_WORKSHOP_PICTURES", {});
+    const char* names[] = { "inspire-lab", "patch-doctor", "learn", "scenes", "perform" };
+    for (int tab = 0; tab < numWorkshopTabs; ++tab)
+    {
+        panel.tabButtons[(size_t) tab].onClick();
+        ProcessorRig::pumpMessages (200);
+        const auto picture = w.editor->createComponentSnapshot (w.editor->getLocalBounds());
+        const auto origin = panel.getBounds().getTopLeft();
+        // The outline at the panel's corner, its fill just inside, and the status line's strip.
+        EXPECT_EQ (picture.getPixelAt (origin.x, origin.y + 100), juce::Colour (0xff8a714f)) << tab;
+        EXPECT_EQ (picture.getPixelAt (origin.x + 4, origin.y + 4), juce::Colour (0xff1b2223)) << tab;
+        if (folder.isNotEmpty())
+        {
+            juce::FileOutputStream out (juce::File (folder).getChildFile (juce::String ("workshop-") + names[tab] + ".png"));
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (picture, out);
+        }
+    }
+}
