@@ -24,14 +24,15 @@ void ParticleLoomPool::removeModule (std::uint32_t moduleId)
     slots.release (moduleId);
 }
 
-std::array<float, 2> ParticleLoomPool::process (std::uint32_t, const ParticleLoomInputs&)
+std::array<float, 2> ParticleLoomPool::process (std::uint32_t moduleId, const ParticleLoomInputs& inputs)
 {
-    return {};
+    auto* slot = slots.find (moduleId);
+    return slot != nullptr ? slot->processor.process (inputs) : std::array<float, 2>{};
 }
 
 void ParticleLoomPool::initialiseSlot (Slot& slot)
 {
-    slot = Slot{true, slot.moduleId};
+    slot.processor.prepare (sampleRate);
 }
 
 } // namespace vemla::orvek

@@ -1,43 +1,15 @@
 #pragma once
 // The particle-loom pool: 2 module slots, each with its recording media and particle engine,
-// run at 48 kHz inside.
+// run at 48 kHz inside; one allocation of about 1.7 MB when the engine is constructed.
 
 #include "hosted/common/ModuleSlotPool.h"
+#include "hosted/particle/ParticleLoomProcessor.h"
 
 #include <array>
 #include <cstdint>
 
 namespace vemla::orvek
 {
-
-// One module's controls for one host sample.
-struct ParticleLoomInputs
-{
-    float left = 0.0f;
-    float right = 0.0f;
-    float time = 0.18f;
-    float timeCv = 0.0f;
-    float size = 0.62f;
-    float sizeCv = 0.0f;
-    float shape = 0.35f;
-    float shapeCv = 0.0f;
-    float pitch = 0.0f;
-    float pitchCv = 0.0f;
-    float density = 0.58f;
-    float densityCv = 0.0f;
-    float feedback = 0.12f;
-    float mix = 0.9f;
-    float reverb = 0.12f;
-    float timeSpread = 0.0f;
-    float pitchSpread = 0.0f;
-    float freeze = 0.0f;
-    float level = 0.8f;
-    std::int32_t media = 3;
-    bool timeCvPatched = false;
-    bool sizeCvPatched = false;
-    bool shapeCvPatched = false;
-    bool pitchCvPatched = false;
-};
 
 class ParticleLoomPool
 {
@@ -56,12 +28,20 @@ public:
 
     double getSampleRate() const noexcept { return sampleRate; }
     int usedSlotCount() const noexcept { return slots.usedCount(); }
+    // The processor of the id's slot, or null.
+    const ParticleLoomProcessor* processorOf (std::uint32_t moduleId) noexcept
+    {
+        const auto* slot = slots.find (moduleId);
+        return slot != nullptr ? &slot->processor : nullptr;
+    }
+    static constexpr std::size_t slotBytes() noexcept { return sizeof (Slot); }
 
 private:
     struct Slot
     {
         bool used = false;
         std::uint32_t moduleId = 0;
+        ParticleLoomProcessor processor;
     };
 
     // A claimed slot starts from scratch at the pool's rate.
