@@ -380,6 +380,7 @@ const RecordedRender recordedRenders[] = {
     { ModuleType::impactVoice, 0x8e8cef681b79efbbull },
     { ModuleType::kineticSkin, 0x2943aa2818408cd3ull },
     { ModuleType::alloySwarm, 0x936e1ecd54a384bfull },
+    { ModuleType::particleLoom, 0x799165aa613eba6full },
     { ModuleType::tidalFunction, 0x4090765b41e3129full },
     { ModuleType::spectrumVoice, 0x430d83ed3735be31ull },
     { ModuleType::chanceGarden, 0x4f6deed9db63f172ull },
