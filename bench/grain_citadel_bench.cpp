@@ -133,6 +133,7 @@ void grainCitadelBankOperation (benchmark::State& state)
     timings.ns.reserve (1 << 16);
     bool onBankA = true;
     std::uint64_t token = 1;
+    std::int64_t recalls = 0;
     for (auto _ : state)
     {
         // A save stays on bank A (the larger, stereo blob); a recall or a load switches BANK in
@@ -142,30 +143,21 @@ void grainCitadelBankOperation (benchmark::State& state)
             onBankA = ! onBankA;
         const auto& p = onBankA ? onA : onB;
         const auto in = inputAt (n++);
-        double start = 0.0;
         if (operation == 0)
-        {
             pool->queueBankCommand (moduleId, (int) GrainBankCommand::save);
-            start = threadNanoseconds();
-            benchmark::DoNotOptimize (pool->process (moduleId, p, in));
-        }
-        else if (operation == 1)
-        {
-            start = threadNanoseconds();
-            benchmark::DoNotOptimize (pool->process (moduleId, p, in));
-        }
-        else
-        {
-            start = threadNanoseconds();
+        const double start = threadNanoseconds();
+        if (operation == 2)
             pool->loadBanks (moduleId, &set, ++token);
-            benchmark::DoNotOptimize (pool->process (moduleId, p, in));
-        }
+        const auto result = pool->process (moduleId, p, in);
         const double elapsed = threadNanoseconds() - start;
+        recalls += result.bankReloaded ? 1 : 0;
         state.SetIterationTime (elapsed * 1e-9);
         if (timings.ns.size() < timings.ns.capacity())
             timings.ns.push_back (elapsed);
     }
     timings.report (state);
+    // Every timed sample of a recall or a load recalls; a save's never does.
+    state.counters["recalls"] = benchmark::Counter ((double) recalls, benchmark::Counter::kAvgIterations);
 }
 } // namespace
 

@@ -245,6 +245,8 @@ TEST (GrainCitadelBanksRecall, ALoadRecallsTheCurrentBankOnceAndCommandsRecallAg
         { "BANK to an empty bank fails", ProcessParameters{}.bank (1), -1, false, 0, 0, true },
         { "BANK to C recalls its mode and time", ProcessParameters{}.bank (2), -1, true, 3, 0, false },
         { "TRIG recalls nothing", ProcessParameters{}.bank (2), 0, false, 0, 0, false },
+        { "SAVE ARM lets BANK move to the empty B", ProcessParameters{}.bank (1), 3, false, 0, 0, false },
+        { "RELOAD of the empty bank fails", ProcessParameters{}.bank (1), 2, false, 0, 0, true },
     };
     for (const auto& s : steps)
     {
