@@ -1,6 +1,7 @@
 // The macro voice's engines as a listener judges them: every built engine rendered once in each
 // setting (1 s at 48 kHz through the pool), its features measured once, then compared case by case.
 
+#include "hosted/common/SharedRandom.h"
 #include "hosted/spectrum/SpectrumVoicePool.h"
 #include "support/SignalAnalysis.h"
 #include "support/SpectralFeatures.h"
@@ -115,6 +116,10 @@ const std::vector<Measures>& measures()
 {
     static const std::vector<Measures> all = []
     {
+        // The noise-driven engines draw from the shared generator: a word of their own keeps
+        // the measures the same whatever ran before.
+        std::uint32_t sharedWord = 0x21u;
+        ScopedRandomOverride sharedRandom (sharedWord);
         std::vector<Measures> m;
         for (int engine = 0; engine < builtEngines; ++engine)
             m.push_back (measure (engine));
