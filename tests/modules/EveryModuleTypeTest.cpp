@@ -385,6 +385,7 @@ const RecordedRender recordedRenders[] = {
     { ModuleType::spectrumVoice, 0x430d83ed3735be31ull },
     { ModuleType::chanceGarden, 0x4f6deed9db63f172ull },
     { ModuleType::vectorFold, 0xea0792a4f4c2312bull },
+    { ModuleType::resonantBody, 0x20580e80ea436debull },
 };
 
 std::uint64_t hashOfRandomRender (ModuleType type)

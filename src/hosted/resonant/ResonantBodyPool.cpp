@@ -24,14 +24,15 @@ void ResonantBodyPool::removeModule (std::uint32_t moduleId)
     slots.release (moduleId);
 }
 
-std::array<float, 2> ResonantBodyPool::process (std::uint32_t, const ResonantBodyInputs&)
+std::array<float, 2> ResonantBodyPool::process (std::uint32_t moduleId, const ResonantBodyInputs& inputs)
 {
-    return {};
+    auto* slot = slots.find (moduleId);
+    return slot != nullptr ? slot->processor.process (inputs) : std::array<float, 2>{};
 }
 
 void ResonantBodyPool::initialiseSlot (Slot& slot)
 {
-    slot = Slot{true, slot.moduleId};
+    slot.processor.prepare (sampleRate);
 }
 
 } // namespace vemla::orvek

@@ -2,34 +2,13 @@
 // The resonant-body pool: 4 module slots of one resonator each, run at 48 kHz inside.
 
 #include "hosted/common/ModuleSlotPool.h"
+#include "hosted/resonant/ResonantBodyProcessor.h"
 
 #include <array>
 #include <cstdint>
 
 namespace vemla::orvek
 {
-
-// One module's controls for one host sample.
-struct ResonantBodyInputs
-{
-    float audio = 0.0f;
-    float note = 60.0f;
-    float fm = 0.0f;
-    float strum = 0.0f;
-    float structure = 0.5f;
-    float structureCv = 0.0f;
-    float brightness = 0.5f;
-    float brightnessCv = 0.0f;
-    float damping = 0.6f;
-    float dampingCv = 0.0f;
-    float position = 0.5f;
-    float positionCv = 0.0f;
-    float fmAmount = 0.0f;
-    float level = 0.8f;
-    std::int32_t model = 0;
-    std::int32_t polyphony = 1;
-    bool internalExciter = true;
-};
 
 class ResonantBodyPool
 {
@@ -54,6 +33,7 @@ private:
     {
         bool used = false;
         std::uint32_t moduleId = 0;
+        ResonantBodyProcessor processor;
     };
 
     // A claimed slot starts from scratch at the pool's rate.
