@@ -6,6 +6,7 @@
 #include "editor/PanelControls.h"
 #include "editor/PortJack.h"
 #include "editor/RackCanvas.h"
+#include "engine/ModuleSnapshots.h"
 
 #include <array>
 #include <memory>
@@ -55,7 +56,30 @@ public:
     juce::Rectangle<int> informationBounds, sampleDisplayBounds, filterOutputBounds;
     std::array<juce::Rectangle<int>, 4> functionDisplayBounds;
 
+    // The last carousel record read successfully (voltage carousel only).
+    CarouselSnapshot carouselSnapshotCache;
+
+    // The live displays paint() calls (panels/displays): each draws one family's display.
+    void paintEnvelopeDisplay (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void paintCarouselDisplay (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void paintGrainDisplay (juce::Graphics& g);
+    void paintModulationFxDisplay (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void paintPowerFxDisplay (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void paintFilterDisplay (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void paintPrismDisplay (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void paintHarmonicDisplay (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void paintPhaseCanopyDisplay (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void paintSidebandDisplay (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void paintMemoryDisplay (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void paintOutputReadout (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void paintSampleDisplay (juce::Graphics& g);
+    void paintCurveDisplay (juce::Graphics& g);
+
 private:
+    // The information box's display (or the status line and output readout) of this type.
+    void paintInformationContent (juce::Graphics& g);
+    juce::String composeStatusText();
+
     void addKnob (int parameterIndex);
     void addTypeButton (RackButton& button, const juce::String& text, const juce::String& tooltip,
                         juce::uint32 onColour);

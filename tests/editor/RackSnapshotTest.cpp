@@ -36,9 +36,12 @@ TEST (RackSnapshot, PatchedTwoModuleRackShowsItsCablesOverThePanels)
         EXPECT_NEAR (pixel.getBlue(), colour.getBlue(), 60) << cable.id;
     }
 
-    // The panel faces show their own colours beside the controls.
-    const auto face = r.canvas->getLocalPoint (&r.panel (1), juce::Point<int> (2, 60));
-    EXPECT_EQ (image.getPixelAt (face.x, face.y), moduleFaceColour (ModuleType::vcf));
+    // The panel faces show their own colours (shaded by the face gradient) beside the controls.
+    const auto face = r.canvas->getLocalPoint (&r.panel (1), juce::Point<int> (60, 205));
+    const auto shown = image.getPixelAt (face.x, face.y), faceColour = moduleFaceColour (ModuleType::vcf);
+    EXPECT_NEAR (shown.getRed(), faceColour.getRed(), 30);
+    EXPECT_NEAR (shown.getGreen(), faceColour.getGreen(), 30);
+    EXPECT_NEAR (shown.getBlue(), faceColour.getBlue(), 30);
 
     if (const auto dir = juce::SystemStats::getEnvironmentVariable ("ORVEK_SNAPSHOT_DIR", {}); dir.isNotEmpty())
     {

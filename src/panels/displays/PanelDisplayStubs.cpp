@@ -1,0 +1,27 @@
+// The live displays a panel draws into its information box and its sample and contour areas.
+// Each painter is empty until its display is built; a display moves its painter into a file of
+// its own. paint() reaches them through ModulePanel::paintDisplay.
+
+#include "editor/ModulePanel.h"
+
+namespace vemla::orvek
+{
+
+using Panel = RackCanvas::ModulePanel;
+
+void Panel::paintEnvelopeDisplay (juce::Graphics&, juce::Rectangle<int>) {}
+void Panel::paintCarouselDisplay (juce::Graphics&, juce::Rectangle<int>) {}
+void Panel::paintGrainDisplay (juce::Graphics&) {}
+void Panel::paintModulationFxDisplay (juce::Graphics&, juce::Rectangle<int>) {}
+void Panel::paintPowerFxDisplay (juce::Graphics&, juce::Rectangle<int>) {}
+void Panel::paintFilterDisplay (juce::Graphics&, juce::Rectangle<int>) {}
+void Panel::paintPrismDisplay (juce::Graphics&, juce::Rectangle<int>) {}
+void Panel::paintHarmonicDisplay (juce::Graphics&, juce::Rectangle<int>) {}
+void Panel::paintPhaseCanopyDisplay (juce::Graphics&, juce::Rectangle<int>) {}
+void Panel::paintSidebandDisplay (juce::Graphics&, juce::Rectangle<int>) {}
+void Panel::paintMemoryDisplay (juce::Graphics&, juce::Rectangle<int>) {}
+void Panel::paintOutputReadout (juce::Graphics&, juce::Rectangle<int>) {}
+void Panel::paintSampleDisplay (juce::Graphics&) {}
+void Panel::paintCurveDisplay (juce::Graphics&) {}
+
+} // namespace vemla::orvek
