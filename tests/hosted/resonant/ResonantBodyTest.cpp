@@ -23,16 +23,6 @@ using namespace vemla::orvek::testing;
 
 namespace
 {
-double noteHz (double note)
-{
-    return 440.0 * std::exp2 ((note - 69.0) / 12.0);
-}
-
-double cents (double measured, double expected)
-{
-    return 1200.0 * std::log2 (measured / expected);
-}
-
 // Level of one frequency in [begin, end) (a single DFT bin, Hann-windowed).
 double toneLevel (const std::vector<float>& x, double hz, double rate, std::size_t begin, std::size_t end)
 {

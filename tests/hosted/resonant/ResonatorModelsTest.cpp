@@ -14,19 +14,6 @@
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
 
-namespace
-{
-double cents (double measured, double expected)
-{
-    return 1200.0 * std::log2 (measured / expected);
-}
-
-double noteHz (double note)
-{
-    return 440.0 * std::exp2 ((note - 69.0) / 12.0);
-}
-} // namespace
-
 TEST (ResonatorTables, DocumentedValuesHoldAndTheFarEdgesReadTheLastEntry)
 {
     struct Case

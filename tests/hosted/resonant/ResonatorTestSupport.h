@@ -5,12 +5,23 @@
 #include "hosted/common/SharedRandom.h"
 #include "hosted/resonant/ResonatorPart.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace vemla::orvek::testing
 {
+
+inline double noteHz (double note)
+{
+    return 440.0 * std::exp2 ((note - 69.0) / 12.0);
+}
+
+inline double cents (double measured, double expected)
+{
+    return 1200.0 * std::log2 (measured / expected);
+}
 
 struct PartOutput
 {
