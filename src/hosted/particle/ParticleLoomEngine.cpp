@@ -14,6 +14,12 @@ namespace
 constexpr std::array<float, particleMediumCount> mediumEngineRates{ 24000.0f, 24000.0f, 32000.0f, 48000.0f };
 } // namespace
 
+DensityShares splitDensityCv (const ParticleDensityControl& control) noexcept
+{
+    const float h = std::clamp ((std::fabs (control.density - 0.5f) - 0.225f) * 20.0f, 0.0f, 1.0f);
+    return { (1.0f - h) * control.cv, h * control.cv };
+}
+
 void ParticleLoomEngine::init (std::uint8_t* recordingMemory, std::int16_t* reverbMemory) noexcept
 {
     medium0.init (recordingMemory, mediumEngineRates[0]);
@@ -97,10 +103,7 @@ void ParticleLoomEngine::render (const StereoFrame* in, const std::uint8_t* free
     delayRamp = std::clamp (r0 + (float) n * (set.size.value > threshold ? 1.0f : -1.0f) / r, -1.5f, 1.5f);
     const bool delayMode = r0 > 0.0f;
 
-    // Near the centre of DENSITY its CV moves the density; towards the ends, the rate.
-    const float h = std::clamp ((std::fabs (density.density - 0.5f) - 0.225f) * 20.0f, 0.0f, 1.0f);
-    const float densityShare = (1.0f - h) * density.cv;
-    const float rateShare = h * density.cv;
+    const auto [densityShare, rateShare] = splitDensityCv (density);
 
     std::array<GrainTrigger, particleMaxBlockFrames> triggers;
     std::array<DelayTapFrame, particleMaxBlockFrames> taps;

@@ -20,6 +20,15 @@ inline constexpr std::array<int, particleMediumCount> particleDelayLengths{
     ParticleFormatMuLaw::length, 2 * ParticleFormat12::length, ParticleFormat12::length, ParticleFormat16::length
 };
 
+// DENSITY's CV split in two: near the centre of the knob it moves the density, towards both
+// ends (|density - 0.5| >= 0.275) it scales the trigger rate instead.
+struct DensityShares
+{
+    float density = 0.0f; // added to the density
+    float rate = 0.0f;    // scales the rate by 2^(5 x share)
+};
+DensityShares splitDensityCv (const ParticleDensityControl& control) noexcept;
+
 class ParticleLoomEngine
 {
 public:

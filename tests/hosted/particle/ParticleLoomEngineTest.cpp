@@ -286,3 +286,21 @@ TEST (ParticleLoomEngineBlocks, AMediumChangeRestartsOnlyTheNewMediumsRecording)
     b.engine->setMedium (1);
     EXPECT_EQ (b.engine->tapGenerator().getLength(), 2 * ParticleFormat12::length);
 }
+
+TEST (ParticleLoomEngineBlocks, DensityCvMovesTheDensityNearTheCentreAndTheRateTowardsTheEnds)
+{
+    struct Case
+    {
+        float density, cv, densityShare, rateShare;
+    };
+    const Case cases[] = {
+        { 0.5f, 0.4f, 0.4f, 0.0f },   { 0.725f, 0.4f, 0.4f, 0.0f }, { 0.75f, 0.4f, 0.2f, 0.2f },
+        { 0.1f, 0.4f, 0.0f, 0.4f },   { 0.775f, -0.3f, 0.0f, -0.3f }, { 1.0f, 1.0f, 0.0f, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto shares = splitDensityCv ({ c.density, c.cv });
+        EXPECT_NEAR (shares.density, c.densityShare, 1e-5f) << c.density;
+        EXPECT_NEAR (shares.rate, c.rateShare, 1e-5f) << c.density;
+    }
+}
