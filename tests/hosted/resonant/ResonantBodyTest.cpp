@@ -436,3 +436,21 @@ TEST (ResonantBodyStress, EveryModelStaysFiniteAndBoundedAtItsClamps)
                     EXPECT_LE (largest, 10.0f);
                 }
 }
+
+TEST (ResonantBodyRack, PlaysInTuneAtOtherHostRatesAfterPrepare)
+{
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        BodyRig bench;
+        bench.set ("structure", 0.25f);
+        bench.set ("damping", 0.8f);
+        bench.rig.prepare (rate);
+        bench.rig.render (0.01);
+        const auto out = bench.strum (0.0f, 0.2);
+        const auto odd = out.voltages (bench.odd);
+        const auto begin = (std::size_t) (rate * 0.05), end = (std::size_t) (rate * 0.2);
+        EXPECT_GT (rms (odd, begin, end), 0.05) << rate;
+        EXPECT_NEAR (cents (fundamentalFrequency (odd, rate, 200.0, 340.0, begin, end), noteHz (60.0)), 0.0, 3.0)
+            << rate;
+    }
+}
