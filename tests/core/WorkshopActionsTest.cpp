@@ -18,19 +18,7 @@ namespace
 {
 using T = ModuleType;
 
-struct Voice : WiringRack
-{
-    std::uint32_t midi, vco, vcf, vca, envelope, output;
-    Voice()
-    {
-        midi = add (T::midiCv);
-        vco = add (T::vco);
-        vcf = add (T::vcf);
-        vca = add (T::vca);
-        envelope = add (T::adsr);
-        output = add (T::audioOutput);
-    }
-};
+using Voice = VoiceRack;
 
 std::uint8_t indexOf (T type, const char* id) { return (std::uint8_t) findParameterIndex (type, id); }
 

@@ -98,14 +98,25 @@ inline RackState makeRandomRack (std::uint64_t seed, int modules, int cables, bo
     return rack;
 }
 
-// The classic voice, unwired: MIDI POLY CV, VCO, VCF, VCA, CONTOUR, MAIN OUTPUT.
+// The classic voice, unwired, left to right on row 0: MIDI POLY CV, VCO, VCF, VCA, CONTOUR, MAIN OUTPUT
+// (ids 1 to 6).
+struct VoiceRack : WiringRack
+{
+    std::uint32_t midi, vco, vcf, vca, envelope, output;
+    VoiceRack()
+    {
+        midi = add (ModuleType::midiCv);
+        vco = add (ModuleType::vco);
+        vcf = add (ModuleType::vcf);
+        vca = add (ModuleType::vca);
+        envelope = add (ModuleType::adsr);
+        output = add (ModuleType::audioOutput);
+    }
+};
+
 inline RackState unwiredVoice()
 {
-    WiringRack w;
-    for (auto type : { ModuleType::midiCv, ModuleType::vco, ModuleType::vcf, ModuleType::vca, ModuleType::adsr,
-                       ModuleType::audioOutput })
-        w.add (type);
-    return w.rack;
+    return VoiceRack().rack;
 }
 
 } // namespace vemla::orvek::testing

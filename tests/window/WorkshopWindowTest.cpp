@@ -15,15 +15,12 @@ namespace
 // An unwired voice with an LFO and a macro on the filter's cutoff.
 RackState workshopRack()
 {
-    WiringRack w;
-    for (auto type : { ModuleType::midiCv, ModuleType::vco, ModuleType::vcf, ModuleType::vca, ModuleType::adsr,
-                       ModuleType::audioOutput })
-        w.add (type);
+    VoiceRack w;
     w.add (ModuleType::lfo, 1);
-    w.cable (1, "pitch", 2, "pitch");
-    w.cable (2, "saw", 3, "audio");
+    w.cable (w.midi, "pitch", w.vco, "pitch");
+    w.cable (w.vco, "saw", w.vcf, "audio");
     w.rack.workshop.macros[0].name = "Sweep";
-    w.rack.workshop.macros[0].targets.push_back ({ 3, ModuleType::vcf, 0, 0.1f, 0.9f, 1.0f });
+    w.rack.workshop.macros[0].targets.push_back ({ w.vcf, ModuleType::vcf, 0, 0.1f, 0.9f, 1.0f });
     return w.rack;
 }
 

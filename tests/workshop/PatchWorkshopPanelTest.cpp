@@ -20,19 +20,9 @@ using T = ModuleType;
 
 // The classic voice unwired, plus an LFO: MIDI POLY CV 1, ORVEK VCO 2, CASCADE VCF 3, CURVE VCA 4,
 // CONTOUR 5, MAIN OUTPUT 6, ORBIT LFO 7.
-struct Voice : WiringRack
+struct Voice : VoiceRack
 {
-    std::uint32_t midi, vco, vcf, vca, envelope, output, lfo;
-    Voice()
-    {
-        midi = add (T::midiCv);
-        vco = add (T::vco);
-        vcf = add (T::vcf);
-        vca = add (T::vca);
-        envelope = add (T::adsr);
-        output = add (T::audioOutput);
-        lfo = add (T::lfo, 1);
-    }
+    std::uint32_t lfo = add (T::lfo, 1);
 };
 
 struct Calls
