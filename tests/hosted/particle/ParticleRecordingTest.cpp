@@ -292,3 +292,28 @@ TEST (ParticleMedia, HalfRateMediumFreezesAWholePairWhenEitherFrameIsFrozen)
     // Six half-rate frames, one of them frozen: five written, from head 0 downward.
     EXPECT_EQ (engine->medium().recorder().getHead(), ParticleFormat12::length - 5);
 }
+
+TEST (ParticleMedia, HalfRateMediumLaunchesInThePairOfTheTrigger)
+{
+    struct Case
+    {
+        int triggerFrame;
+        int framesSinceLaunch; // after the block's six half-rate frames
+    };
+    for (const auto& c : { Case{ 0, 6 }, Case{ 3, 5 }, Case{ 11, 1 } })
+    {
+        Memory memory;
+        auto engine = std::make_unique<ParticleHalfRateMediumEngine>();
+        engine->init (memory.data(), 24000.0f);
+        std::vector<GrainTrigger> triggers (12);
+        triggers[(std::size_t) c.triggerFrame] = { 1, 0.5f, 1.0f };
+        const std::vector<std::uint8_t> flags (12, 0);
+        const std::vector<StereoFrame> in (12);
+        std::vector<StereoFrame> out (12);
+        engine->process (triggers.data(), nullptr, flags.data(), ParticleModulationSet{}, 0.0f, in.data(), out.data(),
+                         12);
+        const auto& grains = engine->medium().grainEngine();
+        EXPECT_EQ (grains.getFramesSinceLaunch(), c.framesSinceLaunch) << "trigger in frame " << c.triggerFrame;
+        EXPECT_EQ (grains.countActiveGrains(), 1) << "trigger in frame " << c.triggerFrame;
+    }
+}
