@@ -7,6 +7,7 @@
 #include "editor/PortJack.h"
 #include "editor/RackCanvas.h"
 #include "engine/ModuleSnapshots.h"
+#include "panels/displays/FilterDisplay.h"
 
 #include <array>
 #include <memory>
@@ -58,6 +59,9 @@ public:
 
     // The last carousel record read successfully (voltage carousel only).
     CarouselSnapshot carouselSnapshotCache;
+    // The last filter and phase canopy records read successfully (their types only).
+    FilterSnapshotCaches filterSnapshotCaches;
+    PhaseCanopySnapshot phaseCanopySnapshotCache;
 
     // The live displays paint() calls (panels/displays): each draws one family's display.
     void paintEnvelopeDisplay (juce::Graphics& g, juce::Rectangle<int> bounds);

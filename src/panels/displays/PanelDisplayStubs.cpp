@@ -17,11 +17,8 @@ void Panel::paintPowerFxDisplay (juce::Graphics&, juce::Rectangle<int>) {}
 void Panel::paintFilterDisplay (juce::Graphics&, juce::Rectangle<int>) {}
 void Panel::paintPrismDisplay (juce::Graphics&, juce::Rectangle<int>) {}
 void Panel::paintHarmonicDisplay (juce::Graphics&, juce::Rectangle<int>) {}
-void Panel::paintPhaseCanopyDisplay (juce::Graphics&, juce::Rectangle<int>) {}
 void Panel::paintSidebandDisplay (juce::Graphics&, juce::Rectangle<int>) {}
 void Panel::paintMemoryDisplay (juce::Graphics&, juce::Rectangle<int>) {}
-void Panel::paintOutputReadout (juce::Graphics&, juce::Rectangle<int>) {}
-void Panel::paintSampleDisplay (juce::Graphics&) {}
 void Panel::paintCurveDisplay (juce::Graphics&) {}
 
 } // namespace vemla::orvek
