@@ -28,7 +28,11 @@ inline float sampleToVolts (std::int16_t sample) noexcept
 // so the conversion is always defined.
 inline std::int16_t quantiseToInt16 (float x, float scale = 32768.0f) noexcept
 {
-    return (std::int16_t) std::fmin (std::fmax (x * scale, -32768.0f), 32767.0f);
+    // Comparisons rather than fmin/fmax, which are library calls on the per-sample path.
+    float y = x * scale;
+    y = y > -32768.0f ? y : -32768.0f; // NaN fails the comparison
+    y = y < 32767.0f ? y : 32767.0f;
+    return (std::int16_t) y;
 }
 
 } // namespace vemla::orvek

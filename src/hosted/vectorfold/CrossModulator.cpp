@@ -97,7 +97,8 @@ float readFoldTable (float u) noexcept
 {
     // The index is u truncated toward zero, so a negative u reads with a negative fraction;
     // beyond either end of the table the shoulder's last value holds.
-    const float held = std::fmin (std::fmax (u, -4096.0f), 4096.0f); // NaN reads the top
+    float held = u > -4096.0f ? u : -4096.0f; // NaN reads the bottom
+    held = held < 4096.0f ? held : 4096.0f;
     const int whole = (int) held;
     int index = whole + foldTableCentre;
     float fraction = held - (float) whole;
@@ -153,26 +154,48 @@ float combineComparator (float m, float c, float t) noexcept
 
 void upsampleBySix (std::array<float, 8>& history, const float* in, int n, float* out) noexcept
 {
+    // history[j] is the input j + 1 samples before the block; laid out oldest first, then the block.
+    constexpr int before = 7;
+    n = std::min (n, crossModulatorBlock);
+    std::array<float, before + crossModulatorBlock> x;
+    for (int j = 0; j < before; ++j)
+        x[(std::size_t) j] = history[(std::size_t) (before - 1 - j)];
+    std::copy (in, in + n, x.begin() + before);
+
+    // The six phases accumulate side by side, each over the taps in order.
     const auto& h = oversamplingFir;
     for (int i = 0; i < n; ++i)
     {
-        std::copy_backward (history.begin(), history.end() - 1, history.end());
-        history[0] = in[i];
-        for (int r = 0; r < crossModulatorOversampling; ++r)
+        float sum[crossModulatorOversampling] = {};
+        for (int j = 0; j < 8; ++j)
         {
-            float sum = 0.0f;
-            for (int j = 0; j < 8; ++j)
-                sum += h[(std::size_t) (6 * j + r)] * history[(std::size_t) j];
-            out[6 * i + r] = 6.0f * sum;
+            const float xj = x[(std::size_t) (before + i - j)];
+            for (int r = 0; r < crossModulatorOversampling; ++r)
+                sum[r] += h[(std::size_t) (6 * j + r)] * xj;
         }
+        for (int r = 0; r < crossModulatorOversampling; ++r)
+            out[6 * i + r] = 6.0f * sum[r];
     }
+    for (int j = 0; j < 8; ++j)
+        history[(std::size_t) j] = x[(std::size_t) (before + n - 1 - j)];
 }
 
 void downsampleBySix (float* oversampledWithHistory, int n, float* out) noexcept
 {
+    // Four outputs accumulate side by side, each over the taps in order.
     const auto& h = oversamplingFir;
     const float* y = oversampledWithHistory + downsampleHistory;
-    for (int k = 0; k < n; ++k)
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        float sum[4] = {};
+        for (int j = 0; j < oversamplingTaps; ++j)
+            for (int q = 0; q < 4; ++q)
+                sum[q] += h[(std::size_t) j] * y[6 * (k + q) - j];
+        for (int q = 0; q < 4; ++q)
+            out[k + q] = sum[q];
+    }
+    for (; k < n; ++k)
     {
         float sum = 0.0f;
         for (int j = 0; j < oversamplingTaps; ++j)

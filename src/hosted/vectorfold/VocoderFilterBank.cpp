@@ -59,7 +59,20 @@ void decimate (std::array<float, Work>& work, const std::array<float, Taps>& h, 
     if (n % Factor != 0 || n + history > (int) Work)
         return;
     std::copy (in, in + n, work.begin() + history);
-    for (int k = 0; k < n / Factor; ++k)
+    // Four outputs accumulate side by side, each over the taps in order.
+    const int outputs = n / Factor;
+    int k = 0;
+    for (; k + 4 <= outputs; k += 4)
+    {
+        const float* newest = work.data() + history + Factor * k + Factor - 1;
+        float sum[4] = {};
+        for (int j = 0; j < (int) Taps; ++j)
+            for (int q = 0; q < 4; ++q)
+                sum[q] += h[(std::size_t) j] * newest[Factor * q - j];
+        for (int q = 0; q < 4; ++q)
+            out[k + q] = sum[q];
+    }
+    for (; k < outputs; ++k)
     {
         const float* newest = work.data() + history + Factor * k + Factor - 1;
         float sum = 0.0f;
@@ -80,14 +93,14 @@ void interpolate (std::array<float, Work>& work, const std::array<float, Taps>& 
     std::copy (in, in + n, work.begin() + history);
     for (int i = 0; i < n; ++i)
     {
+        // The phases accumulate side by side, each over its taps in order.
         const float* current = work.data() + history + i;
+        float sum[Factor] = {};
+        for (int j = 0; j < perPhase; ++j)
+            for (int r = 0; r < Factor; ++r)
+                sum[r] += h[(std::size_t) (Factor * j + r)] * current[-j];
         for (int r = 0; r < Factor; ++r)
-        {
-            float sum = 0.0f;
-            for (int j = 0; j < perPhase; ++j)
-                sum += h[(std::size_t) (Factor * j + r)] * current[-j];
-            out[Factor * i + r] = (float) Factor * sum;
-        }
+            out[Factor * i + r] = (float) Factor * sum[r];
     }
     std::copy (work.begin() + n, work.begin() + n + history, work.begin());
 }
@@ -129,13 +142,17 @@ inline float bandPass (VocoderStage& s, float x) noexcept
     return y;
 }
 
+// The sections' states stay in registers over a band's samples (a copy, written back after).
 template <float (*Section) (VocoderStage&, float)>
 void filterBand (VocoderBand& band, const float* in, float* out, int m) noexcept
 {
+    VocoderStage first = band.stage1, second = band.stage2;
     for (int k = 0; k < m; ++k)
-        out[k] = Section (band.stage1, in[k]);
+        out[k] = Section (first, in[k]);
     for (int k = 0; k < m; ++k)
-        out[k] = Section (band.stage2, out[k]) * band.gain;
+        out[k] = Section (second, out[k]) * band.gain;
+    band.stage1 = first;
+    band.stage2 = second;
 }
 } // namespace
 

@@ -114,7 +114,7 @@ TEST (CrossModulatorTables, FoldReadsHoldTheShouldersBeyondTheTable)
     for (float u : { -2048.5f, -2049.0f, -2100.7f, -4e4f, -3e38f, -INFINITY })
         EXPECT_EQ (readFoldTable (u), f[0]) << u;
     const float nan = readFoldTable (NAN);
-    EXPECT_TRUE (std::isfinite (nan));
+    EXPECT_EQ (nan, foldTable[0]);
 }
 
 TEST (CrossModulatorCombinations, GiveTheirDefiningValues)
