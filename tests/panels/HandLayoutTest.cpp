@@ -226,3 +226,32 @@ TEST (EffectLayout, StudioAndModulationEffects)
     EXPECT_EQ (controlSlotBounds (ModuleType::velvetChoir, 9), PanelRect (608, 214, 86, 80));
     EXPECT_TRUE (controlSlotBounds (ModuleType::driftEnsemble, 10).isEmpty());
 }
+
+TEST (HandLayout, MatrixSequencerControlsLeaveEachOtherAndTheJacksFree)
+{
+    const auto request = layoutRequestFor (ModuleType::matrixSequencer);
+    const auto layout = layoutOf (request);
+    // The controls struct holds nothing but rectangles: read it as a list of them.
+    const auto& controls = layout.sequencerControls;
+    static_assert (sizeof (SequencerControlBounds) % sizeof (PanelRect) == 0);
+    const auto* first = reinterpret_cast<const PanelRect*> (&controls);
+    std::vector<PanelRect> all (first, first + sizeof (SequencerControlBounds) / sizeof (PanelRect));
+    EXPECT_EQ (all.size(), 58u);
+    for (const auto& r : all)
+        EXPECT_FALSE (r.isEmpty());
+    for (const auto& k : layout.knobs)
+        all.push_back (*k);
+    for (const auto& j : layout.jacks)
+        all.push_back (*j);
+    all.push_back (layout.removeButton);
+
+    const PanelRect panel (0, 0, request.width, 408);
+    for (size_t a = 0; a < all.size(); ++a)
+    {
+        EXPECT_TRUE (panel.contains (all[a])) << all[a].toString();
+        for (size_t b = a + 1; b < all.size(); ++b)
+            EXPECT_FALSE (all[a].intersects (all[b])) << all[a].toString() << " and " << all[b].toString();
+    }
+    EXPECT_TRUE (matrixSequencerControlBounds (false).chainLengthKnob.isEmpty());
+    EXPECT_EQ (matrixSequencerControlBounds (false).patternButtons[7], PanelRect (876, 36, 40, 22));
+}

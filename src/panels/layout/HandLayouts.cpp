@@ -30,6 +30,7 @@ template <typename Place> void byPortIndex (PanelLayout& layout, const PanelLayo
 
 void layoutMatrixSequencer (PanelLayout& layout, const PanelLayoutRequest& request, const JackSplit& split)
 {
+    layout.sequencerControls = matrixSequencerControlBounds (true);
     constexpr int knobX[] = { 314, 398, 482, 566, 650, 734 };
     for (size_t k = 0; k < layout.knobs.size(); ++k)
         knobAt (layout, k, { knobX[juce::jmin (k, (size_t) 5)], 91, 72, 68 });
@@ -307,3 +308,67 @@ void layoutHandRowPass (PanelLayout& layout, const PanelLayoutRequest& request)
 }
 
 } // namespace vemla::orvek::panel_layout
+
+namespace vemla::orvek
+{
+SequencerControlBounds matrixSequencerControlBounds (bool withEditingControls)
+{
+    SequencerControlBounds c;
+    c.sequencerRunButton = { 130, 34, 100, 26 };
+    c.recordButton = { 238, 36, 64, 22 };
+    for (int i = 0; i < 8; ++i)
+        c.patternButtons[(size_t) i] = { 568 + 44 * i, 36, 40, 22 };
+    c.chainButton = { 938, 34, 130, 22 };
+    c.chainOrderButton = { 938, 61, 130, 18 };
+    c.copyPatternButton = { 938, 85, 60, 18 };
+    c.pastePatternButton = { 1004, 85, 64, 18 };
+    c.mutateButton = { 938, 109, 60, 18 };
+    c.patternUndoButton = { 1004, 109, 64, 18 };
+    if (! withEditingControls)
+        return c;
+
+    c.chainLengthKnob = { 1078, 91, 72, 68 };
+    c.patternRepeatsKnob = { 1174, 91, 72, 68 };
+    c.rampUpButton = { 1274, 91, 180, 18 };
+    c.rampDownButton = { 1462, 91, 178, 18 };
+    c.triangleButton = { 1274, 116, 180, 18 };
+    c.randomShapeButton = { 1462, 116, 178, 18 };
+    c.sceneButton = { 1274, 141, 180, 19 };
+    c.sceneMuteButton = { 1462, 141, 178, 19 };
+    c.stepPitchKnob = { 312, 196, 82, 58 };
+    c.stepGateKnob = { 408, 196, 82, 58 };
+    c.stepTimingKnob = { 504, 196, 82, 58 };
+    c.stepVelocityKnob = { 312, 267, 72, 56 };
+    c.stepProbabilityKnob = { 392, 267, 72, 56 };
+    c.stepRatchetKnob = { 472, 267, 72, 56 };
+    c.stepGateButton = { 598, 199, 76, 20 };
+    c.loopConditionButton = { 598, 226, 76, 20 };
+    c.slideButton = { 598, 253, 76, 18 };
+    c.skipButton = { 598, 278, 76, 18 };
+    c.trackLengthKnob = { 706, 200, 74, 60 };
+    c.trackDivisionKnob = { 790, 200, 74, 60 };
+    c.trackStartKnob = { 872, 200, 120, 20 };
+    c.shiftEarlierButton = { 706, 280, 74, 18 };
+    c.shiftLaterButton = { 790, 280, 74, 18 };
+    c.liveFillButton = { 872, 224, 58, 18 };
+    c.captureFillButton = { 934, 224, 58, 18 };
+    c.fillFourButton = { 872, 245, 58, 18 };
+    c.clearTrackButton = { 934, 245, 58, 18 };
+    c.copyTrackButton = { 872, 266, 58, 18 };
+    c.pasteTrackButton = { 934, 266, 58, 18 };
+    c.trackMuteButton = { 872, 287, 58, 18 };
+    c.trackSoloButton = { 934, 287, 58, 18 };
+    c.trackDirectionButton = { 872, 307, 58, 17 };
+    c.cvLinkButton = { 934, 307, 58, 17 };
+    c.modLaneValueKnob = { 1026, 200, 80, 70 };
+    c.modLaneButton = { 1118, 200, 100, 20 };
+    c.modSlewButton = { 1226, 200, 100, 20 };
+    c.modLengthButton = { 1118, 226, 100, 20 };
+    c.modDivisionButton = { 1226, 226, 100, 20 };
+    c.modCurveButton = { 1118, 252, 100, 20 };
+    c.modDirectionButton = { 1226, 252, 100, 20 };
+    c.modCopyButton = { 1118, 278, 100, 20 };
+    c.modPasteButton = { 1226, 278, 100, 20 };
+    return c;
+}
+} // namespace vemla::orvek

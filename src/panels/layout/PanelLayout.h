@@ -43,6 +43,27 @@ struct PanelButtonBounds
     std::array<PanelRect, 8> sampleSelectButtons;
 };
 
+// The matrix sequencer's header row and editing controls, named after the panel members they
+// are for; the editing rows are set only when the panel has its editing knobs.
+struct SequencerControlBounds
+{
+    PanelRect sequencerRunButton, recordButton;
+    std::array<PanelRect, 8> patternButtons;
+    PanelRect chainButton, chainOrderButton, copyPatternButton, pastePatternButton, mutateButton, patternUndoButton;
+    PanelRect chainLengthKnob, patternRepeatsKnob;
+    PanelRect rampUpButton, rampDownButton, triangleButton, randomShapeButton, sceneButton, sceneMuteButton;
+    PanelRect stepPitchKnob, stepGateKnob, stepTimingKnob, stepVelocityKnob, stepProbabilityKnob, stepRatchetKnob;
+    PanelRect stepGateButton, loopConditionButton, slideButton, skipButton;
+    PanelRect trackLengthKnob, trackDivisionKnob, trackStartKnob, shiftEarlierButton, shiftLaterButton;
+    PanelRect liveFillButton, captureFillButton, fillFourButton, clearTrackButton, copyTrackButton, pasteTrackButton;
+    PanelRect trackMuteButton, trackSoloButton, trackDirectionButton, cvLinkButton;
+    PanelRect modLaneValueKnob, modLaneButton, modSlewButton, modLengthButton, modDivisionButton, modCurveButton,
+        modDirectionButton, modCopyButton, modPasteButton;
+};
+
+// The sequencer's controls; the editing rows only when withEditingControls.
+SequencerControlBounds matrixSequencerControlBounds (bool withEditingControls);
+
 struct PanelLayout
 {
     PanelRect removeButton;
@@ -50,6 +71,7 @@ struct PanelLayout
     // means the layout does not place that child and it keeps the bounds it had.
     std::vector<std::optional<PanelRect>> knobs, jacks;
     PanelButtonBounds buttons;
+    SequencerControlBounds sequencerControls; // matrix sequencer only
     PanelRect informationBounds, sampleDisplayBounds, filterOutputBounds;
     std::array<PanelRect, 4> functionDisplayBounds;
     // The generic jack bay was lifted 22 px so that its bottom legends stay clear of the edges.
