@@ -84,6 +84,31 @@ TEST (VectorFoldRack, DefaultsPlayTheInternalSineOnAuxAndItsFoldOnMain)
     EXPECT_LE (peak (mainV, settled), 4.0f);
 }
 
+TEST (VectorFoldRack, PlaysInTuneAtEveryHostRateAndAfterPreparingAgain)
+{
+    // The module runs at 96 kHz inside whatever the host rate: the internal sine stays at note 60
+    // and its level at 2 V, also after the pool is prepared at another rate.
+    const auto auxAt = [] (VectorFoldPool& pool, double hostRate)
+    {
+        std::vector<float> aux ((std::size_t) (0.2 * hostRate));
+        for (auto& v : aux)
+            v = pool.process (1, {})[1];
+        return aux;
+    };
+    auto pool = std::make_unique<VectorFoldPool>();
+    for (double hostRate : { 8000.0, 44100.0, 96000.0, 384000.0 })
+    {
+        pool->prepare (hostRate);
+        if (pool->usedSlotCount() == 0)
+        {
+            ASSERT_TRUE (pool->addModule (1));
+        }
+        const auto aux = auxAt (*pool, hostRate);
+        EXPECT_NEAR (zeroCrossingFrequency (aux, hostRate, aux.size() / 4), 261.63, 0.3) << hostRate;
+        EXPECT_NEAR (peak (aux, aux.size() / 4), 2.0f, hostRate < 10000.0 ? 0.05f : 0.01f) << hostRate;
+    }
+}
+
 TEST (VectorFoldRack, ExternalCarrierWithNothingPatchedIsSilent)
 {
     // Nothing but the fold curve's centre value (0.0047668 of full scale, the curve is not odd)
