@@ -12,25 +12,6 @@ namespace vemla::orvek
 {
 namespace
 {
-bool isSamplePlayer (ModuleType type)
-{
-    return type == ModuleType::clipCell || type == ModuleType::sliceHarbor || type == ModuleType::hitConstellation;
-}
-
-// A linked location names a file only when it is absolute on this platform. "~" is not expanded:
-// a patch from another machine must not reach into this user's home folder.
-bool isAbsoluteOnThisPlatform (const juce::String& location)
-{
-    if (location.startsWithChar ('~'))
-        return false;
-#if JUCE_WINDOWS
-    // Stored locations use "/" for "\", so a UNC or drive-relative path starts with one.
-    if (location.startsWithChar ('/'))
-        return true;
-#endif
-    return juce::File::isAbsolutePath (location);
-}
-
 // A rack is wider than the usual maximum only as far as its modules need (2 HP past the
 // rightmost), so removing the rightmost module gives the extra width back.
 void fitColumnsToPlacements (RackState& rack)
@@ -95,7 +76,7 @@ void OrvekProcessor::requestLinkedSamples()
     const auto rack = rackStore.copyState();
     for (const auto& placement : rack.placements)
     {
-        if (! isSamplePlayer (placement.type))
+        if (! isSamplePlayerType (placement.type))
             continue;
 
         for (int slot = 0; slot < numSampleSlots; ++slot)

@@ -64,4 +64,21 @@ SampleAssetReference sanitiseSampleAssetReference (SampleAssetReference referenc
     return reference;
 }
 
+bool isSamplePlayerType (ModuleType type)
+{
+    return type == ModuleType::clipCell || type == ModuleType::sliceHarbor || type == ModuleType::hitConstellation;
+}
+
+bool isAbsoluteOnThisPlatform (const juce::String& location)
+{
+    if (location.startsWithChar ('~'))
+        return false;
+#if JUCE_WINDOWS
+    // Stored locations use "/" for "\", so a UNC or drive-relative path starts with one.
+    if (location.startsWithChar ('/'))
+        return true;
+#endif
+    return juce::File::isAbsolutePath (location);
+}
+
 } // namespace vemla::orvek

@@ -2,6 +2,8 @@
 // One sample slot of a placement as stored in the patch, and the rules that make a reference read
 // from outside (a patch, a host, a decode result) safe to keep.
 
+#include "core/ModuleCatalogue.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -35,5 +37,12 @@ inline constexpr std::int32_t maxSampleRate = 768000;
 bool normaliseSha256Hex (juce::String& hash);
 
 SampleAssetReference sanitiseSampleAssetReference (SampleAssetReference reference);
+
+// The three sample-player types (clip-cell, slice-harbor, hit-constellation) have sample slots.
+bool isSamplePlayerType (ModuleType type);
+
+// A linked location names a file only when it is absolute on this platform. "~" is not expanded:
+// a patch from another machine must not reach into this user's home folder.
+bool isAbsoluteOnThisPlatform (const juce::String& location);
 
 } // namespace vemla::orvek

@@ -6,11 +6,6 @@ namespace vemla::orvek
 {
 namespace
 {
-bool isSamplePlayerType (ModuleType type)
-{
-    return type == ModuleType::clipCell || type == ModuleType::sliceHarbor || type == ModuleType::hitConstellation;
-}
-
 bool isSlotNumber (int slot)
 {
     return slot >= 0 && slot < numSampleSlots;
@@ -113,6 +108,14 @@ std::optional<SampleRequest> SampleAssetStore::getSampleRequest (std::uint32_t m
 std::map<std::pair<std::uint32_t, std::uint8_t>, SampleRequest> SampleAssetStore::getSampleRequests() const
 {
     const std::scoped_lock lock (requestMutex);
+    return requests;
+}
+
+std::map<std::pair<std::uint32_t, std::uint8_t>, SampleRequest>
+SampleAssetStore::getSampleRequests (const RequestLock& held) const
+{
+    jassert (held.owns_lock() && held.mutex() == &requestMutex);
+    juce::ignoreUnused (held);
     return requests;
 }
 

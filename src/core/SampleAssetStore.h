@@ -57,6 +57,8 @@ public:
     // The request mutex, for the rack changes that must hold it across several steps.
     using RequestLock = std::unique_lock<std::mutex>;
     RequestLock lockRequests() const { return RequestLock (requestMutex); }
+    // The requests while the caller holds the request lock (for a view consistent with the rack).
+    std::map<std::pair<std::uint32_t, std::uint8_t>, SampleRequest> getSampleRequests (const RequestLock& held) const;
 
     // With the request lock held: a new document drops every request and makes running jobs stale.
     void startNewDocument (const RequestLock& held);

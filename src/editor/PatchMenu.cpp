@@ -8,6 +8,7 @@
 #include "core/RackStore.h"
 #include "editor/EditorSeams.h"
 #include "editor/HostControlPanel.h"
+#include "editor/SampleAssetPanel.h"
 #include "editor/OrvekEditor.h"
 
 namespace vemla::orvek
@@ -134,6 +135,7 @@ void OrvekEditor::showAutomationMap()
 
 void OrvekEditor::showSampleFiles()
 {
+    launchCallOut (std::make_unique<SampleAssetPanel> (processor), patchButton.getBounds());
 }
 
 } // namespace vemla::orvek
