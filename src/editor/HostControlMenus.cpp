@@ -74,7 +74,12 @@ void ParameterHostControlMenuCallback::operator() (OrvekProcessor& processor, in
     if (result == unassignItem && binding.has_value())
         processor.clearHostControl (*binding);
     else if (result == assignNextItem && firstFree < numHostControls)
-        processor.bindHostControl (firstFree, moduleId, parameterIndex);
+    {
+        // Only while the control is still unused: one bound meanwhile must not be moved silently.
+        const auto live = processor.getCurrentRack().hostControls[(size_t) firstFree];
+        if (live.module == 0 && ! live.reserved)
+            processor.bindHostControl (firstFree, moduleId, parameterIndex);
+    }
     else if (result >= firstChoiceItem && result < firstChoiceItem + numHostControls)
         processor.bindHostControl (result - firstChoiceItem, moduleId, parameterIndex);
 }

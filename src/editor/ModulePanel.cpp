@@ -2,6 +2,7 @@
 
 #include "core/OrvekProcessor.h"
 #include "editor/EditorFonts.h"
+#include "editor/HostControlMenus.h"
 #include "editor/PanelKnobRules.h"
 #include "editor/PanelSkin.h"
 
@@ -174,6 +175,7 @@ void RackCanvas::ModulePanel::addKnob (int i)
         processor.setModuleParameter (moduleId, index, (float) k->getValue());
     };
     knob->onDragEnd = [this, moduleId, index] { processor.endParameterGesture (moduleId, index); };
+    knob->onRightClick = [this, moduleId, index, k] { showParameterHostControlMenu (processor, moduleId, index, *k); };
 
     addAndMakeVisible (*knob);
     knobs.push_back (std::move (knob));

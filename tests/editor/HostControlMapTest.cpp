@@ -133,6 +133,14 @@ TEST (HostControlMap, ParameterMenuOffersBindingAndMovesIt)
     EXPECT_EQ (r.slot (0).module, vcoId);
     EXPECT_EQ (r.slot (0).parameter, vcoPulseWidth);
 
+    // "Assign next" only binds the control it offered while that is still unused.
+    showParameterHostControlMenu (r.p(), vcoId, 0, r.target);
+    ASSERT_EQ (r.menus.shown.size(), 4u);
+    ASSERT_TRUE (r.p().bindHostControl (1, vcfId, 0)); // control 02, the next unused one, taken meanwhile
+    r.menus.shown[3].choose (2);
+    EXPECT_EQ (r.slot (1).module, vcfId);
+    EXPECT_FALSE (r.p().findHostControlSlot (vcoId, 0).has_value());
+
     // Dismissed, or an id the menu never offered: nothing.
     const auto before = r.p().getCurrentRack().hostControls;
     for (const int result : { 0, 3, 99, 164 })
@@ -213,6 +221,22 @@ TEST (HostControlMap, TargetMenuListsModulesWithParametersAndBindsOrClears)
     ASSERT_TRUE (r.p().removeModule (vcoId));
     r.menus.shown.at (2).choose (100);
     EXPECT_EQ (r.slot (9).module, 0u);
+}
+
+TEST (HostControlMap, AKnobsRightClickOpensItsParameterMenu)
+{
+    MenuCapture menus;
+    PanelRig rig (mapRack());
+    auto& panel = rig.panel (0); // ORVEK VCO #1
+    ASSERT_GT (panel.knobs.size(), (size_t) vcoLevel);
+    auto& knob = *panel.knobs[(size_t) vcoLevel];
+    ASSERT_EQ (panel.knobParameterIndices[(size_t) vcoLevel], vcoLevel);
+    knob.mouseDown (mouseAt (knob, { 5.0f, 5.0f }, rightButton));
+    ASSERT_EQ (menus.shown.size(), 1u);
+    EXPECT_EQ (menus.shown[0].target, &knob);
+    menus.shown[0].choose (100 + 9);
+    EXPECT_EQ (rig.live().hostControls[9].module, vcoId);
+    EXPECT_EQ (rig.live().hostControls[9].parameter, vcoLevel);
 }
 
 TEST (HostControlMap, AChoiceAfterTheTargetWentDoesNothing)
