@@ -8,6 +8,8 @@
 #include "editor/RackCanvas.h"
 #include "engine/ModuleSnapshots.h"
 #include "panels/displays/FilterDisplay.h"
+#include "hosted/grain/GrainCitadelStatus.h"
+#include "modules/dsp/PrismWavetableBank.h"
 
 #include <array>
 #include <memory>
@@ -62,6 +64,16 @@ public:
     // The last filter and phase canopy records read successfully (their types only).
     FilterSnapshotCaches filterSnapshotCaches;
     PhaseCanopySnapshot phaseCanopySnapshotCache;
+    // The last records of these displays read whole, shown again when a read meets the writer.
+    GrainCitadelStatus grainStatusCache;
+    MemorySnapshot memorySnapshotCache;
+    SidebandSnapshot sidebandSnapshotCache;
+    PrismSnapshot prismSnapshotCache;
+    HarmonicSnapshot harmonicSnapshotCache;
+    // Until then (editor clock, ms) a press of TIME selects the grain mode.
+    double grainModeSelectDeadline = 0.0;
+    // The engine's wavetable bank, which the prism display draws its cycle from.
+    std::shared_ptr<const PrismWavetableBank> prismBank;
 
     // The live displays paint() calls (panels/displays): each draws one family's display.
     void paintEnvelopeDisplay (juce::Graphics& g, juce::Rectangle<int> bounds);

@@ -11,14 +11,7 @@ using Panel = RackCanvas::ModulePanel;
 
 void Panel::paintEnvelopeDisplay (juce::Graphics&, juce::Rectangle<int>) {}
 void Panel::paintCarouselDisplay (juce::Graphics&, juce::Rectangle<int>) {}
-void Panel::paintGrainDisplay (juce::Graphics&) {}
-void Panel::paintModulationFxDisplay (juce::Graphics&, juce::Rectangle<int>) {}
-void Panel::paintPowerFxDisplay (juce::Graphics&, juce::Rectangle<int>) {}
 void Panel::paintFilterDisplay (juce::Graphics&, juce::Rectangle<int>) {}
-void Panel::paintPrismDisplay (juce::Graphics&, juce::Rectangle<int>) {}
-void Panel::paintHarmonicDisplay (juce::Graphics&, juce::Rectangle<int>) {}
-void Panel::paintSidebandDisplay (juce::Graphics&, juce::Rectangle<int>) {}
-void Panel::paintMemoryDisplay (juce::Graphics&, juce::Rectangle<int>) {}
 void Panel::paintCurveDisplay (juce::Graphics&) {}
 
 } // namespace vemla::orvek
