@@ -3,6 +3,7 @@
 #include "core/OrvekProcessor.h"
 #include "editor/EditorFonts.h"
 #include "editor/HostControlMenus.h"
+#include "editor/KnobValueRules.h"
 #include "editor/PanelKnobRules.h"
 #include "editor/PanelSkin.h"
 
@@ -124,6 +125,7 @@ RackCanvas::ModulePanel::ModulePanel (RackCanvas& owner, OrvekProcessor& orvekPr
         }
         default: break;
     }
+    wireButtonActions();
     refreshButtons();
 }
 
@@ -142,6 +144,9 @@ void RackCanvas::ModulePanel::addKnob (int i)
     }
     knob->setRange (parameter.minimum, parameter.maximum, 0.0);
     knob->setNumDecimalPlacesToDisplay (knobDecimalPlaces (parameter.maximum));
+    configureNamedParameter (*knob, placement.type, parameter.id);
+    if (std::string_view (parameter.unit) == "s")
+        setTimeValue (*knob);
     if (knobTurnsLogarithmically (parameter))
     {
         const auto* p = &parameter;
@@ -201,10 +206,6 @@ bool RackCanvas::ModulePanel::parameterOn (int index) const
 
 void RackCanvas::ModulePanel::refreshButtons()
 {
-    const auto set = [] (juce::Button& button, const juce::String& text, bool on) {
-        button.setButtonText (text);
-        button.setToggleState (on, juce::dontSendNotification);
-    };
     switch (placement.type)
     {
         case ModuleType::harmonyGrid:
@@ -216,36 +217,21 @@ void RackCanvas::ModulePanel::refreshButtons()
                 channelMuteButtons[k].setToggleState (parameterOn (3 + 4 * (int) k), juce::dontSendNotification);
             break;
         case ModuleType::voltageCarousel:
-            set (carouselRunButton, parameterOn (7) ? "RUNNING" : "STOPPED", parameterOn (7));
-            set (resetModeButton, parameterOn (24) ? "RESET: NEXT CLOCK" : "RESET: IMMEDIATE", parameterOn (24));
-            for (size_t k = 0; k < carouselGateButtons.size(); ++k)
-                set (carouselGateButtons[k], parameterOn (16 + (int) k) ? "GATE" : "REST", parameterOn (16 + (int) k));
+            refreshRunButton();
+            updateResetModeButton();
+            for (int k = 0; k < (int) carouselGateButtons.size(); ++k)
+                refreshStepGateButton (k);
             break;
-        case ModuleType::pathfinder:
-            set (directionButton, parameterOn (0) ? "FOUR > ONE" : "ONE > FOUR", parameterOn (0));
-            break;
+        case ModuleType::pathfinder: refreshDirectionButton(); break;
         case ModuleType::clipCell:
-            loopButton.setToggleState (parameterOn (4), juce::dontSendNotification);
-            reverseButton.setToggleState (parameterOn (5), juce::dontSendNotification);
+            refreshSampleToggleButton (loopButton, 4, "LOOP");
+            refreshSampleToggleButton (reverseButton, 5, "REVERSE");
             break;
         case ModuleType::sliceHarbor:
-        case ModuleType::hitConstellation:
-        {
-            const bool slices = placement.type == ModuleType::sliceHarbor;
-            if (slices)
-                loopButton.setToggleState (parameterOn (5), juce::dontSendNotification);
-            const int selected = juce::roundToInt (placement.parameters[0]);
-            for (int k = 0; k < 8; ++k)
-            {
-                juce::String text (k + 1);
-                if (slices)
-                    text << (parameterOn (7 + k) ? " <" : " >");
-                else if (placement.samples[(size_t) k].location.isNotEmpty())
-                    text << " *";
-                set (sampleSelectButtons[(size_t) k], text, k == selected);
-            }
+            refreshSampleToggleButton (loopButton, 5, "LOOP");
+            refreshSliceButtons();
             break;
-        }
+        case ModuleType::hitConstellation: refreshCellButtons(); break;
         default: break;
     }
 }
@@ -259,8 +245,12 @@ void RackCanvas::ModulePanel::updateFromPlacement (const ModulePlacement& newPla
 {
     placement = newPlacement;
     for (size_t k = 0; k < knobs.size(); ++k)
+    {
         knobs[k]->setValue (placement.parameters[(size_t) knobParameterIndices[k]], juce::dontSendNotification);
+        knobs[k]->updateText();
+    }
     refreshButtons();
+    repaint();
 }
 
 // resized() lives with the panel layouts, paint() with the panel painter.

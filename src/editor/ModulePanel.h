@@ -7,6 +7,7 @@
 #include "editor/PortJack.h"
 #include "editor/RackCanvas.h"
 #include "engine/ModuleSnapshots.h"
+#include "hosted/grain/GrainCitadelStatus.h"
 #include "panels/displays/FilterDisplay.h"
 #include "hosted/grain/GrainCitadelStatus.h"
 #include "modules/dsp/PrismWavetableBank.h"
@@ -24,13 +25,37 @@ public:
     ModulePanel (RackCanvas& canvas, OrvekProcessor& processor, const ModulePlacement& placement);
     ~ModulePanel() override;
 
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
     void resized() override;
 
     // Takes new values of the same module (same id and type).
     void updateFromPlacement (const ModulePlacement& newPlacement);
     // Writes the texts and toggle states of the type's buttons from the placement copy.
     void refreshButtons();
+
+    // Sets one parameter as one user gesture: an undo step, a host gesture around the change, the
+    // panel's copy updated whether or not the processor took it, and a repaint.
+    void setParameterFromPanel (std::uint8_t index, float value);
+
+    // Each writes one button's text and toggle state from the placement copy.
+    void refreshRunButton();
+    void refreshStepGateButton (int step);
+    void updateResetModeButton();
+    void refreshDirectionButton();
+    void refreshSampleToggleButton (juce::Button& button, int parameterIndex, const juce::String& label);
+    void refreshSliceButtons();
+    void refreshCellButtons();
+
+    // LOAD SAMPLE: the sample-file dialog of the sampler types.
+    void chooseSampleFile();
+    static juce::String sampleDialogTitle (ModuleType type, int selectedCell);
+    // The selected slice or cell: parameter 0 rounded, limited to 0..7.
+    int selectedSampleButton() const;
 
     // The panel's buttons other than the remove button that are children of this panel, in
     // creation order.
@@ -41,6 +66,8 @@ public:
     ModulePlacement placement;
     const ModuleDescriptor& descriptor;
 
+    GrainCitadelStatus grainStatusCache; // the last status read with its ready flag set
+    double grainModeSelectDeadline = 0.0; // editor clock: TIME taps select the playback mode until then
     std::array<GrainCitadelButton, 6> grainCitadelButtons;
     RackButton removeButton{ "X" };
     std::array<RackButton, 12> scaleDegreeButtons;
@@ -50,6 +77,7 @@ public:
     RackButton directionButton;
     RackButton loadSampleButton, loopButton, reverseButton;
     std::array<RackButton, 8> sampleSelectButtons;
+    std::unique_ptr<juce::FileChooser> sampleFileChooser;
 
     std::vector<std::unique_ptr<RackKnob>> knobs;
     std::vector<std::uint8_t> knobParameterIndices;
@@ -91,6 +119,9 @@ public:
     void paintSampleDisplay (juce::Graphics& g);
     void paintCurveDisplay (juce::Graphics& g);
 
+    bool moduleDragActive = false;
+    juce::Point<float> dragGrabOffset;
+
 private:
     // The information box's display (or the status line and output readout) of this type.
     void paintInformationContent (juce::Graphics& g);
@@ -100,6 +131,13 @@ private:
     void addTypeButton (RackButton& button, const juce::String& text, const juce::String& tooltip,
                         juce::uint32 onColour);
     bool parameterOn (int index) const;
+    // The onClick, long-press and right-click handlers of the type's buttons.
+    void wireButtonActions();
+    bool flipParameter (int index);
+    // The dialog's result: the chosen file goes to the sample slot (the selected cell's slot).
+    void loadChosenSample (const juce::File& file);
+    void cycleGrainParameter (std::uint8_t index);
+    void pulseGrainParameter (std::uint8_t index);
 
     std::vector<juce::Button*> shownTypeButtons;
 

@@ -91,6 +91,11 @@ public:
     std::optional<std::uint32_t> findCableAt (juce::Point<float> canvasPoint, float maximumDistance) const;
     bool cycleCableColour (juce::Point<float> canvasPoint);
 
+    // The module context menu at a screen position, and what its result does (item ids of
+    // makeModuleContextMenu; 0 is a dismissed menu).
+    void showModuleContextMenu (std::uint32_t moduleId, juce::Point<int> screenPosition);
+    void handleModuleMenuResult (std::uint32_t moduleId, int result);
+
     // Adds a module of the type at a canvas point as one undo step; false when refused.
     bool insertModuleAt (ModuleType type, juce::Point<float> canvasPoint);
 

@@ -1,0 +1,112 @@
+// Mouse input on a module panel outside its controls: the module menu on the right button,
+// Shift+click recolouring of a cable lying over the panel, the matrix sequencer's SOURCE switch,
+// and moving the module by dragging its title area, snapped to the rack grid on release.
+#include "editor/ModulePanel.h"
+
+#include "core/OrvekProcessor.h"
+#include "core/RackStore.h"
+#include "editor/RackGeometry.h"
+
+namespace vemla::orvek
+{
+namespace
+{
+constexpr int dragHandleHeight = 48;
+const juce::Rectangle<int> sequencerSourceSwitch{ 16, 33, 110, 28 };
+
+// The grid cell nearest to a panel's top-left corner (ties to even): rows round like columns.
+juce::Point<int> nearestCell (juce::Point<int> topLeft)
+{
+    return { juce::roundToInt ((topLeft.x - rackMarginPixels) / (double) rackHpPixels),
+             juce::roundToInt ((topLeft.y - rackMarginPixels) / (double) rackRowPixels) };
+}
+} // namespace
+
+void RackCanvas::ModulePanel::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isRightButtonDown())
+    {
+        canvas.showModuleContextMenu (placement.id, event.getScreenPosition());
+        return;
+    }
+    // Cables are drawn over the panels, so a Shift+click may be meant for one.
+    if (event.mods.isShiftDown() && event.mods.isLeftButtonDown() &&
+        canvas.cycleCableColour (canvas.getLocalPoint (this, event.position)))
+        return;
+
+    if (placement.type == ModuleType::matrixSequencer)
+    {
+        if (! event.mods.isLeftButtonDown())
+            return;
+        grabKeyboardFocus();
+        if (sequencerSourceSwitch.contains (event.getPosition()))
+        {
+            processor.pushUndoCheckpoint();
+            const float source = placement.parameters[0] >= 0.5f ? 0.0f : 1.0f;
+            placement.parameters[0] = source;
+            processor.setModuleParameter (placement.id, 0, source);
+            repaint();
+            return;
+        }
+    }
+
+    if (event.mods.isLeftButtonDown() && event.position.y < (float) dragHandleHeight)
+    {
+        moduleDragActive = true;
+        dragGrabOffset = event.position;
+        toFront (false);
+    }
+}
+
+void RackCanvas::ModulePanel::mouseDrag (const juce::MouseEvent& event)
+{
+    if (! moduleDragActive)
+        return;
+    const auto topLeft = canvas.getLocalPoint (this, event.position) - dragGrabOffset;
+    setTopLeftPosition (juce::roundToInt (topLeft.x), juce::roundToInt (topLeft.y));
+    // The cables at the panel's jacks follow it.
+    canvas.repaint();
+}
+
+void RackCanvas::ModulePanel::mouseUp (const juce::MouseEvent&)
+{
+    if (! moduleDragActive)
+        return;
+    moduleDragActive = false;
+
+    const auto cell = nearestCell (getPosition());
+    if (cell.x != placement.column || cell.y != placement.row)
+        processor.pushUndoSnapshot (processor.makeUndoSnapshot());
+    {
+        const std::scoped_lock lock (processor.rackStore.mutex);
+        auto& live = processor.rackStore.state;
+        const auto found = live.findPlacementOrEnd (placement.id);
+        if (found != live.placements.end())
+        {
+            // Moved to the end of the list even when the cell is the same: it is drawn last.
+            auto moved = *found;
+            live.placements.erase (found);
+            moved.column = std::max (cell.x, 0);
+            moved.row = juce::jlimit (0, std::max (live.rows - 1, 0), cell.y);
+            resolvePlacementColumn (moved, live);
+            live.columns = std::max (live.columns, moved.column + (int) descriptor.widthHp + 2);
+            live.placements.push_back (std::move (moved));
+            ++processor.rackStore.revision;
+        }
+    }
+    // Positions never reach the engine. The refresh may rebuild (and so destroy) this panel.
+    canvas.refreshFromProcessor();
+}
+
+void RackCanvas::ModulePanel::focusGained (FocusChangeType)
+{
+    if (placement.type == ModuleType::matrixSequencer)
+        repaint();
+}
+
+void RackCanvas::ModulePanel::focusLost (FocusChangeType cause)
+{
+    focusGained (cause);
+}
+
+} // namespace vemla::orvek
