@@ -66,8 +66,6 @@ public:
     ModulePlacement placement;
     const ModuleDescriptor& descriptor;
 
-    GrainCitadelStatus grainStatusCache; // the last status read with its ready flag set
-    double grainModeSelectDeadline = 0.0; // editor clock: TIME taps select the playback mode until then
     std::array<GrainCitadelButton, 6> grainCitadelButtons;
     RackButton removeButton{ "X" };
     std::array<RackButton, 12> scaleDegreeButtons;
