@@ -74,6 +74,13 @@ RackCanvas::ModulePanel::ModulePanel (RackCanvas& owner, OrvekProcessor& orvekPr
         jacks.push_back (std::move (jack));
     }
 
+    if (placement.type == ModuleType::matrixSequencer)
+    {
+        sequencer = std::make_unique<SequencerPanelControls> (*this, processor, placement);
+        for (auto* button : sequencer->addedButtons())
+            shownTypeButtons.push_back (button);
+    }
+
     switch (placement.type)
     {
         case ModuleType::harmonyGrid:
@@ -250,7 +257,14 @@ void RackCanvas::ModulePanel::updateFromPlacement (const ModulePlacement& newPla
         knobs[k]->updateText();
     }
     refreshButtons();
+    refreshSequencerControls();
     repaint();
+}
+
+void RackCanvas::ModulePanel::refreshSequencerControls()
+{
+    if (sequencer != nullptr)
+        sequencer->refresh();
 }
 
 // resized() lives with the panel layouts, paint() with the panel painter.

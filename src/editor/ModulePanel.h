@@ -5,6 +5,7 @@
 
 #include "editor/PanelControls.h"
 #include "editor/PortJack.h"
+#include "editor/SequencerPanelControls.h"
 #include "editor/RackCanvas.h"
 #include "engine/ModuleSnapshots.h"
 #include "hosted/grain/GrainCitadelStatus.h"
@@ -37,6 +38,8 @@ public:
     void updateFromPlacement (const ModulePlacement& newPlacement);
     // Writes the texts and toggle states of the type's buttons from the placement copy.
     void refreshButtons();
+    // Matrix sequencer: every control of its own from the panel bank.
+    void refreshSequencerControls();
 
     // Sets one parameter as one user gesture: an undo step, a host gesture around the change, the
     // panel's copy updated whether or not the processor took it, and a repaint.
@@ -80,6 +83,8 @@ public:
     std::vector<std::unique_ptr<RackKnob>> knobs;
     std::vector<std::uint8_t> knobParameterIndices;
     std::vector<std::unique_ptr<PortJack>> jacks;
+    // The matrix sequencer's own controls and editing state (that type only).
+    std::unique_ptr<SequencerPanelControls> sequencer;
 
     // Areas the painters draw into, set by resized(); empty when the type has none.
     juce::Rectangle<int> informationBounds, sampleDisplayBounds, filterOutputBounds;

@@ -29,7 +29,7 @@ TEST (ModulePanel, EveryModuleTypeBuildsItsKnobsButtonsAndJacks)
     // Knobs left out, and type buttons, of the types that edit parameters by other means.
     const std::map<int, int> knobsLeftOut{ { 18, 2 }, { 27, 12 }, { 30, 4 }, { 31, 1 }, { 33, 2 },
                                            { 42, 10 }, { 49, 1 }, { 84, 10 }, { 90, 12 } };
-    const std::map<int, int> typeButtons{ { 27, 12 }, { 30, 4 }, { 31, 1 }, { 33, 3 },
+    const std::map<int, int> typeButtons{ { 18, 46 }, { 27, 12 }, { 30, 4 }, { 31, 1 }, { 33, 3 },
                                           { 42, 10 }, { 49, 9 }, { 84, 10 }, { 90, 6 } };
     for (int t = 0; t <= 96; ++t)
     {
@@ -52,7 +52,9 @@ TEST (ModulePanel, EveryModuleTypeBuildsItsKnobsButtonsAndJacks)
                        (PortAddress{ 40, port.index, (std::uint8_t) (port.direction == PortDirection::output) }));
             EXPECT_TRUE (panel.getLocalBounds().contains (panel.jacks[j]->getBounds())) << descriptor.id;
         }
-        EXPECT_EQ (panel.getNumChildComponents(), 1 + knobs + buttons + (int) panel.jacks.size()) << descriptor.id;
+        const int editingKnobs = type == ModuleType::matrixSequencer ? 12 : 0;
+        EXPECT_EQ (panel.getNumChildComponents(), 1 + knobs + buttons + editingKnobs + (int) panel.jacks.size())
+            << descriptor.id;
         EXPECT_EQ (panel.getChildComponent (0), &panel.removeButton);
         for (auto& knob : panel.knobs)
             EXPECT_TRUE (panel.getLocalBounds().contains (knob->getBounds())) << descriptor.id;

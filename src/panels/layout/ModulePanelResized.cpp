@@ -51,6 +51,8 @@ void RackCanvas::ModulePanel::resized()
     loadSampleButton.setBounds (b.loadSampleButton);
     loopButton.setBounds (b.loopButton);
     reverseButton.setBounds (b.reverseButton);
+    if (sequencer != nullptr)
+        sequencer->setBounds (layout.sequencerControls);
 
     informationBounds = layout.informationBounds;
     sampleDisplayBounds = layout.sampleDisplayBounds;
