@@ -102,6 +102,8 @@ TEST (PanelStatusLine, TextsByTypeReadoutAndParameters)
         { T::midiControlBank, 0.0f, {}, "CC --" },
         { T::midiControlBank, 1999.0f, {}, "CC 001 100%" },
         { T::midiTriggerGrid, 3.0f, {}, "3 ACTIVE" },
+        { T::curveAtelier, 0.0f, { { 0, 0.25f } }, "A 250 ms / TRIGGER" },
+        { T::curveAtelier, 0.0f, { { 0, 1.5f }, { 5, 1.0f } }, "A 1.5 s / CYCLE" },
         // The first knob's label, text and unit (none for a time).
         { T::vca, 0.0f, { { 0, 0.5f } }, "BIAS <0.5>" },
     };

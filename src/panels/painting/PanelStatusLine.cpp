@@ -2,10 +2,7 @@
 
 #include "panels/painting/PanelStatusLine.h"
 
-#if __has_include("editor/KnobValueText.h")
 #include "editor/KnobValueText.h"
-#define ORVEK_HAS_SECONDS_TEXT 1
-#endif
 
 #include <cmath>
 
@@ -208,10 +205,8 @@ juce::String panelStatusText (const PanelStatusSources& s)
             return "CC " + padded (cc, 3) + " " + juce::String (juce::roundToInt (value * 100.0 / 999.0)) + "%";
         }
         case ModuleType::midiTriggerGrid: return juce::String (juce::jlimit (0, 8, roundAway (r))) + " ACTIVE";
-#if ORVEK_HAS_SECONDS_TEXT
         case ModuleType::curveAtelier:
             return "A " + formatSeconds (p[0]) + (on (5) ? " / CYCLE" : " / TRIGGER");
-#endif
         default: break;
     }
     if (! s.firstKnobText)
