@@ -2,10 +2,7 @@
 
 #include "panels/displays/DisplayTexts.h"
 
-#if __has_include("editor/KnobValueText.h")
 #include "editor/KnobValueText.h"
-#define ORVEK_HAS_SECONDS_TEXT 1
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -29,18 +26,6 @@ enum : size_t
     readGainValue,
     readOffsetValue,
 };
-
-#if ! ORVEK_HAS_SECONDS_TEXT
-// Stands in until the knob value texts exist: "0 ms", "250 ms", "1.5 s".
-juce::String formatSeconds (double s)
-{
-    const bool millis = s < 1.0;
-    const double value = millis ? s * 1000.0 : s;
-    auto text = juce::String (value, millis ? (value < 10.0 ? 2 : 1) : (s < 10.0 ? 3 : 2));
-    text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
-    return text + (millis ? " ms" : " s");
-}
-#endif
 
 juce::String cellLetter (int i)
 {
