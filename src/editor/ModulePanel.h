@@ -29,6 +29,9 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
+    bool keyPressed (const juce::KeyPress& key) override;
     void paint (juce::Graphics& g) override;
     void focusGained (FocusChangeType cause) override;
     void focusLost (FocusChangeType cause) override;
@@ -85,6 +88,7 @@ public:
     std::vector<std::unique_ptr<PortJack>> jacks;
     // The matrix sequencer's own controls and editing state (that type only).
     std::unique_ptr<SequencerPanelControls> sequencer;
+    int hoveredCell = -1; // track * 16 + step under the pointer, -1 when none
 
     // Areas the painters draw into, set by resized(); empty when the type has none.
     juce::Rectangle<int> informationBounds, sampleDisplayBounds, filterOutputBounds;

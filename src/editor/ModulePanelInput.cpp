@@ -6,6 +6,7 @@
 #include "core/OrvekProcessor.h"
 #include "core/RackStore.h"
 #include "editor/RackGeometry.h"
+#include "editor/SequencerGrid.h"
 
 namespace vemla::orvek
 {
@@ -45,6 +46,13 @@ void RackCanvas::ModulePanel::mouseDown (const juce::MouseEvent& event)
             const float source = placement.parameters[0] >= 0.5f ? 0.0f : 1.0f;
             placement.parameters[0] = source;
             processor.setModuleParameter (placement.id, 0, source);
+            repaint();
+            return;
+        }
+        if (const auto cell = sequencerCellAt (event.getPosition()); cell && sequencer != nullptr)
+        {
+            sequencer->editor.selectCell (cell->track, cell->step, event.getNumberOfClicks() > 1);
+            refreshSequencerControls();
             repaint();
             return;
         }
@@ -96,6 +104,58 @@ void RackCanvas::ModulePanel::mouseUp (const juce::MouseEvent&)
     }
     // Positions never reach the engine. The refresh may rebuild (and so destroy) this panel.
     canvas.refreshFromProcessor();
+}
+
+void RackCanvas::ModulePanel::mouseMove (const juce::MouseEvent& event)
+{
+    if (placement.type != ModuleType::matrixSequencer)
+        return;
+    const auto cell = sequencerCellAt (event.getPosition());
+    const int index = cell ? cell->index() : -1;
+    if (index != hoveredCell)
+    {
+        hoveredCell = index;
+        setTooltip (cell ? sequencerCellTooltip (*cell) : juce::String (descriptor.description));
+        repaint();
+    }
+    setMouseCursor (cell ? juce::MouseCursor::PointingHandCursor
+                         : event.position.y < (float) dragHandleHeight ? juce::MouseCursor::DraggingHandCursor
+                                                                       : juce::MouseCursor::NormalCursor);
+}
+
+void RackCanvas::ModulePanel::mouseExit (const juce::MouseEvent&)
+{
+    if (hoveredCell == -1)
+        return;
+    hoveredCell = -1;
+    setTooltip (descriptor.description);
+    repaint();
+}
+
+bool RackCanvas::ModulePanel::keyPressed (const juce::KeyPress& key)
+{
+    if (placement.type != ModuleType::matrixSequencer || sequencer == nullptr)
+        return false;
+    auto& editor = sequencer->editor;
+    if (key.isKeyCode (juce::KeyPress::returnKey))
+    {
+        editor.toggleSelectedGate();
+        refreshSequencerControls();
+        return true;
+    }
+    const std::pair<int, SequencerArrowKey> arrows[] = { { juce::KeyPress::leftKey, SequencerArrowKey::left },
+                                                         { juce::KeyPress::rightKey, SequencerArrowKey::right },
+                                                         { juce::KeyPress::upKey, SequencerArrowKey::up },
+                                                         { juce::KeyPress::downKey, SequencerArrowKey::down } };
+    for (const auto& [code, arrow] : arrows)
+        if (key.isKeyCode (code))
+        {
+            editor.moveSelection (arrow);
+            refreshSequencerControls();
+            repaint();
+            return true;
+        }
+    return false;
 }
 
 void RackCanvas::ModulePanel::focusGained (FocusChangeType)

@@ -1,5 +1,6 @@
 #include "PanelFixtures.h"
 #include "SequencerEditFixtures.h"
+#include "editor/SequencerGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,72 @@ TEST (SequencerPanel, AStepGatedFromThePanelIsHeardAtItsSample)
     EXPECT_GT (std::abs (out[6002]), 0.05f);
     EXPECT_GT (std::abs (out[10700]), 0.05f);
     EXPECT_LT (std::abs (out[10900]), 0.01f);
+}
+
+} // namespace
+} // namespace vemla::orvek::testing
+
+namespace vemla::orvek::testing
+{
+namespace
+{
+
+TEST (SequencerGrid, CellsAndTheirHitAreas)
+{
+    EXPECT_EQ (stepCellBounds (0, 0), juce::Rectangle<int> (31, 68, 13, 13));
+    EXPECT_EQ (stepCellBounds (15, 15), juce::Rectangle<int> (256, 293, 13, 13));
+    struct Case
+    {
+        juce::Point<int> at;
+        int index; // -1: no cell
+    };
+    const Case cases[] = {
+        { { 30, 67 }, 0 },    { { 44, 81 }, 0 },    { { 45, 67 }, 1 },
+        { { 29, 67 }, -1 },   { { 30, 66 }, -1 },   { { 269, 306 }, 255 },
+        { { 270, 306 }, -1 }, { { 269, 307 }, -1 }, { { 31 + 11 * 15, 68 + 2 * 15 }, 2 * 16 + 11 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto cell = sequencerCellAt (c.at);
+        EXPECT_EQ (cell ? cell->index() : -1, c.index) << c.at.toString();
+    }
+    EXPECT_EQ (sequencerCellTooltip ({ 2, 11 }), "Track 03, step 12 | click: select, double-click: toggle");
+}
+
+TEST (SequencerGrid, ClickSelectsDoubleClickTogglesAndKeysMove)
+{
+    PanelRig r (sequencerToOutputRack());
+    auto& panel = sequencerPanel (r);
+    auto& editor = panel.sequencer->editor;
+    const auto centre = [] (int t, int s) { return stepCellBounds (t, s).toFloat().getCentre(); };
+
+    panel.mouseDown (mouseAt (panel, centre (3, 5), leftButton, 1));
+    EXPECT_EQ (editor.selectedTrack, 3);
+    EXPECT_EQ (editor.selectedStep, 5);
+    EXPECT_EQ (r.undoCount(), 0u);
+    EXPECT_EQ (r.live().findPlacement (sequencerId)->sequencerBank->patterns[0].steps[3][5].gate, 0);
+
+    panel.mouseDown (mouseAt (panel, centre (3, 5), leftButton, 2));
+    EXPECT_EQ (r.live().findPlacement (sequencerId)->sequencerBank->patterns[0].steps[3][5].gate, 1);
+    EXPECT_EQ (editor.patternUndo.size(), 1u);
+    EXPECT_EQ (r.undoCount(), 1u);
+    EXPECT_EQ (panel.sequencer->button (SequencerButton::stepGateButton).getButtonText(), "GATE ON");
+
+    EXPECT_TRUE (panel.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (r.live().findPlacement (sequencerId)->sequencerBank->patterns[0].steps[3][5].gate, 0);
+    panel.mouseDown (mouseAt (panel, centre (15, 0), leftButton, 1));
+    EXPECT_TRUE (panel.keyPressed (juce::KeyPress (juce::KeyPress::leftKey)));
+    EXPECT_TRUE (panel.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_EQ (editor.selectedStep, 15);
+    EXPECT_EQ (editor.selectedTrack, 0);
+    EXPECT_FALSE (panel.keyPressed (juce::KeyPress ('a')));
+
+    panel.mouseMove (mouseAt (panel, centre (2, 11), {}));
+    EXPECT_EQ (panel.hoveredCell, 2 * 16 + 11);
+    EXPECT_EQ (panel.getTooltip(), "Track 03, step 12 | click: select, double-click: toggle");
+    panel.mouseExit (mouseAt (panel, { 5.0f, 5.0f }, {}));
+    EXPECT_EQ (panel.hoveredCell, -1);
+    EXPECT_EQ (panel.getTooltip(), juce::String (panel.descriptor.description));
 }
 
 } // namespace
