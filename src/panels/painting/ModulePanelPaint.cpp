@@ -7,6 +7,7 @@
 
 #include "core/OrvekProcessor.h"
 #include "editor/EditorFonts.h"
+#include "panels/painting/SequencerPanelPaint.h"
 #include "editor/EditorSeams.h"
 #include "editor/PanelSkin.h"
 #include "panels/displays/PanelDisplays.h"
@@ -169,6 +170,18 @@ void Panel::paint (juce::Graphics& g)
     g.setFont (editorFont (10.0f));
     if (const auto line = categoryLineBounds (type, w, title.stacked, informationBounds))
         g.drawFittedText (descriptor.category, *line, juce::Justification::centredLeft, 1);
+
+    if (type == ModuleType::matrixSequencer && sequencer != nullptr)
+    {
+        std::array<int, sequencerTracks> playing{};
+        for (int t = 0; t < sequencerTracks; ++t)
+            playing[(size_t) t] = processor.engine->readSequencerTrackStep (placement.id, t);
+        const auto& editor = sequencer->editor;
+        paintSequencerPanel (g,
+                             makeSequencerPaintModel (editor.bank(), editor.selectedTrack, editor.selectedStep,
+                                                      hoveredCell, placement.parameters[0], playing),
+                             caption, hasKeyboardFocus (true));
+    }
 
     if (! informationBounds.isEmpty())
     {
