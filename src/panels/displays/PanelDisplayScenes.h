@@ -12,5 +12,11 @@ namespace vemla::orvek
 DisplayScene outputReadoutScene (RackCanvas::ModulePanel& panel, juce::Rectangle<int> bounds);
 DisplayScene sampleDisplayScene (RackCanvas::ModulePanel& panel);
 DisplayScene phaseCanopyScene (RackCanvas::ModulePanel& panel, juce::Rectangle<int> bounds);
+DisplayScene filterDisplayScene (RackCanvas::ModulePanel& panel, juce::Rectangle<int> bounds);
+DisplayScene envelopeDisplayScene (RackCanvas::ModulePanel& panel, juce::Rectangle<int> bounds);
+DisplayScene curveDisplayScene (RackCanvas::ModulePanel& panel);
+// Both carousel parts draw the panel's cached record, which paint() refreshes first.
+DisplayScene carouselDisplayScene (RackCanvas::ModulePanel& panel, juce::Rectangle<int> bounds);
+DisplayScene carouselStepRowScene (RackCanvas::ModulePanel& panel);
 
 } // namespace vemla::orvek

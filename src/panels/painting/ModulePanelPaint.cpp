@@ -10,6 +10,7 @@
 #include "panels/painting/SequencerPanelPaint.h"
 #include "editor/EditorSeams.h"
 #include "editor/PanelSkin.h"
+#include "panels/displays/PanelDisplayScenes.h"
 #include "panels/displays/PanelDisplays.h"
 #include "panels/layout/PanelLayout.h"
 #include "panels/painting/PanelFace.h"
@@ -182,6 +183,8 @@ void Panel::paint (juce::Graphics& g)
                                                       hoveredCell, placement.parameters[0], playing),
                              caption, hasKeyboardFocus (true));
     }
+    if (type == ModuleType::voltageCarousel)
+        paintDisplayScene (g, carouselStepRowScene (*this));
 
     if (! informationBounds.isEmpty())
     {

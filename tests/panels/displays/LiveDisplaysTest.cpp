@@ -11,7 +11,8 @@ using namespace vemla::orvek::testing;
 
 namespace
 {
-constexpr std::uint32_t keysId = 1, envelopeId = 2, oscillatorId = 3, phaserId = 4;
+constexpr std::uint32_t keysId = 1, envelopeId = 2, oscillatorId = 3, phaserId = 4, filterId = 5, carouselId = 6,
+                        curvesId = 7, terrainId = 8, clipId = 9, ladderId = 10;
 
 // MIDI to CV playing a VCO into a phase canopy and gating an ADSR.
 RackState playedRack()
@@ -23,11 +24,18 @@ RackState playedRack()
     addDefaultPatchModule (rack, envelopeId, ModuleType::adsr, 20, 0);
     addDefaultPatchModule (rack, oscillatorId, ModuleType::vco, 50, 0);
     addDefaultPatchModule (rack, phaserId, ModuleType::phaseCanopy, 0, 1);
-    rack.nextModuleId = phaserId + 1;
-    rack.cables = { { 1, keysId, 1, envelopeId, 0, 0 },
-                    { 2, keysId, 0, oscillatorId, 0, 1 },
-                    { 3, oscillatorId, 0, phaserId, 0, 2 } };
-    rack.nextCableId = 4;
+    addDefaultPatchModule (rack, filterId, ModuleType::vcf, 50, 1);
+    addDefaultPatchModule (rack, carouselId, ModuleType::voltageCarousel, 0, 2);
+    addDefaultPatchModule (rack, curvesId, ModuleType::curveAtelier, 0, 3);
+    addDefaultPatchModule (rack, terrainId, ModuleType::impulseTerrain, 0, 4);
+    addDefaultPatchModule (rack, clipId, ModuleType::clipCell, 0, 5);
+    addDefaultPatchModule (rack, ladderId, ModuleType::ladderOrvek, 0, 6);
+    rack.rows = 7;
+    rack.nextModuleId = ladderId + 1;
+    rack.cables = { { 1, keysId, 1, envelopeId, 0, 0 },   { 2, keysId, 0, oscillatorId, 0, 1 },
+                    { 3, oscillatorId, 0, phaserId, 0, 2 }, { 4, oscillatorId, 1, filterId, 0, 3 },
+                    { 5, oscillatorId, 1, ladderId, 0, 4 }, { 6, keysId, 1, terrainId, 0, 5 } };
+    rack.nextCableId = 7;
     return rack;
 }
 
@@ -66,19 +74,44 @@ TEST (LiveDisplays, PhaseCanopyTurnsLiveOnceTheEngineRuns)
     EXPECT_NE (readout.findText ("SINE "), nullptr);
 }
 
+TEST (LiveDisplays, EnvelopeFilterAndCarouselTurnLive)
+{
+    PanelRig r (playedRack());
+    auto& envelope = panelOf (r, envelopeId);
+    auto& filter = panelOf (r, filterId);
+    auto& carousel = panelOf (r, carouselId);
+    EXPECT_EQ (envelopeDisplayScene (envelope, envelope.informationBounds).texts()[0], "CH1 / IDLE");
+    EXPECT_EQ (filterDisplayScene (filter, filter.informationBounds).texts()[0], "BASE / NO AUDIO");
+    EXPECT_TRUE (carouselDisplayScene (carousel, carousel.informationBounds).texts()[0].startsWith ("BASE / STEP 1"));
+
+    renderNote (r);
+    const auto envelopeTexts = envelopeDisplayScene (envelope, envelope.informationBounds).texts();
+    EXPECT_EQ (envelopeTexts[0], "CH1 / DECAY"); // 100 ms into a 20 ms attack and 200 ms decay
+    EXPECT_EQ (envelopeTexts[1], "8 CH");
+    EXPECT_EQ (filterDisplayScene (filter, filter.informationBounds).texts()[0], "LIVE CH1 / 8 CH");
+    // The carousel's cache is refreshed by paint().
+    carousel.createComponentSnapshot (carousel.getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE (carousel.carouselSnapshotCache.valid != 0);
+    EXPECT_TRUE (carouselDisplayScene (carousel, carousel.informationBounds).texts()[0].startsWith ("LIVE CV1 / STEP "));
+}
+
 TEST (LiveDisplays, PaintedPhaseCanopyDrawsItsSweep)
 {
     PanelRig r (playedRack());
     renderNote (r);
     auto& phaser = panelOf (r, phaserId);
     const auto image = phaser.createComponentSnapshot (phaser.getLocalBounds(), true, 1.0f);
+
+    // With ORVEK_DISPLAY_PICTURES set, every played panel is written there to be looked at.
     if (const auto path = juce::SystemStats::getEnvironmentVariable ("ORVEK_DISPLAY_PICTURES", {}); path.isNotEmpty())
-    {
-        juce::FileOutputStream out (juce::File (path).getChildFile ("phase-canopy.png"));
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+        for (auto& panel : r.canvas->panels)
+        {
+            juce::FileOutputStream out (juce::File (path).getChildFile (juce::String (panel->descriptor.id) + ".png"));
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (
+                panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f), out);
+        }
 
     // Left-curve green inside the plot.
     const auto box = phaser.informationBounds;
