@@ -15,10 +15,6 @@ constexpr const char* outputNames[] = { "CV", "GATE", "TRIG", "CLOCK", "END" };
 constexpr int rateParameter = 0, lengthParameter = 1, directionParameter = 2, gateWidthParameter = 3,
               runParameter = 7, firstParameter = 25;
 
-Rect rect (int x, int y, int w, int h)
-{
-    return { (float) x, (float) y, (float) w, (float) h };
-}
 } // namespace
 
 CarouselSnapshot carouselDisplayValues (const CarouselSnapshot& cache, const float* p)
@@ -50,7 +46,7 @@ DisplayScene makeCarouselStepRow (const CarouselSnapshot& values, int panelWidth
                            juce::Colour (current ? 0xffffbd58 : inside ? 0xff68a184 : 0xff282622));
         scene.text (inside ? juce::String (carouselRelativeStep (j, window) + 1) + "/" + juce::String (window.length)
                            : juce::String ("OUT"),
-                    rect (juce::roundToInt (cx) - 16, 148, 50, 14), caption.withAlpha (inside ? 0.9f : 0.55f), 10.0f,
+                    sceneRect (juce::roundToInt (cx) - 16, 148, 50, 14), caption.withAlpha (inside ? 0.9f : 0.55f), 10.0f,
                     true);
     }
     return scene;
@@ -80,11 +76,11 @@ DisplayScene makeCarouselDisplay (const CarouselDisplayInput& in)
     };
     const int columnX[] = { x + 14, x + c + 8, x + 2 * c + 8 };
     for (int t = 0; t < 3; ++t)
-        scene.text (texts[t], rect (columnX[t], y + 2, c - 10, 13), colour, 11.0f, true);
+        scene.text (texts[t], sceneRect (columnX[t], y + 2, c - 10, 13), colour, 11.0f, true);
 
     for (int k = 0; k < 5; ++k)
         scene.text (juce::String (outputNames[k]) + " " + voltageText (in.outputs[(size_t) k]),
-                    rect (x + 8 + 82 * k, y + 16, 78, 11), colour, 10.0f, false);
+                    sceneRect (x + 8 + 82 * k, y + 16, 78, 11), colour, 10.0f, false);
 
     auto timing = "WIDTH " + juce::String (juce::roundToInt (100.0f * v.gateFraction)) + "%";
     if (v.stepSeen != 0)
@@ -93,7 +89,7 @@ DisplayScene makeCarouselDisplay (const CarouselDisplayInput& in)
     else
         timing += " / LAST --";
     timing += " / LEFT " + formatSeconds (v.gateTimeLeftMs * 0.001);
-    scene.text (timing, rect (x + 426, y + 16, w - 434, 11), juce::Colour (0xff8aaf9e), 10.0f, false);
+    scene.text (timing, sceneRect (x + 426, y + 16, w - 434, 11), juce::Colour (0xff8aaf9e), 10.0f, false);
     return scene;
 }
 

@@ -66,6 +66,12 @@ struct DisplayScene
     std::vector<const SceneShape*> shapes() const;
 };
 
+// An integer rectangle as the scene's float rectangle.
+inline juce::Rectangle<float> sceneRect (int x, int y, int w, int h)
+{
+    return { (float) x, (float) y, (float) w, (float) h };
+}
+
 // Texts are shortened with an ellipsis when they do not fit.
 void paintDisplayScene (juce::Graphics& g, const DisplayScene& scene);
 

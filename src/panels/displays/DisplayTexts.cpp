@@ -10,6 +10,11 @@ int roundHalfAway (double x) noexcept
     return (int) std::round (x);
 }
 
+juce::String percentText100 (float fraction)
+{
+    return juce::String (juce::roundToInt (fraction * 100.0f));
+}
+
 juce::String voltageText (float volts, int channels)
 {
     if (channels <= 0)

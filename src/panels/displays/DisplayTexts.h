@@ -14,6 +14,9 @@ inline juce::String fixedText (double x, int decimals) { return juce::String (x,
 // Rounded to the nearest integer with a half away from zero.
 int roundHalfAway (double x) noexcept;
 
+// The integer of 100 x (half to even): 0.355 -> "36".
+juce::String percentText100 (float fraction);
+
 // "1.23 V" for a reading with a channel, "-- V" without; magnitudes below 0.005 show as 0.
 juce::String voltageText (const OutputReading& reading);
 // The same for a bare voltage and channel count.

@@ -15,10 +15,6 @@ using Rect = juce::Rectangle<float>;
 constexpr juce::uint32 valueColour = 0xffc2e4d4, barBackground = 0xff203c34;
 constexpr const char* terrainModes[] = { "TRIGGER", "LOOP", "DRONE" };
 
-Rect rect (int x, int y, int w, int h)
-{
-    return { (float) x, (float) y, (float) w, (float) h };
-}
 
 void impulseTerrainHeader (DisplayScene& scene, const EnvelopeDisplayInput& in, int a)
 {
@@ -28,11 +24,11 @@ void impulseTerrainHeader (DisplayScene& scene, const EnvelopeDisplayInput& in, 
     const int mode = juce::jlimit (0, 2, roundHalfAway (p[17]));
     const int w = std::max (0, a - 16);
     const juce::Colour colour (0xffb9edcc);
-    scene.text (fixedText (f, f < 100.0f ? 2 : 1) + " Hz / " + terrainModes[mode], rect (x + 8, y + 4, w, 14), colour,
+    scene.text (fixedText (f, f < 100.0f ? 2 : 1) + " Hz / " + terrainModes[mode], sceneRect (x + 8, y + 4, w, 14), colour,
                 12.0f, true);
-    scene.text ("BASE AMP " + formatSeconds (p[4]) + " / TONE " + formatSeconds (p[7]), rect (x + 8, y + 21, w, 12),
+    scene.text ("BASE AMP " + formatSeconds (p[4]) + " / TONE " + formatSeconds (p[7]), sceneRect (x + 8, y + 21, w, 12),
                 colour, 10.0f, false);
-    scene.text ("BASE WIDTH " + juce::String (juce::roundToInt (100.0f * p[13])) + "%", rect (x + 8, y + 36, w, 11),
+    scene.text ("BASE WIDTH " + juce::String (juce::roundToInt (100.0f * p[13])) + "%", sceneRect (x + 8, y + 36, w, 11),
                 juce::Colour (0xff88b4a4), 10.0f, false);
 }
 
@@ -48,10 +44,10 @@ juce::String columnPrefix (ModuleType type, int column)
 void terrainGraph (DisplayScene& scene, const TerrainDisplay& t, juce::Colour stageColour, int gx, int gy, int gbw,
                    int gbh)
 {
-    scene.fillRoundedRect (rect (gx, gy, gbw, gbh), 2.0f, juce::Colour (0xff0c201a));
+    scene.fillRoundedRect (sceneRect (gx, gy, gbw, gbh), 2.0f, juce::Colour (0xff0c201a));
     if (! t.valid)
     {
-        scene.text ("NO AUDIO SNAPSHOT", rect (gx, gy, gbw, gbh), juce::Colour (0xff79988d), 10.0f, false,
+        scene.text ("NO AUDIO SNAPSHOT", sceneRect (gx, gy, gbw, gbh), juce::Colour (0xff79988d), 10.0f, false,
                     juce::Justification::centred);
         return;
     }
@@ -114,20 +110,20 @@ DisplayScene makeEnvelopeDisplay (const EnvelopeDisplayInput& in)
 
         const int lw = cw - 16 < 30 ? 0 : cw - 46;
         if (lw > 0)
-            scene.text (columnPrefix (in.type, i) + "CH1 / " + look.name, rect (cx, y + 4, lw, 12), stageColour, 10.0f,
+            scene.text (columnPrefix (in.type, i) + "CH1 / " + look.name, sceneRect (cx, y + 4, lw, 12), stageColour, 10.0f,
                         true);
         const int cc = std::min (cw - 16, 30);
         scene.text (e.channels == 0 ? juce::String ("-- CH") : juce::String (e.channels) + " CH",
-                    rect (cx + cw - 16 - cc, y + 4, cc, 12), stageColour, 10.0f, true,
+                    sceneRect (cx + cw - 16 - cc, y + 4, cc, 12), stageColour, 10.0f, true,
                     juce::Justification::centredRight);
 
         if (! terrain)
         {
             const int half = (cw - 16) / 2;
-            scene.text ("ENV " + voltageText (e.outputA, e.channels), rect (cx, y + 20, cw - 16 - half, 13),
+            scene.text ("ENV " + voltageText (e.outputA, e.channels), sceneRect (cx, y + 20, cw - 16 - half, 13),
                         juce::Colour (valueColour), 10.0f, false);
             scene.text ((in.type == ModuleType::transientQuartet ? "OUT " : "INV ") + voltageText (e.outputB, e.channels),
-                        rect (cx + cw - 16 - half, y + 20, half, 13), juce::Colour (valueColour), 10.0f, false,
+                        sceneRect (cx + cw - 16 - half, y + 20, half, 13), juce::Colour (valueColour), 10.0f, false,
                         juce::Justification::centredRight);
             if (h > 47)
                 levelBar (scene, (float) cx, (float) (y + h - 11), (float) (cw - 16), 4.0f, 1.5f, e.outputA,
@@ -137,9 +133,9 @@ DisplayScene makeEnvelopeDisplay (const EnvelopeDisplayInput& in)
 
         const int gw = std::min (cw - 16, (5 * cw - 80) / 9);
         const int tw = std::max (0, cw - 24 - gw);
-        scene.text ("ENV " + voltageText (e.outputA, e.channels), rect (cx, y + 18, tw, 12), juce::Colour (valueColour),
+        scene.text ("ENV " + voltageText (e.outputA, e.channels), sceneRect (cx, y + 18, tw, 12), juce::Colour (valueColour),
                     10.0f, false);
-        scene.text ((i == 0 ? "LEFT " : "RIGHT ") + voltageText (e.outputB, e.channels), rect (cx, y + 31, tw, 12),
+        scene.text ((i == 0 ? "LEFT " : "RIGHT ") + voltageText (e.outputB, e.channels), sceneRect (cx, y + 31, tw, 12),
                     juce::Colour (valueColour), 10.0f, false);
         levelBar (scene, (float) cx, (float) (y + std::max (15, h - 7)), (float) tw, 3.0f, 1.0f, e.outputA,
                   stageColour);
@@ -176,7 +172,7 @@ DisplayScene makeCurveDisplay (const CurveDisplayInput& in)
         const juce::String letter = juce::String::charToString ((juce::juce_wchar) ('A' + i));
         scene.text (letter + " BASE  " + formatSeconds (p[0]) + "    "
                         + (reading.channels >= 1 ? fixedText (reading.volts, 2) + " V" : juce::String ("IDLE")),
-                    rect (x + 8, y + 4, std::max (0, w - 16), 13), juce::Colour (0xffc6e3cf), 10.0f, true);
+                    sceneRect (x + 8, y + 4, std::max (0, w - 16), 13), juce::Colour (0xffc6e3cf), 10.0f, true);
 
         const int gx = x + 8, gw = std::max (0, w - 16), m = std::max (0, h - 12), t = std::min (m, 16);
         const int top = y + 6 + t, gh = m - t, bottom = top + gh;

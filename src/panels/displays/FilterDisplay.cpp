@@ -14,10 +14,6 @@ constexpr juce::uint32 headerColour = 0xffa4dec0, quietColour = 0xff8aaf9e, scal
 
 using Rect = juce::Rectangle<float>;
 
-juce::String r100 (float x)
-{
-    return juce::String (juce::roundToInt (x * 100.0f));
-}
 
 juce::String d1 (double x) { return fixedText (x, 1); }
 juce::String d2 (double x) { return fixedText (x, 2); }
@@ -68,7 +64,7 @@ HeaderLines headerLines (const FilterResponseModel& model, bool live)
     h.line1 = live ? "LIVE CH1 / " + juce::String (channels) + " CH" : juce::String ("BASE / NO AUDIO");
     h.line2 = frequencyText (primaryFrequency (model));
     const auto resonanceAndDrive = [] (float resonance, float drive)
-    { return "RES " + r100 (resonance) + "% D " + r100 (drive) + "%"; };
+    { return "RES " + percentText100 (resonance) + "% D " + percentText100 (drive) + "%"; };
 
     if (const auto* m = std::get_if<StateVariableModel> (&model))
     {
@@ -78,12 +74,12 @@ HeaderLines headerLines (const FilterResponseModel& model, bool live)
     else if (const auto* l = std::get_if<LadderModel> (&model))
     {
         h.line3 = resonanceAndDrive (l->resonance, l->drive);
-        h.line4 = (isResponseUsable (model) ? "SMALL / LVL " : "OSC / LVL ") + r100 (l->level) + "%";
+        h.line4 = (isResponseUsable (model) ? "SMALL / LVL " : "OSC / LVL ") + percentText100 (l->level) + "%";
     }
     else if (const auto* d = std::get_if<DiodeModel> (&model))
     {
         h.line3 = resonanceAndDrive (d->resonance, d->drive);
-        h.line4 = "CHAR " + d2 (d->character) + " / LVL " + r100 (d->level) + "%";
+        h.line4 = "CHAR " + d2 (d->character) + " / LVL " + percentText100 (d->level) + "%";
         h.line5 = "LOW SINE FUND. / dB";
     }
     else if (const auto* t = std::get_if<TwinModel> (&model))
@@ -91,7 +87,7 @@ HeaderLines headerLines (const FilterResponseModel& model, bool live)
         h.line2 = "A " + formatFrequencyShort (t->cutoffA) + " / B " + formatFrequencyShort (t->cutoffB) + " Hz";
         h.line2Size = 11.0f;
         h.line3 = resonanceAndDrive (t->resonance, t->drive);
-        h.line4 = "M " + r100 (t->morph) + "% / SPR " + d2 (t->spread) + " oct";
+        h.line4 = "M " + percentText100 (t->morph) + "% / SPR " + d2 (t->spread) + " oct";
         h.line5 = "SMALL SIGNAL / dB";
     }
     else if (const auto* f = std::get_if<FormantModel> (&model))
@@ -100,17 +96,17 @@ HeaderLines headerLines (const FilterResponseModel& model, bool live)
         h.line2Size = 12.0f;
         h.line3 = "F1 " + formatFrequencyShort (f->formant1) + " / F2 " + formatFrequencyShort (f->formant2)
                   + " / F3 " + formatFrequencyShort (f->formant3) + " Hz";
-        h.line4 = "FOCUS " + r100 (f->focus) + "% / SPR " + d2 (f->spread) + " / D " + r100 (f->drive) + "% / LVL "
-                  + r100 (f->level) + "%";
+        h.line4 = "FOCUS " + percentText100 (f->focus) + "% / SPR " + d2 (f->spread) + " / D " + percentText100 (f->drive) + "% / LVL "
+                  + percentText100 (f->level) + "%";
         h.line5 = "SMALL SIGNAL / dB";
     }
     else if (const auto* s = std::get_if<SpectralModel> (&model))
     {
-        h.line2 = frequencyText (s->centre) + " / RES " + r100 (s->resonance) + "%";
+        h.line2 = frequencyText (s->centre) + " / RES " + percentText100 (s->resonance) + "%";
         h.line3 = "A " + formatFrequencyShort (s->ridgeA) + " / B " + formatFrequencyShort (s->ridgeB) + " / C "
                   + formatFrequencyShort (s->ridgeC) + " Hz";
         h.line4 = "SPR " + d2 (s->spread) + " oct / TILT " + d2 (s->tilt);
-        h.line5 = "SMALL / D " + r100 (s->drive) + "% / LVL " + r100 (s->level) + "% / dB";
+        h.line5 = "SMALL / D " + percentText100 (s->drive) + "% / LVL " + percentText100 (s->level) + "% / dB";
     }
     else if (const auto* tone = std::get_if<ToneModel> (&model))
     {
@@ -118,8 +114,8 @@ HeaderLines headerLines (const FilterResponseModel& model, bool live)
         h.line1 = live ? juce::String (r.rightUnconnected != 0 ? "MONO L>R" : "STEREO") + " / CV CH1 / "
                              + juce::String (channels) + " CH"
                        : juce::String ("BASE / NO AUDIO / CV CH1");
-        h.line2 = "PIVOT " + formatFrequencyShort (r.pivotHz) + " Hz / D " + r100 (r.drive) + "% / MIX "
-                  + r100 (r.mix) + "% / LVL " + r100 (r.level) + "%";
+        h.line2 = "PIVOT " + formatFrequencyShort (r.pivotHz) + " Hz / D " + percentText100 (r.drive) + "% / MIX "
+                  + percentText100 (r.mix) + "% / LVL " + percentText100 (r.level) + "%";
         h.line2Size = 11.0f;
         h.line3 = "LEFT  BASS " + bassTrebleText (r.leftLowGain) + " / TREBLE " + bassTrebleText (r.leftHighGain)
                   + " dB";
@@ -262,7 +258,7 @@ DisplayScene makeFilterDisplay (const FilterDisplayInput& input)
     }
     else if (const auto* t = std::get_if<TwinModel> (&model))
         notes = { "COMPLEMENTARY MORPH", "A " + morphModeText (t->morph) + " / B " + morphModeText (1.0f - t->morph),
-                  "COMMON " + frequencyScaleLabel (t->cutoff) + " Hz / LVL " + r100 (t->level) + "%" };
+                  "COMMON " + frequencyScaleLabel (t->cutoff) + " Hz / LVL " + percentText100 (t->level) + "%" };
     for (int i = 0; i < notes.size(); ++i)
         scene.text (notes[i], Rect ((float) ob.getX() + 106.0f, (float) (ob.getY() + 1 + 11 * i),
                                     (float) ob.getWidth() - 110.0f, 10.0f),

@@ -15,10 +15,6 @@ using Rect = juce::Rectangle<float>;
 constexpr float activeMeter = 0.015f;
 constexpr juce::uint32 summaryColour = 0xff8fb9ac;
 
-Rect rect (int x, int y, int w, int h)
-{
-    return { (float) x, (float) y, (float) w, (float) h };
-}
 
 double meterDb (float meter)
 {
@@ -41,7 +37,7 @@ void stereoMeters (DisplayScene& scene, const OutputReadoutInput& in)
     for (int r = 0; r < 2; ++r)
     {
         const float meter = r == 0 ? in.leftMeter : in.rightMeter;
-        scene.text (r == 0 ? "L" : "R", rect (x + 8, y + 26 + r * sp, 12, 12), juce::Colour (0xffb5dec9), 10.0f, false);
+        scene.text (r == 0 ? "L" : "R", sceneRect (x + 8, y + 26 + r * sp, 12, 12), juce::Colour (0xffb5dec9), 10.0f, false);
         for (int j = 0; j < 12; ++j)
         {
             const juce::Colour lit (j <= 8 ? 0xff86d9b5 : j <= 10 ? 0xffe5c66b : 0xffed7267);
@@ -64,11 +60,11 @@ void outputCells (DisplayScene& scene, const OutputReadoutInput& in)
         const auto& o = in.outputs[(size_t) i];
         const int cx = x + 8 + (i % columns) * cw, cy = y + 30 * (i / columns);
         const auto kind = portKindColour (o.kind);
-        scene.text (o.label, rect (cx, cy + 23, cw - 8, 11), kind.withAlpha ((juce::uint8) 0xe6), 10.0f, false);
+        scene.text (o.label, sceneRect (cx, cy + 23, cw - 8, 11), kind.withAlpha ((juce::uint8) 0xe6), 10.0f, false);
         scene.text (o.reading.channels >= 1 ? fixedText (o.reading.volts, 2) + " V" : juce::String ("-- V"),
-                    rect (cx, cy + 34, cw - 8, 12), juce::Colour (0xffc0ebd7), 10.0f, false);
-        scene.fillRect (rect (cx, cy + 48, cw - 8, 2), juce::Colour (0xff203c34));
-        scene.fillRect (rect (cx, cy + 48, juce::roundToInt ((float) (cw - 8) * o.meter), 2),
+                    sceneRect (cx, cy + 34, cw - 8, 12), juce::Colour (0xffc0ebd7), 10.0f, false);
+        scene.fillRect (sceneRect (cx, cy + 48, cw - 8, 2), juce::Colour (0xff203c34));
+        scene.fillRect (sceneRect (cx, cy + 48, juce::roundToInt ((float) (cw - 8) * o.meter), 2),
                         kind.withAlpha ((juce::uint8) 0xd9));
     }
 }
@@ -96,7 +92,7 @@ DisplayScene makeOutputReadout (const OutputReadoutInput& in)
     {
         const int columns = std::max (1, (w - 210) / 118);
         for (int t = 0; t < columns && t < (int) in.knobTexts.size(); ++t)
-            scene.text (in.knobTexts[(size_t) t], rect (x + 204 + 118 * t, y + 3, 112, 13), juce::Colour (0xff9dcbb9),
+            scene.text (in.knobTexts[(size_t) t], sceneRect (x + 204 + 118 * t, y + 3, 112, 13), juce::Colour (0xff9dcbb9),
                         10.0f, false);
     }
     if (h < 28)
@@ -110,20 +106,20 @@ DisplayScene makeOutputReadout (const OutputReadoutInput& in)
             outputCells (scene, in);
         else
             stereoMeters (scene, in);
-        scene.text (summary, rect (x + 8, y + h - 13, tw, 11), juce::Colour (summaryColour), 10.0f, false,
+        scene.text (summary, sceneRect (x + 8, y + h - 13, tw, 11), juce::Colour (summaryColour), 10.0f, false,
                     juce::Justification::centredRight);
         return scene;
     }
 
     const int sw = std::min (juce::roundToInt (in.labelWidth (summary, editorFont (10.0f))) + 4, tw);
-    scene.text (summary, rect (x + 8 + tw - sw, y + h - 13, sw, 11), juce::Colour (summaryColour), 10.0f, false,
+    scene.text (summary, sceneRect (x + 8 + tw - sw, y + h - 13, sw, 11), juce::Colour (summaryColour), 10.0f, false,
                 juce::Justification::centredRight);
     const int rw = tw - sw;
     if (rw > 53 && in.hasOutputs && ! in.outputs.empty())
     {
         const auto& first = in.outputs.front();
         const auto volts = first.reading.channels >= 1 ? fixedText (first.reading.volts, 2) + " V" : juce::String ("--");
-        scene.text ((rw >= 100 ? first.label + " " : juce::String()) + volts, rect (x + 8, y + h - 13, rw, 11),
+        scene.text ((rw >= 100 ? first.label + " " : juce::String()) + volts, sceneRect (x + 8, y + h - 13, rw, 11),
                     juce::Colour (summaryColour), 10.0f, false);
     }
     return scene;
@@ -160,13 +156,13 @@ DisplayScene makeSampleDisplay (const SampleDisplayInput& in)
             scene.fillRect (Rect (column, from, 1.0f, to - from), wave);
         }
         if (in.type == ModuleType::clipCell && wh > 0)
-            scene.fillRect (rect (juce::roundToInt ((float) (x + 8) + (float) u * juce::jlimit (0.0f, 1.0f, in.readout)),
+            scene.fillRect (sceneRect (juce::roundToInt ((float) (x + 8) + (float) u * juce::jlimit (0.0f, 1.0f, in.readout)),
                                   top, 1, wh),
                             juce::Colour (0xfff2d6a1));
     }
 
     const juce::Colour text (0xffb5dec9);
-    const auto line = [&] (int ty) { return rect (x + 8, ty, std::max (0, w - 16), 13); };
+    const auto line = [&] (int ty) { return sceneRect (x + 8, ty, std::max (0, w - 16), 13); };
     scene.text (in.fileName.isNotEmpty() ? in.fileName : juce::String ("NO SAMPLE LOADED"), line (y + 5), text, 10.0f,
                 true);
     scene.text (in.overview != nullptr ? "WAVEFORM / PLAYBACK" : "LOAD WAV / AIFF / FLAC", line (y + h - 18), text, 10.0f,

@@ -16,10 +16,6 @@ constexpr double fallbackRate = 48000.0;
 constexpr float plotHeight = 62.0f;
 constexpr const char* outputNames[] = { "LEFT", "RIGHT", "WET" };
 
-juce::String r100 (float x)
-{
-    return juce::String (juce::roundToInt (x * 100.0f));
-}
 
 // Indented 14 on the first line, 8 below it.
 void canopyTextLine (DisplayScene& scene, juce::Rectangle<int> box, const juce::String& text, int yOffset,
@@ -86,8 +82,8 @@ DisplayScene makePhaseCanopyDisplay (const PhaseCanopyDisplayInput& in)
                         + " Hz",
                     37, 11.0f, false, bright);
     canopyTextLine (scene, box,
-                    "DEP " + r100 (v.depth) + "% / SPR " + fixedText (v.span, 2) + " oct / MIX " + r100 (v.mix)
-                        + "% / LVL " + r100 (v.level) + "%",
+                    "DEP " + percentText100 (v.depth) + "% / SPR " + fixedText (v.span, 2) + " oct / MIX " + percentText100 (v.mix)
+                        + "% / LVL " + percentText100 (v.level) + "%",
                     52, 10.0f, false, bright);
     canopyTextLine (scene, box, juce::String ("ONE LFO CYCLE / TUNING Hz (LOG)") + (v.resetHigh != 0 ? " / RESET" : ""),
                     67, 10.0f, false, quiet);
@@ -127,7 +123,7 @@ DisplayScene makePhaseCanopyDisplay (const PhaseCanopyDisplayInput& in)
     scene.text (frequencyScaleLabel (lowF),
                 Rect ((float) box.getX() + 3.0f, (float) (juce::roundToInt (plot.getY() + plotHeight) - 12), 38.0f, 12.0f),
                 scale, 10.0f, false, juce::Justification::centredRight);
-    canopyTextLine (scene, box, "LEFT / RIGHT / PHASE " + r100 (v.sweepPhase) + "%", 158, 10.0f, false, quiet);
+    canopyTextLine (scene, box, "LEFT / RIGHT / PHASE " + percentText100 (v.sweepPhase) + "%", 158, 10.0f, false, quiet);
 
     const auto ob = in.outputBounds;
     scene.fillRoundedRect (ob.toFloat(), 2.0f, juce::Colour (0xff06120f));
