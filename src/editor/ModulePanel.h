@@ -6,6 +6,7 @@
 #include "editor/PanelControls.h"
 #include "editor/PortJack.h"
 #include "editor/SequencerPanelControls.h"
+#include "panels/painting/SequencerPanelPaint.h"
 #include "editor/RackCanvas.h"
 #include "engine/ModuleSnapshots.h"
 #include "hosted/grain/GrainCitadelStatus.h"
@@ -133,6 +134,7 @@ private:
     // The information box's display (or the status line and output readout) of this type.
     void paintInformationContent (juce::Graphics& g);
     juce::String composeStatusText();
+    std::vector<SequencerJackView> sequencerJackViews() const;
 
     void addKnob (int parameterIndex);
     void addTypeButton (RackButton& button, const juce::String& text, const juce::String& tooltip,

@@ -114,5 +114,34 @@ TEST (SequencerPanelPaint, PaintsWithoutFault)
     EXPECT_LT (centre.getBlue(), 140);
 }
 
+TEST (SequencerPanelPaint, StartStripBayAndRings)
+{
+    juce::Image image (juce::Image::ARGB, 1660, 410, true);
+    juce::Graphics g (image);
+    auto bank = makeDefaultSequencerBank();
+    bank.patterns[0].tracks[1].start = 12;
+    bank.patterns[0].tracks[1].length = 8;
+    const auto m = makeSequencerPaintModel (bank, 1, 0, -1, 1.0f, stopped);
+    std::array<juce::Rectangle<int>, 12> knobs{};
+    knobs[3] = { 872, 200, 160, 20 }; // 10 px per start cell
+    const std::vector<SequencerJackView> jacks = {
+        { { 100, 340, 30, 30 }, 1, true, PortKind::pitch, "P02" },
+        { { 200, 340, 30, 30 }, 17, true, PortKind::gate, "G02" },
+        { { 300, 340, 30, 30 }, 2, true, PortKind::pitch, "P03" },
+    };
+    paintSequencerCaptionsAndBay (g, m, juce::Colours::white, knobs, 1664, jacks);
+    const auto cellCentre = [&image] (int l) { return image.getPixelAt (872 + l * 10 + 5, 210); };
+    EXPECT_EQ (cellCentre (12), juce::Colour (0xffffc75e)) << "the start";
+    EXPECT_EQ (cellCentre (2), juce::Colour (0xff6ea781)) << "inside the window";
+    EXPECT_EQ (cellCentre (6), juce::Colour (0xff24302d)) << "outside it";
+
+    juce::Image rings (juce::Image::ARGB, 400, 400, true);
+    juce::Graphics r (rings);
+    paintSequencerOutputRings (r, 1, jacks);
+    EXPECT_GT (rings.getPixelAt (100, 355).getAlpha(), 0) << "pitch ring";
+    EXPECT_GT (rings.getPixelAt (200, 355).getAlpha(), 0) << "gate ring";
+    EXPECT_EQ (rings.getPixelAt (300, 355).getAlpha(), 0) << "another track";
+}
+
 } // namespace
 } // namespace vemla::orvek

@@ -107,6 +107,18 @@ void paintScrews (juce::Graphics& g, int width)
 }
 } // namespace
 
+std::vector<SequencerJackView> Panel::sequencerJackViews() const
+{
+    std::vector<SequencerJackView> views;
+    for (const auto& jack : jacks)
+    {
+        const auto address = jack->getJackAddress();
+        const auto& port = jack->getPortDescriptor();
+        views.push_back ({ jack->getBounds(), address.portIndex, address.isOutput != 0, port.kind, port.label });
+    }
+    return views;
+}
+
 juce::String Panel::composeStatusText()
 {
     PanelStatusSources sources;
@@ -178,10 +190,13 @@ void Panel::paint (juce::Graphics& g)
         for (int t = 0; t < sequencerTracks; ++t)
             playing[(size_t) t] = processor.engine->readSequencerTrackStep (placement.id, t);
         const auto& editor = sequencer->editor;
-        paintSequencerPanel (g,
-                             makeSequencerPaintModel (editor.bank(), editor.selectedTrack, editor.selectedStep,
-                                                      hoveredCell, placement.parameters[0], playing),
-                             caption, hasKeyboardFocus (true));
+        const auto model = makeSequencerPaintModel (editor.bank(), editor.selectedTrack, editor.selectedStep,
+                                                     hoveredCell, placement.parameters[0], playing);
+        paintSequencerPanel (g, model, caption, hasKeyboardFocus (true));
+        std::array<juce::Rectangle<int>, 12> knobBounds;
+        for (size_t k = 0; k < knobBounds.size(); ++k)
+            knobBounds[k] = sequencer->knobs[k]->getBounds();
+        paintSequencerCaptionsAndBay (g, model, caption, knobBounds, w, sequencerJackViews());
     }
     if (type == ModuleType::voltageCarousel)
         paintDisplayScene (g, carouselStepRowScene (*this));
@@ -215,6 +230,9 @@ void Panel::paint (juce::Graphics& g)
             g.drawFittedText (parameter->label, knob.getX() - 2, knob.getY() - 13, knob.getWidth() + 4, 13,
                               juce::Justification::centred, 1);
     }
+
+    if (type == ModuleType::matrixSequencer && sequencer != nullptr)
+        paintSequencerOutputRings (g, sequencer->editor.selectedTrack, sequencerJackViews());
 
     std::vector<PanelRect> allJacks;
     for (const auto& jack : jacks)

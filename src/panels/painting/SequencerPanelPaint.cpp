@@ -1,6 +1,7 @@
 #include "SequencerPanelPaint.h"
 
 #include "editor/EditorFonts.h"
+#include "editor/PanelSkin.h"
 #include "editor/SequencerGrid.h"
 
 #include <algorithm>
@@ -158,6 +159,7 @@ SequencerPaintModel makeSequencerPaintModel (const SequencerBank& bank, int sele
         }
     }
     m.selectedTrackStart = std::min<int> (pattern.tracks[(size_t) m.selectedTrack].start, 15);
+    m.selectedTrackLength = std::clamp<int> (pattern.tracks[(size_t) m.selectedTrack].length, 1, 16);
 
     const auto& step = pattern.steps[(size_t) m.selectedTrack][(size_t) m.selectedStep];
     const auto label = "T" + twoDigits (m.selectedTrack + 1);
@@ -258,6 +260,105 @@ void paintSequencerPanel (juce::Graphics& g, const SequencerPaintModel& m, juce:
         g.setColour (caption.withAlpha (k == m.selectedStep ? 0.92f : 0.46f));
         g.drawText (twoDigits (k + 1), stepCellBounds (0, k).getX() - 2, 306, 17, 12, juce::Justification::centred,
                     true);
+    }
+}
+
+void paintSequencerCaptionsAndBay (juce::Graphics& g, const SequencerPaintModel& m, juce::Colour caption,
+                                   const std::array<juce::Rectangle<int>, 12>& knobBounds, int w,
+                                   const std::vector<SequencerJackView>& jacks)
+{
+    struct Caption
+    {
+        const char* text;
+        int dx, dy, dw, h;
+    };
+    // In the knobs' creation order; the start caption names the selected track's start.
+    const Caption captions[12] = {
+        { "PITCH", 0, -13, 0, 12 },   { "GATE %", 0, -13, 0, 12 },       { "TRACK LENGTH", -8, -13, 16, 12 },
+        { "", 0, -13, 0, 12 },        { "VELOCITY", 0, -12, 0, 11 },     { "PROB %", 0, -12, 0, 11 },
+        { "RATCHET", 0, -12, 0, 11 }, { "DIV", 0, -12, 0, 11 },          { "TIMING", 0, -12, 0, 11 },
+        { "MOD CV", 0, -12, 0, 11 },  { "PAT REPEAT", -6, -13, 12, 12 }, { "CHAIN LENGTH", -8, -13, 16, 12 },
+    };
+    const auto font = editorFont (10.0f, true);
+    for (size_t k = 0; k < 12; ++k)
+    {
+        const auto b = knobBounds[k];
+        const auto& c = captions[k];
+        const juce::String text = k == 3 ? "START " + twoDigits (m.selectedTrackStart + 1) : juce::String (c.text);
+        g.setColour (caption.withAlpha (0.82f));
+        g.setFont (font);
+        g.drawText (text, b.getX() + c.dx, b.getY() + c.dy, b.getWidth() + c.dw, c.h, juce::Justification::centred,
+                    true);
+        if (k != 3)
+            continue;
+
+        // The start strip under the invisible start knob.
+        const auto strip = b.toFloat();
+        g.setColour (juce::Colour (0xff0b1112));
+        g.fillRoundedRectangle (strip, 2.5f);
+        g.setColour (juce::Colour (0xff63726d));
+        g.drawRoundedRectangle (strip, 2.5f, 1.0f);
+        const float cw = strip.getWidth() / 16.0f;
+        for (int l = 0; l < 16; ++l)
+        {
+            const bool inside = (l - m.selectedTrackStart + 16) % 16 < m.selectedTrackLength;
+            g.setColour (juce::Colour (l == m.selectedTrackStart ? 0xffffc75e : inside ? 0xff6ea781 : 0xff24302d));
+            g.fillRoundedRectangle (strip.getX() + (float) l * cw + 1.2f, strip.getY() + 4.0f, cw - 2.0f,
+                                    strip.getHeight() - 8.0f, 1.2f);
+        }
+    }
+
+    // The output bay.
+    const auto pitch = portKindColour (PortKind::pitch), gate = portKindColour (PortKind::gate);
+    g.setColour (juce::Colour (0xff071012).withAlpha (0.34f));
+    g.fillRoundedRectangle (8.0f, 325.0f, (float) (w - 16), 77.0f, 4.0f);
+    g.setFont (font);
+    g.setColour (pitch.withAlpha (0.76f));
+    g.drawFittedText ("PITCH CV", 12, 324, 48, 12, juce::Justification::centredLeft, 1, 1.0f);
+    g.setColour (gate.withAlpha (0.76f));
+    g.drawFittedText ("GATE", 12, 363, 48, 12, juce::Justification::centredLeft, 1, 1.0f);
+    const double d = w - 76;
+    const auto groupX = [d] (int l) { return 64.0 + l * d / 4.0; };
+    for (int l = 0; l < 4; ++l)
+    {
+        if (l % 2 == 1)
+        {
+            g.setColour (caption.withAlpha (0.026f));
+            g.fillRect (juce::Rectangle<double> (groupX (l), 325.0, groupX (l + 1) - groupX (l), 80.0).toFloat());
+        }
+        if (l >= 1)
+        {
+            g.setColour (caption.withAlpha (0.16f));
+            g.drawVerticalLine (juce::roundToInt (groupX (l)), 326.0f, 405.0f);
+        }
+    }
+    for (int i = 0; i < sequencerTracks; ++i)
+    {
+        const int x = juce::roundToInt (64.0 + (i + 0.5) * d / 16.0) - 16;
+        g.setColour (pitch.withAlpha (0.85f));
+        g.drawText ("P" + twoDigits (i + 1), x, 324, 32, 12, juce::Justification::centred, true);
+        g.setColour (gate.withAlpha (0.85f));
+        g.drawText ("G" + twoDigits (i + 1), x, 363, 32, 12, juce::Justification::centred, true);
+    }
+
+    for (const auto& jack : jacks)
+        if (! jack.isOutput)
+        {
+            g.setColour (portKindColour (jack.kind).withAlpha (0.88f));
+            g.drawFittedText (jack.label, jack.bounds.getX() - 16, jack.bounds.getY() - 15, jack.bounds.getWidth() + 32,
+                              13, juce::Justification::centred, 1, 1.0f);
+        }
+}
+
+void paintSequencerOutputRings (juce::Graphics& g, int selectedTrack, const std::vector<SequencerJackView>& jacks)
+{
+    for (const auto& jack : jacks)
+    {
+        if (! jack.isOutput || (jack.portIndex != selectedTrack && jack.portIndex != selectedTrack + 16))
+            continue;
+        const auto kind = jack.portIndex == selectedTrack ? PortKind::pitch : PortKind::gate;
+        g.setColour (portKindColour (kind).withAlpha (0.88f));
+        g.drawEllipse (jack.bounds.toFloat().reduced (0.5f), 1.4f);
     }
 }
 
