@@ -3,6 +3,7 @@
 
 #include "panels/displays/PanelDisplays.h"
 
+#include "panels/displays/FilterDisplay.h"
 #include "workshop/WiringProfiles.h"
 
 namespace vemla::orvek
@@ -28,15 +29,10 @@ PanelDisplay panelDisplayFor (ModuleType type)
         return PanelDisplay::modulationEffect;
     if (isStudioEffectType (type))
         return PanelDisplay::studioEffect;
+    if (isFilterDisplayType (type))
+        return PanelDisplay::filter;
     switch (type)
     {
-        case ModuleType::vcf:
-        case ModuleType::spectralDelta:
-        case ModuleType::toneHorizon:
-        case ModuleType::ladderOrvek:
-        case ModuleType::diodeRidge:
-        case ModuleType::twinMorph:
-        case ModuleType::formantChamber: return PanelDisplay::filter;
         case ModuleType::prismTable: return PanelDisplay::prism;
         case ModuleType::harmonicBasin: return PanelDisplay::harmonic;
         case ModuleType::phaseCanopy: return PanelDisplay::phaseCanopy;
