@@ -136,9 +136,11 @@ void RackEngine::prepareBlockOutputs() noexcept
         const int k = std::countr_zero (pending);
         const int count = outputCountOf (slots[(size_t) k].type);
         blockOutputCount[(size_t) k] = (std::uint8_t) count;
-        // Only the slot's own processing can write past its outputs, and only into currentPorts.
-        for (int l = count; l < maxPortsPerDirection; ++l)
-            currentPorts[(size_t) k][(size_t) l].clear();
+        // Only the slot's own processing can write past its outputs, and only into its current
+        // buffer; either buffer may be current during the block.
+        for (auto& side : portBuffers[(size_t) k])
+            for (int l = count; l < maxPortsPerDirection; ++l)
+                side[(size_t) l].clear();
         if (slots[(size_t) k].type == ModuleType::sidebandWeave)
             slots[(size_t) k].display<SidebandDisplay>().runningPeaks.fill (0.0f);
     }
@@ -152,19 +154,16 @@ void RackEngine::refreshActiveSlots() noexcept
             activeSlotMask |= std::uint64_t{1} << k;
 }
 
-// One slot's turn in a sample. Its outputs of the previous sample move to previousPorts just
-// before it runs, so until then currentPorts still holds them: a cable from a slot that already
-// ran delivers this sample's value, any other cable (from a later slot or from the slot itself)
-// the previous sample's.
+// One slot's turn in a sample. Its outputs of the previous sample become its previous ones just
+// before it runs, so until then they are its current ones: a cable from a slot that already ran
+// delivers this sample's value, any other cable (from a later slot or from the slot itself) the
+// previous sample's.
 void RackEngine::runSlot (int k) noexcept
 {
-    auto& current = currentPorts[(size_t) k];
-    auto& previous = previousPorts[(size_t) k];
+    currentPortSide[(size_t) k] ^= 1u;
+    auto& current = currentPortsOf (k);
     for (int l = 0; l < blockOutputCount[(size_t) k]; ++l)
-    {
-        previous[(size_t) l] = current[(size_t) l];
         current[(size_t) l].clear();
-    }
 
     gatherInputs (k);
     processModule (k, gatheredInputs, current);
@@ -180,7 +179,9 @@ void RackEngine::gatherInputs (int slotIndex) noexcept
     const auto& list = cableIndex[(size_t) slotIndex];
 
     const auto sourceOf = [this, slotIndex] (const EngineCable& cable) -> const PortValue&
-    { return (cable.sourceSlot == slotIndex ? previousPorts : currentPorts)[cable.sourceSlot][cable.sourcePort]; };
+    {
+        return (cable.sourceSlot == slotIndex ? previousPortsOf (slotIndex) : currentPortsOf (cable.sourceSlot))[cable.sourcePort];
+    };
     const auto usable = [] (const EngineCable& cable)
     {
         return cable.active && cable.destinationPort < maxPortsPerDirection &&
@@ -260,7 +261,7 @@ void RackEngine::releaseInputs (int slotIndex) noexcept
 
 void RackEngine::updateMeters (int slotIndex) noexcept
 {
-    const auto& outputs = currentPorts[(size_t) slotIndex];
+    const auto& outputs = currentPortsOf (slotIndex);
     auto& levels = meterLevels[(size_t) slotIndex];
     for (int l = 0; l < blockOutputCount[(size_t) slotIndex]; ++l)
     {

@@ -94,7 +94,7 @@ void RackEngine::publishSlotReadouts (int k) noexcept
         break;
     }
 
-    const auto& outputs = currentPorts[(size_t) k];
+    const auto& outputs = currentPortsOf (k);
     for (auto& port : getModuleDescriptor (slot.type).ports)
         if (port.direction == PortDirection::output && port.index < maxPortsPerDirection)
         {
@@ -109,7 +109,7 @@ void RackEngine::publishSlotReadouts (int k) noexcept
 void RackEngine::publishEnvelopeWords (int k) noexcept
 {
     const auto& slot = slots[(size_t) k];
-    const auto& outputs = currentPorts[(size_t) k];
+    const auto& outputs = currentPortsOf (k);
     auto& words = readouts.envelopeDisplay[k];
     const auto word = [&outputs] (int a, int b, int stage)
     {

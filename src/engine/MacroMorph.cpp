@@ -43,7 +43,7 @@ void RackEngine::applyMacrosAndMorph (const HostControlValue* hostValues, bool f
     }
     if (modulation.morphCvSlot < maxModuleSlots && modulation.morphCvPort < maxPortsPerDirection)
     {
-        const float volts = previousPorts[modulation.morphCvSlot][modulation.morphCvPort].voltages[0];
+        const float volts = previousPortsOf (modulation.morphCvSlot)[modulation.morphCvPort].voltages[0];
         morphTarget = clamp01 (morphTarget + volts * 0.1f * modulation.morphDepth);
     }
     smoothedMorph = firstPass ? morphTarget : smoothedMorph + (morphTarget - smoothedMorph) * k;

@@ -250,10 +250,9 @@ int RackEngine::findCableSlot (std::int32_t cableId) const noexcept
 
 void RackEngine::clearModulePorts (int slotIndex) noexcept
 {
-    for (auto& port : currentPorts[(size_t) slotIndex])
-        port.clear();
-    for (auto& port : previousPorts[(size_t) slotIndex])
-        port.clear();
+    for (auto& side : portBuffers[(size_t) slotIndex])
+        for (auto& port : side)
+            port.clear();
 }
 
 void RackEngine::updateTimingConstants (double rate) noexcept

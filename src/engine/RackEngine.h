@@ -164,11 +164,30 @@ public:
 
     const PortValue& currentOutput (int slotIndex, int port) const noexcept
     {
-        return currentPorts[(size_t) slotIndex][(size_t) port];
+        return currentPortsOf (slotIndex)[(size_t) port];
     }
     const PortValue& previousOutput (int slotIndex, int port) const noexcept
     {
-        return previousPorts[(size_t) slotIndex][(size_t) port];
+        return previousPortsOf (slotIndex)[(size_t) port];
+    }
+
+    // A slot's outputs of this sample and of the previous one: two buffers that swap roles each
+    // time the slot runs, so its outputs never need copying.
+    PortArray& currentPortsOf (int slotIndex) noexcept
+    {
+        return portBuffers[(size_t) slotIndex][currentPortSide[(size_t) slotIndex]];
+    }
+    const PortArray& currentPortsOf (int slotIndex) const noexcept
+    {
+        return portBuffers[(size_t) slotIndex][currentPortSide[(size_t) slotIndex]];
+    }
+    PortArray& previousPortsOf (int slotIndex) noexcept
+    {
+        return portBuffers[(size_t) slotIndex][currentPortSide[(size_t) slotIndex] ^ 1u];
+    }
+    const PortArray& previousPortsOf (int slotIndex) const noexcept
+    {
+        return portBuffers[(size_t) slotIndex][currentPortSide[(size_t) slotIndex] ^ 1u];
     }
 
     // Outputs a type keeps in the port buffers: one past its highest output index.
@@ -213,8 +232,8 @@ public:
     std::array<std::array<std::uint16_t, maxCables>, maxModuleSlots> cableIndex{};
     std::array<std::uint16_t, maxModuleSlots> cableCount{};
 
-    std::array<PortArray, maxModuleSlots> currentPorts{};
-    std::array<PortArray, maxModuleSlots> previousPorts{};
+    std::array<std::array<PortArray, 2>, maxModuleSlots> portBuffers{};
+    std::array<std::uint8_t, maxModuleSlots> currentPortSide{};
 
     std::array<MidiVoice, numMidiVoices> midiVoices{};
 

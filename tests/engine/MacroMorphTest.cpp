@@ -229,7 +229,7 @@ TEST (MacroMorphCv, TheMorphCvMovesTheTargetAndIsClamped)
             writer.submit (false);
         }
         rig.apply();
-        engine.previousPorts[1][3].voltages[0] = c.volts;
+        engine.previousPortsOf (1)[3].voltages[0] = c.volts;
         engine.applyMacrosAndMorph (nullptr, true);
         EXPECT_NEAR (engine.smoothedMorph, c.expectedPosition, 1e-6) << c.volts;
         EXPECT_NEAR (rig.slot (1).parameters[lfoDepth], 10.0f * c.expectedPosition, 1e-5);

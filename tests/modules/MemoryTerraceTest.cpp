@@ -58,9 +58,9 @@ struct Terrace
     MemorySnapshot record() { return rig.engine().readMemorySnapshot (id).snapshot; }
     float cell (int k, int channel = 0)
     {
-        return rig.engine().currentPorts[rig.slotIndex (id)][(size_t) k].voltages[channel];
+        return rig.engine().currentOutput (rig.slotIndex (id), k).voltages[channel];
     }
-    int cellChannels (int k) { return rig.engine().currentPorts[rig.slotIndex (id)][(size_t) k].channels; }
+    int cellChannels (int k) { return rig.engine().currentOutput (rig.slotIndex (id), k).channels; }
 
     // A write gate of 10 samples with the signal at volts, then 90 samples low; returns WRAP.
     std::vector<float> write (float volts)
@@ -228,7 +228,7 @@ TEST (MemoryTerraceReading, TheHeadInterpolatesAndWrapsAroundTheEightCells)
         terrace.rig.renderSamples (300);
 
         SCOPED_TRACE (::testing::Message() << "position " << c.position << ", CV " << c.cv << ", depth " << c.depth);
-        EXPECT_NEAR (terrace.rig.engine().currentPorts[terrace.rig.slotIndex (terrace.id)][8].voltages[0],
+        EXPECT_NEAR (terrace.rig.engine().currentOutput (terrace.rig.slotIndex (terrace.id), 8).voltages[0],
                      c.expectedVolts, 1e-5f);
         EXPECT_NEAR (readoutOf (terrace.rig, terrace.id), c.expectedVolts, 1e-5f);
         EXPECT_NEAR (terrace.record().readPosition, c.expectedHead, 1e-5f);
@@ -306,7 +306,7 @@ TEST (MemoryTerraceReading, EachCellKeepsItsOwnChannelCount)
     {
         terrace.set (readPosition, c.position);
         terrace.rig.renderSamples (300);
-        const auto& read = terrace.rig.engine().currentPorts[terrace.rig.slotIndex (terrace.id)][8];
+        const auto& read = terrace.rig.engine().currentOutput (terrace.rig.slotIndex (terrace.id), 8);
         ASSERT_EQ (read.channels, (int) c.expected.size()) << c.position;
         for (std::size_t j = 0; j < c.expected.size(); ++j)
             EXPECT_NEAR (read.voltages[j], c.expected[j], 1e-5f) << c.position << " channel " << j;
