@@ -129,6 +129,31 @@ float laneOutput (const SequencerPattern& pattern, int lane, double position, st
     return value * voltsPerValue;
 }
 
+// A kept step's decisions, as bits.
+constexpr std::uint8_t stepPasses = 1;   // gate on, probability roll and condition met
+constexpr std::uint8_t fillPlays = 2;    // one of the positions a fill plays
+
+// Whether the step at index j (step cell, n playable steps) plays on its own and under a fill.
+std::uint8_t decideStep (const SequencerStep& cell, std::uint64_t j, int n, std::uint32_t moduleId, int t) noexcept
+{
+    const auto count = (std::uint64_t) n;
+    const auto pass = (j >> 32) == 0 ? (std::uint32_t) j / (std::uint32_t) count : j / count;
+    const auto roll =
+        ((std::uint32_t) moduleId + (std::uint32_t) j * 1103515245u + (std::uint32_t) t * 12345u) % 100u;
+    const bool conditionOk = testStepCondition (cell.condition, pass);
+
+    // A fill plays min (n, 4) evenly spaced positions of the list whatever the steps hold.
+    const auto spread = std::min<std::uint64_t> (count, 4);
+    const bool fill = ((j % count) * spread) % count < spread;
+
+    std::uint8_t decision = 0;
+    if (cell.gate != 0 && roll < cell.probability && conditionOk)
+        decision |= stepPasses;
+    if (fill)
+        decision |= fillPlays;
+    return decision;
+}
+
 struct TrackContext
 {
     std::uint64_t bankRevision;
@@ -173,6 +198,12 @@ void processTrack (ModuleContext& m, MatrixSequencerState& state, const Sequence
             window.steps[q] = (std::uint8_t) step;
             window.starts[q] = (double) (first + q) + steps[(size_t) step].timingOffset * 0.01;
         }
+        for (std::uint64_t q = 0; q < 3 && list.count > 0; ++q)
+        {
+            const auto& cell = steps[window.steps[q]];
+            window.decisions[q] = decideStep (cell, first + q, list.count, c.moduleId, t);
+            window.notes[q] = (std::uint8_t) quantizeNoteToScale (cell.note, c.scale, c.root);
+        }
         window.revision = c.bankRevision;
         window.first = first;
         window.pattern = (std::uint8_t) c.pattern;
@@ -214,19 +245,7 @@ void processTrack (ModuleContext& m, MatrixSequencerState& state, const Sequence
     }
 
     const auto& cell = steps[(size_t) current];
-    const auto count = (std::uint64_t) n;
-    const auto pass = (j >> 32) == 0 ? (std::uint32_t) j / (std::uint32_t) count : j / count;
-    const auto roll =
-        ((std::uint32_t) c.moduleId + (std::uint32_t) j * 1103515245u + (std::uint32_t) t * 12345u) % 100u;
-    const bool conditionOk = testStepCondition (cell.condition, pass);
-
-    // A fill plays min (n, 4) evenly spaced positions of the list whatever the steps hold.
-    bool fill = false;
-    if ((c.fillMask >> t) & 1u)
-    {
-        const auto spread = std::min<std::uint64_t> (count, 4);
-        fill = ((j % count) * spread) % count < spread;
-    }
+    const auto kept = (std::size_t) (j - first);
 
     const int ratchets = std::clamp<int> (cell.ratchet, 1, 8);
     const double ratchetPosition = ratchets * frac;
@@ -234,7 +253,8 @@ void processTrack (ModuleContext& m, MatrixSequencerState& state, const Sequence
 
     const bool trackAudible =
         c.running && settings.mute == 0 && (! c.soloActive || settings.solo != 0) && ((c.sceneMask >> t) & 1u) == 0;
-    const bool plays = trackAudible && inStep && (fill || (cell.gate != 0 && roll < cell.probability && conditionOk));
+    const auto playsWhen = (std::uint8_t) (((c.fillMask >> t) & 1u) != 0 ? stepPasses | fillPlays : stepPasses);
+    const bool plays = trackAudible && inStep && (window.decisions[kept] & playsWhen) != 0;
 
     // Each ratchet opens the gate for gateLength percent of its share of the step.
     gateOut = (plays && cell.gateLength * 0.01 > ratchetPhase) ? gateHighVolts : 0.0f;
@@ -242,7 +262,7 @@ void processTrack (ModuleContext& m, MatrixSequencerState& state, const Sequence
     auto& pitch = state.trackPitch[t];
     if (settings.cvLink == 0 || plays)
     {
-        const auto note = quantizeNoteToScale (cell.note, c.scale, c.root);
+        const int note = window.notes[kept];
         const float target = ((float) (note - 60) + c.transposeSemitones) / 12.0f;
         if (cell.slide != 0)
             pitch += (target - pitch) * c.slideCoefficient;
@@ -389,6 +409,15 @@ void processMatrixSequencer (ModuleContext& m) noexcept
     context.root = std::clamp (roundToInt (p[rootParameter]), 0, 11);
     context.transposeSemitones = inputs[transposeInput].voltages[0] * 12.0f + p[transposeParameter];
     context.slideCoefficient = 1.0f - std::exp (-engine.sampleTime / slideSeconds); // a 30 ms glide
+
+    // The kept notes are snapped to the scale and root they were kept with.
+    if (context.scale != state.keptScale || context.root != state.keptRoot)
+    {
+        for (auto& window : state.windows)
+            window.revision = 0;
+        state.keptScale = (std::uint8_t) context.scale;
+        state.keptRoot = (std::uint8_t) context.root;
+    }
 
     for (int t = 0; t < sequencerTracks; ++t)
         processTrack (m, state, pattern, t, context);

@@ -22,6 +22,10 @@ struct SequencerTrackWindow
     std::uint8_t pattern = 0;
     std::uint8_t count = 0; // playable steps
     std::uint8_t steps[4]{};
+    // For the first three steps, the only ones a position can play: whether the step passes its
+    // gate, probability and condition, whether a fill plays it, and its note snapped to the scale.
+    std::uint8_t decisions[3]{};
+    std::uint8_t notes[3]{};
     double starts[4]{}; // where each of those steps starts: its index plus its timing offset
 };
 
@@ -37,6 +41,8 @@ struct MatrixSequencerState
     std::uint64_t samplesSinceEdge = 0;  // saturating
     double clockInterval = 0.0;          // samples between clock edges, 0 = not yet measured
     float trackPitch[sequencerTracks]{}; // the last pitch voltage of each track
+    std::uint8_t keptScale = 0;          // the scale and root the windows' notes are snapped to
+    std::uint8_t keptRoot = 0;
     SequencerTrackWindow windows[sequencerTracks]{};
 };
 
