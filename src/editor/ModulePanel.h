@@ -130,10 +130,12 @@ public:
     bool moduleDragActive = false;
     juce::Point<float> dragGrabOffset;
 
+    // The status line's text from the engine's read-out, the parameters and the editing state.
+    juce::String composeStatusText();
+
 private:
     // The information box's display (or the status line and output readout) of this type.
     void paintInformationContent (juce::Graphics& g);
-    juce::String composeStatusText();
     std::vector<SequencerJackView> sequencerJackViews() const;
 
     void addKnob (int parameterIndex);

@@ -155,6 +155,7 @@ TEST (SequencerGrid, ClickSelectsDoubleClickTogglesAndKeysMove)
     EXPECT_TRUE (panel.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
     EXPECT_EQ (editor.selectedStep, 15);
     EXPECT_EQ (editor.selectedTrack, 0);
+    EXPECT_TRUE (panel.composeStatusText().contains ("T01 S16")); // the status line follows the selection
     EXPECT_FALSE (panel.keyPressed (juce::KeyPress ('a')));
 
     panel.mouseMove (mouseAt (panel, centre (2, 11), {}));

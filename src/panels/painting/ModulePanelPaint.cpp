@@ -10,6 +10,7 @@
 #include "panels/painting/SequencerPanelPaint.h"
 #include "editor/EditorSeams.h"
 #include "editor/PanelSkin.h"
+#include "editor/SequencerPanelControls.h"
 #include "panels/displays/PanelDisplayScenes.h"
 #include "panels/displays/PanelDisplays.h"
 #include "panels/layout/PanelLayout.h"
@@ -133,6 +134,11 @@ juce::String Panel::composeStatusText()
     }
     sources.sequencerBank = placement.sequencerBank.get();
     sources.playingPattern = processor.engine->readSequencerPlayingPattern (placement.id);
+    if (sequencer != nullptr)
+    {
+        sources.selectedTrack = sequencer->editor.selectedTrack;
+        sources.selectedStep = sequencer->editor.selectedStep;
+    }
     sources.firstSampleEmpty = placement.samples[0].isEmpty();
     return panelStatusText (sources);
 }
