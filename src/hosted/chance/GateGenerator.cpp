@@ -67,29 +67,12 @@ float readJitter (float r) noexcept
 
 void GateGenerator::init (RandomStream stream, float sampleRate) noexcept
 {
+    // Every field starts from its initial value; only the rate, the stream and the tracker's
+    // maximum frequency depend on the arguments.
+    *this = GateGenerator {};
     samplePeriod = 1.0f / sampleRate;
-    model = 0;
-    range = 1;
-    rate = 0.0f;
-    bias = 0.5f;
-    jitter = 0.0f;
-    pulseWidth = 0.0f;
-    masterPhase = 0.0f;
-    k = 1.0f;
-    drift = 0.0f;
-    previousRamp = 0.0f;
-    countdown = 0;
-    markovCounters = {};
-    markovHistory = {};
-    markovHead = 0;
-    drumCounter = 0;
-    drumPattern = 0;
     loop.init (stream, 8);
     tracker.init (1000.0f * samplePeriod);
-    channels = {};
-    dividerQuantizer.lastValue = 0;
-    ratioQuantizer.lastValue = 0;
-    wasPatched = false;
 }
 
 void GateGenerator::tick (bool withJitter) noexcept
