@@ -1,5 +1,7 @@
 #include "SequencerPatternTools.h"
 
+#include "modules/dsp/SlotRandom.h"
+
 #include <algorithm>
 
 namespace vemla::orvek
@@ -66,14 +68,6 @@ SequencerTrackSteps shiftTrackLater (SequencerTrackSteps steps, int trackLength)
     return steps;
 }
 
-std::uint32_t sequencerXorshift (std::uint32_t& state) noexcept
-{
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
 SequencerLaneValues makeLaneShape (LaneShape shape, std::uint32_t moduleId, int pattern, int lane)
 {
     SequencerLaneValues values{};
@@ -95,7 +89,8 @@ SequencerLaneValues makeLaneShape (LaneShape shape, std::uint32_t moduleId, int 
             value = 127 * (i < 8 ? i : 15 - i) / 7;
             break;
         case LaneShape::random:
-            value = (int) (sequencerXorshift (state) & 127u);
+            state = xorshiftStep (state);
+            value = (int) (state & 127u);
             break;
         }
         values[(size_t) i] = (std::uint8_t) value;
@@ -116,7 +111,8 @@ SequencerTrackSteps mutateTrack (const SequencerTrackSteps& steps, int trackLeng
     bool anyGate = false;
     for (int i = 0; i < n; ++i)
     {
-        const auto s = sequencerXorshift (state);
+        state = xorshiftStep (state);
+        const auto s = state;
         auto& step = result[(size_t) i];
         step.gate = s % 100 < 38 ? 1 : 0;
         step.note = (std::uint8_t) ((s >> 7) % 37 + 48);

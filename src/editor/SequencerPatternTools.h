@@ -42,9 +42,6 @@ enum class LaneShape
     random = 3
 };
 
-// One xorshift step of the tools' 32-bit generator; returns the new state.
-std::uint32_t sequencerXorshift (std::uint32_t& state) noexcept;
-
 // The 16 values of a drawn shape; the random one depends only on module, pattern and lane.
 SequencerLaneValues makeLaneShape (LaneShape shape, std::uint32_t moduleId, int pattern, int lane);
 
