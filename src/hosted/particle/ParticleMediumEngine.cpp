@@ -11,11 +11,6 @@
 namespace vemla::orvek
 {
 
-float saturate (float x) noexcept
-{
-    return x < -3.0f ? -1.0f : (x > 3.0f ? 1.0f : softClip (x));
-}
-
 template <typename Format> void ParticleMediumEngine<Format>::init (std::uint8_t* memory, float nominalRate) noexcept
 {
     recording.bind (memory);
@@ -69,8 +64,8 @@ void ParticleMediumEngine<Format>::process (const GrainTrigger* triggers, const 
         w.right *= limit;
         if constexpr (character.saturation > 0.0f)
         {
-            w.left = in[i].left + (saturate (character.saturation * w.left) - in[i].left) * f;
-            w.right = in[i].right + (saturate (character.saturation * w.right) - in[i].right) * f;
+            w.left = in[i].left + (clampedSoftClip (character.saturation * w.left) - in[i].left) * f;
+            w.right = in[i].right + (clampedSoftClip (character.saturation * w.right) - in[i].right) * f;
         }
 
         out[i] = {};

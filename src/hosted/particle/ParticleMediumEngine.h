@@ -22,7 +22,7 @@ struct MediumCharacter
     float granularScale; // k in granular mode
     float delayScale;    // k in delay mode
     bool squaredAmount;  // the gain is f^2 k (else f k)
-    float saturation;    // the scale before saturate(), 0 = none
+    float saturation;    // the scale before clampedSoftClip(), 0 = none
     float smoothing;     // of the feedback signal
 };
 
@@ -47,9 +47,6 @@ template <typename Format> float mediumFeedbackGain (float f, bool delayMode) no
     const float k = delayMode ? c.delayScale : c.granularScale;
     return c.squaredAmount ? f * f * k : f * k;
 }
-
-// -1 below -3, 1 above 3, the rational soft clipper between.
-float saturate (float x) noexcept;
 
 template <typename Format> class ParticleMediumEngine
 {

@@ -197,10 +197,10 @@ TEST (ParticleMedia, FeedbackGainsFollowEachMediumsScaleAndMode)
         EXPECT_FLOAT_EQ (cases[i].granular, expected[i][0]) << cases[i].name;
         EXPECT_FLOAT_EQ (cases[i].delay, expected[i][1]) << cases[i].name;
     }
-    EXPECT_EQ (saturate (4.0f), 1.0f);
-    EXPECT_EQ (saturate (-3.5f), -1.0f);
-    EXPECT_FLOAT_EQ (saturate (3.0f), 1.0f);
-    EXPECT_FLOAT_EQ (saturate (0.5f), softClip (0.5f));
+    EXPECT_EQ (clampedSoftClip (4.0f), 1.0f);
+    EXPECT_EQ (clampedSoftClip (-3.5f), -1.0f);
+    EXPECT_FLOAT_EQ (clampedSoftClip (3.0f), 1.0f);
+    EXPECT_FLOAT_EQ (clampedSoftClip (0.5f), softClip (0.5f));
 }
 
 namespace
@@ -229,8 +229,8 @@ TEST (ParticleMedia, SaturationBlendsInWithTheFeedbackAmount)
 {
     const float x = 0.5f;
     EXPECT_NEAR (recordedFromConstant<ParticleFormat12> (x, 0.0f), x, 1.0f / 2048.0f);
-    EXPECT_NEAR (recordedFromConstant<ParticleFormat12> (x, 1.0f), saturate (1.3f * x), 1.0f / 2048.0f);
-    EXPECT_NEAR (recordedFromConstant<ParticleFormatMuLaw> (x, 1.0f), saturate (1.75f * x), 0.035f);
+    EXPECT_NEAR (recordedFromConstant<ParticleFormat12> (x, 1.0f), clampedSoftClip (1.3f * x), 1.0f / 2048.0f);
+    EXPECT_NEAR (recordedFromConstant<ParticleFormatMuLaw> (x, 1.0f), clampedSoftClip (1.75f * x), 0.035f);
     EXPECT_NEAR (recordedFromConstant<ParticleFormat16> (x, 1.0f), x, 1e-4f) << "the 16-bit medium never saturates";
     // Above the limiter's threshold the recording is held to about 0.95 once the envelope has caught up.
     EXPECT_NEAR (recordedFromConstant<ParticleFormat16> (1.8f, 0.0f), 0.95f, 0.01f);
