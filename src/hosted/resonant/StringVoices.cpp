@@ -20,7 +20,7 @@ constexpr float shortestPeriod = 4.0f, longestPeriod = 2044.0f;
 
 float noiseSample() noexcept
 {
-    return (float) nextRandomState() * 0x1.0p-32f * 2.0f - 1.0f;
+    return nextRandomFloat() * 2.0f - 1.0f;
 }
 } // namespace
 

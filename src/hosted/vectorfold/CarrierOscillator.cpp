@@ -198,7 +198,7 @@ void CarrierOscillator::renderNoise (float target, const float* modulation, floa
 
     for (int k = 0; k < n; ++k)
     {
-        const float noise = (float) nextRandomState() * 0x1.0p-32f * 2.0f - 1.0f;
+        const float noise = nextRandomFloat() * 2.0f - 1.0f;
         // A loud modulation input (power above 1/32) replaces the noise.
         const float x = modulation[k], x2 = x * x;
         noisePower += (x2 - noisePower) * (x2 > noisePower ? 0.01f : 0.0001f);
