@@ -3,6 +3,7 @@
 #include "panels/painting/PanelStatusLine.h"
 
 #include "editor/KnobValueText.h"
+#include "panels/displays/DisplayTexts.h"
 
 #include <cmath>
 
@@ -13,17 +14,6 @@ namespace
 constexpr const char* noteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 constexpr double middleCHz = 261.625565;
 
-juce::String fixed (double x, int decimals)
-{
-    return juce::String (x, decimals);
-}
-
-// Half away from zero.
-int roundAway (double x)
-{
-    return (int) std::round (x);
-}
-
 juce::String padded (int n, int digits)
 {
     return juce::String (n).paddedLeft ('0', digits);
@@ -32,10 +22,10 @@ juce::String padded (int n, int digits)
 juce::String kiloOrHertz (double f, bool threeDecimalsBelowTen)
 {
     if (f >= 1000.0)
-        return fixed (f * 0.001, 2) + " kHz";
+        return fixedText (f * 0.001, 2) + " kHz";
     if (threeDecimalsBelowTen)
-        return (f < 10.0 ? fixed (f, 3) : fixed (f, 1)) + " Hz";
-    return (f < 100.0 ? fixed (f, 1) : statusGeneralNumber (f)) + " Hz";
+        return (f < 10.0 ? fixedText (f, 3) : fixedText (f, 1)) + " Hz";
+    return (f < 100.0 ? fixedText (f, 1) : statusGeneralNumber (f)) + " Hz";
 }
 
 juce::String firstKnobText (const PanelStatusSources& s, const char* withoutKnobs)
@@ -58,7 +48,7 @@ juce::String sequencerText (const PanelStatusSources& s)
     const auto& steps = s.sequencerBank != nullptr ? s.sequencerBank->selectedPattern().steps
                                                    : makeDefaultSequencerPattern().steps;
     const int note = steps[(size_t) track][(size_t) step].note;
-    return fixed (tempo, 1) + " BPM  " + pattern + " T" + padded (track + 1, 2) + " S" + padded (step + 1, 2) + "  "
+    return fixedText (tempo, 1) + " BPM  " + pattern + " T" + padded (track + 1, 2) + " S" + padded (step + 1, 2) + "  "
            + statusNoteName (note);
 }
 
@@ -89,7 +79,7 @@ juce::String statusGeneralNumber (double value)
 
 juce::String statusHertz (double hertz)
 {
-    return (hertz < 1000.0 ? fixed (hertz, 1) : statusGeneralNumber (hertz)) + " Hz";
+    return (hertz < 1000.0 ? fixedText (hertz, 1) : statusGeneralNumber (hertz)) + " Hz";
 }
 
 juce::String panelStatusText (const PanelStatusSources& s)
@@ -98,7 +88,7 @@ juce::String panelStatusText (const PanelStatusSources& s)
     const auto& p = s.parameters;
     const auto readingOr = [r] (double fallback) { return r > 0.0 ? r : fallback; };
     const auto on = [&p] (int i) { return p[(size_t) i] >= 0.5f; };
-    const auto signedSemitones = [] (double v) { return (v >= 0.0 ? "+" : "") + fixed (v, 2) + " st"; };
+    const auto signedSemitones = [] (double v) { return (v >= 0.0 ? "+" : "") + fixedText (v, 2) + " st"; };
 
     switch (s.type)
     {
@@ -109,14 +99,14 @@ juce::String panelStatusText (const PanelStatusSources& s)
             return statusHertz (readingOr (middleCHz * std::pow (2.0, ((double) p[0] + p[1]) / 12.0)));
         case ModuleType::swarmHelix:
             return statusHertz (readingOr (middleCHz * std::pow (2.0, p[1] / 1200.0 + p[0] / 12.0)));
-        case ModuleType::lfo: return fixed (readingOr (p[0]), 2) + " Hz";
-        case ModuleType::kineticSkin: return fixed (readingOr (p[0] * (0.5 * p[1] + 0.75)), 1) + " Hz";
+        case ModuleType::lfo: return fixedText (readingOr (p[0]), 2) + " Hz";
+        case ModuleType::kineticSkin: return fixedText (readingOr (p[0] * (0.5 * p[1] + 0.75)), 1) + " Hz";
         case ModuleType::dustChoir:
-        case ModuleType::chaosOrbit: return fixed (readingOr (p[0]), r < 10.0 ? 2 : 1) + " Hz";
+        case ModuleType::chaosOrbit: return fixedText (readingOr (p[0]), r < 10.0 ? 2 : 1) + " Hz";
         case ModuleType::alloySwarm: return kiloOrHertz (readingOr (p[0]), false);
         case ModuleType::phaseAtlas: return kiloOrHertz (readingOr (p[0]), true);
         case ModuleType::undertoneArray:
-            return r <= 0.0 ? juce::String ("-- Hz") : (r < 100.0 ? fixed (r, 1) : statusGeneralNumber (r)) + " Hz";
+            return r <= 0.0 ? juce::String ("-- Hz") : (r < 100.0 ? fixedText (r, 1) : statusGeneralNumber (r)) + " Hz";
         case ModuleType::spectrumVoice: return firstKnobText (s, "ENGINE");
         case ModuleType::resonantBody:
         case ModuleType::impactVoice: return firstKnobText (s, "MODEL");
@@ -124,62 +114,62 @@ juce::String panelStatusText (const PanelStatusSources& s)
         case ModuleType::matrixSequencer: return sequencerText (s);
         case ModuleType::sampleSlew:
         case ModuleType::logicArray:
-        case ModuleType::windowScout: return fixed (r, 2) + " V";
-        case ModuleType::arcWeaver: return "BUS " + fixed (r, 2) + " V";
-        case ModuleType::dynamicTrace: return fixed (r, 2) + " V ENV";
+        case ModuleType::windowScout: return fixedText (r, 2) + " V";
+        case ModuleType::arcWeaver: return "BUS " + fixedText (r, 2) + " V";
+        case ModuleType::dynamicTrace: return fixedText (r, 2) + " V ENV";
         case ModuleType::pitchCompass:
         {
-            int n = roundAway (r);
+            int n = roundHalfAway (r);
             if (n < 1)
-                n = roundAway (p[2]) + 60;
+                n = roundHalfAway (p[2]) + 60;
             return statusNoteName (juce::jlimit (0, 127, n));
         }
         case ModuleType::clockwork:
-        case ModuleType::ratioMesh: return r > 0.0 ? fixed (r, 1) + " BPM" : juce::String ("--- BPM");
-        case ModuleType::pulseOrchestra: return (on (18) ? "H " : "I ") + fixed (readingOr (p[0]), 1) + " BPM";
+        case ModuleType::ratioMesh: return r > 0.0 ? fixedText (r, 1) + " BPM" : juce::String ("--- BPM");
+        case ModuleType::pulseOrchestra: return (on (18) ? "H " : "I ") + fixedText (readingOr (p[0]), 1) + " BPM";
         case ModuleType::midiPulseBridge:
-            return (on (2) ? "H " : "M ") + (r > 0.0 ? fixed (r, 1) + " BPM" : juce::String ("WAIT"));
+            return (on (2) ? "H " : "M ") + (r > 0.0 ? fixedText (r, 1) + " BPM" : juce::String ("WAIT"));
         case ModuleType::harmonyGrid:
         {
-            const int root = juce::jlimit (0, 11, roundAway (p[0]));
+            const int root = juce::jlimit (0, 11, roundHalfAway (p[0]));
             int notes = 0;
             for (int i = 6; i <= 17; ++i)
                 notes += on (i) ? 1 : 0;
             return juce::String (noteNames[root]) + " / " + juce::String (juce::jmax (1, notes)) + " NOTES";
         }
         case ModuleType::pathfinder:
-            return (on (0) ? "4>1  S" : "1>4  S") + juce::String (juce::jmax (1, roundAway (r)));
+            return (on (0) ? "4>1  S" : "1>4  S") + juce::String (juce::jmax (1, roundHalfAway (r)));
         case ModuleType::clipCell:
             if (s.firstSampleEmpty)
                 return "NO SAMPLE";
             return "POS " + juce::String (juce::roundToInt (100.0 * juce::jlimit (0.0, 1.0, r))) + "%";
-        case ModuleType::gateJury: return juce::String (juce::jlimit (0, 4, roundAway (r))) + " / 4";
+        case ModuleType::gateJury: return juce::String (juce::jlimit (0, 4, roundHalfAway (r))) + " / 4";
         case ModuleType::sliceHarbor:
         {
-            const int k = roundAway (r);
-            const int slice = k >= 1 && k <= 8 ? k - 1 : juce::jlimit (0, 7, roundAway (p[0]));
+            const int k = roundHalfAway (r);
+            const int slice = k >= 1 && k <= 8 ? k - 1 : juce::jlimit (0, 7, roundHalfAway (p[0]));
             return "S" + juce::String (slice + 1) + (on (7 + slice) ? "  <" : "  >");
         }
         case ModuleType::hitConstellation:
         {
-            const int k = roundAway (r);
-            const int cell = k >= 1 && k <= 8 ? k - 1 : juce::jlimit (0, 7, roundAway (p[0]));
+            const int k = roundHalfAway (r);
+            const int cell = k >= 1 && k <= 8 ? k - 1 : juce::jlimit (0, 7, roundHalfAway (p[0]));
             return "CELL " + juce::String (cell + 1);
         }
         case ModuleType::waypointFunction:
         {
-            const int k = juce::jlimit (0, 4, roundAway (r));
+            const int k = juce::jlimit (0, 4, roundHalfAway (r));
             return k != 0 ? "STAGE " + juce::String (k) : juce::String ("IDLE");
         }
         case ModuleType::rasterMill:
         {
             // The read-out packs bits x 256 + division.
-            const int k = roundAway (r);
+            const int k = roundHalfAway (r);
             int bits = k / 256, division = k % 256;
             if (bits < 2 || bits > 16 || division < 1)
             {
-                bits = juce::jlimit (2, 16, roundAway (p[0]));
-                division = juce::jlimit (1, 128, roundAway (p[1]));
+                bits = juce::jlimit (2, 16, roundHalfAway (p[0]));
+                division = juce::jlimit (1, 128, roundHalfAway (p[1]));
             }
             return juce::String (bits) + " bit / " + juce::String (division) + "x";
         }
@@ -201,10 +191,10 @@ juce::String panelStatusText (const PanelStatusSources& s)
             if (r <= 0.0)
                 return "CC --";
             const int cc = juce::jlimit (0, 127, (int) (r / 1000.0));
-            const int value = juce::jlimit (0, 999, roundAway (r - 1000.0 * cc));
+            const int value = juce::jlimit (0, 999, roundHalfAway (r - 1000.0 * cc));
             return "CC " + padded (cc, 3) + " " + juce::String (juce::roundToInt (value * 100.0 / 999.0)) + "%";
         }
-        case ModuleType::midiTriggerGrid: return juce::String (juce::jlimit (0, 8, roundAway (r))) + " ACTIVE";
+        case ModuleType::midiTriggerGrid: return juce::String (juce::jlimit (0, 8, roundHalfAway (r))) + " ACTIVE";
         case ModuleType::curveAtelier:
             return "A " + formatSeconds (p[0]) + (on (5) ? " / CYCLE" : " / TRIGGER");
         default: break;
