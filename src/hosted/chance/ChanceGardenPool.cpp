@@ -52,15 +52,6 @@ void ChanceGardenPool::initialiseSlot (Slot& slot)
 
 namespace
 {
-// Bit 0 high, bit 1 rising, bit 2 falling; 1 V (0.1 after scaling) counts as high.
-std::uint8_t nextEdges (std::uint8_t previous, float field) noexcept
-{
-    const bool wasHigh = (previous & edgeHigh) != 0;
-    if (field >= 0.1f)
-        return (std::uint8_t) (edgeHigh | (wasHigh ? 0 : edgeRising));
-    return wasHigh ? edgeFalling : 0;
-}
-
 float clampUnit (float x) noexcept
 {
     return std::isfinite (x) ? std::clamp (x, 0.0f, 1.0f) : 0.0f;
@@ -69,9 +60,9 @@ float clampUnit (float x) noexcept
 
 std::array<float, 7> ChanceGardenPool::processSlot (Slot& slot, const ChanceGardenInputs& in) noexcept
 {
-    slot.edges[0] = nextEdges (slot.edges[0], in.tClock);
-    slot.edges[1] = nextEdges (slot.edges[1], in.xClock);
-    slot.edges[2] = nextEdges (slot.edges[2], in.reset);
+    slot.edges[0] = nextGateEdgeFlags (slot.edges[0], in.tClock);
+    slot.edges[1] = nextGateEdgeFlags (slot.edges[1], in.xClock);
+    slot.edges[2] = nextGateEdgeFlags (slot.edges[2], in.reset);
     const bool resetTrigger = in.resetPatched && (slot.edges[2] & edgeRising) != 0;
 
     GateGenerator& g = slot.gates;

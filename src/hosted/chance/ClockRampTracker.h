@@ -3,6 +3,8 @@
 // that restarts with the clock every d pulses. Learns rhythmic patterns with competing predictors,
 // locks onto fast clocks with a low-pass follower and reports a long pause as a restart.
 
+#include "hosted/common/GateEdgeFlags.h"
+
 #include <array>
 #include <cstdint>
 
@@ -10,9 +12,9 @@ namespace vemla::orvek
 {
 
 // Edge flag bits of one frame.
-inline constexpr std::uint8_t edgeHigh = 1;
-inline constexpr std::uint8_t edgeRising = 2;
-inline constexpr std::uint8_t edgeFalling = 4;
+inline constexpr std::uint8_t edgeHigh = gate_edge::high;
+inline constexpr std::uint8_t edgeRising = gate_edge::rising;
+inline constexpr std::uint8_t edgeFalling = gate_edge::falling;
 
 class ClockRampTracker
 {

@@ -5,6 +5,7 @@
 // CONTROL range predicts the next period from rhythmic patterns of up to eight pulses and from a
 // steady pulse width.
 
+#include "hosted/common/GateEdgeFlags.h"
 #include "hosted/tidal/TidalTables.h"
 
 #include <array>
@@ -16,9 +17,9 @@ namespace vemla::orvek
 // One input's edges in one sample.
 namespace tidal_edge
 {
-inline constexpr std::uint8_t high = 1, rising = 2, falling = 4;
+inline constexpr GateEdgeFlags high = gate_edge::high, rising = gate_edge::rising, falling = gate_edge::falling;
 }
-using TidalEdgeFlags = std::uint8_t;
+using TidalEdgeFlags = GateEdgeFlags;
 
 class RampExtractor
 {

@@ -11,15 +11,6 @@ namespace vemla::orvek
 {
 namespace
 {
-// An input counts as high from 1 V (0.1 after the hand-over's scaling).
-TidalEdgeFlags nextEdgeFlags (TidalEdgeFlags previous, float value) noexcept
-{
-    const bool wasHigh = (previous & tidal_edge::high) != 0;
-    if (value >= 0.1f)
-        return (TidalEdgeFlags) (tidal_edge::high | (wasHigh ? 0 : tidal_edge::rising));
-    return wasHigh ? tidal_edge::falling : (TidalEdgeFlags) 0;
-}
-
 float unitClamp (float x) noexcept
 {
     return std::clamp (x, 0.0f, 1.0f);
@@ -43,8 +34,8 @@ void TidalFunctionGenerator::prepare (double rate) noexcept
 
 TidalFrame TidalFunctionGenerator::process (const TidalFunctionInputs& in) noexcept
 {
-    triggerFlags = nextEdgeFlags (triggerFlags, in.trigger);
-    clockFlags = nextEdgeFlags (clockFlags, in.clock);
+    triggerFlags = nextGateEdgeFlags (triggerFlags, in.trigger);
+    clockFlags = nextGateEdgeFlags (clockFlags, in.clock);
 
     const auto mode = (TidalMode) std::clamp (in.mode, 0, 2);
     const auto outputMode = (TidalOutputMode) std::clamp (in.outputMode, 0, 3);
