@@ -2,6 +2,7 @@
 
 #include "hosted/grain/GrainBankRecording.h"
 #include "modules/dsp/SignalGuards.h"
+#include "modules/dsp/SlotRandom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,14 +23,6 @@ constexpr int randomRateParameter = 29, randomEnableParameter = 30;
 // POSI, SIZE, PITCH, DENS, SHAPE, FDBK, PAN, MIX, SPACE: their knobs; the depths are 11..19.
 constexpr std::array<int, 9> modulatedParameters{ 0, 1, 2, 3, 4, 6, 7, 8, 9 };
 constexpr int pitchModulation = 2;
-
-std::uint32_t xorshift (std::uint32_t s) noexcept
-{
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-}
 
 // A held random value in -5..+5 V from the top 24 bits of the state.
 float heldRandomVolts (std::uint32_t s) noexcept
@@ -237,7 +230,7 @@ float GrainCitadelPool::nextRandomOutput (ControlState& control, bool enabled, f
     {
         control.randomPhase -= 1.0;
         control.randomPrevious = control.randomNext;
-        control.randomState = xorshift (control.randomState);
+        control.randomState = xorshiftStep (control.randomState);
         control.randomNext = heldRandomVolts (control.randomState);
     }
     if (! enabled)
@@ -383,7 +376,7 @@ void GrainCitadelPool::initialiseSlot (Slot& slot) noexcept
     // Each module's own random sequences, seeded from its id.
     auto& control = slot.control;
     const std::uint32_t seed = (slot.moduleId * 0x9E3779B9u) ^ 0xA341316Cu;
-    control.randomState = xorshift (seed != 0 ? seed : 1u);
+    control.randomState = xorshiftStep (seed != 0 ? seed : 1u);
     control.randomNext = heldRandomVolts (control.randomState);
     slot.memory->processor.setRandomOverride (true, slot.moduleId ^ 0x73CDA211u);
     slot.memory->processor.prepare (sampleRate);
