@@ -8,10 +8,12 @@
 #include "modules/ModuleFrame.h"
 #include "modules/dsp/EdgeDetection.h"
 #include "modules/dsp/HostPositionCap.h"
+#include "modules/dsp/KeptResult.h"
 #include "modules/dsp/Readout.h"
 #include "modules/dsp/ScaleQuantizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -49,6 +51,29 @@ int roundToInt (float x) noexcept
 {
     return (int) std::lround (x);
 }
+
+// roundToInt of a parameter that mostly holds still.
+int roundKept (float x, KeptRounding& kept) noexcept
+{
+    const auto bits = std::bit_cast<std::uint32_t> (x);
+    if (kept.kept == 0 || kept.bits != bits)
+    {
+        kept.bits = bits;
+        kept.value = roundToInt (x);
+        kept.kept = 1;
+    }
+    return kept.value;
+}
+
+// A stretch of positions that keeps nothing: no position lies in it.
+template <typename Window> void forgetStretch (Window& window) noexcept
+{
+    window.spanStart = 1.0;
+    window.spanEnd = 0.0;
+}
+
+// Wholes from 2^52 on have no whole + 1 apart from them; such positions are never kept.
+constexpr double largestKeptWhole = 0x1.0p52;
 
 void publishStep (std::atomic<std::int32_t>& word, std::int32_t value) noexcept
 {
@@ -100,31 +125,42 @@ bool readClockCable (MatrixSequencerState& state, float clockVolts) noexcept
     return true;
 }
 
-float laneOutput (const SequencerPattern& pattern, int lane, double position, std::uint32_t moduleId) noexcept
+float laneOutput (SequencerLaneWindow& kept, const SequencerPattern& pattern, int lane, double position,
+                  std::uint32_t moduleId) noexcept
 {
     const int divisor = std::clamp<int> (pattern.laneDivisor[(size_t) lane], 1, 16);
-    const int length = std::clamp<int> (pattern.laneLength[(size_t) lane], 1, 16);
-    const double x = position / divisor;
-    const double whole = std::floor (x);
-    const auto k = (std::uint64_t) whole;
+    const double x = divisor == 1 ? position : position / divisor; // x / 1 is x exactly
 
-    auto order = initLanePlayOrder();
-    order.length = (std::uint8_t) length;
-    order.direction = pattern.laneDirection[(size_t) lane];
-    const auto salt = (std::uint32_t) (sequencerTracks + lane);
-    const auto& values = pattern.laneValues[(size_t) lane];
+    // The values change only when the whole lane position does.
+    if (! (kept.start <= x && x < kept.end))
+    {
+        const int length = std::clamp<int> (pattern.laneLength[(size_t) lane], 1, 16);
+        const double whole = std::floor (x);
+        const auto k = (std::uint64_t) whole;
 
-    float value = values[(size_t) nextSequencerStep (k, order, length, moduleId, salt)];
+        auto order = initLanePlayOrder();
+        order.length = (std::uint8_t) length;
+        order.direction = pattern.laneDirection[(size_t) lane];
+        const auto salt = (std::uint32_t) (sequencerTracks + lane);
+        const auto& values = pattern.laneValues[(size_t) lane];
+
+        kept.value = values[(size_t) nextSequencerStep (k, order, length, moduleId, salt)];
+        kept.next = values[(size_t) nextSequencerStep (k + 1, order, length, moduleId, salt)];
+        kept.whole = whole;
+        kept.start = whole < largestKeptWhole ? whole : 1.0;
+        kept.end = whole < largestKeptWhole ? whole + 1.0 : 0.0;
+    }
+
+    float value = kept.value;
     if (pattern.laneSlew[(size_t) lane] != 0)
     {
-        const float next = values[(size_t) nextSequencerStep (k + 1, order, length, moduleId, salt)];
-        const auto u = (float) (x - whole);
+        const auto u = (float) (x - kept.whole);
         float shaped = u;
         if (pattern.laneCurve[(size_t) lane] == 1)
             shaped = u * u;
         else if (pattern.laneCurve[(size_t) lane] == 2)
             shaped = u * u * (3.0f - 2.0f * u);
-        value += (next - value) * shaped;
+        value += (kept.next - value) * shaped;
     }
     return value * voltsPerValue;
 }
@@ -160,9 +196,7 @@ struct TrackContext
     int pattern;
     std::uint32_t moduleId;
     double position; // step count + fraction
-    bool running;
-    bool soloActive;
-    std::uint16_t sceneMask;
+    std::uint16_t audibleMask; // bit t: running, and track t neither muted, outside a solo, nor hidden by the scene
     std::uint16_t fillMask;
     int scale;
     int root;
@@ -170,22 +204,22 @@ struct TrackContext
     float slideCoefficient;
 };
 
-void processTrack (ModuleContext& m, MatrixSequencerState& state, const SequencerPattern& pattern, int t,
-                   const TrackContext& c) noexcept
+// The step a track sounds at its own position x, searched in its window (rebuilt when its first
+// index moved). When it sounds and the window's starts rise, the stretch of positions with the
+// same answer is kept. False when the track has no playable step.
+bool findStep (MatrixSequencerState& state, const SequencerPattern& pattern, int t, const TrackContext& c,
+               double x, int& current, std::size_t& kept, bool& inStep) noexcept
 {
     const auto& settings = pattern.tracks[(size_t) t];
     const auto& steps = pattern.steps[(size_t) t];
-    auto& pitchOut = m.outputs[(size_t) (firstPitchOutput + t)].voltages[0];
-    auto& gateOut = m.outputs[(size_t) (firstGateOutput + t)].voltages[0];
-    auto& velocityOut = m.outputs[velocityOutput].voltages[t];
-    auto& stepReadout = m.engine.readouts.trackStep[m.slotIndex][t];
+    auto& window = state.windows[t];
 
-    const double x = c.position / std::max<int> (settings.divisor, 1);
-    const auto k = (std::uint64_t) std::floor (x);
+    const double whole = std::floor (x);
+    const auto k = (std::uint64_t) whole;
     const std::uint64_t first = k > 0 ? k - 1 : 0;
     const auto salt = (std::uint32_t) t;
 
-    auto& window = state.windows[t];
+    forgetStretch (window);
     if (window.revision != c.bankRevision || window.first != first || window.pattern != c.pattern ||
         window.moduleId != c.moduleId)
     {
@@ -204,29 +238,22 @@ void processTrack (ModuleContext& m, MatrixSequencerState& state, const Sequence
             window.decisions[q] = decideStep (cell, first + q, list.count, c.moduleId, t);
             window.notes[q] = (std::uint8_t) quantizeNoteToScale (cell.note, c.scale, c.root);
         }
+        window.ordered = window.starts[0] < window.starts[1] && window.starts[1] < window.starts[2] &&
+                                 window.starts[2] < window.starts[3]
+                             ? 1
+                             : 0;
         window.revision = c.bankRevision;
         window.first = first;
         window.pattern = (std::uint8_t) c.pattern;
         window.moduleId = c.moduleId;
     }
 
-    const int n = window.count;
-    if (n == 0)
-    {
-        // Nothing to play: silent, pitch held.
-        pitchOut = state.trackPitch[t];
-        gateOut = 0.0f;
-        velocityOut = 0.0f;
-        publishStep (stepReadout, -1);
-        return;
-    }
+    if (window.count == 0)
+        return false;
 
-    const auto stepAt = [&window] (std::uint64_t index) { return (int) window.steps[index - window.first]; };
-
-    int current = stepAt (k);
+    current = window.steps[k - first];
     std::uint64_t j = k;
-    double frac = 0.0;
-    bool inStep = false;
+    inStep = false;
 
     // Step i sounds from i + its offset to i + 1 + the next step's offset: a late step extends
     // its predecessor, an early one starts inside it. Outside every window the track is silent.
@@ -236,28 +263,76 @@ void processTrack (ModuleContext& m, MatrixSequencerState& state, const Sequence
         const double b = window.starts[i - first + 1];
         if (a <= x && x < b)
         {
-            current = stepAt (i);
+            current = window.steps[i - first];
             j = i;
-            frac = std::clamp ((x - a) / std::max (b - a, 0.1), 0.0, fractionBelowOne);
             inStep = true;
             break;
         }
     }
+    kept = (std::size_t) (j - first);
+
+    // Within [a, b) and the same whole position the window and, as the stretches of rising starts
+    // are apart, the answer stay the same.
+    if (inStep && window.ordered != 0 && whole < largestKeptWhole)
+    {
+        window.foundIndex = (std::uint8_t) kept;
+        window.foundStep = (std::uint8_t) current;
+        window.spanStart = std::max (window.starts[kept], whole);
+        window.spanEnd = std::min (window.starts[kept + 1], whole + 1.0);
+    }
+    return true;
+}
+
+void processTrack (ModuleContext& m, MatrixSequencerState& state, const SequencerPattern& pattern, int t,
+                   const TrackContext& c) noexcept
+{
+    const auto& settings = pattern.tracks[(size_t) t];
+    const auto& steps = pattern.steps[(size_t) t];
+    auto& pitchOut = m.outputs[(size_t) (firstPitchOutput + t)].voltages[0];
+    auto& gateOut = m.outputs[(size_t) (firstGateOutput + t)].voltages[0];
+    auto& velocityOut = m.outputs[velocityOutput].voltages[t];
+    auto& stepReadout = m.engine.readouts.trackStep[m.slotIndex][t];
+    auto& window = state.windows[t];
+
+    const int divisor = std::max<int> (settings.divisor, 1);
+    const double x = divisor == 1 ? c.position : c.position / divisor; // x / 1 is x exactly
+
+    int current = 0;
+    std::size_t kept = 0;
+    bool inStep = true;
+    if (window.spanStart <= x && x < window.spanEnd)
+    {
+        current = window.foundStep;
+        kept = window.foundIndex;
+    }
+    else if (! findStep (state, pattern, t, c, x, current, kept, inStep))
+    {
+        // Nothing to play: silent, pitch held.
+        pitchOut = state.trackPitch[t];
+        gateOut = 0.0f;
+        velocityOut = 0.0f;
+        publishStep (stepReadout, -1);
+        return;
+    }
 
     const auto& cell = steps[(size_t) current];
-    const auto kept = (std::size_t) (j - first);
-
-    const int ratchets = std::clamp<int> (cell.ratchet, 1, 8);
-    const double ratchetPosition = ratchets * frac;
-    const double ratchetPhase = ratchetPosition - std::floor (ratchetPosition); // fmod (x, 1) for x >= 0
-
-    const bool trackAudible =
-        c.running && settings.mute == 0 && (! c.soloActive || settings.solo != 0) && ((c.sceneMask >> t) & 1u) == 0;
     const auto playsWhen = (std::uint8_t) (((c.fillMask >> t) & 1u) != 0 ? stepPasses | fillPlays : stepPasses);
-    const bool plays = trackAudible && inStep && (window.decisions[kept] & playsWhen) != 0;
+    const bool plays = ((c.audibleMask >> t) & 1u) != 0 && inStep && (window.decisions[kept] & playsWhen) != 0;
 
     // Each ratchet opens the gate for gateLength percent of its share of the step.
-    gateOut = (plays && cell.gateLength * 0.01 > ratchetPhase) ? gateHighVolts : 0.0f;
+    float gate = 0.0f;
+    if (plays)
+    {
+        const double a = window.starts[kept];
+        const double b = window.starts[kept + 1];
+        const double frac = std::clamp ((x - a) / std::max (b - a, 0.1), 0.0, fractionBelowOne);
+        const int ratchets = std::clamp<int> (cell.ratchet, 1, 8);
+        const double ratchetPosition = ratchets * frac;
+        const double ratchetPhase = ratchetPosition - std::floor (ratchetPosition); // fmod (x, 1) for x >= 0
+        if (cell.gateLength * 0.01 > ratchetPhase)
+            gate = gateHighVolts;
+    }
+    gateOut = gate;
 
     auto& pitch = state.trackPitch[t];
     if (settings.cvLink == 0 || plays)
@@ -273,6 +348,29 @@ void processTrack (ModuleContext& m, MatrixSequencerState& state, const Sequence
     pitchOut = pitch;
     velocityOut = cell.velocity * voltsPerValue;
     publishStep (stepReadout, current);
+}
+
+// Drops every track and lane window and takes the pattern's mute and solo flags.
+void forgetWindows (MatrixSequencerState& state, const SequencerPattern& pattern) noexcept
+{
+    for (auto& window : state.windows)
+    {
+        window.revision = 0;
+        forgetStretch (window);
+    }
+    for (auto& lane : state.lanes)
+    {
+        lane.start = 1.0;
+        lane.end = 0.0;
+    }
+    state.muteMask = 0;
+    state.soloMask = 0;
+    for (int t = 0; t < sequencerTracks; ++t)
+    {
+        const auto& track = pattern.tracks[(size_t) t];
+        state.muteMask |= (std::uint16_t) ((track.mute != 0 ? 1u : 0u) << t);
+        state.soloMask |= (std::uint16_t) ((track.solo != 0 ? 1u : 0u) << t);
+    }
 }
 } // namespace
 
@@ -304,7 +402,7 @@ void processMatrixSequencer (ModuleContext& m) noexcept
     }
 
     const bool clockCable = inputs[clockInput].flag != 0;
-    const int mode = std::clamp (roundToInt (p[clockModeParameter]), 0, 2);
+    const int mode = std::clamp (roundKept (p[clockModeParameter], state.clockMode), 0, 2);
     const bool hostSync = mode == hostClock && engine.transport.positionValid;
 
     bool running = p[runParameter] >= 0.5f;
@@ -392,32 +490,44 @@ void processMatrixSequencer (ModuleContext& m) noexcept
     const auto& pattern = bank.patterns[(size_t) selection.pattern];
     publishStep (engine.readouts.playingPattern[m.slotIndex], selection.pattern);
 
+    const int scale = std::clamp (roundKept (p[scaleParameter], state.scale), 0, 6);
+    const int root = std::clamp (roundKept (p[rootParameter], state.root), 0, 11);
+
+    // The windows hold for one bank revision, pattern and module, and the kept notes are snapped
+    // to the scale and root they were kept with.
+    if (engine.sequencerBankRevision != state.keptRevision || selection.pattern != state.keptPattern ||
+        slot.moduleId != state.keptModuleId || scale != state.keptScale || root != state.keptRoot)
+    {
+        forgetWindows (state, pattern);
+        state.keptRevision = engine.sequencerBankRevision;
+        state.keptPattern = (std::uint8_t) selection.pattern;
+        state.keptModuleId = slot.moduleId;
+        state.keptScale = (std::uint8_t) scale;
+        state.keptRoot = (std::uint8_t) root;
+    }
+
     const double position = (double) slot.sequencerStepCount + slot.sequencerStepFraction;
     for (int lane = 0; lane < sequencerLanes; ++lane)
-        outputs[(size_t) (firstModOutput + lane)].voltages[0] = laneOutput (pattern, lane, position, slot.moduleId);
+        outputs[(size_t) (firstModOutput + lane)].voltages[0] =
+            laneOutput (state.lanes[lane], pattern, lane, position, slot.moduleId);
+
+    const auto sceneMask = bank.chainOn != 0 ? bank.sceneMasks[(size_t) selection.chainPosition] : 0u;
+    const auto soloMask = state.soloMask != 0 ? state.soloMask : 0xFFFFu;
 
     TrackContext context;
     context.bankRevision = engine.sequencerBankRevision;
     context.pattern = selection.pattern;
     context.moduleId = slot.moduleId;
     context.position = position;
-    context.running = running;
-    context.soloActive = anyTrackSoloed (pattern);
-    context.sceneMask = bank.chainOn != 0 ? bank.sceneMasks[(size_t) selection.chainPosition] : 0;
+    context.audibleMask = running ? (std::uint16_t) (~state.muteMask & soloMask & ~sceneMask) : 0;
     context.fillMask = bank.fillMask;
-    context.scale = std::clamp (roundToInt (p[scaleParameter]), 0, 6);
-    context.root = std::clamp (roundToInt (p[rootParameter]), 0, 11);
+    context.scale = scale;
+    context.root = root;
     context.transposeSemitones = inputs[transposeInput].voltages[0] * 12.0f + p[transposeParameter];
-    context.slideCoefficient = 1.0f - std::exp (-engine.sampleTime / slideSeconds); // a 30 ms glide
-
-    // The kept notes are snapped to the scale and root they were kept with.
-    if (context.scale != state.keptScale || context.root != state.keptRoot)
-    {
-        for (auto& window : state.windows)
-            window.revision = 0;
-        state.keptScale = (std::uint8_t) context.scale;
-        state.keptRoot = (std::uint8_t) context.root;
-    }
+    context.slideCoefficient = callKept (engine.sampleTime, state.keptSampleTime, state.slideCoefficient,
+                                         state.slideKept, [] (float sampleTime) {
+                                             return 1.0f - std::exp (-sampleTime / slideSeconds); // a 30 ms glide
+                                         });
 
     for (int t = 0; t < sequencerTracks; ++t)
         processTrack (m, state, pattern, t, context);

@@ -26,7 +26,33 @@ struct SequencerTrackWindow
     // gate, probability and condition, whether a fill plays it, and its note snapped to the scale.
     std::uint8_t decisions[3]{};
     std::uint8_t notes[3]{};
+    std::uint8_t ordered = 0; // the starts rise strictly, so their stretches cannot overlap
+    // The step found last (window index and step) and the stretch of track positions over which
+    // the search finds it again: spanStart <= x < spanEnd, empty when nothing is kept.
+    std::uint8_t foundIndex = 0;
+    std::uint8_t foundStep = 0;
+    double spanStart = 1.0;
+    double spanEnd = 0.0;
     double starts[4]{}; // where each of those steps starts: its index plus its timing offset
+};
+
+// A modulation lane's values at one whole lane position and the next, kept while the position
+// stays within start <= x < end (empty when nothing is kept).
+struct SequencerLaneWindow
+{
+    double start = 1.0;
+    double end = 0.0;
+    double whole = 0.0;
+    float value = 0.0f;
+    float next = 0.0f;
+};
+
+// A parameter rounded to a whole number, kept while its bits hold.
+struct KeptRounding
+{
+    std::uint32_t bits = 0;
+    std::int32_t value = 0;
+    std::uint8_t kept = 0;
 };
 
 // The slot's clock and pitch state; the position (step count and fraction) and the bank index
@@ -41,9 +67,21 @@ struct MatrixSequencerState
     std::uint64_t samplesSinceEdge = 0;  // saturating
     double clockInterval = 0.0;          // samples between clock edges, 0 = not yet measured
     float trackPitch[sequencerTracks]{}; // the last pitch voltage of each track
-    std::uint8_t keptScale = 0;          // the scale and root the windows' notes are snapped to
+    // What the windows were kept for: the bank revision, the playing pattern, the module, and the
+    // scale and root their notes are snapped to. A change of any drops every window.
+    std::uint64_t keptRevision = 0;
+    std::uint32_t keptModuleId = 0;
+    std::uint8_t keptPattern = 0;
+    std::uint8_t keptScale = 0;
     std::uint8_t keptRoot = 0;
+    std::uint16_t muteMask = 0; // bit t: track t muted, soloed (in the kept pattern)
+    std::uint16_t soloMask = 0;
+    KeptRounding clockMode, scale, root;
+    float keptSampleTime = 0.0f;
+    float slideCoefficient = 0.0f;
+    std::uint8_t slideKept = 0;
     SequencerTrackWindow windows[sequencerTracks]{};
+    SequencerLaneWindow lanes[sequencerLanes]{};
 };
 
 namespace matrixSequencerPorts
