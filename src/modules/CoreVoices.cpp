@@ -53,33 +53,37 @@ void processVco (ModuleContext& m) noexcept
 
     const float highestHz = (float) (m.engine.sampleRate * 0.45);
     const float amplitude = 5.0f * p[4];
+    const float tune = (p[0] + p[1]) / 12.0f;
+    const float fmDepth = p[3], width = p[2], sampleTime = m.engine.sampleTime;
+    const auto pitch = inputChannels (m.inputs[0]), fm = inputChannels (m.inputs[1]);
+    const auto pulseWidth = inputChannels (m.inputs[2]), reset = inputChannels (m.inputs[3]);
 
-    // First each voice's phase and sine (a library call per voice), keeping what the other
-    // waveforms need.
+    // First each voice's phase, keeping what the waveforms need.
     alignas (16) float phases[maxChannels], increments[maxChannels], widths[maxChannels];
     for (int n = 0; n < count; ++n)
     {
         auto& voice = channelStateAt (m.slot, n);
-        if (risingEdge (readInputChannel (m.inputs[3], n), voice.lastInputA))
+        if (risingEdge (reset[n], voice.lastInputA))
             voice.phase = 0.0;
 
         // 5 V of FM at full depth is one octave.
-        const float exponent = readInputChannel (m.inputs[1], n) * p[3] * 0.2f
-                               + (readInputChannel (m.inputs[0], n) + (p[0] + p[1]) / 12.0f);
+        const float exponent = fm[n] * fmDepth * 0.2f + (pitch[n] + tune);
         // Without FM the exponent holds, and so does its power of two (kept in auxA, auxB, flagA).
         const float power = callKept (exponent, voice.auxA, voice.auxB, voice.flagA, exp2Of);
         const float frequencyHz = std::clamp (middleCHz * power, 1.0f, highestHz);
         if (n == 0)
             storeReadout (m.readoutWord(), frequencyHz);
 
-        const float dt = phaseIncrement (frequencyHz, m.engine.sampleTime);
+        const float dt = phaseIncrement (frequencyHz, sampleTime);
         advancePhase (voice.phase, dt);
-        const float t = (float) voice.phase;
-        phases[n] = t;
+        phases[n] = (float) voice.phase;
         increments[n] = dt;
-        widths[n] = std::clamp (readInputChannel (m.inputs[2], n) * 0.05f + p[2], 0.05f, 0.95f);
-        m.outputs[0].voltages[n] = amplitude * std::sin (twoPi * t);
+        widths[n] = std::clamp (pulseWidth[n] * 0.05f + width, 0.05f, 0.95f);
     }
+
+    // The sines: a library call per voice.
+    for (int n = 0; n < count; ++n)
+        m.outputs[0].voltages[n] = amplitude * std::sin (twoPi * phases[n]);
 
     // The band-limited saw, pulse and the triangle of every voice from its phase and increment.
 #if ORVEK_VOICE_LANES_SSE2
@@ -132,6 +136,9 @@ void processVcf (ModuleContext& m) noexcept
 
     const float highestHz = (float) (m.engine.sampleRate * 0.42);
     const float driveFactor = 8.0f * p[2] + 1.0f;
+    const float baseCutoffHz = p[0], resonanceBase = p[1], cutoffDepth = p[3], sampleTime = m.engine.sampleTime;
+    const auto audio = inputChannels (m.inputs[0]), cutoffCv = inputChannels (m.inputs[1]);
+    const auto resonanceCv = inputChannels (m.inputs[2]);
 
     // Voices whose cutoff and damping match the previous voice reuse its coefficients.
     SvfCoefficients coefficients;
@@ -146,22 +153,22 @@ void processVcf (ModuleContext& m) noexcept
     for (int n = 0; n < count; ++n)
     {
         auto& voice = channelStateAt (m.slot, n);
-        const float exponent = readInputChannel (m.inputs[1], n) * p[3];
+        const float exponent = cutoffCv[n] * cutoffDepth;
         const bool likePrevious =
             n > 0 && std::bit_cast<std::uint32_t> (exponent) == std::bit_cast<std::uint32_t> (previousExponent);
         // A voice keeps its own last exponent and power in auxA, auxB and flagA.
         const float power = likePrevious ? previousPower : callKept (exponent, voice.auxA, voice.auxB, voice.flagA, exp2Of);
         previousExponent = exponent;
         previousPower = power;
-        const float cutoffHz = std::clamp (p[0] * power, 10.0f, highestHz);
+        const float cutoffHz = std::clamp (baseCutoffHz * power, 10.0f, highestHz);
         // The resonance CV may reach 0.99, past the control's 0.98.
-        const float resonance = std::clamp (readInputChannel (m.inputs[2], n) * 0.05f + p[1], 0.05f, 0.99f);
+        const float resonance = std::clamp (resonanceCv[n] * 0.05f + resonanceBase, 0.05f, 0.99f);
         const float k = 2.0f * (1.0f - resonance); // the damping of the trapezoidal SVF
-        const float x = 5.0f * std::tanh (readInputChannel (m.inputs[0], n) * 0.2f * driveFactor);
+        const float x = 5.0f * std::tanh (audio[n] * 0.2f * driveFactor);
 
         if (cutoffHz != coefficientsCutoff || k != coefficientsK)
         {
-            coefficients = makeSvfCoefficients (cutoffHz, k, m.engine.sampleTime);
+            coefficients = makeSvfCoefficients (cutoffHz, k, sampleTime);
             coefficientsCutoff = cutoffHz;
             coefficientsK = k;
         }
@@ -239,12 +246,14 @@ void processVca (ModuleContext& m) noexcept
     const int count = polyphonicChannelCount (m.inputs, { 0, 1 });
     setOutputChannels (m.outputs, { 0 }, count);
 
+    const float bias = p[0], depth = p[1], squareLaw = p[2], linear = 1.0f - p[2];
+    const auto signal = inputChannels (m.inputs[0]), control = inputChannels (m.inputs[1]);
     for (int n = 0; n < count; ++n)
     {
-        const float c = std::clamp (readInputChannel (m.inputs[1], n) * 0.1f, 0.0f, 1.0f);
+        const float c = std::clamp (control[n] * 0.1f, 0.0f, 1.0f);
         // p2 blends a linear and a square-law response; the bias adds on top.
-        const float gain = std::clamp ((p[2] * c * c + (1.0f - p[2]) * c) * p[1] + p[0], 0.0f, 1.5f);
-        m.outputs[0].voltages[n] = readInputChannel (m.inputs[0], n) * gain;
+        const float gain = std::clamp ((squareLaw * c * c + linear * c) * depth + bias, 0.0f, 1.5f);
+        m.outputs[0].voltages[n] = signal[n] * gain;
     }
 }
 
@@ -298,12 +307,14 @@ void processAdsr (ModuleContext& m) noexcept
     const float decayCoefficient = std::min (6.0f * T / std::max (p[1], 0.001f), 1.0f);
     const float releaseCoefficient = std::min (6.0f * T / std::max (p[3], 0.001f), 1.0f);
     const float sustainLevel = p[2];
+    const float curve = p[4];
+    const auto gate = inputChannels (m.inputs[0]), retrigger = inputChannels (m.inputs[1]);
 
     for (int n = 0; n < count; ++n)
     {
         auto& voice = channelStateAt (m.slot, n);
-        const auto gateEdge = detectEdge (readInputChannel (m.inputs[0], n), voice.lastInputA);
-        const auto retriggerEdge = detectEdge (readInputChannel (m.inputs[1], n), voice.lastInputB);
+        const auto gateEdge = detectEdge (gate[n], voice.lastInputA);
+        const auto retriggerEdge = detectEdge (retrigger[n], voice.lastInputB);
 
         // An attack starts from wherever the level stands.
         if (gateEdge == Edge::rising || retriggerEdge == Edge::rising)
@@ -343,13 +354,13 @@ void processAdsr (ModuleContext& m) noexcept
 
         // In sustain and at rest the level holds, and so does its shape: the level, curve and
         // shape of the last call are kept in stateA, auxA, stateB (flagA set once they are).
-        if (std::bit_cast<std::uint32_t> (voice.auxA) != std::bit_cast<std::uint32_t> (p[4]))
+        if (std::bit_cast<std::uint32_t> (voice.auxA) != std::bit_cast<std::uint32_t> (curve))
         {
-            voice.auxA = p[4];
+            voice.auxA = curve;
             voice.flagA = 0;
         }
         const float shaped = flushSubnormal (callKept (voice.level, voice.stateA, voice.stateB, voice.flagA,
-                                                       [curve = p[4]] (float x) { return shapeResponse (x, curve); }));
+                                                       [curve] (float x) { return shapeResponse (x, curve); }));
         m.outputs[0].voltages[n] = 10.0f * shaped;
         m.outputs[1].voltages[n] = 10.0f * (1.0f - shaped);
     }

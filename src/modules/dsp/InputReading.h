@@ -18,6 +18,21 @@ inline float readInputChannel (const PortValue& port, int n) noexcept
     return port.voltages[std::min (n, (int) port.channels - 1)];
 }
 
+// An input that a module reads for each of its voices in one call: its last channel is found
+// once, then each voice reads as readInputChannel would.
+struct InputChannels
+{
+    const float* voltages;
+    int last;
+
+    float operator[] (int n) const noexcept { return voltages[std::min (n, last)]; }
+};
+
+inline InputChannels inputChannels (const PortValue& port) noexcept
+{
+    return { port.voltages, std::max ((int) port.channels, 1) - 1 };
+}
+
 // clamp (widest channel count among the named inputs, 1, 16); an unconnected input counts as 1.
 inline int polyphonicChannelCount (const PortArray& inputs, std::initializer_list<int> inputIndices) noexcept
 {

@@ -15,7 +15,14 @@ inline float phaseIncrement (float frequencyHz, float sampleTime) noexcept
 inline void advancePhase (double& phase01, float increment) noexcept
 {
     phase01 += (double) increment;
-    phase01 -= std::floor (phase01);
+    // Mostly the phase is still inside 0..1 or has just passed 1: there the result is the one the
+    // floor gives, without the long floor sequence of the baseline x86-64 instruction set.
+    if (phase01 > 0.0 && phase01 < 1.0)
+        return;
+    if (phase01 >= 1.0 && phase01 < 2.0)
+        phase01 -= 1.0;
+    else
+        phase01 -= std::floor (phase01);
 }
 
 } // namespace vemla::orvek
