@@ -150,40 +150,52 @@ void processVcf (ModuleContext& m) noexcept
     // First each voice's drive (a library call per voice) and coefficients.
     alignas (16) float drives[maxChannels], a1s[maxChannels], a2s[maxChannels], a3s[maxChannels], ks[maxChannels];
 
+    // Control voltages shared by every voice (one LFO or envelope on the cutoff, the usual case)
+    // give every voice the first voice's coefficients.
+    const bool sharedControls = cutoffCv.last == 0 && resonanceCv.last == 0;
+
     for (int n = 0; n < count; ++n)
     {
         auto& voice = channelStateAt (m.slot, n);
-        const float exponent = cutoffCv[n] * cutoffDepth;
-        const bool likePrevious =
-            n > 0 && std::bit_cast<std::uint32_t> (exponent) == std::bit_cast<std::uint32_t> (previousExponent);
-        // A voice keeps its own last exponent and power in auxA, auxB and flagA.
-        const float power = likePrevious ? previousPower : callKept (exponent, voice.auxA, voice.auxB, voice.flagA, exp2Of);
-        previousExponent = exponent;
-        previousPower = power;
-        const float cutoffHz = std::clamp (baseCutoffHz * power, 10.0f, highestHz);
-        // The resonance CV may reach 0.99, past the control's 0.98.
-        const float resonance = std::clamp (resonanceCv[n] * 0.05f + resonanceBase, 0.05f, 0.99f);
-        const float k = 2.0f * (1.0f - resonance); // the damping of the trapezoidal SVF
-        const float x = 5.0f * std::tanh (audio[n] * 0.2f * driveFactor);
-
-        if (cutoffHz != coefficientsCutoff || k != coefficientsK)
+        if (n == 0 || ! sharedControls)
         {
-            coefficients = makeSvfCoefficients (cutoffHz, k, sampleTime);
-            coefficientsCutoff = cutoffHz;
-            coefficientsK = k;
+            const float exponent = cutoffCv[n] * cutoffDepth;
+            const bool likePrevious =
+                n > 0 && std::bit_cast<std::uint32_t> (exponent) == std::bit_cast<std::uint32_t> (previousExponent);
+            // A voice keeps its own last exponent and power in auxA, auxB and flagA.
+            const float power =
+                likePrevious ? previousPower : callKept (exponent, voice.auxA, voice.auxB, voice.flagA, exp2Of);
+            previousExponent = exponent;
+            previousPower = power;
+            const float cutoffHz = std::clamp (baseCutoffHz * power, 10.0f, highestHz);
+            // The resonance CV may reach 0.99, past the control's 0.98.
+            const float resonance = std::clamp (resonanceCv[n] * 0.05f + resonanceBase, 0.05f, 0.99f);
+            const float k = 2.0f * (1.0f - resonance); // the damping of the trapezoidal SVF
+
+            if (cutoffHz != coefficientsCutoff || k != coefficientsK)
+            {
+                coefficients = makeSvfCoefficients (cutoffHz, k, sampleTime);
+                coefficientsCutoff = cutoffHz;
+                coefficientsK = k;
+            }
+
+            if (n == 0)
+            {
+                storeReadout (m.readoutWord(), cutoffHz);
+                auto& display = m.slot.state<VcfDisplayRecord>();
+                display.cutoffHz = cutoffHz;
+                display.resonanceFactor = 1.0f / k;
+                display.driveFactor = driveFactor;
+                display.sampleRate = (float) m.engine.sampleRate;
+                display.channelCount = (std::uint8_t) count;
+                display.valid = 1;
+            }
         }
 
-        if (n == 0)
-        {
-            storeReadout (m.readoutWord(), cutoffHz);
-            auto& display = m.slot.state<VcfDisplayRecord>();
-            display.cutoffHz = cutoffHz;
-            display.resonanceFactor = 1.0f / k;
-            display.driveFactor = driveFactor;
-            display.sampleRate = (float) m.engine.sampleRate;
-            display.channelCount = (std::uint8_t) count;
-            display.valid = 1;
-        }
+        // A held input (silence, the flat parts of a pulse) drives with the tanh kept from the
+        // previous sample (argument, result and flag in lastInputA, lastInputB, flagB).
+        const float x = 5.0f * callKept (audio[n] * 0.2f * driveFactor, voice.lastInputA, voice.lastInputB, voice.flagB,
+                                         [] (float v) { return std::tanh (v); });
 
         drives[n] = x;
         a1s[n] = coefficients.a1;
