@@ -205,14 +205,13 @@ struct TrackContext
 };
 
 // The step a track sounds at its own position x, searched in its window (rebuilt when its first
-// index moved). When it sounds and the window's starts rise, the stretch of positions with the
-// same answer is kept. False when the track has no playable step.
-bool findStep (MatrixSequencerState& state, const SequencerPattern& pattern, int t, const TrackContext& c,
-               double x, int& current, std::size_t& kept, bool& inStep) noexcept
+// index moved), goes into the window's found fields. When it sounds and the window's starts rise,
+// the stretch of positions with the same answer is kept. False when the track has no playable step.
+bool findStep (SequencerTrackWindow& window, const SequencerPattern& pattern, int t, const TrackContext& c,
+               double x) noexcept
 {
     const auto& settings = pattern.tracks[(size_t) t];
     const auto& steps = pattern.steps[(size_t) t];
-    auto& window = state.windows[t];
 
     const double whole = std::floor (x);
     const auto k = (std::uint64_t) whole;
@@ -251,9 +250,9 @@ bool findStep (MatrixSequencerState& state, const SequencerPattern& pattern, int
     if (window.count == 0)
         return false;
 
-    current = window.steps[k - first];
+    int current = window.steps[k - first];
     std::uint64_t j = k;
-    inStep = false;
+    bool inStep = false;
 
     // Step i sounds from i + its offset to i + 1 + the next step's offset: a late step extends
     // its predecessor, an early one starts inside it. Outside every window the track is silent.
@@ -269,85 +268,87 @@ bool findStep (MatrixSequencerState& state, const SequencerPattern& pattern, int
             break;
         }
     }
-    kept = (std::size_t) (j - first);
+
+    const auto kept = (std::size_t) (j - first);
+    const auto& cell = steps[(size_t) current];
+    const auto playsWhen = (std::uint8_t) (((c.fillMask >> t) & 1u) != 0 ? stepPasses | fillPlays : stepPasses);
+    window.foundIndex = (std::uint8_t) kept;
+    window.foundStep = (std::uint8_t) current;
+    window.foundPlays = inStep && (window.decisions[kept] & playsWhen) != 0 ? 1 : 0;
+    window.foundNote = window.notes[kept];
+    window.foundSlide = cell.slide != 0 ? 1 : 0;
+    window.foundVelocity = cell.velocity * voltsPerValue;
 
     // Within [a, b) and the same whole position the window and, as the stretches of rising starts
     // are apart, the answer stay the same.
     if (inStep && window.ordered != 0 && whole < largestKeptWhole)
     {
-        window.foundIndex = (std::uint8_t) kept;
-        window.foundStep = (std::uint8_t) current;
         window.spanStart = std::max (window.starts[kept], whole);
         window.spanEnd = std::min (window.starts[kept + 1], whole + 1.0);
     }
     return true;
 }
 
-void processTrack (ModuleContext& m, MatrixSequencerState& state, const SequencerPattern& pattern, int t,
-                   const TrackContext& c) noexcept
+// Where a track writes one sample.
+struct TrackOutputs
+{
+    float& pitch;
+    float& gate;
+    float& velocity;
+    std::atomic<std::int32_t>& step;
+};
+
+void processTrack (MatrixSequencerState& state, const SequencerPattern& pattern, int t, const TrackContext& c,
+                   const TrackOutputs& out) noexcept
 {
     const auto& settings = pattern.tracks[(size_t) t];
-    const auto& steps = pattern.steps[(size_t) t];
-    auto& pitchOut = m.outputs[(size_t) (firstPitchOutput + t)].voltages[0];
-    auto& gateOut = m.outputs[(size_t) (firstGateOutput + t)].voltages[0];
-    auto& velocityOut = m.outputs[velocityOutput].voltages[t];
-    auto& stepReadout = m.engine.readouts.trackStep[m.slotIndex][t];
     auto& window = state.windows[t];
 
-    const int divisor = std::max<int> (settings.divisor, 1);
-    const double x = divisor == 1 ? c.position : c.position / divisor; // x / 1 is x exactly
+    const int divisor = settings.divisor; // 0 counts as 1
+    const double x = divisor <= 1 ? c.position : c.position / divisor; // x / 1 is x exactly
 
-    int current = 0;
-    std::size_t kept = 0;
-    bool inStep = true;
-    if (window.spanStart <= x && x < window.spanEnd)
-    {
-        current = window.foundStep;
-        kept = window.foundIndex;
-    }
-    else if (! findStep (state, pattern, t, c, x, current, kept, inStep))
+    if (! (window.spanStart <= x && x < window.spanEnd) && ! findStep (window, pattern, t, c, x))
     {
         // Nothing to play: silent, pitch held.
-        pitchOut = state.trackPitch[t];
-        gateOut = 0.0f;
-        velocityOut = 0.0f;
-        publishStep (stepReadout, -1);
+        out.pitch = state.trackPitch[t];
+        out.gate = 0.0f;
+        out.velocity = 0.0f;
+        publishStep (out.step, -1);
         return;
     }
 
-    const auto& cell = steps[(size_t) current];
-    const auto playsWhen = (std::uint8_t) (((c.fillMask >> t) & 1u) != 0 ? stepPasses | fillPlays : stepPasses);
-    const bool plays = ((c.audibleMask >> t) & 1u) != 0 && inStep && (window.decisions[kept] & playsWhen) != 0;
+    const bool plays = ((c.audibleMask >> t) & 1u) != 0 && window.foundPlays != 0;
 
     // Each ratchet opens the gate for gateLength percent of its share of the step.
     float gate = 0.0f;
     if (plays)
     {
-        const double a = window.starts[kept];
-        const double b = window.starts[kept + 1];
+        const auto& cell = pattern.steps[(size_t) t][window.foundStep];
+        const double a = window.starts[window.foundIndex];
+        const double b = window.starts[window.foundIndex + 1];
         const double frac = std::clamp ((x - a) / std::max (b - a, 0.1), 0.0, fractionBelowOne);
         const int ratchets = std::clamp<int> (cell.ratchet, 1, 8);
         const double ratchetPosition = ratchets * frac;
-        const double ratchetPhase = ratchetPosition - std::floor (ratchetPosition); // fmod (x, 1) for x >= 0
+        // floor (x) for 0 <= x < 8; the phase of -0 comes out +0, which compares the same.
+        const double ratchetPhase = ratchetPosition - (double) (int) ratchetPosition;
         if (cell.gateLength * 0.01 > ratchetPhase)
             gate = gateHighVolts;
     }
-    gateOut = gate;
+    out.gate = gate;
 
     auto& pitch = state.trackPitch[t];
     if (settings.cvLink == 0 || plays)
     {
-        const int note = window.notes[kept];
-        const float target = ((float) (note - 60) + c.transposeSemitones) / 12.0f;
-        if (cell.slide != 0)
+        const float target = ((float) (window.foundNote - 60) + c.transposeSemitones) / 12.0f;
+        if (window.foundSlide != 0)
             pitch += (target - pitch) * c.slideCoefficient;
         else
             pitch = target;
     }
 
-    pitchOut = pitch;
-    velocityOut = cell.velocity * voltsPerValue;
-    publishStep (stepReadout, current);
+    out.pitch = pitch;
+    out.velocity = window.foundVelocity;
+    publishStep (out.step, window.foundStep);
 }
 
 // Drops every track and lane window and takes the pattern's mute and solo flags.
@@ -529,8 +530,13 @@ void processMatrixSequencer (ModuleContext& m) noexcept
                                              return 1.0f - std::exp (-sampleTime / slideSeconds); // a 30 ms glide
                                          });
 
+    auto* ports = outputs.data();
+    float* velocities = outputs[velocityOutput].voltages;
+    auto* stepReadouts = engine.readouts.trackStep[m.slotIndex];
     for (int t = 0; t < sequencerTracks; ++t)
-        processTrack (m, state, pattern, t, context);
+        processTrack (state, pattern, t, context,
+                      {ports[firstPitchOutput + t].voltages[0], ports[firstGateOutput + t].voltages[0], velocities[t],
+                       stepReadouts[t]});
 
     // A trigger at the start of every sequencer step.
     outputs[stepOutput].voltages[0] = running && slot.sequencerStepFraction < 0.1 ? gateHighVolts : 0.0f;

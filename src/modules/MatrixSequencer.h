@@ -27,10 +27,15 @@ struct SequencerTrackWindow
     std::uint8_t decisions[3]{};
     std::uint8_t notes[3]{};
     std::uint8_t ordered = 0; // the starts rise strictly, so their stretches cannot overlap
-    // The step found last (window index and step) and the stretch of track positions over which
-    // the search finds it again: spanStart <= x < spanEnd, empty when nothing is kept.
+    // The step found last (window index and step) with what a sample needs of it, and the stretch
+    // of track positions over which the search finds it again: spanStart <= x < spanEnd, empty when
+    // nothing is kept.
     std::uint8_t foundIndex = 0;
     std::uint8_t foundStep = 0;
+    std::uint8_t foundPlays = 0; // sounding, and its decision (or a fill) lets it play
+    std::uint8_t foundNote = 0;  // snapped to the scale
+    std::uint8_t foundSlide = 0;
+    float foundVelocity = 0.0f; // volts
     double spanStart = 1.0;
     double spanEnd = 0.0;
     double starts[4]{}; // where each of those steps starts: its index plus its timing offset
