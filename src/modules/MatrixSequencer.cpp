@@ -487,7 +487,17 @@ void processMatrixSequencer (ModuleContext& m) noexcept
         tempoReadout = engine.transport.tempo;
     storeReadout (m.readoutWord(), (float) tempoReadout);
 
-    const auto selection = selectChainPattern (bank, slot.sequencerStepCount);
+    // The chain's choice changes only with the bar (16 steps) and the bank.
+    const auto bar = slot.sequencerStepCount / sequencerSteps;
+    if (state.chainRevision != engine.sequencerBankRevision || state.chainBar != bar)
+    {
+        const auto chosen = selectChainPattern (bank, slot.sequencerStepCount);
+        state.chainRevision = engine.sequencerBankRevision;
+        state.chainBar = bar;
+        state.chainPattern = (std::uint8_t) chosen.pattern;
+        state.chainPosition = (std::uint8_t) chosen.chainPosition;
+    }
+    const ChainSelection selection{state.chainPattern, state.chainPosition};
     const auto& pattern = bank.patterns[(size_t) selection.pattern];
     publishStep (engine.readouts.playingPattern[m.slotIndex], selection.pattern);
 

@@ -79,6 +79,10 @@ struct MatrixSequencerState
     std::uint8_t keptPattern = 0;
     std::uint8_t keptScale = 0;
     std::uint8_t keptRoot = 0;
+    std::uint64_t chainRevision = 0; // the chain's pattern for one bank revision and bar
+    std::uint64_t chainBar = 0;
+    std::uint8_t chainPattern = 0;
+    std::uint8_t chainPosition = 0;
     std::uint16_t muteMask = 0; // bit t: track t muted, soloed (in the kept pattern)
     std::uint16_t soloMask = 0;
     KeptRounding clockMode, scale, root;
