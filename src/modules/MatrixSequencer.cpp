@@ -279,12 +279,24 @@ bool findStep (SequencerTrackWindow& window, const SequencerPattern& pattern, in
     window.foundSlide = cell.slide != 0 ? 1 : 0;
     window.foundVelocity = cell.velocity * voltsPerValue;
 
-    // Within [a, b) and the same whole position the window and, as the stretches of rising starts
-    // are apart, the answer stay the same.
-    if (inStep && window.ordered != 0 && whole < largestKeptWhole)
+    // Within the same whole position the window stays the same; as the stretches of rising starts
+    // are apart, so does the answer within the found step's stretch [a, b), or, outside every
+    // stretch, before the first one or after the last one searched.
+    if (window.ordered != 0 && whole < largestKeptWhole)
     {
-        window.spanStart = std::max (window.starts[kept], whole);
-        window.spanEnd = std::min (window.starts[kept + 1], whole + 1.0);
+        double start = whole;
+        double end = whole + 1.0;
+        if (inStep)
+        {
+            start = std::max (start, window.starts[kept]);
+            end = std::min (end, window.starts[kept + 1]);
+        }
+        else if (x < window.starts[0])
+            end = std::min (end, window.starts[0]);
+        else
+            start = std::max (start, window.starts[k + 2 - first]);
+        window.spanStart = start;
+        window.spanEnd = end;
     }
     return true;
 }
