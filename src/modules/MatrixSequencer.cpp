@@ -275,9 +275,13 @@ bool findStep (SequencerTrackWindow& window, const SequencerPattern& pattern, in
     window.foundIndex = (std::uint8_t) kept;
     window.foundStep = (std::uint8_t) current;
     window.foundPlays = inStep && (window.decisions[kept] & playsWhen) != 0 ? 1 : 0;
-    window.foundNote = window.notes[kept];
     window.foundSlide = cell.slide != 0 ? 1 : 0;
+    window.foundSemitones = (float) (window.notes[kept] - 60);
     window.foundVelocity = cell.velocity * voltsPerValue;
+    window.foundStart = window.starts[kept];
+    window.foundLength = std::max (window.starts[kept + 1] - window.starts[kept], 0.1);
+    window.foundRatchets = std::clamp<int> (cell.ratchet, 1, 8);
+    window.foundGateLength = cell.gateLength * 0.01;
 
     // Within the same whole position the window stays the same; as the stretches of rising starts
     // are apart, so does the answer within the found step's stretch [a, b), or, outside every
@@ -335,15 +339,11 @@ void processTrack (MatrixSequencerState& state, const SequencerPattern& pattern,
     float gate = 0.0f;
     if (plays)
     {
-        const auto& cell = pattern.steps[(size_t) t][window.foundStep];
-        const double a = window.starts[window.foundIndex];
-        const double b = window.starts[window.foundIndex + 1];
-        const double frac = std::clamp ((x - a) / std::max (b - a, 0.1), 0.0, fractionBelowOne);
-        const int ratchets = std::clamp<int> (cell.ratchet, 1, 8);
-        const double ratchetPosition = ratchets * frac;
+        const double frac = std::clamp ((x - window.foundStart) / window.foundLength, 0.0, fractionBelowOne);
+        const double ratchetPosition = window.foundRatchets * frac;
         // floor (x) for 0 <= x < 8; the phase of -0 comes out +0, which compares the same.
         const double ratchetPhase = ratchetPosition - (double) (int) ratchetPosition;
-        if (cell.gateLength * 0.01 > ratchetPhase)
+        if (window.foundGateLength > ratchetPhase)
             gate = gateHighVolts;
     }
     out.gate = gate;
@@ -351,7 +351,7 @@ void processTrack (MatrixSequencerState& state, const SequencerPattern& pattern,
     auto& pitch = state.trackPitch[t];
     if (settings.cvLink == 0 || plays)
     {
-        const float target = ((float) (window.foundNote - 60) + c.transposeSemitones) / 12.0f;
+        const float target = (window.foundSemitones + c.transposeSemitones) / 12.0f;
         if (window.foundSlide != 0)
             pitch += (target - pitch) * c.slideCoefficient;
         else

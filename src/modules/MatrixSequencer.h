@@ -33,9 +33,13 @@ struct SequencerTrackWindow
     std::uint8_t foundIndex = 0;
     std::uint8_t foundStep = 0;
     std::uint8_t foundPlays = 0; // sounding, and its decision (or a fill) lets it play
-    std::uint8_t foundNote = 0;  // snapped to the scale
     std::uint8_t foundSlide = 0;
-    float foundVelocity = 0.0f; // volts
+    float foundSemitones = 0.0f; // the snapped note above middle C
+    float foundVelocity = 0.0f;  // volts
+    double foundStart = 0.0;     // where its stretch starts, and its length (at least 0.1)
+    double foundLength = 0.1;
+    double foundRatchets = 1.0;
+    double foundGateLength = 0.0; // of each ratchet, as a fraction
     double spanStart = 1.0;
     double spanEnd = 0.0;
     double starts[4]{}; // where each of those steps starts: its index plus its timing offset
