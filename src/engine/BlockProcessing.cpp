@@ -1,6 +1,7 @@
 #include "engine/RackEngine.h"
 
 #include "engine/PortLanes.h"
+#include "modules/ModuleFrame.h"
 
 #include "hosted/delay/DelayEffectsPool.h"
 #include "hosted/grain/GrainCitadelPool.h"
@@ -42,6 +43,7 @@ void RackEngine::processBlock (float* outputLeft, float* outputRight, int numSam
 
     refreshActiveSlots();
     prepareBlockOutputs();
+    planSlotRuns();
     takeMeters();
 
     grainCitadelPool->beginBlock();
@@ -70,8 +72,7 @@ void RackEngine::processBlock (float* outputLeft, float* outputRight, int numSam
         hostOutputLeft = 0.0f;
         hostOutputRight = 0.0f;
 
-        for (auto pending = activeSlotMask; pending != 0; pending &= pending - 1)
-            runSlot (std::countr_zero (pending));
+        runSlots (s & 1);
 
         if (outputLeft != nullptr)
             outputLeft[s] = sanitiseHostSample (hostOutputLeft);
@@ -154,123 +155,169 @@ void RackEngine::refreshActiveSlots() noexcept
             activeSlotMask |= std::uint64_t{1} << k;
 }
 
-// One slot's turn in a sample. Its outputs of the previous sample become its previous ones just
-// before it runs, so until then they are its current ones: a cable from a slot that already ran
-// delivers this sample's value, any other cable (from a later slot or from the slot itself) the
-// previous sample's.
-void RackEngine::runSlot (int k) noexcept
+// The block's running order: per active slot, in slot order, what it calls, its output buffer
+// and, for each connected input, where its cables read. A cable from a slot that runs earlier in
+// the sample delivers this sample's value, any other cable (from a later slot or from the slot
+// itself) the previous sample's; a cable from an inactive slot the value it left.
+void RackEngine::planSlotRuns() noexcept
 {
-    currentPortSide[(size_t) k] ^= 1u;
-    auto& current = currentPortsOf (k);
-    for (int l = 0; l < blockOutputCount[(size_t) k]; ++l)
-        current[(size_t) l].clear();
-
-    gatherInputs (k);
-    processModule (k, gatheredInputs, current);
-    releaseInputs (k);
-    updateMeters (k);
-}
-
-void RackEngine::gatherInputs (int slotIndex) noexcept
-{
-    const int count = cableCount[(size_t) slotIndex];
-    if (count == 0)
-        return;
-    const auto& list = cableIndex[(size_t) slotIndex];
-
-    const auto sourceOf = [this, slotIndex] (const EngineCable& cable) -> const PortValue&
-    {
-        return (cable.sourceSlot == slotIndex ? previousPortsOf (slotIndex) : currentPortsOf (cable.sourceSlot))[cable.sourcePort];
-    };
     const auto usable = [] (const EngineCable& cable)
     {
         return cable.active && cable.destinationPort < maxPortsPerDirection &&
                cable.sourcePort < maxPortsPerDirection && cable.sourceSlot < maxModuleSlots;
     };
-
-    // One cable (most slots): its source alone sets the width.
-    if (count == 1)
+    // Slot j's current buffer flips each time it runs: on sample s of the block it is
+    // side ^ (s & 1) before j runs and side ^ (~s & 1) after.
+    const auto sourceOf = [this] (const EngineCable& cable, int reader, const PortValue* (&source)[2])
     {
-        const auto& cable = cables[list[0]];
-        if (! usable (cable))
-            return; // the input stays cleared, as sanitising would leave it
-        const auto& source = sourceOf (cable);
-        auto& input = gatheredInputs[cable.destinationPort];
-        input.flag = 1;
-        input.channels = std::max (input.channels, std::min (source.channels, (std::uint8_t) maxChannels));
-        addSourceLanes (input, source, std::clamp ((int) source.channels, 1, maxChannels), input.channels);
-        sanitiseInputLanes (input, inputVoltageLimit);
+        const int j = cable.sourceSlot;
+        const unsigned side = currentPortSide[(size_t) j];
+        const auto& buffers = portBuffers[(size_t) j];
+        const bool runs = ((activeSlotMask >> j) & 1u) != 0;
+        const unsigned evenSide = ! runs ? side : (j < reader ? side ^ 1u : side);
+        const unsigned oddSide = runs ? evenSide ^ 1u : side;
+        source[0] = &buffers[evenSide][cable.sourcePort];
+        source[1] = &buffers[oddSide][cable.sourcePort];
+    };
+
+    slotRunCount = 0;
+    int inputCount = 0;
+    int extraCount = 0;
+    for (int k = 0; k < maxModuleSlots; ++k)
+        activeSideFlip[(size_t) k] = (std::uint8_t) ((activeSlotMask >> k) & 1u);
+
+    for (auto pending = activeSlotMask; pending != 0; pending &= pending - 1)
+    {
+        const int k = std::countr_zero (pending);
+        auto& slot = slots[(size_t) k];
+        auto& run = slotRuns[(size_t) slotRunCount++];
+        run.process = processingFor (slot.type);
+        run.slot = &slot;
+        run.slotIndex = (std::uint8_t) k;
+        run.outputCount = blockOutputCount[(size_t) k];
+        run.outputs[0] = &portBuffers[(size_t) k][currentPortSide[(size_t) k] ^ 1u];
+        run.outputs[1] = &portBuffers[(size_t) k][currentPortSide[(size_t) k]];
+        run.meters = meterLevels[(size_t) k].data();
+        run.firstInput = (std::uint16_t) inputCount;
+
+        // The first cable into a port opens its run; the others into it follow in cable order.
+        std::array<std::int16_t, maxPortsPerDirection> portRun;
+        portRun.fill (-1);
+        const auto& list = cableIndex[(size_t) k];
+        const int cablesIn = cableCount[(size_t) k];
+        for (int i = 0; i < cablesIn; ++i)
+        {
+            const auto& cable = cables[list[(size_t) i]];
+            if (! usable (cable))
+                continue;
+            auto& opened = portRun[cable.destinationPort];
+            if (opened >= 0)
+            {
+                ++inputRuns[(size_t) opened].extraCount;
+                continue;
+            }
+            opened = (std::int16_t) inputCount;
+            auto& input = inputRuns[(size_t) inputCount++];
+            input.input = &gatheredInputs[cable.destinationPort];
+            sourceOf (cable, k, input.source);
+            input.extraCount = 0;
+        }
+        for (int r = run.firstInput; r < inputCount; ++r)
+        {
+            inputRuns[(size_t) r].firstExtra = (std::uint16_t) extraCount;
+            extraCount += inputRuns[(size_t) r].extraCount;
+            inputRuns[(size_t) r].extraCount = 0;
+        }
+        std::uint64_t opened = 0;
+        for (int i = 0; i < cablesIn; ++i)
+        {
+            const auto& cable = cables[list[(size_t) i]];
+            if (! usable (cable))
+                continue;
+            const auto portBit = std::uint64_t{1} << cable.destinationPort;
+            if ((opened & portBit) == 0)
+            {
+                opened |= portBit;
+                continue;
+            }
+            auto& input = inputRuns[(size_t) portRun[cable.destinationPort]];
+            sourceOf (cable, k, extraSources[(size_t) (input.firstExtra + input.extraCount++)].source);
+        }
+        run.inputCount = (std::uint16_t) (inputCount - run.firstInput);
+    }
+}
+
+namespace
+{
+// An input's cables summed within its widest source's channels, then sanitised.
+inline void gatherInput (const InputRun& run, const ExtraSource* extras, int parity) noexcept
+{
+    const auto width = [] (const PortValue& source) { return std::max (1, std::min ((int) source.channels, maxChannels)); };
+    const auto channelsOf = [] (const PortValue& source) { return std::clamp ((int) source.channels, 1, maxChannels); };
+    const auto& first = *run.source[parity];
+    auto& input = *run.input;
+    input.flag = 1;
+    if (run.extraCount == 0)
+    {
+        const int lanes = width (first);
+        input.channels = (std::uint8_t) lanes;
+        takeSanitisedLanes (input, first, lanes, inputVoltageLimit);
         return;
     }
 
-    // First every input's width (its widest source), so that only the lanes within it are summed
-    // and sanitised; the lanes past it stay 0 from the cleared input.
-    for (int i = 0; i < count; ++i)
-    {
-        const auto& cable = cables[list[(size_t) i]];
-        if (! usable (cable))
-            continue;
-        auto& input = gatheredInputs[cable.destinationPort];
-        input.flag = 1;
-        input.channels = std::max (input.channels, std::min (sourceOf (cable).channels, (std::uint8_t) maxChannels));
-    }
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto& cable = cables[list[(size_t) i]];
-        if (! usable (cable))
-            continue;
-        const auto& source = sourceOf (cable);
-        auto& input = gatheredInputs[cable.destinationPort];
-        addSourceLanes (input, source, std::clamp ((int) source.channels, 1, maxChannels), input.channels);
-    }
-
-    // Every connected input once more (an input with several cables is simply done again).
-    for (int i = 0; i < count; ++i)
-    {
-        const auto port = cables[list[(size_t) i]].destinationPort;
-        if (port >= maxPortsPerDirection)
-            continue;
-        sanitiseInputLanes (gatheredInputs[port], inputVoltageLimit);
-    }
+    const auto* more = extras + run.firstExtra;
+    int lanes = width (first);
+    for (int e = 0; e < run.extraCount; ++e)
+        lanes = std::max (lanes, width (*more[e].source[parity]));
+    input.channels = (std::uint8_t) lanes;
+    addSourceLanes (input, first, channelsOf (first), lanes);
+    for (int e = 0; e < run.extraCount; ++e)
+        addSourceLanes (input, *more[e].source[parity], channelsOf (*more[e].source[parity]), lanes);
+    sanitiseInputLanes (input, inputVoltageLimit);
 }
 
-void RackEngine::releaseInputs (int slotIndex) noexcept
+inline void updateMeters (float* levels, const PortArray& outputs, int count) noexcept
 {
-    const int count = cableCount[(size_t) slotIndex];
-    const auto& list = cableIndex[(size_t) slotIndex];
-    for (int i = 0; i < count; ++i)
-    {
-        const auto port = cables[list[(size_t) i]].destinationPort;
-        if (port >= maxPortsPerDirection)
-            continue;
-        // A narrow input touched only its first group of four lanes.
-        auto& input = gatheredInputs[port];
-        if (input.channels <= 4)
-        {
-            input.voltages[0] = input.voltages[1] = input.voltages[2] = input.voltages[3] = 0.0f;
-            input.channels = 1;
-            input.flag = 0;
-        }
-        else
-        {
-            input.clear();
-        }
-    }
-}
-
-void RackEngine::updateMeters (int slotIndex) noexcept
-{
-    const auto& outputs = currentPortsOf (slotIndex);
-    auto& levels = meterLevels[(size_t) slotIndex];
-    for (int l = 0; l < blockOutputCount[(size_t) slotIndex]; ++l)
+    for (int l = 0; l < count; ++l)
     {
         const auto& port = outputs[(size_t) l];
         const int n = std::clamp ((int) port.channels, 1, maxChannels);
         const float peak = peakMagnitude (port, n) * 0.1f;
-        const float decayed = levels[(size_t) l] * meterDecay;
-        levels[(size_t) l] = std::clamp (std::max (decayed, peak), 0.0f, 1.0f);
+        const float decayed = levels[l] * meterDecay;
+        levels[l] = std::clamp (std::max (decayed, peak), 0.0f, 1.0f);
     }
+}
+} // namespace
+
+// One sample of every active slot: its outputs cleared, its inputs gathered, its processing, its
+// inputs cleared again for the next slot and its meters. Then every active slot's current
+// buffer flips.
+void RackEngine::runSlots (int parity) noexcept
+{
+    for (int r = 0; r < slotRunCount; ++r)
+    {
+        const auto& run = slotRuns[(size_t) r];
+        auto& outputs = *run.outputs[parity];
+        for (int l = 0; l < run.outputCount; ++l)
+            outputs[(size_t) l].clear();
+
+        const auto* inputs = inputRuns.data() + run.firstInput;
+        for (int i = 0; i < run.inputCount; ++i)
+            gatherInput (inputs[i], extraSources.data(), parity);
+
+        if (run.process != nullptr)
+        {
+            ModuleContext context { *this, *run.slot, run.slotIndex, gatheredInputs, outputs };
+            run.process (context);
+        }
+
+        for (int i = 0; i < run.inputCount; ++i)
+            inputs[i].input->clear();
+        updateMeters (run.meters, outputs, run.outputCount);
+    }
+
+    for (int k = 0; k < maxModuleSlots; ++k)
+        currentPortSide[(size_t) k] ^= activeSideFlip[(size_t) k];
 }
 
 // The meters run on plain floats through a block: taken from the published words before it and

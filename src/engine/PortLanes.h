@@ -97,6 +97,55 @@ inline void sanitiseInputLanes (PortValue& input, float limit) noexcept
 #endif
 }
 
+#if ORVEK_PORT_LANES_SSE2
+// All bits set in the first n lanes (n 0..4), clear in the others.
+inline __m128 firstLanesMask (int n) noexcept
+{
+    return _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_setr_epi32 (0, 1, 2, 3), _mm_set1_epi32 (n)));
+}
+#endif
+
+// An input fed by one cable, taken from a cleared input: the source's first `width` lanes each
+// added to the input's 0 and sanitised, the rest of their group of four 0. The same values as
+// addSourceLanes into the cleared input followed by sanitiseInputLanes; the caller sets the width.
+inline void takeSanitisedLanes (PortValue& input, const PortValue& source, int width, float limit) noexcept
+{
+    if (width <= 1)
+    {
+        const float v = 0.0f + source.voltages[0];
+        input.voltages[0] = std::isfinite (v) ? std::clamp (v, -limit, limit) : 0.0f;
+        return;
+    }
+#if ORVEK_PORT_LANES_SSE2
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 high = _mm_set1_ps (limit), low = _mm_set1_ps (-limit);
+    const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    // The lanes to keep: finite (false for NaN) and, in the last group, within the width.
+    const auto value = [&] (int c) { return _mm_add_ps (zero, _mm_loadu_ps (source.voltages + c)); };
+    const auto finite = [&] (__m128 v) { return _mm_cmple_ps (_mm_and_ps (v, magnitudeBits), largest); };
+    const auto limited = [&] (__m128 v) { return _mm_max_ps (_mm_min_ps (v, high), low); };
+    int c = 0;
+    for (; c + 4 <= width; c += 4)
+    {
+        const __m128 v = value (c);
+        _mm_storeu_ps (input.voltages + c, _mm_and_ps (finite (v), limited (v)));
+    }
+    if (c < width)
+    {
+        const __m128 v = value (c);
+        const __m128 keep = _mm_and_ps (finite (v), firstLanesMask (width - c));
+        _mm_storeu_ps (input.voltages + c, _mm_and_ps (keep, limited (v)));
+    }
+#else
+    for (int n = 0; n < laneGroupEnd (width); ++n)
+    {
+        const float v = 0.0f + source.voltages[std::min (n, width - 1)];
+        input.voltages[n] = n < width && std::isfinite (v) ? std::clamp (v, -limit, limit) : 0.0f;
+    }
+#endif
+}
+
 // The largest magnitude among the first n lanes; a NaN lane never counts as a peak.
 inline float peakMagnitude (const PortValue& port, int n) noexcept
 {
@@ -106,20 +155,20 @@ inline float peakMagnitude (const PortValue& port, int n) noexcept
         return level > 0.0f ? level : 0.0f;
     }
 #if ORVEK_PORT_LANES_SSE2
+    // Magnitudes are never -0 and NaN lanes are skipped, so the order of the maxima is free.
     const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
-    const __m128i count = _mm_set1_epi32 (n);
-    __m128i index = _mm_setr_epi32 (0, 1, 2, 3);
     __m128 peak = _mm_setzero_ps();
-    for (int c = 0; c < n; c += 4)
+    int c = 0;
+    for (; c + 4 <= n; c += 4)
+        peak = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (port.voltages + c), magnitudeBits), peak); // takes peak when NaN
+    if (c < n)
     {
-        const __m128 inRange = _mm_castsi128_ps (_mm_cmplt_epi32 (index, count));
-        const __m128 level = _mm_and_ps (_mm_and_ps (_mm_loadu_ps (port.voltages + c), magnitudeBits), inRange);
-        peak = _mm_max_ps (level, peak); // takes peak when level is NaN
-        index = _mm_add_epi32 (index, _mm_set1_epi32 (4));
+        const __m128 level = _mm_and_ps (_mm_loadu_ps (port.voltages + c), magnitudeBits);
+        peak = _mm_max_ps (_mm_and_ps (level, firstLanesMask (n - c)), peak);
     }
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, peak);
-    return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+    peak = _mm_max_ps (peak, _mm_movehl_ps (peak, peak));
+    peak = _mm_max_ss (peak, _mm_shuffle_ps (peak, peak, 1));
+    return _mm_cvtss_f32 (peak);
 #else
     float peak = 0.0f;
     for (int c = 0; c < n; ++c)

@@ -18,6 +18,7 @@
 #include "engine/PortValue.h"
 #include "engine/SampleSlotView.h"
 #include "engine/SignalTables.h"
+#include "engine/SlotRuns.h"
 #include "engine/SpscRing.h"
 #include "engine/TimingConstants.h"
 
@@ -41,10 +42,6 @@ class GranularFieldPool;
 class GrainCitadelPool;
 class DelayEffectsPool;
 class ModulationEffectsPool;
-struct ModuleContext;
-
-using ModuleProcessFunction = void (*) (ModuleContext&);
-
 struct SequencedCommand
 {
     std::uint64_t sequence = 0;
@@ -196,6 +193,8 @@ public:
     // Runs the given function in place of a type's own processing (none restores it). For
     // exercising the frame and the block loop with types whose processing does not exist yet.
     void overrideProcessing (ModuleType type, ModuleProcessFunction function) noexcept;
+    // What runs for a type: its override, else its own processing; none for a type without one.
+    ModuleProcessFunction processingFor (ModuleType type) const noexcept;
 
     //==============================================================================
     // Engine data that module processing and the read-out readers use.
@@ -286,10 +285,8 @@ private:
     void applyHostControls (const HostControlValue* values) noexcept;
     void prepareBlockOutputs() noexcept;
     void refreshActiveSlots() noexcept;
-    void runSlot (int slotIndex) noexcept;
-    void gatherInputs (int slotIndex) noexcept;
-    void releaseInputs (int slotIndex) noexcept;
-    void updateMeters (int slotIndex) noexcept;
+    void planSlotRuns() noexcept;
+    void runSlots (int parity) noexcept;
     void takeMeters() noexcept;
     void publishMeters() noexcept;
 
@@ -323,6 +320,13 @@ private:
     std::array<std::array<float, maxPortsPerDirection>, maxModuleSlots> meterLevels{};
 
     std::array<ModuleProcessFunction, numModuleTypes> processingOverrides{};
+
+    // The block's running order (see planSlotRuns).
+    std::array<SlotRun, maxModuleSlots> slotRuns{};
+    std::array<InputRun, maxCables> inputRuns{};
+    std::array<ExtraSource, maxCables> extraSources{};
+    int slotRunCount = 0;
+    std::array<std::uint8_t, maxModuleSlots> activeSideFlip{}; // 1 for every active slot: its buffers swap
 };
 
 // The memory-terrace reader's inner step: the retrying copy of one record and its decode.

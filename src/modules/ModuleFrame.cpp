@@ -32,309 +32,222 @@
 namespace vemla::orvek
 {
 
-void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArray& outputs)
+// One line per type; a type without a line, and any type number past the catalogue, has no
+// processing and leaves its outputs as the block loop cleared them.
+ModuleProcessFunction processingFunctionOf (ModuleType type) noexcept
 {
-    auto& slot = slots[(size_t) slotIndex];
-    ModuleContext context { *this, slot, slotIndex, inputs, outputs };
-
-    if ((int) slot.type < numModuleTypes)
-    {
-        if (auto replacement = processingOverrides[(size_t) slot.type])
-        {
-            replacement (context);
-            return;
-        }
-    }
-
-    // One line per type; a type without a line, and any type number past the catalogue, leaves
-    // its outputs as the block loop cleared them.
-    switch (slot.type)
+    switch (type)
     {
         case ModuleType::midiCv:
-            processMidiCv (context);
-            break;
+            return processMidiCv;
         case ModuleType::vco:
-            processVco (context);
-            break;
+            return processVco;
         case ModuleType::vcf:
-            processVcf (context);
-            break;
+            return processVcf;
         case ModuleType::vca:
-            processVca (context);
-            break;
+            return processVca;
         case ModuleType::lfo:
-            processLfo (context);
-            break;
+            return processLfo;
         case ModuleType::mixer:
-            processMixer (context);
-            break;
+            return processMixer;
         case ModuleType::adsr:
-            processAdsr (context);
-            break;
+            return processAdsr;
         case ModuleType::audioOutput:
-            processAudioOutput (context);
-            break;
+            return processAudioOutput;
         case ModuleType::noise:
-            processNoise (context);
-            break;
+            return processNoise;
         case ModuleType::attenuverter:
-            processAttenuverter (context);
-            break;
+            return processAttenuverter;
         case ModuleType::multiple:
-            processMultiple (context);
-            break;
+            return processMultiple;
         case ModuleType::keybedBridge:
-            processKeybedBridge (context);
-            break;
+            return processKeybedBridge;
         case ModuleType::hostInlet:
-            processHostInlet (context);
-            break;
+            return processHostInlet;
         case ModuleType::midiPulseBridge:
-            processMidiPulseBridge (context);
-            break;
+            return processMidiPulseBridge;
         case ModuleType::midiExpressionBridge:
-            processMidiExpressionBridge (context);
-            break;
+            return processMidiExpressionBridge;
         case ModuleType::midiControlBank:
-            processMidiControlBank (context);
-            break;
+            return processMidiControlBank;
         case ModuleType::midiTriggerGrid:
-            processMidiTriggerGrid (context);
-            break;
+            return processMidiTriggerGrid;
         case ModuleType::matrixSequencer:
-            processMatrixSequencer (context);
-            break;
+            return processMatrixSequencer;
         case ModuleType::clipCell:
-            processClipCell (context);
-            break;
+            return processClipCell;
         case ModuleType::sliceHarbor:
-            processSliceHarbor (context);
-            break;
+            return processSliceHarbor;
         case ModuleType::hitConstellation:
-            processHitConstellation (context);
-            break;
+            return processHitConstellation;
         case ModuleType::crossroadsMatrix:
-            processCrossroadsMatrix (context);
-            break;
+            return processCrossroadsMatrix;
         case ModuleType::stageMix:
-            processStageMix (context);
-            break;
+            return processStageMix;
         case ModuleType::pathfinder:
-            processPathfinder (context);
-            break;
+            return processPathfinder;
         case ModuleType::blendArray:
-            processBlendArray (context);
-            break;
+            return processBlendArray;
         case ModuleType::stereoLathe:
-            processStereoLathe (context);
-            break;
+            return processStereoLathe;
         case ModuleType::vectorPlane:
-            processVectorPlane (context);
-            break;
+            return processVectorPlane;
         case ModuleType::logicArray:
-            processLogicArray (context);
-            break;
+            return processLogicArray;
         case ModuleType::memoryGates:
-            processMemoryGates (context);
-            break;
+            return processMemoryGates;
         case ModuleType::gateJury:
-            processGateJury (context);
-            break;
+            return processGateJury;
         case ModuleType::windowScout:
-            processWindowScout (context);
-            break;
+            return processWindowScout;
         case ModuleType::edgeLantern:
-            processEdgeLantern (context);
-            break;
+            return processEdgeLantern;
         case ModuleType::decisionMesh:
-            processDecisionMesh (context);
-            break;
+            return processDecisionMesh;
         case ModuleType::clockwork:
-            processClockwork (context);
-            break;
+            return processClockwork;
         case ModuleType::pulseOrchestra:
-            processPulseOrchestra (context);
-            break;
+            return processPulseOrchestra;
         case ModuleType::eventOrvek:
-            processEventOrvek (context);
-            break;
+            return processEventOrvek;
         case ModuleType::ratioMesh:
-            processRatioMesh (context);
-            break;
+            return processRatioMesh;
         case ModuleType::pitchCompass:
-            processPitchCompass (context);
-            break;
+            return processPitchCompass;
         case ModuleType::voltagePalette:
-            processVoltagePalette (context);
-            break;
+            return processVoltagePalette;
         case ModuleType::mirrorLab:
-            processMirrorLab (context);
-            break;
+            return processMirrorLab;
         case ModuleType::rhythmLattice:
-            processRhythmLattice (context);
-            break;
+            return processRhythmLattice;
         case ModuleType::busBranch:
-            processBusBranch (context);
-            break;
+            return processBusBranch;
         case ModuleType::voltageAlgebra:
-            processVoltageAlgebra (context);
-            break;
+            return processVoltageAlgebra;
         case ModuleType::stateRiver:
-            processStateRiver (context);
-            break;
+            return processStateRiver;
         case ModuleType::intervalLedger:
-            processIntervalLedger (context);
-            break;
+            return processIntervalLedger;
         case ModuleType::sampleSlew:
-            processSampleSlew (context);
-            break;
+            return processSampleSlew;
         case ModuleType::staticEcology:
-            processStaticEcology (context);
-            break;
+            return processStaticEcology;
         case ModuleType::entropyAtlas:
-            processEntropyAtlas (context);
-            break;
+            return processEntropyAtlas;
         case ModuleType::dustChoir:
-            processDustChoir (context);
-            break;
+            return processDustChoir;
         case ModuleType::chaosOrbit:
-            processChaosOrbit (context);
-            break;
+            return processChaosOrbit;
         case ModuleType::phaseAtlas:
-            processPhaseAtlas (context);
-            break;
+            return processPhaseAtlas;
         case ModuleType::emberGate:
-            processEmberGate (context);
-            break;
+            return processEmberGate;
         case ModuleType::foldChamber:
-            processFoldChamber (context);
-            break;
+            return processFoldChamber;
         case ModuleType::dynamicTrace:
-            processDynamicTrace (context);
-            break;
+            return processDynamicTrace;
         case ModuleType::transientQuartet:
-            processTransientQuartet (context);
-            break;
+            return processTransientQuartet;
         case ModuleType::harmonicPress:
-            processHarmonicPress (context);
-            break;
+            return processHarmonicPress;
         case ModuleType::rasterMill:
-            processRasterMill (context);
-            break;
+            return processRasterMill;
         case ModuleType::contourBank:
-            processContourBank (context);
-            break;
+            return processContourBank;
         case ModuleType::undertoneArray:
-            processUndertoneArray (context);
-            break;
+            return processUndertoneArray;
         case ModuleType::prismTable:
-            processPrismTable (context);
-            break;
+            return processPrismTable;
         case ModuleType::phaseAlloy:
-            processPhaseAlloy (context);
-            break;
+            return processPhaseAlloy;
         case ModuleType::tetraFoundry:
-            processTetraFoundry (context);
-            break;
+            return processTetraFoundry;
         case ModuleType::swarmHelix:
-            processSwarmHelix (context);
-            break;
+            return processSwarmHelix;
         case ModuleType::spectralDelta:
-            processSpectralDelta (context);
-            break;
+            return processSpectralDelta;
         case ModuleType::toneHorizon:
-            processToneHorizon (context);
-            break;
+            return processToneHorizon;
         case ModuleType::ladderOrvek:
-            processLadderOrvek (context);
-            break;
+            return processLadderOrvek;
         case ModuleType::diodeRidge:
-            processDiodeRidge (context);
-            break;
+            return processDiodeRidge;
         case ModuleType::twinMorph:
-            processTwinMorph (context);
-            break;
+            return processTwinMorph;
         case ModuleType::formantChamber:
-            processFormantChamber (context);
-            break;
+            return processFormantChamber;
         case ModuleType::formantRidge:
-            processFormantRidge (context);
-            break;
+            return processFormantRidge;
         case ModuleType::harmonicBasin:
-            processHarmonicBasin (context);
-            break;
+            return processHarmonicBasin;
         case ModuleType::phaseCanopy:
-            processPhaseCanopy (context);
-            break;
+            return processPhaseCanopy;
         case ModuleType::memoryTerrace:
-            processMemoryTerrace (context);
-            break;
+            return processMemoryTerrace;
         case ModuleType::voltageCarousel:
-            processVoltageCarousel (context);
-            break;
+            return processVoltageCarousel;
         case ModuleType::harmonyGrid:
-            processHarmonyGrid (context);
-            break;
+            return processHarmonyGrid;
         case ModuleType::arcWeaver:
-            processArcWeaver (context);
-            break;
+            return processArcWeaver;
         case ModuleType::waypointFunction:
-            processWaypointFunction (context);
-            break;
+            return processWaypointFunction;
         case ModuleType::curveAtelier:
-            processCurveAtelier (context);
-            break;
+            return processCurveAtelier;
         case ModuleType::impulseTerrain:
-            processImpulseTerrain (context);
-            break;
+            return processImpulseTerrain;
         case ModuleType::sidebandWeave:
-            processSidebandWeave (context);
-            break;
+            return processSidebandWeave;
         case ModuleType::impactVoice:
-            processImpactVoice (context);
-            break;
+            return processImpactVoice;
         case ModuleType::kineticSkin:
-            processKineticSkin (context);
-            break;
+            return processKineticSkin;
         case ModuleType::alloySwarm:
-            processAlloySwarm (context);
-            break;
+            return processAlloySwarm;
         case ModuleType::spectrumVoice:
-            processSpectrumVoice (context);
-            break;
+            return processSpectrumVoice;
         case ModuleType::resonantBody:
-            processResonantBody (context);
-            break;
+            return processResonantBody;
         case ModuleType::particleLoom:
-            processParticleLoom (context);
-            break;
+            return processParticleLoom;
         case ModuleType::tidalFunction:
-            processTidalFunction (context);
-            break;
+            return processTidalFunction;
         case ModuleType::chanceGarden:
-            processChanceGarden (context);
-            break;
+            return processChanceGarden;
         case ModuleType::vectorFold:
-            processVectorFold (context);
-            break;
+            return processVectorFold;
         case ModuleType::granularField:
-            processGranularField (context);
-            break;
+            return processGranularField;
         case ModuleType::grainCitadel:
-            processGrainCitadel (context);
-            break;
+            return processGrainCitadel;
         case ModuleType::echoAtlas:
         case ModuleType::aetherVault:
         case ModuleType::triadFurnace:
-            processDelayEffect (context);
-            break;
+            return processDelayEffect;
         case ModuleType::chromeCurrent:
         case ModuleType::velvetChoir:
         case ModuleType::driftEnsemble:
-            processModulationEffect (context);
-            break;
+            return processModulationEffect;
         default:
-            break;
+            return nullptr;
+    }
+}
+
+ModuleProcessFunction RackEngine::processingFor (ModuleType type) const noexcept
+{
+    if ((int) type < numModuleTypes)
+        if (auto replacement = processingOverrides[(size_t) type])
+            return replacement;
+    return processingFunctionOf (type);
+}
+
+void RackEngine::processModule (int slotIndex, const PortArray& inputs, PortArray& outputs)
+{
+    auto& slot = slots[(size_t) slotIndex];
+    if (auto process = processingFor (slot.type))
+    {
+        ModuleContext context { *this, slot, slotIndex, inputs, outputs };
+        process (context);
     }
 }
 

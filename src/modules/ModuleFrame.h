@@ -38,6 +38,9 @@ inline void setOutputChannels (PortArray& outputs, std::initializer_list<int> ou
         outputs[(size_t) index].channels = (std::uint8_t) count;
 }
 
+// A type's own processing; none for a type that has no processing.
+ModuleProcessFunction processingFunctionOf (ModuleType type) noexcept;
+
 // A slot's type state at its initial values; called when a module takes the slot.
 void initialiseModuleState (ModuleSlot& slot) noexcept;
 

@@ -1,0 +1,44 @@
+#pragma once
+// The block loop's running order, resolved once per block from the cables, the types and which
+// buffer of each slot is current. Each slot's outputs alternate between its two buffers, so every
+// pointer into them comes in two: [0] for the block's even samples, [1] for its odd ones.
+
+#include "engine/PortValue.h"
+
+#include <cstdint>
+
+namespace vemla::orvek
+{
+
+struct ModuleContext;
+struct ModuleSlot;
+
+using ModuleProcessFunction = void (*) (ModuleContext&);
+
+struct SlotRun
+{
+    ModuleProcessFunction process = nullptr; // none: the outputs stay as cleared
+    ModuleSlot* slot = nullptr;
+    PortArray* outputs[2]{};
+    float* meters = nullptr;
+    std::uint16_t firstInput = 0; // into the input runs
+    std::uint16_t inputCount = 0;
+    std::uint8_t slotIndex = 0;
+    std::uint8_t outputCount = 0;
+};
+
+// One connected input: its first cable's source and, in cable order, the sources of the others.
+struct InputRun
+{
+    PortValue* input = nullptr;
+    const PortValue* source[2]{};
+    std::uint16_t firstExtra = 0; // into the extra sources
+    std::uint16_t extraCount = 0;
+};
+
+struct ExtraSource
+{
+    const PortValue* source[2]{};
+};
+
+} // namespace vemla::orvek
