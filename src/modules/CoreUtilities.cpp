@@ -7,6 +7,7 @@
 #include "modules/dsp/Readout.h"
 #include "modules/dsp/SignalGuards.h"
 #include "modules/dsp/SlotRandom.h"
+#include "modules/dsp/VoiceLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,11 +21,25 @@ void processMixer (ModuleContext& m) noexcept
     const int count = polyphonicChannelCount (m.inputs, { 0, 1, 2, 3 });
     setOutputChannels (m.outputs, { 0 }, count);
 
-    for (int n = 0; n < count; ++n)
+    const auto a = inputChannels (m.inputs[0]), b = inputChannels (m.inputs[1]);
+    const auto c = inputChannels (m.inputs[2]), d = inputChannels (m.inputs[3]);
+    const float levelA = p[0], levelB = p[1], levelC = p[2], levelD = p[3], master = p[4];
+    float* const out = m.outputs[0].voltages;
+    int n = 0;
+#if ORVEK_VOICE_LANES_SSE2
+    for (; n + 4 <= count; n += 4)
     {
-        const float sum = readInputChannel (m.inputs[0], n) * p[0] + readInputChannel (m.inputs[1], n) * p[1]
-                          + readInputChannel (m.inputs[2], n) * p[2] + readInputChannel (m.inputs[3], n) * p[3];
-        m.outputs[0].voltages[n] = sum * p[4];
+        const __m128 sum = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (inputLanes (a, n), _mm_set1_ps (levelA)),
+                                                               _mm_mul_ps (inputLanes (b, n), _mm_set1_ps (levelB))),
+                                                   _mm_mul_ps (inputLanes (c, n), _mm_set1_ps (levelC))),
+                                       _mm_mul_ps (inputLanes (d, n), _mm_set1_ps (levelD)));
+        _mm_storeu_ps (out + n, _mm_mul_ps (sum, _mm_set1_ps (master)));
+    }
+#endif
+    for (; n < count; ++n)
+    {
+        const float sum = a[n] * levelA + b[n] * levelB + c[n] * levelC + d[n] * levelD;
+        out[n] = sum * master;
     }
 }
 

@@ -260,12 +260,25 @@ void processVca (ModuleContext& m) noexcept
 
     const float bias = p[0], depth = p[1], squareLaw = p[2], linear = 1.0f - p[2];
     const auto signal = inputChannels (m.inputs[0]), control = inputChannels (m.inputs[1]);
-    for (int n = 0; n < count; ++n)
+    float* const out = m.outputs[0].voltages;
+    int n = 0;
+#if ORVEK_VOICE_LANES_SSE2
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), most = _mm_set1_ps (1.5f);
+    for (; n + 4 <= count; n += 4)
+    {
+        const __m128 c = clampLanes (_mm_mul_ps (inputLanes (control, n), _mm_set1_ps (0.1f)), zero, one);
+        const __m128 blend = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (squareLaw), c), c),
+                                         _mm_mul_ps (_mm_set1_ps (linear), c));
+        const __m128 gain = clampLanes (_mm_add_ps (_mm_mul_ps (blend, _mm_set1_ps (depth)), _mm_set1_ps (bias)), zero, most);
+        _mm_storeu_ps (out + n, _mm_mul_ps (inputLanes (signal, n), gain));
+    }
+#endif
+    for (; n < count; ++n)
     {
         const float c = std::clamp (control[n] * 0.1f, 0.0f, 1.0f);
         // p2 blends a linear and a square-law response; the bias adds on top.
         const float gain = std::clamp ((squareLaw * c * c + linear * c) * depth + bias, 0.0f, 1.5f);
-        m.outputs[0].voltages[n] = signal[n] * gain;
+        out[n] = signal[n] * gain;
     }
 }
 

@@ -9,6 +9,7 @@
 #define ORVEK_VOICE_LANES_SSE2 1
 #endif
 
+#include "modules/dsp/InputReading.h"
 #include "modules/dsp/Shaping.h"
 
 #include <limits>
@@ -21,6 +22,16 @@ namespace vemla::orvek
 inline __m128 selectLanes (__m128 mask, __m128 a, __m128 b) noexcept
 {
     return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+}
+
+// Voices n..n+3 of an input, each read as readInputChannel reads it.
+inline __m128 inputLanes (const InputChannels& input, int n) noexcept
+{
+    if (input.last == 0)
+        return _mm_set1_ps (input.voltages[0]);
+    if (input.last >= n + 3)
+        return _mm_loadu_ps (input.voltages + n);
+    return _mm_setr_ps (input[n], input[n + 1], input[n + 2], input[n + 3]);
 }
 
 // std::clamp (v, low, high): low below, high above, v otherwise (a NaN stays).
