@@ -58,18 +58,35 @@ void processVco (ModuleContext& m) noexcept
     const auto pitch = inputChannels (m.inputs[0]), fm = inputChannels (m.inputs[1]);
     const auto pulseWidth = inputChannels (m.inputs[2]), reset = inputChannels (m.inputs[3]);
 
-    // First each voice's phase, keeping what the waveforms need.
-    alignas (16) float phases[maxChannels], increments[maxChannels], widths[maxChannels];
+    // First what the inputs give each voice: its pitch exponent (5 V of FM at full depth is one
+    // octave) and pulse width.
+    alignas (16) float exponents[maxChannels], phases[maxChannels], increments[maxChannels], widths[maxChannels];
+#if ORVEK_VOICE_LANES_SSE2
+    // Four voices at a time; lanes past the last voice are not read.
+    for (int n = 0; n < count; n += 4)
+    {
+        const __m128 modulation = _mm_mul_ps (_mm_mul_ps (inputLanes (fm, n), _mm_set1_ps (fmDepth)), _mm_set1_ps (0.2f));
+        _mm_store_ps (exponents + n, _mm_add_ps (modulation, _mm_add_ps (inputLanes (pitch, n), _mm_set1_ps (tune))));
+        const __m128 shifted = _mm_add_ps (_mm_mul_ps (inputLanes (pulseWidth, n), _mm_set1_ps (0.05f)), _mm_set1_ps (width));
+        _mm_store_ps (widths + n, clampLanes (shifted, _mm_set1_ps (0.05f), _mm_set1_ps (0.95f)));
+    }
+#else
+    for (int n = 0; n < count; ++n)
+    {
+        exponents[n] = fm[n] * fmDepth * 0.2f + (pitch[n] + tune);
+        widths[n] = std::clamp (pulseWidth[n] * 0.05f + width, 0.05f, 0.95f);
+    }
+#endif
+
+    // Then each voice's phase.
     for (int n = 0; n < count; ++n)
     {
         auto& voice = channelStateAt (m.slot, n);
         if (risingEdge (reset[n], voice.lastInputA))
             voice.phase = 0.0;
 
-        // 5 V of FM at full depth is one octave.
-        const float exponent = fm[n] * fmDepth * 0.2f + (pitch[n] + tune);
         // Without FM the exponent holds, and so does its power of two (kept in auxA, auxB, flagA).
-        const float power = callKept (exponent, voice.auxA, voice.auxB, voice.flagA, exp2Of);
+        const float power = callKept (exponents[n], voice.auxA, voice.auxB, voice.flagA, exp2Of);
         const float frequencyHz = std::clamp (middleCHz * power, 1.0f, highestHz);
         if (n == 0)
             storeReadout (m.readoutWord(), frequencyHz);
@@ -78,7 +95,6 @@ void processVco (ModuleContext& m) noexcept
         advancePhase (voice.phase, dt);
         phases[n] = (float) voice.phase;
         increments[n] = dt;
-        widths[n] = std::clamp (pulseWidth[n] * 0.05f + width, 0.05f, 0.95f);
     }
 
     // The sines: a library call per voice.
