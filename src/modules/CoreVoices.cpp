@@ -415,10 +415,11 @@ void processAudioOutput (ModuleContext& m) noexcept
 
     const int count = std::clamp (std::max ((int) left.channels, (int) right.channels), 1, maxChannels);
     float sumLeft = 0.0f, sumRight = 0.0f;
+    const auto leftChannels = inputChannels (left), rightChannels = inputChannels (right);
     for (int c = 0; c < count; ++c)
     {
-        sumLeft += readInputChannel (left, c);
-        sumRight += readInputChannel (right, c);
+        sumLeft += leftChannels[c];
+        sumRight += rightChannels[c];
     }
 
     // 5 V is 1.0 in the host; a chord is scaled by 1 / sqrt (voices).
