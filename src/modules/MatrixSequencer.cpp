@@ -207,7 +207,8 @@ struct TrackContext
 // The step a track sounds at its own position x, searched in its window (rebuilt when its first
 // index moved), goes into the window's found fields. When it sounds and the window's starts rise,
 // the stretch of positions with the same answer is kept. False when the track has no playable step.
-bool findStep (SequencerTrackWindow& window, const SequencerPattern& pattern, int t, const TrackContext& c,
+// Out of line: it runs at step changes only, and inlined it would crowd the per-sample loop.
+[[gnu::noinline]] bool findStep (SequencerTrackWindow& window, const SequencerPattern& pattern, int t, const TrackContext& c,
                double x) noexcept
 {
     const auto& settings = pattern.tracks[(size_t) t];
