@@ -441,8 +441,26 @@ void processMatrixSequencer (ModuleContext& m) noexcept
 
     const bool clockEdge = clockCable && readClockCable (state, inputs[clockInput].voltages[0]);
 
-    const double tempoBpm = std::clamp ((double) p[tempoParameter], 20.0, 300.0);
-    const double stepsPerSample = tempoBpm * 4.0 / (engine.sampleRate * 60.0); // four steps per beat
+    auto& rate = state.rate;
+    const auto tempoBits = std::bit_cast<std::uint32_t> (p[tempoParameter]);
+    const auto swingBits = std::bit_cast<std::uint32_t> (p[swingParameter]);
+    const auto sampleRateBits = std::bit_cast<std::uint64_t> (engine.sampleRate);
+    if (rate.kept == 0 || rate.tempoBits != tempoBits || rate.swingBits != swingBits ||
+        rate.sampleRateBits != sampleRateBits)
+    {
+        rate.tempoBpm = std::clamp ((double) p[tempoParameter], 20.0, 300.0);
+        rate.stepsPerSample = rate.tempoBpm * 4.0 / (engine.sampleRate * 60.0); // four steps per beat
+        // Swing: even steps last (1 + w), odd steps (1 - w) sixteenth notes.
+        const double swing = std::clamp ((double) p[swingParameter], 0.0, 0.75);
+        rate.evenIncrement = rate.stepsPerSample / (1.0 + swing);
+        rate.oddIncrement = rate.stepsPerSample / (1.0 - swing);
+        rate.tempoBits = tempoBits;
+        rate.swingBits = swingBits;
+        rate.sampleRateBits = sampleRateBits;
+        rate.kept = 1;
+    }
+    const double tempoBpm = rate.tempoBpm;
+    const double stepsPerSample = rate.stepsPerSample;
 
     if (running)
     {
@@ -479,10 +497,7 @@ void processMatrixSequencer (ModuleContext& m) noexcept
         }
         else
         {
-            // Swing: even steps last (1 + w), odd steps (1 - w) sixteenth notes.
-            const double swing = std::clamp ((double) p[swingParameter], 0.0, 0.75);
-            const double factor = (slot.sequencerStepCount & 1u) != 0 ? 1.0 - swing : 1.0 + swing;
-            slot.sequencerStepFraction += stepsPerSample / factor;
+            slot.sequencerStepFraction += (slot.sequencerStepCount & 1u) != 0 ? rate.oddIncrement : rate.evenIncrement;
             if (slot.sequencerStepFraction >= 1.0)
             {
                 slot.sequencerStepFraction -= std::floor (slot.sequencerStepFraction);

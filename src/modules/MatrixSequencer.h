@@ -64,6 +64,20 @@ struct KeptRounding
     std::uint8_t kept = 0;
 };
 
+// The internal clock's tempo and steps per sample, and the advance per sample within an even and
+// an odd step under swing, kept while the tempo, swing and sample rate hold (compared by bits).
+struct KeptStepRate
+{
+    std::uint32_t tempoBits = 0;
+    std::uint32_t swingBits = 0;
+    std::uint64_t sampleRateBits = 0;
+    std::uint8_t kept = 0;
+    double tempoBpm = 0.0;
+    double stepsPerSample = 0.0;
+    double evenIncrement = 0.0;
+    double oddIncrement = 0.0;
+};
+
 // The slot's clock and pitch state; the position (step count and fraction) and the bank index
 // live in the slot itself, where MIDI start and the bank intake reach them.
 struct MatrixSequencerState
@@ -90,6 +104,7 @@ struct MatrixSequencerState
     std::uint16_t muteMask = 0; // bit t: track t muted, soloed (in the kept pattern)
     std::uint16_t soloMask = 0;
     KeptRounding clockMode, scale, root;
+    KeptStepRate rate;
     float keptSampleTime = 0.0f;
     float slideCoefficient = 0.0f;
     std::uint8_t slideKept = 0;
