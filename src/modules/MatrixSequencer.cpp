@@ -324,7 +324,14 @@ void processTrack (MatrixSequencerState& state, const SequencerPattern& pattern,
     const int divisor = settings.divisor; // 0 counts as 1
     const double x = divisor <= 1 ? c.position : c.position / divisor; // x / 1 is x exactly
 
-    if (! (window.spanStart <= x && x < window.spanEnd) && ! findStep (window, pattern, t, c, x))
+    bool found = true;
+    if (! (window.spanStart <= x && x < window.spanEnd))
+    {
+        found = findStep (window, pattern, t, c, x);
+        if (((state.heldMask >> t) & 1u) != 0 || (found && window.foundPlays == 0))
+            state.heldDirty = 1;
+    }
+    if (! found)
     {
         // Nothing to play: silent, pitch held.
         out.pitch = state.trackPitch[t];
@@ -364,6 +371,27 @@ void processTrack (MatrixSequencerState& state, const SequencerPattern& pattern,
     publishStep (out.step, window.foundStep);
 }
 
+// Finds the tracks that hold still and the stretch of positions they all hold over.
+void gatherHeldTracks (MatrixSequencerState& state, const SequencerPattern& pattern) noexcept
+{
+    state.heldMask = 0;
+    state.heldStart = 0.0;
+    state.heldEnd = std::numeric_limits<double>::infinity();
+    for (int t = 0; t < sequencerTracks; ++t)
+    {
+        const auto& window = state.windows[t];
+        const auto& settings = pattern.tracks[(size_t) t];
+        if (window.spanStart < window.spanEnd && window.foundPlays == 0 && settings.cvLink != 0 &&
+            settings.divisor <= 1)
+        {
+            state.heldMask |= (std::uint16_t) (1u << t);
+            state.heldStart = std::max (state.heldStart, window.spanStart);
+            state.heldEnd = std::min (state.heldEnd, window.spanEnd);
+        }
+    }
+    state.heldDirty = 0;
+}
+
 // Drops every track and lane window and takes the pattern's mute and solo flags.
 void forgetWindows (MatrixSequencerState& state, const SequencerPattern& pattern) noexcept
 {
@@ -377,6 +405,8 @@ void forgetWindows (MatrixSequencerState& state, const SequencerPattern& pattern
         lane.start = 1.0;
         lane.end = 0.0;
     }
+    state.heldMask = 0;
+    state.heldDirty = 1;
     state.muteMask = 0;
     state.soloMask = 0;
     for (int t = 0; t < sequencerTracks; ++t)
@@ -571,10 +601,27 @@ void processMatrixSequencer (ModuleContext& m) noexcept
     auto* ports = outputs.data();
     float* velocities = outputs[velocityOutput].voltages;
     auto* stepReadouts = engine.readouts.trackStep[m.slotIndex];
+    if (state.heldDirty != 0)
+        gatherHeldTracks (state, pattern);
+    const auto held = state.heldStart <= position && position < state.heldEnd ? state.heldMask : 0u;
     for (int t = 0; t < sequencerTracks; ++t)
-        processTrack (state, pattern, t, context,
-                      {ports[firstPitchOutput + t].voltages[0], ports[firstGateOutput + t].voltages[0], velocities[t],
-                       stepReadouts[t]});
+    {
+        auto& pitchOut = ports[firstPitchOutput + t].voltages[0];
+        auto& gateOut = ports[firstGateOutput + t].voltages[0];
+        if (((held >> t) & 1u) != 0)
+        {
+            // What processTrack gives a track that holds still: silent, pitch held, its step's velocity.
+            const auto& window = state.windows[t];
+            pitchOut = state.trackPitch[t];
+            gateOut = 0.0f;
+            velocities[t] = window.foundVelocity;
+            publishStep (stepReadouts[t], window.foundStep);
+        }
+        else
+        {
+            processTrack (state, pattern, t, context, {pitchOut, gateOut, velocities[t], stepReadouts[t]});
+        }
+    }
 
     // A trigger at the start of every sequencer step.
     outputs[stepOutput].voltages[0] = running && slot.sequencerStepFraction < 0.1 ? gateHighVolts : 0.0f;

@@ -108,6 +108,13 @@ struct MatrixSequencerState
     float keptSampleTime = 0.0f;
     float slideCoefficient = 0.0f;
     std::uint8_t slideKept = 0;
+    // Tracks that hold still: their found step never plays, their pitch follows only playing steps
+    // and their position is the sequencer's own. While the position stays within every one's
+    // stretch (heldStart <= position < heldEnd) their outputs are the kept ones.
+    std::uint16_t heldMask = 0;
+    std::uint8_t heldDirty = 1; // a stretch changed: gather the held tracks again
+    double heldStart = 1.0;
+    double heldEnd = 0.0;
     SequencerTrackWindow windows[sequencerTracks]{};
     SequencerLaneWindow lanes[sequencerLanes]{};
 };
