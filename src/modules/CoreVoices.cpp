@@ -225,7 +225,7 @@ void processVcf (ModuleContext& m) noexcept
 #if ORVEK_VOICE_LANES_SSE2
     const __m128 two = _mm_set1_ps (2.0f);
     const __m128 low = _mm_set1_ps (-filterStateLimit), high = _mm_set1_ps (filterStateLimit);
-    alignas (16) float lowpass[4], bandpass[4], highpass[4], ic1s[4], ic2s[4];
+    alignas (16) float ic1s[4], ic2s[4];
     for (; n + 4 <= count; n += 4)
     {
         auto* voice = &channelStateAt (m.slot, n);
@@ -239,17 +239,14 @@ void processVcf (ModuleContext& m) noexcept
         const __m128 highOut = _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (_mm_load_ps (ks + n), band)), lowOut);
         _mm_store_ps (ic1s, flushSubnormalLanes (clampFiniteLanes (_mm_sub_ps (_mm_mul_ps (two, band), ic1), low, high)));
         _mm_store_ps (ic2s, flushSubnormalLanes (clampFiniteLanes (_mm_sub_ps (_mm_mul_ps (two, lowOut), ic2), low, high)));
-        _mm_store_ps (lowpass, flushSubnormalLanes (lowOut));
-        _mm_store_ps (bandpass, flushSubnormalLanes (band));
-        _mm_store_ps (highpass, flushSubnormalLanes (highOut));
+        _mm_storeu_ps (m.outputs[0].voltages + n, flushSubnormalLanes (lowOut));
+        _mm_storeu_ps (m.outputs[1].voltages + n, flushSubnormalLanes (band));
+        _mm_storeu_ps (m.outputs[2].voltages + n, flushSubnormalLanes (highOut));
         for (int v = 0; v < 4; ++v)
         {
             voice[v].stateB = ic1s[v];
             voice[v].stateA = ic2s[v];
         }
-        std::copy_n (lowpass, 4, m.outputs[0].voltages + n);
-        std::copy_n (bandpass, 4, m.outputs[1].voltages + n);
-        std::copy_n (highpass, 4, m.outputs[2].voltages + n);
     }
 #endif
     for (; n < count; ++n)
