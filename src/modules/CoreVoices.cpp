@@ -351,14 +351,25 @@ void processAdsr (ModuleContext& m) noexcept
     for (int n = 0; n < count; ++n)
     {
         auto& voice = channelStateAt (m.slot, n);
-        const auto gateEdge = detectEdge (gate[n], voice.lastInputA);
-        const auto retriggerEdge = detectEdge (retrigger[n], voice.lastInputB);
+        const float gateVolts = gate[n], retriggerVolts = retrigger[n];
+        if (voice.stage == idle && ! isGateHigh (gateVolts) && ! isGateHigh (retriggerVolts)
+            && ! isGateHigh (voice.lastInputA))
+        {
+            // A voice at rest whose inputs were and are low stays at rest (no edge can move it).
+            voice.lastInputA = gateVolts;
+            voice.lastInputB = retriggerVolts;
+        }
+        else
+        {
+            const auto gateEdge = detectEdge (gateVolts, voice.lastInputA);
+            const auto retriggerEdge = detectEdge (retriggerVolts, voice.lastInputB);
 
-        // An attack starts from wherever the level stands.
-        if (gateEdge == Edge::rising || retriggerEdge == Edge::rising)
-            voice.stage = attack;
-        else if (gateEdge == Edge::falling)
-            voice.stage = release;
+            // An attack starts from wherever the level stands.
+            if (gateEdge == Edge::rising || retriggerEdge == Edge::rising)
+                voice.stage = attack;
+            else if (gateEdge == Edge::falling)
+                voice.stage = release;
+        }
 
         switch (voice.stage)
         {
