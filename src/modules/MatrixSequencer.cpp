@@ -405,6 +405,12 @@ void forgetWindows (MatrixSequencerState& state, const SequencerPattern& pattern
         lane.start = 1.0;
         lane.end = 0.0;
     }
+    state.lanesStill = 1;
+    for (int lane = 0; lane < sequencerLanes; ++lane)
+        if (pattern.laneSlew[(size_t) lane] != 0 || std::clamp<int> (pattern.laneDivisor[(size_t) lane], 1, 16) != 1)
+            state.lanesStill = 0;
+    state.lanesStart = 1.0;
+    state.lanesEnd = 0.0;
     state.heldMask = 0;
     state.heldDirty = 1;
     state.muteMask = 0;
@@ -576,9 +582,20 @@ void processMatrixSequencer (ModuleContext& m) noexcept
     }
 
     const double position = (double) slot.sequencerStepCount + slot.sequencerStepFraction;
+    if (state.lanesStill == 0 || ! (state.lanesStart <= position && position < state.lanesEnd))
+    {
+        state.lanesStart = 0.0;
+        state.lanesEnd = std::numeric_limits<double>::infinity();
+        for (int lane = 0; lane < sequencerLanes; ++lane)
+        {
+            auto& kept = state.lanes[lane];
+            state.laneOutputs[lane] = laneOutput (kept, pattern, lane, position, slot.moduleId);
+            state.lanesStart = std::max (state.lanesStart, kept.start);
+            state.lanesEnd = std::min (state.lanesEnd, kept.end);
+        }
+    }
     for (int lane = 0; lane < sequencerLanes; ++lane)
-        outputs[(size_t) (firstModOutput + lane)].voltages[0] =
-            laneOutput (state.lanes[lane], pattern, lane, position, slot.moduleId);
+        outputs[(size_t) (firstModOutput + lane)].voltages[0] = state.laneOutputs[lane];
 
     const auto sceneMask = bank.chainOn != 0 ? bank.sceneMasks[(size_t) selection.chainPosition] : 0u;
     const auto soloMask = state.soloMask != 0 ? state.soloMask : 0xFFFFu;

@@ -117,6 +117,12 @@ struct MatrixSequencerState
     double heldEnd = 0.0;
     SequencerTrackWindow windows[sequencerTracks]{};
     SequencerLaneWindow lanes[sequencerLanes]{};
+    // When every lane steps without slew at the sequencer's own rate, their outputs hold while the
+    // position stays within all their windows (lanesStart <= position < lanesEnd).
+    std::uint8_t lanesStill = 0;
+    double lanesStart = 1.0;
+    double lanesEnd = 0.0;
+    float laneOutputs[sequencerLanes]{};
 };
 
 namespace matrixSequencerPorts
