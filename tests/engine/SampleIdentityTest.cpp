@@ -1,8 +1,9 @@
 // The engine's speed work must not change a single sample. A fixed set of racks (the default rack
 // played from MIDI, the full 64-module voice rack with 16 notes, the matrix sequencer's heaviest
-// and default banks edited while they play) is rendered twice: in blocks of one sample, hashing
-// every output of every slot, its meters and read-outs after each sample, and in blocks of mixed
-// sizes, hashing the host output per sample and the slots at block ends. The hashes were recorded
+// and default banks edited while they play, the default bank reset again and again) is rendered
+// twice: in blocks of one sample, hashing every output of every slot, its meters and read-outs
+// after each sample, and in blocks of mixed sizes, hashing the host output per sample and the
+// slots at block ends. The hashes were recorded
 // from the engine before any of that work; a change meant to alter the sound re-records them from
 // the failure message.
 
@@ -183,6 +184,48 @@ RackRender sequencerRack (bool heaviest)
     return render;
 }
 
+// The default bank reset to its start by a second sequencer's step trigger and transposed by its
+// pitch, with tracks that hold still, slide unlinked at half rate, are muted, have no playable step
+// or offsets beyond the usual range, and lanes that glide or step at a third of the rate.
+RackRender resetSequencerRack()
+{
+    constexpr std::uint32_t resetterId = 2;
+    RackRender render;
+    render.rack = { EngineCommand::addModule (sequencerId, ModuleType::matrixSequencer),
+                    EngineCommand::addModule (resetterId, ModuleType::matrixSequencer),
+                    EngineCommand::setParameter (sequencerId, 1, 300.0f),
+                    EngineCommand::setParameter (sequencerId, 5, 6.0f),
+                    EngineCommand::setParameter (resetterId, 1, 150.0f),
+                    EngineCommand::addCable (1, resetterId, 33, sequencerId, 1), // step trigger -> reset
+                    EngineCommand::addCable (2, resetterId, 0, sequencerId, 3) }; // track 1 pitch -> transpose
+    render.setUp = [] (RackEngine& engine)
+    {
+        auto& pattern = engine.banks[engine.slots[0].sequencerBankIndex].patterns[0];
+        auto& unlinked = pattern.tracks[3];
+        unlinked.cvLink = 0;
+        unlinked.divisor = 2;
+        pattern.steps[3][2] = { 1, 0, 67, 50, 90, 100, 2, 10, 0, 1 };
+        pattern.tracks[4].mute = 1;
+        pattern.steps[4][1].gate = 1;
+        for (auto& step : pattern.steps[5])
+            step.skip = 1;
+        for (int s = 0; s < sequencerSteps; ++s)
+            pattern.steps[6][(size_t) s] = { 1, 0, (std::uint8_t) (50 + s), 70, 80, 100, 1,
+                                             (std::int8_t) (s % 2 == 0 ? 90 : -90), 0, 0 };
+        pattern.laneValues[1] = { 0, 127, 30, 90, 10, 64, 100, 5, 0, 127, 30, 90, 10, 64, 100, 5 };
+        pattern.laneSlew[1] = 1;
+        pattern.laneValues[2] = pattern.laneValues[1];
+        pattern.laneDivisor[2] = 3;
+    };
+    render.edits = {
+        { 7000, stepEdit (7, 3, 62, 2, -30) },
+        { 15000, EngineCommand::setParameter (sequencerId, 6, 5.0f) }, // root
+        { 21000, stepEdit (0, 1, 80, 1, 20) },
+    };
+    render.samples = 40000;
+    return render;
+}
+
 struct IdentityCase
 {
     const char* name;
@@ -195,6 +238,7 @@ const IdentityCase identityCases[] = {
     { "fullRackWithSixteenNotes", fullRackWithSixteenNotes, { 0xe38b3eeb03f19b09ull, 0x09fc0f0a350c9649ull } },
     { "heaviestSequencerBank", [] { return sequencerRack (true); }, { 0x730c871c23c0a2e1ull, 0x711bc8e053ea4f7dull } },
     { "defaultSequencerBank", [] { return sequencerRack (false); }, { 0xbe35bacf367c32fdull, 0x10e7b68757d52d3full } },
+    { "resetSequencerBank", resetSequencerRack, { 0xa7a99eebf68a321full, 0x3159624e6ccc8d7aull } },
 };
 
 std::string hex (std::uint64_t value)
