@@ -66,13 +66,14 @@ int roundKept (float x, KeptRounding& kept) noexcept
 }
 
 // A stretch of positions that keeps nothing: no position lies in it.
-template <typename Window> void forgetStretch (Window& window) noexcept
+void forgetStretch (SequencerTrackWindow& window) noexcept
 {
     window.spanStart = 1.0;
     window.spanEnd = 0.0;
 }
 
-// Wholes from 2^52 on have no whole + 1 apart from them; such positions are never kept.
+// From 2^53 on whole + 1 is no longer a double; positions that large (far beyond any session)
+// are searched every sample instead of being kept.
 constexpr double largestKeptWhole = 0x1.0p52;
 
 void publishStep (std::atomic<std::int32_t>& word, std::int32_t value) noexcept
