@@ -181,6 +181,7 @@ void RackEngine::planSlotRuns() noexcept
     };
 
     slotRunCount = 0;
+    outputRunCount = 0;
     int inputCount = 0;
     int extraCount = 0;
     for (int k = 0; k < maxModuleSlots; ++k)
@@ -194,10 +195,11 @@ void RackEngine::planSlotRuns() noexcept
         run.process = processingFor (slot.type);
         run.slot = &slot;
         run.slotIndex = (std::uint8_t) k;
-        run.outputCount = blockOutputCount[(size_t) k];
         run.outputs[0] = &portBuffers[(size_t) k][currentPortSide[(size_t) k] ^ 1u];
         run.outputs[1] = &portBuffers[(size_t) k][currentPortSide[(size_t) k]];
-        run.meters = meterLevels[(size_t) k].data();
+        for (int l = 0; l < blockOutputCount[(size_t) k]; ++l)
+            outputRuns[(size_t) outputRunCount++] = { { &(*run.outputs[0])[(size_t) l], &(*run.outputs[1])[(size_t) l] },
+                                                      &meterLevels[(size_t) k][(size_t) l] };
         run.firstInput = (std::uint16_t) inputCount;
 
         // The first cable into a port opens its run; the others into it follow in cable order.
@@ -249,22 +251,14 @@ void RackEngine::planSlotRuns() noexcept
 
 namespace
 {
-// An input's cables summed within its widest source's channels, then sanitised.
-inline void gatherInput (const InputRun& run, const ExtraSource* extras, int parity) noexcept
+// An input with several cables: their sum within the widest source's channels, sanitised.
+[[gnu::noinline]] void gatherSummedInput (const InputRun& run, const ExtraSource* extras, int parity) noexcept
 {
     const auto width = [] (const PortValue& source) { return std::max (1, std::min ((int) source.channels, maxChannels)); };
     const auto channelsOf = [] (const PortValue& source) { return std::clamp ((int) source.channels, 1, maxChannels); };
     const auto& first = *run.source[parity];
     auto& input = *run.input;
     input.flag = 1;
-    if (run.extraCount == 0)
-    {
-        const int lanes = width (first);
-        input.channels = (std::uint8_t) lanes;
-        takeSanitisedLanes (input, first, lanes, inputVoltageLimit);
-        return;
-    }
-
     const auto* more = extras + run.firstExtra;
     int lanes = width (first);
     for (int e = 0; e < run.extraCount; ++e)
@@ -276,45 +270,60 @@ inline void gatherInput (const InputRun& run, const ExtraSource* extras, int par
     sanitiseInputLanes (input, inputVoltageLimit);
 }
 
-inline void updateMeters (float* levels, const PortArray& outputs, int count) noexcept
+// An input with one cable: its source's channels, sanitised.
+inline void gatherInput (const InputRun& run, const ExtraSource* extras, int parity) noexcept
 {
-    for (int l = 0; l < count; ++l)
+    if (run.extraCount != 0)
     {
-        const auto& port = outputs[(size_t) l];
-        const int n = std::clamp ((int) port.channels, 1, maxChannels);
-        const float peak = peakMagnitude (port, n) * 0.1f;
-        const float decayed = levels[l] * meterDecay;
-        levels[l] = std::clamp (std::max (decayed, peak), 0.0f, 1.0f);
+        gatherSummedInput (run, extras, parity);
+        return;
     }
+    const auto& source = *run.source[parity];
+    auto& input = *run.input;
+    const int lanes = std::max (1, std::min ((int) source.channels, maxChannels));
+    input.flag = 1;
+    input.channels = (std::uint8_t) lanes;
+    takeSanitisedLanes (input, source, lanes, inputVoltageLimit);
+}
+
+inline void updateMeter (const PortValue& port, float& level) noexcept
+{
+    const int n = std::clamp ((int) port.channels, 1, maxChannels);
+    const float peak = peakMagnitude (port, n) * 0.1f;
+    const float decayed = level * meterDecay;
+    level = std::clamp (std::max (decayed, peak), 0.0f, 1.0f);
 }
 } // namespace
 
-// One sample of every active slot: its outputs cleared, its inputs gathered, its processing, its
-// inputs cleared again for the next slot and its meters. Then every active slot's current
-// buffer flips.
+// One sample of every active slot. The outputs it writes are cleared first, all at once: until
+// a slot runs in this sample nothing reads that buffer (its current one is the other, and a
+// self-cable reads that). Then in slot order each slot's inputs are gathered, it processes and
+// its inputs are cleared again for the next slot. Then the meters of what was written, and
+// every active slot's current buffer flips.
 void RackEngine::runSlots (int parity) noexcept
 {
+    for (int o = 0; o < outputRunCount; ++o)
+        outputRuns[(size_t) o].port[parity]->clear();
+
     for (int r = 0; r < slotRunCount; ++r)
     {
         const auto& run = slotRuns[(size_t) r];
-        auto& outputs = *run.outputs[parity];
-        for (int l = 0; l < run.outputCount; ++l)
-            outputs[(size_t) l].clear();
-
         const auto* inputs = inputRuns.data() + run.firstInput;
         for (int i = 0; i < run.inputCount; ++i)
             gatherInput (inputs[i], extraSources.data(), parity);
 
         if (run.process != nullptr)
         {
-            ModuleContext context { *this, *run.slot, run.slotIndex, gatheredInputs, outputs };
+            ModuleContext context { *this, *run.slot, run.slotIndex, gatheredInputs, *run.outputs[parity] };
             run.process (context);
         }
 
         for (int i = 0; i < run.inputCount; ++i)
             inputs[i].input->clear();
-        updateMeters (run.meters, outputs, run.outputCount);
     }
+
+    for (int o = 0; o < outputRunCount; ++o)
+        updateMeter (*outputRuns[(size_t) o].port[parity], *outputRuns[(size_t) o].meter);
 
     for (int k = 0; k < maxModuleSlots; ++k)
         currentPortSide[(size_t) k] ^= activeSideFlip[(size_t) k];

@@ -325,7 +325,9 @@ private:
     std::array<SlotRun, maxModuleSlots> slotRuns{};
     std::array<InputRun, maxCables> inputRuns{};
     std::array<ExtraSource, maxCables> extraSources{};
+    std::array<OutputRun, maxModuleSlots * maxPortsPerDirection> outputRuns{};
     int slotRunCount = 0;
+    int outputRunCount = 0;
     std::array<std::uint8_t, maxModuleSlots> activeSideFlip{}; // 1 for every active slot: its buffers swap
 };
 

@@ -20,11 +20,16 @@ struct SlotRun
     ModuleProcessFunction process = nullptr; // none: the outputs stay as cleared
     ModuleSlot* slot = nullptr;
     PortArray* outputs[2]{};
-    float* meters = nullptr;
     std::uint16_t firstInput = 0; // into the input runs
     std::uint16_t inputCount = 0;
     std::uint8_t slotIndex = 0;
-    std::uint8_t outputCount = 0;
+};
+
+// One output a slot uses, and its meter.
+struct OutputRun
+{
+    PortValue* port[2]{};
+    float* meter = nullptr;
 };
 
 // One connected input: its first cable's source and, in cable order, the sources of the others.
