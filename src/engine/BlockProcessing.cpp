@@ -193,12 +193,12 @@ void RackEngine::planSlotRuns() noexcept
         auto& slot = slots[(size_t) k];
         auto& run = slotRuns[(size_t) slotRunCount++];
         run.process = processingFor (slot.type);
-        run.slot = &slot;
-        run.slotIndex = (std::uint8_t) k;
-        run.outputs[0] = &portBuffers[(size_t) k][currentPortSide[(size_t) k] ^ 1u];
-        run.outputs[1] = &portBuffers[(size_t) k][currentPortSide[(size_t) k]];
+        auto& evenOutputs = portBuffers[(size_t) k][currentPortSide[(size_t) k] ^ 1u];
+        auto& oddOutputs = portBuffers[(size_t) k][currentPortSide[(size_t) k]];
+        run.context[0].emplace (ModuleContext { *this, slot, k, gatheredInputs, evenOutputs });
+        run.context[1].emplace (ModuleContext { *this, slot, k, gatheredInputs, oddOutputs });
         for (int l = 0; l < blockOutputCount[(size_t) k]; ++l)
-            outputRuns[(size_t) outputRunCount++] = { { &(*run.outputs[0])[(size_t) l], &(*run.outputs[1])[(size_t) l] },
+            outputRuns[(size_t) outputRunCount++] = { { &evenOutputs[(size_t) l], &oddOutputs[(size_t) l] },
                                                       &meterLevels[(size_t) k][(size_t) l] };
         run.firstInput = (std::uint16_t) inputCount;
 
@@ -307,16 +307,13 @@ void RackEngine::runSlots (int parity) noexcept
 
     for (int r = 0; r < slotRunCount; ++r)
     {
-        const auto& run = slotRuns[(size_t) r];
+        auto& run = slotRuns[(size_t) r];
         const auto* inputs = inputRuns.data() + run.firstInput;
         for (int i = 0; i < run.inputCount; ++i)
             gatherInput (inputs[i], extraSources.data(), parity);
 
         if (run.process != nullptr)
-        {
-            ModuleContext context { *this, *run.slot, run.slotIndex, gatheredInputs, *run.outputs[parity] };
-            run.process (context);
-        }
+            run.process (*run.context[parity]);
 
         for (int i = 0; i < run.inputCount; ++i)
             inputs[i].input->clear();

@@ -125,16 +125,26 @@ inline void takeSanitisedLanes (PortValue& input, const PortValue& source, int w
     const auto value = [&] (int c) { return _mm_add_ps (zero, _mm_loadu_ps (source.voltages + c)); };
     const auto finite = [&] (__m128 v) { return _mm_cmple_ps (_mm_and_ps (v, magnitudeBits), largest); };
     const auto limited = [&] (__m128 v) { return _mm_max_ps (_mm_min_ps (v, high), low); };
-    int c = 0;
-    for (; c + 4 <= width; c += 4)
+    const auto whole = [&] (int c)
     {
         const __m128 v = value (c);
         _mm_storeu_ps (input.voltages + c, _mm_and_ps (finite (v), limited (v)));
-    }
-    if (c < width)
+    };
+    // Written out group by group: a loop here costs about as much as the groups themselves.
+    const int wholeGroups = width >> 2;
+    if (wholeGroups > 0)
+        whole (0);
+    if (wholeGroups > 1)
+        whole (4);
+    if (wholeGroups > 2)
+        whole (8);
+    if (wholeGroups > 3)
+        whole (12);
+    if ((width & 3) != 0)
     {
+        const int c = width & ~3;
         const __m128 v = value (c);
-        const __m128 keep = _mm_and_ps (finite (v), firstLanesMask (width - c));
+        const __m128 keep = _mm_and_ps (finite (v), firstLanesMask (width & 3));
         _mm_storeu_ps (input.voltages + c, _mm_and_ps (keep, limited (v)));
     }
 #else
@@ -157,15 +167,19 @@ inline float peakMagnitude (const PortValue& port, int n) noexcept
 #if ORVEK_PORT_LANES_SSE2
     // Magnitudes are never -0 and NaN lanes are skipped, so the order of the maxima is free.
     const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
+    const auto level = [&] (int c) { return _mm_and_ps (_mm_loadu_ps (port.voltages + c), magnitudeBits); };
     __m128 peak = _mm_setzero_ps();
-    int c = 0;
-    for (; c + 4 <= n; c += 4)
-        peak = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (port.voltages + c), magnitudeBits), peak); // takes peak when NaN
-    if (c < n)
-    {
-        const __m128 level = _mm_and_ps (_mm_loadu_ps (port.voltages + c), magnitudeBits);
-        peak = _mm_max_ps (_mm_and_ps (level, firstLanesMask (n - c)), peak);
-    }
+    const int wholeGroups = n >> 2;
+    if (wholeGroups > 0)
+        peak = _mm_max_ps (level (0), peak); // takes peak when the level is NaN
+    if (wholeGroups > 1)
+        peak = _mm_max_ps (level (4), peak);
+    if (wholeGroups > 2)
+        peak = _mm_max_ps (level (8), peak);
+    if (wholeGroups > 3)
+        peak = _mm_max_ps (level (12), peak);
+    if ((n & 3) != 0)
+        peak = _mm_max_ps (_mm_and_ps (level (n & ~3), firstLanesMask (n & 3)), peak);
     peak = _mm_max_ps (peak, _mm_movehl_ps (peak, peak));
     peak = _mm_max_ss (peak, _mm_shuffle_ps (peak, peak, 1));
     return _mm_cvtss_f32 (peak);

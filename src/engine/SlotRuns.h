@@ -3,26 +3,21 @@
 // buffer of each slot is current. Each slot's outputs alternate between its two buffers, so every
 // pointer into them comes in two: [0] for the block's even samples, [1] for its odd ones.
 
+#include "engine/ModuleContext.h"
 #include "engine/PortValue.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace vemla::orvek
 {
 
-struct ModuleContext;
-struct ModuleSlot;
-
-using ModuleProcessFunction = void (*) (ModuleContext&);
-
 struct SlotRun
 {
     ModuleProcessFunction process = nullptr; // none: the outputs stay as cleared
-    ModuleSlot* slot = nullptr;
-    PortArray* outputs[2]{};
+    std::optional<ModuleContext> context[2];  // built for the block: the engine, the slot, the inputs, the outputs
     std::uint16_t firstInput = 0; // into the input runs
     std::uint16_t inputCount = 0;
-    std::uint8_t slotIndex = 0;
 };
 
 // One output a slot uses, and its meter.

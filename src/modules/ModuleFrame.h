@@ -1,7 +1,8 @@
 #pragma once
-// What every module type's processing receives for one sample: the engine, its slot, the 38
-// inputs gathered from the cables and the slot's 38 current outputs.
+// The frame every module type's processing runs in: its context, its processing function and
+// its state's start.
 
+#include "engine/ModuleContext.h"
 #include "engine/ModuleSlot.h"
 #include "engine/PortValue.h"
 #include "engine/RackEngine.h"
@@ -11,16 +12,10 @@
 namespace vemla::orvek
 {
 
-struct ModuleContext
+inline std::atomic<float>& ModuleContext::readoutWord() const noexcept
 {
-    RackEngine& engine;
-    ModuleSlot& slot;
-    int slotIndex;
-    const PortArray& inputs;
-    PortArray& outputs;
-
-    std::atomic<float>& readoutWord() const noexcept { return engine.readouts.readouts[slotIndex]; }
-};
+    return engine.readouts.readouts[slotIndex];
+}
 
 inline ChannelState& channelStateAt (ModuleSlot& slot, int n) noexcept
 {
