@@ -132,19 +132,41 @@ void RackEngine::applyHostControls (const HostControlValue* values) noexcept
 
 void RackEngine::prepareBlockOutputs() noexcept
 {
-    for (auto pending = activeSlotMask; pending != 0; pending &= pending - 1)
+    // Only a slot's own processing can write past its outputs, into either of its buffers: all
+    // those ports are cleared when its output count changes (a slot that was inactive counts as
+    // changed), and at every block start each port there that something reads (a cable, the
+    // morph CV).
+    for (int k = 0; k < maxModuleSlots; ++k)
     {
-        const int k = std::countr_zero (pending);
-        const int count = outputCountOf (slots[(size_t) k].type);
-        blockOutputCount[(size_t) k] = (std::uint8_t) count;
-        // Only the slot's own processing can write past its outputs, and only into its current
-        // buffer; either buffer may be current during the block.
-        for (auto& side : portBuffers[(size_t) k])
-            for (int l = count; l < maxPortsPerDirection; ++l)
-                side[(size_t) l].clear();
+        if (((activeSlotMask >> k) & 1u) == 0)
+        {
+            clearedPastOutputs[(size_t) k] = unknownOutputCount;
+            continue;
+        }
+        const auto count = (std::uint8_t) outputCountOf (slots[(size_t) k].type);
+        blockOutputCount[(size_t) k] = count;
+        if (clearedPastOutputs[(size_t) k] != count)
+        {
+            for (auto& side : portBuffers[(size_t) k])
+                for (int l = count; l < maxPortsPerDirection; ++l)
+                    side[(size_t) l].clear();
+            clearedPastOutputs[(size_t) k] = count;
+        }
         if (slots[(size_t) k].type == ModuleType::sidebandWeave)
             slots[(size_t) k].display<SidebandDisplay>().runningPeaks.fill (0.0f);
     }
+
+    const auto clearUnusedPort = [this] (int k, int port)
+    {
+        if (k < maxModuleSlots && ((activeSlotMask >> k) & 1u) != 0 && port >= blockOutputCount[(size_t) k] &&
+            port < maxPortsPerDirection)
+            for (auto& side : portBuffers[(size_t) k])
+                side[(size_t) port].clear();
+    };
+    for (const auto& cable : cables)
+        if (cable.active)
+            clearUnusedPort (cable.sourceSlot, cable.sourcePort);
+    clearUnusedPort (modulation.morphCvSlot, modulation.morphCvPort);
 }
 
 void RackEngine::refreshActiveSlots() noexcept

@@ -83,6 +83,7 @@ RackEngine::RackEngine() : snapshots (std::make_unique<PatchSnapshot[]> (snapsho
         makeBlankEngineBank (bank);
     for (auto& voice : midiVoices)
         voice = MidiVoice{};
+    clearedPastOutputs.fill (unknownOutputCount);
 
     updateTimingConstants (48000.0);
     rateConstants = makeRateConstants (48000.0);

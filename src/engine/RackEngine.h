@@ -316,6 +316,9 @@ private:
     // Per-block working values: bit k of the mask is set while slot k is active.
     std::uint64_t activeSlotMask = 0;
     std::array<std::uint8_t, maxModuleSlots> blockOutputCount{};
+    // The output count each slot's ports past its outputs were last all cleared for.
+    static constexpr std::uint8_t unknownOutputCount = 0xFF;
+    std::array<std::uint8_t, maxModuleSlots> clearedPastOutputs{};
     PortArray gatheredInputs{}; // kept cleared between slots
     std::array<std::array<float, maxPortsPerDirection>, maxModuleSlots> meterLevels{};
 
