@@ -273,18 +273,22 @@ void RackEngine::planSlotRuns() noexcept
 
 namespace
 {
+// A port's channel count as its readers take it: 1..16.
+inline int channelsOf (const PortValue& port) noexcept
+{
+    return std::clamp ((int) port.channels, 1, maxChannels);
+}
+
 // An input with several cables: their sum within the widest source's channels, sanitised.
 [[gnu::noinline]] void gatherSummedInput (const InputRun& run, const ExtraSource* extras, int parity) noexcept
 {
-    const auto width = [] (const PortValue& source) { return std::max (1, std::min ((int) source.channels, maxChannels)); };
-    const auto channelsOf = [] (const PortValue& source) { return std::clamp ((int) source.channels, 1, maxChannels); };
     const auto& first = *run.source[parity];
     auto& input = *run.input;
     input.flag = 1;
     const auto* more = extras + run.firstExtra;
-    int lanes = width (first);
+    int lanes = channelsOf (first);
     for (int e = 0; e < run.extraCount; ++e)
-        lanes = std::max (lanes, width (*more[e].source[parity]));
+        lanes = std::max (lanes, channelsOf (*more[e].source[parity]));
     input.channels = (std::uint8_t) lanes;
     addSourceLanes (input, first, channelsOf (first), lanes);
     for (int e = 0; e < run.extraCount; ++e)
@@ -302,7 +306,7 @@ inline void gatherInput (const InputRun& run, const ExtraSource* extras, int par
     }
     const auto& source = *run.source[parity];
     auto& input = *run.input;
-    const int lanes = std::max (1, std::min ((int) source.channels, maxChannels));
+    const int lanes = channelsOf (source);
     input.flag = 1;
     input.channels = (std::uint8_t) lanes;
     takeSanitisedLanes (input, source, lanes, inputVoltageLimit);
@@ -310,8 +314,7 @@ inline void gatherInput (const InputRun& run, const ExtraSource* extras, int par
 
 inline void updateMeter (const PortValue& port, float& level) noexcept
 {
-    const int n = std::clamp ((int) port.channels, 1, maxChannels);
-    const float peak = peakMagnitude (port, n) * 0.1f;
+    const float peak = peakMagnitude (port, channelsOf (port)) * 0.1f;
     const float decayed = level * meterDecay;
     level = std::clamp (std::max (decayed, peak), 0.0f, 1.0f);
 }
