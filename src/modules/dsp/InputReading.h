@@ -11,15 +11,8 @@
 namespace vemla::orvek
 {
 
-inline float readInputChannel (const PortValue& port, int n) noexcept
-{
-    if (port.channels <= 1)
-        return port.voltages[0];
-    return port.voltages[std::min (n, (int) port.channels - 1)];
-}
-
 // An input that a module reads for each of its voices in one call: its last channel is found
-// once, then each voice reads as readInputChannel would.
+// once, then each voice reads channel n (or the last, if n is past it).
 struct InputChannels
 {
     const float* voltages;
@@ -31,6 +24,13 @@ struct InputChannels
 inline InputChannels inputChannels (const PortValue& port) noexcept
 {
     return { port.voltages, std::max ((int) port.channels, 1) - 1 };
+}
+
+// Channel n of an input: a one-channel input feeds every channel, a narrower input repeats its
+// last channel.
+inline float readInputChannel (const PortValue& port, int n) noexcept
+{
+    return inputChannels (port)[n];
 }
 
 // clamp (widest channel count among the named inputs, 1, 16); an unconnected input counts as 1.
