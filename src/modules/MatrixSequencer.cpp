@@ -55,14 +55,7 @@ int roundToInt (float x) noexcept
 // roundToInt of a parameter that mostly holds still.
 int roundKept (float x, KeptRounding& kept) noexcept
 {
-    const auto bits = std::bit_cast<std::uint32_t> (x);
-    if (kept.kept == 0 || kept.bits != bits)
-    {
-        kept.bits = bits;
-        kept.value = roundToInt (x);
-        kept.kept = 1;
-    }
-    return kept.value;
+    return callKept (x, kept.argument, kept.value, kept.kept, roundToInt);
 }
 
 // A stretch of positions that keeps nothing: no position lies in it.

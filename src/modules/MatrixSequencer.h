@@ -56,10 +56,10 @@ struct SequencerLaneWindow
     float next = 0.0f;
 };
 
-// A parameter rounded to a whole number, kept while its bits hold.
+// A parameter rounded to a whole number, kept while its bits hold (see callKept).
 struct KeptRounding
 {
-    std::uint32_t bits = 0;
+    float argument = 0.0f;
     std::int32_t value = 0;
     std::uint8_t kept = 0;
 };

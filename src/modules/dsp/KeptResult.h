@@ -11,8 +11,8 @@
 namespace vemla::orvek
 {
 
-template <typename Function>
-inline float callKept (float x, float& keptArgument, float& keptResult, std::uint8_t& kept, Function function) noexcept
+template <typename Result, typename Function>
+inline Result callKept (float x, float& keptArgument, Result& keptResult, std::uint8_t& kept, Function function) noexcept
 {
     if (kept != 0 && std::bit_cast<std::uint32_t> (x) == std::bit_cast<std::uint32_t> (keptArgument))
         return keptResult;
