@@ -12,108 +12,19 @@
 
 #include "support/LoadRacks.h"
 #include "support/RackCommands.h"
-#include "support/SampleHash.h"
+#include "support/RackRender.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
 #include <ostream>
 #include <string>
-#include <vector>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
 
 namespace
 {
-struct TimedMidi
-{
-    std::int64_t position;
-    RackMidiEvent event;
-};
-
-struct TimedCommand
-{
-    std::int64_t position;
-    EngineCommand command;
-};
-
-struct RackRender
-{
-    std::vector<EngineCommand> rack;
-    void (*setUp) (RackEngine&) = nullptr; // after the rack is built
-    std::vector<TimedMidi> midi;           // in time order
-    std::vector<TimedCommand> edits;       // in time order; applied at the next block start
-    std::int64_t samples = 0;
-};
-
-struct RenderHashes
-{
-    std::uint64_t singleSamples = 0;
-    std::uint64_t mixedBlocks = 0;
-};
-
-std::uint64_t renderAndHash (const RackRender& render, std::initializer_list<int> blockSizes)
-{
-    auto engine = std::make_unique<RackEngine>();
-    engine->prepare (48000.0);
-    engine->setHostTempo (126.0, true, 0.0, true);
-    for (const auto& command : render.rack)
-        engine->pushCommand (command);
-    engine->processBlock (nullptr, nullptr, 0, {}, nullptr, {}, nullptr, nullptr);
-    if (render.setUp != nullptr)
-        render.setUp (*engine);
-
-    SampleHash hash;
-    std::vector<float> left (512), right (512);
-    std::vector<RackMidiEvent> events;
-    size_t nextMidi = 0, nextEdit = 0;
-    auto size = blockSizes.begin();
-    for (std::int64_t start = 0; start < render.samples;)
-    {
-        const int n = (int) std::min<std::int64_t> (*size, render.samples - start);
-        if (++size == blockSizes.end())
-            size = blockSizes.begin();
-
-        while (nextEdit < render.edits.size() && render.edits[nextEdit].position <= start)
-            engine->pushCommand (render.edits[nextEdit++].command);
-        events.clear();
-        while (nextMidi < render.midi.size() && render.midi[nextMidi].position < start + n)
-        {
-            const auto& timed = render.midi[nextMidi++];
-            auto event = timed.event;
-            event.sampleOffset = (std::int32_t) (timed.position - start);
-            events.push_back (event);
-        }
-
-        engine->processBlock (left.data(), right.data(), n, events, nullptr, {}, nullptr, nullptr);
-        for (int s = 0; s < n; ++s)
-        {
-            hash.add (left[(size_t) s]);
-            hash.add (right[(size_t) s]);
-        }
-        hash.addEngineState (*engine);
-        start += n;
-    }
-    return hash.value();
-}
-
-RenderHashes renderBothWays (const RackRender& render)
-{
-    return { renderAndHash (render, { 1 }), renderAndHash (render, { 64, 7, 256, 1, 33, 512 }) };
-}
-
-RackMidiEvent note (bool on, int number, float velocity = 0.8f)
-{
-    RackMidiEvent event;
-    event.kind = (std::uint8_t) (on ? RackMidiEventKind::noteOn : RackMidiEventKind::noteOff);
-    event.data = (std::uint8_t) number;
-    event.value = velocity;
-    return event;
-}
-
 RackRender defaultRackWithNotes()
 {
     const RackStore store;
@@ -123,10 +34,10 @@ RackRender defaultRackWithNotes()
     const int notes[] = { 60, 64, 67, 72, 48, 55 };
     for (int k = 0; k < 6; ++k)
     {
-        render.midi.push_back ({ 1500 * k, note (true, notes[k], 0.3f + 0.1f * (float) k) });
-        render.midi.push_back ({ 1500 * k + 5000, note (false, notes[k]) });
+        render.midi.push_back ({ 1500 * k, noteEvent (true, notes[k], 0.3f + 0.1f * (float) k) });
+        render.midi.push_back ({ 1500 * k + 5000, noteEvent (false, notes[k]) });
     }
-    render.midi.push_back ({ 20000, note (true, 60, 1.0f) });
+    render.midi.push_back ({ 20000, noteEvent (true, 60, 1.0f) });
     std::stable_sort (render.midi.begin(), render.midi.end(),
                       [] (const auto& a, const auto& b) { return a.position < b.position; });
     render.edits.push_back ({ 12000, EngineCommand::setParameter (3, 0, 600.0f) }); // the cutoff
@@ -139,9 +50,9 @@ RackRender fullRackWithSixteenNotes()
     RackRender render;
     render.rack = fullVoiceRackCommands();
     for (int k = 0; k < 16; ++k)
-        render.midi.push_back ({ 37 * k, note (true, 36 + 3 * k, 0.5f + 0.03f * (float) k) });
+        render.midi.push_back ({ 37 * k, noteEvent (true, 36 + 3 * k, 0.5f + 0.03f * (float) k) });
     for (int k = 0; k < 16; k += 3)
-        render.midi.push_back ({ 7000 + k, note (false, 36 + 3 * k) });
+        render.midi.push_back ({ 7000 + k, noteEvent (false, 36 + 3 * k) });
     render.samples = 12000;
     return render;
 }
@@ -196,7 +107,7 @@ RackRender resetSequencerRack()
                     EngineCommand::setParameter (sequencerId, 1, 300.0f),
                     EngineCommand::setParameter (sequencerId, 5, 6.0f),
                     EngineCommand::setParameter (resetterId, 1, 150.0f),
-                    EngineCommand::addCable (1, resetterId, 33, sequencerId, 1), // step trigger -> reset
+                    EngineCommand::addCable (1, resetterId, 33, sequencerId, 1),  // step trigger -> reset
                     EngineCommand::addCable (2, resetterId, 0, sequencerId, 3) }; // track 1 pitch -> transpose
     render.setUp = [] (RackEngine& engine)
     {
@@ -210,8 +121,9 @@ RackRender resetSequencerRack()
         for (auto& step : pattern.steps[5])
             step.skip = 1;
         for (int s = 0; s < sequencerSteps; ++s)
-            pattern.steps[6][(size_t) s] = { 1, 0, (std::uint8_t) (50 + s), 70, 80, 100, 1,
-                                             (std::int8_t) (s % 2 == 0 ? 90 : -90), 0, 0 };
+            pattern.steps[6][(size_t) s] = {
+                1, 0, (std::uint8_t) (50 + s), 70, 80, 100, 1, (std::int8_t) (s % 2 == 0 ? 90 : -90), 0, 0
+            };
         pattern.laneValues[1] = { 0, 127, 30, 90, 10, 64, 100, 5, 0, 127, 30, 90, 10, 64, 100, 5 };
         pattern.laneSlew[1] = 1;
         pattern.laneValues[2] = pattern.laneValues[1];
@@ -241,13 +153,6 @@ const IdentityCase identityCases[] = {
     { "resetSequencerBank", resetSequencerRack, { 0xa7a99eebf68a321full, 0x3159624e6ccc8d7aull } },
 };
 
-std::string hex (std::uint64_t value)
-{
-    char text[32];
-    std::snprintf (text, sizeof text, "0x%016llxull", (unsigned long long) value);
-    return text;
-}
-
 void PrintTo (const IdentityCase& c, std::ostream* out)
 {
     *out << c.name;
@@ -263,11 +168,11 @@ TEST_P (SampleIdentity, RendersTheRecordedSamples)
     const auto& c = GetParam();
     const auto hashes = renderBothWays (c.make());
     EXPECT_EQ (hashes.singleSamples, c.recorded.singleSamples)
-        << c.name << ": samples differ in one-sample blocks; rendered { " << hex (hashes.singleSamples) << ", "
-        << hex (hashes.mixedBlocks) << " }";
+        << c.name << ": samples differ in one-sample blocks; rendered { " << hashLiteral (hashes.singleSamples) << ", "
+        << hashLiteral (hashes.mixedBlocks) << " }";
     EXPECT_EQ (hashes.mixedBlocks, c.recorded.mixedBlocks)
-        << c.name << ": samples differ in mixed blocks; rendered { " << hex (hashes.singleSamples) << ", "
-        << hex (hashes.mixedBlocks) << " }";
+        << c.name << ": samples differ in mixed blocks; rendered { " << hashLiteral (hashes.singleSamples) << ", "
+        << hashLiteral (hashes.mixedBlocks) << " }";
 }
 
 INSTANTIATE_TEST_SUITE_P (Racks, SampleIdentity, ::testing::ValuesIn (identityCases),
