@@ -1,46 +1,15 @@
 #pragma once
 // The granular-field pool: 2 module slots of one granular core each, run at 32 kHz inside.
 
-#include "hosted/common/ModuleSlotPool.h"
+#include "hosted/common/HostedProcessorPool.h"
 #include "hosted/granular/GranularFieldProcessor.h"
-
-#include <array>
-#include <cstdint>
 
 namespace vemla::orvek
 {
 
-class GranularFieldPool
+// process gives (left, right) at the host rate.
+class GranularFieldPool : public HostedProcessorPool<GranularFieldProcessor, GranularFieldInputs, 2, 2>
 {
-public:
-    static constexpr int numSlots = 2;
-    // Stores the rate clamped to 8,000..384,000 Hz; the slots in use stay with their modules.
-    void prepare (double sampleRate);
-    // Frees every slot.
-    void clearAll();
-    // True when the id already has a slot or a free one was claimed; false when all are in use.
-    bool addModule (std::uint32_t moduleId);
-    // Frees the id's slot; an id without one is ignored.
-    void removeModule (std::uint32_t moduleId);
-    // (left, right) at the host rate; zeros for an id without a slot.
-    std::array<float, 2> process (std::uint32_t moduleId, const GranularFieldInputs& inputs);
-
-    double getSampleRate() const noexcept { return sampleRate; }
-    int usedSlotCount() const noexcept { return slots.usedCount(); }
-
-private:
-    struct Slot
-    {
-        bool used = false;
-        std::uint32_t moduleId = 0;
-        GranularFieldProcessor processor;
-    };
-
-    // A claimed slot starts from scratch at the pool's rate.
-    void initialiseSlot (Slot& slot);
-
-    ModuleSlotPool<Slot, numSlots> slots;
-    double sampleRate = 48000.0;
 };
 
 } // namespace vemla::orvek
