@@ -1,44 +1,24 @@
 #include "hosted/delay/DelayEffectsPool.h"
 
-#include "hosted/common/ModuleSlotPool.h"
-#include "modules/dsp/SignalGuards.h"
+#include "hosted/common/EffectProcessorSlots.h"
+#include "hosted/common/PoolSampleRate.h"
 
 namespace vemla::orvek
 {
 namespace
 {
-template <typename Processors> int usedIn (const Processors& processors) noexcept
-{
-    int count = 0;
-    for (auto& processor : processors)
-        count += processor.header.moduleId != 0 ? 1 : 0;
-    return count;
-}
-
 // A new owner starts from a reset processor; an id already present keeps its processor.
 template <typename Processors> bool claim (Processors& processors, ModuleType type, std::uint32_t moduleId) noexcept
 {
-    for (auto& processor : processors)
-        if (processor.header.moduleId == moduleId)
-            return true;
-    for (auto& processor : processors)
+    if (findHolder (processors, moduleId) != nullptr)
+        return true;
+    if (auto* processor = findHolder (processors, 0))
     {
-        if (processor.header.moduleId == 0)
-        {
-            processor.reset();
-            processor.header.claim (moduleId, type);
-            return true;
-        }
+        processor->reset();
+        processor->header.claim (moduleId, type);
+        return true;
     }
     return false;
-}
-
-template <typename Processors> auto* find (Processors& processors, std::uint32_t moduleId) noexcept
-{
-    for (auto& processor : processors)
-        if (processor.header.moduleId == moduleId)
-            return &processor;
-    return decltype (&processors[0]){};
 }
 } // namespace
 
@@ -120,23 +100,20 @@ std::array<float, 8> DelayEffectsPool::process (ModuleType type, std::uint32_t m
     if (moduleId == 0)
         return result;
 
-    EffectInputs clamped = inputs;
-    for (auto& volts : clamped.inputs)
-        volts = clampFinite (volts, -20.0f, 20.0f);
-
+    const EffectInputs clamped = clampEffectInputs (inputs);
     auto copy = [&result] (const auto& values) { std::copy (values.begin(), values.end(), result.begin()); };
     switch (type)
     {
     case ModuleType::echoAtlas:
-        if (auto* processor = find (echoAtlas, moduleId))
+        if (auto* processor = findHolder (echoAtlas, moduleId))
             copy (processor->process (parameters, clamped, sampleRate));
         break;
     case ModuleType::aetherVault:
-        if (auto* processor = find (aetherVault, moduleId))
+        if (auto* processor = findHolder (aetherVault, moduleId))
             copy (processor->process (parameters, clamped, sampleRate));
         break;
     case ModuleType::triadFurnace:
-        if (auto* processor = find (triadFurnace, moduleId))
+        if (auto* processor = findHolder (triadFurnace, moduleId))
             copy (processor->process (parameters, clamped, sampleRate, halfBandFir));
         break;
     default:
@@ -170,20 +147,11 @@ void DelayEffectsPool::publishSnapshots()
 
 DelayEffectSnapshot DelayEffectsPool::readSnapshot (std::uint32_t moduleId) const noexcept
 {
-    DelayEffectSnapshot found;
-    auto search = [&] (const auto& processors)
-    {
-        for (auto& processor : processors)
-        {
-            if (found.valid)
-                return;
-            found = readEffectSnapshot (processor.header.snapshot, moduleId);
-        }
-    };
-    search (echoAtlas);
-    search (aetherVault);
-    search (triadFurnace);
-    return found;
+    if (const auto found = readSnapshotAmong (echoAtlas, moduleId); found.valid)
+        return found;
+    if (const auto found = readSnapshotAmong (aetherVault, moduleId); found.valid)
+        return found;
+    return readSnapshotAmong (triadFurnace, moduleId);
 }
 
 int DelayEffectsPool::usedSlotCount (ModuleType type) const noexcept
@@ -191,11 +159,11 @@ int DelayEffectsPool::usedSlotCount (ModuleType type) const noexcept
     switch (type)
     {
     case ModuleType::echoAtlas:
-        return usedIn (echoAtlas);
+        return heldCount (echoAtlas);
     case ModuleType::aetherVault:
-        return usedIn (aetherVault);
+        return heldCount (aetherVault);
     case ModuleType::triadFurnace:
-        return usedIn (triadFurnace);
+        return heldCount (triadFurnace);
     default:
         return 0;
     }

@@ -1,7 +1,7 @@
 #include "hosted/modulation/ModulationEffectsPool.h"
 
+#include "hosted/common/EffectProcessorSlots.h"
 #include "hosted/common/PoolSampleRate.h"
-#include "modules/dsp/SignalGuards.h"
 
 namespace vemla::orvek
 {
@@ -89,16 +89,11 @@ std::array<float, 5> ModulationEffectsPool::process (ModuleType type, std::uint3
 {
     if (moduleId == 0)
         return {};
-    for (auto& processor : processors)
-    {
-        if (processor.header.moduleId != moduleId || processor.type != type)
-            continue;
-        EffectInputs clamped = inputs;
-        for (auto& volts : clamped.inputs)
-            volts = clampFinite (volts, -20.0f, 20.0f);
-        return processor.process (parameters, clamped, sampleRate);
-    }
-    return {};
+    // An id is held by one processor at most.
+    auto* processor = findHolder (processors, moduleId);
+    if (processor == nullptr || processor->type != type)
+        return {};
+    return processor->process (parameters, clampEffectInputs (inputs), sampleRate);
 }
 
 void ModulationEffectsPool::beginBlock()
@@ -116,18 +111,12 @@ void ModulationEffectsPool::publishSnapshots()
 
 ModulationEffectSnapshot ModulationEffectsPool::readSnapshot (std::uint32_t moduleId) const noexcept
 {
-    for (auto& processor : processors)
-        if (const auto found = readEffectSnapshot (processor.header.snapshot, moduleId); found.valid)
-            return found;
-    return {};
+    return readSnapshotAmong (processors, moduleId);
 }
 
 int ModulationEffectsPool::usedSlotCount() const noexcept
 {
-    int count = 0;
-    for (auto& processor : processors)
-        count += processor.header.moduleId != 0 ? 1 : 0;
-    return count;
+    return heldCount (processors);
 }
 
 } // namespace vemla::orvek
