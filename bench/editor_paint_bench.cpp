@@ -1,0 +1,68 @@
+// The editor's paint: the whole window (paintEntireComponent into an image, as the window's peer
+// paints it) of the default rack and of a full rack of 64 modules and 194 cables, at 1320 x 820
+// and 1920 x 1080, and the whole canvas of the full rack (as a zoomed-out view paints it). Each
+// paint is timed by the thread's CPU time; median_ms is the figure to read.
+#include "ThreadClock.h"
+
+#include "../tests/support/PaintScenes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+using namespace vemla::orvek;
+using namespace vemla::orvek::testing;
+
+namespace
+{
+std::optional<RackState> paintRack (int which)
+{
+    if (which == 0)
+        return std::nullopt;
+    return fullPaintRack();
+}
+
+// Times each paint by the thread's CPU time and reports the median and the fastest paint in ms.
+void timePaints (benchmark::State& state, const std::function<void()>& paint)
+{
+    paint(); // the first paint builds whatever the later ones keep
+    std::vector<double> ms;
+    for (auto _ : state)
+    {
+        const double start = bench::threadNanoseconds();
+        paint();
+        const double elapsed = bench::threadNanoseconds() - start;
+        state.SetIterationTime (elapsed * 1e-9);
+        ms.push_back (elapsed * 1e-6);
+    }
+    std::sort (ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["min_ms"] = ms.front();
+}
+} // namespace
+
+// Arguments: rack (0 default, 1 full), window width, height.
+static void editorWindowPaint (benchmark::State& state)
+{
+    EditorPaintRig r (paintRack ((int) state.range (0)));
+    r.arrange ((int) state.range (1), (int) state.range (2), 1.0f);
+    timePaints (state, [&] { benchmark::DoNotOptimize (r.paintWindow()); });
+}
+BENCHMARK (editorWindowPaint)
+    ->ArgNames ({ "full", "w", "h" })
+    ->Args ({ 0, 1320, 820 })
+    ->Args ({ 0, 1920, 1080 })
+    ->Args ({ 1, 1320, 820 })
+    ->Args ({ 1, 1920, 1080 })
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (20);
+
+static void editorWholeCanvasPaint (benchmark::State& state)
+{
+    EditorPaintRig r (fullPaintRack());
+    timePaints (state, [&] { benchmark::DoNotOptimize (r.paintCanvas()); });
+}
+BENCHMARK (editorWholeCanvasPaint)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);

@@ -1,0 +1,175 @@
+#pragma once
+// The editor's pictures for the paint reference test and the paint benchmarks: racks (the default
+// rack, a full rack of 64 modules and 194 cables, racks that together hold every module type, a
+// matrix sequencer with a busy bank), half a second of audio run through the processor so the
+// displays, lamps and meters are live, and the whole window painted into an image as its peer
+// paints it, at a window size, zoom and view position. The same rack and audio give the same
+// pixels on every run.
+
+#include "../core/ProcessorTestRig.h"
+#include "LoadRacks.h"
+#include "WiringRacks.h"
+
+#include "core/RackStore.h"
+#include "editor/OrvekEditor.h"
+#include "editor/RackCanvas.h"
+#include "workshop/PatchWorkshopPanel.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vemla::orvek::testing
+{
+
+// Packs the placements left to right into rows of at most rowHp, in list order.
+inline void packPlacements (RackState& rack, int rowHp)
+{
+    int column = 0, row = 0;
+    for (auto& placement : rack.placements)
+    {
+        const int hp = (int) getModuleDescriptor (placement.type).widthHp;
+        if (column > 0 && column + hp > rowHp)
+        {
+            column = 0;
+            ++row;
+        }
+        placement.column = column;
+        placement.row = row;
+        column += hp;
+    }
+    rack.rows = row + 1;
+    rack.columns = rowHp;
+}
+
+// 64 modules of random types (fixed seed) packed into rows of 240 HP, joined by 194 random cables
+// in every colour; no sample files, so nothing decodes in the background.
+inline RackState fullPaintRack()
+{
+    auto rack = makeRandomRack (47, 64, 194, true);
+    for (auto& placement : rack.placements)
+        for (auto& sample : placement.samples)
+            sample = {};
+    packPlacements (rack, maxRackColumns);
+    return rack;
+}
+
+// Every module type once, split over racks of up to 40 modules; a MIDI POLY CV and a MAIN OUTPUT
+// lead each rack, and each module's first output feeds the next module's first input.
+inline std::vector<RackState> everyTypePaintRacks()
+{
+    std::vector<RackState> racks;
+    constexpr int perRack = 40;
+    std::vector<ModuleType> others;
+    for (int t = 0; t < numModuleTypes; ++t)
+        if ((ModuleType) t != ModuleType::midiCv && (ModuleType) t != ModuleType::audioOutput)
+            others.push_back ((ModuleType) t);
+    for (size_t first = 0; first < others.size(); first += perRack)
+    {
+        WiringRack w;
+        std::vector<std::uint32_t> ids{ w.add (ModuleType::midiCv), w.add (ModuleType::audioOutput) };
+        for (size_t i = first; i < std::min (others.size(), first + perRack); ++i)
+            ids.push_back (w.add (others[i]));
+        for (size_t i = 0; i + 1 < ids.size(); ++i)
+        {
+            const auto& from = *w.rack.findPlacement (ids[i]);
+            const auto& to = *w.rack.findPlacement (ids[i + 1]);
+            if (getModuleDescriptor (from.type).numOutputs() > 0 && getModuleDescriptor (to.type).numInputs() > 0)
+                w.rack.cables.push_back ({ w.rack.nextCableId++, from.id, 0, to.id, 0, (std::uint8_t) (i % 6) });
+        }
+        packPlacements (w.rack, 200);
+        racks.push_back (std::move (w.rack));
+    }
+    return racks;
+}
+
+// A matrix sequencer with every step gated at the left of row 0, driving a voice to its right.
+inline RackState sequencerPaintRack()
+{
+    WiringRack w;
+    const auto sequencer = w.add (ModuleType::matrixSequencer);
+    const auto vco = w.add (ModuleType::vco);
+    const auto output = w.add (ModuleType::audioOutput);
+    auto bank = std::make_shared<SequencerBank> (makeDefaultSequencerBank());
+    makeHeaviestSequencerBank (*bank);
+    w.rack.findPlacement (sequencer)->sequencerBank = bank;
+    w.rack.cables.push_back ({ w.rack.nextCableId++, sequencer, 0, vco, 0, 1 });
+    w.rack.cables.push_back ({ w.rack.nextCableId++, vco, 0, output, 0, 2 });
+    packPlacements (w.rack, 240);
+    return w.rack;
+}
+
+// A processor that has played a chord for half a second, with its editor.
+struct EditorPaintRig
+{
+    // An empty optional keeps the processor's default rack.
+    explicit EditorPaintRig (std::optional<RackState> rack)
+    {
+        if (rack)
+            rig.install (std::move (*rack));
+        std::vector<TimedMidi> chord;
+        for (const int note : { 48, 60, 64, 67 })
+            chord.push_back ({ 0, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) });
+        rig.render (24000, 512, chord);
+        editor.reset (dynamic_cast<OrvekEditor*> (rig.processor->createEditorIfNeeded()));
+    }
+    ~EditorPaintRig() { editor.reset(); }
+
+    // Window size, zoom and the view's top-left in zoomed canvas pixels; the workshop panel
+    // shown or not.
+    void arrange (int width, int height, float zoom, juce::Point<int> view = {}, bool workshop = false)
+    {
+        editor->setSize (width, height);
+        if (editor->workshopPanel->isVisible() != workshop)
+            editor->setWorkshopVisible (workshop);
+        editor->viewport.setZoomAround (zoom, {});
+        editor->viewport.setViewPosition (view);
+    }
+
+    // The whole window painted as its peer paints it, at a display scale.
+    juce::Image paintWindow (float displayScale = 1.0f)
+    {
+        juce::Image image (juce::Image::RGB, juce::roundToInt ((float) editor->getWidth() * displayScale),
+                           juce::roundToInt ((float) editor->getHeight() * displayScale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (displayScale));
+        editor->paintEntireComponent (g, true);
+        return image;
+    }
+
+    // The whole rack canvas at a scale (how a zoomed-out view of a large rack paints).
+    juce::Image paintCanvas (float scale = 1.0f)
+    {
+        auto& canvas = editor->canvas;
+        juce::Image image (juce::Image::RGB, juce::roundToInt ((float) canvas.getWidth() * scale),
+                           juce::roundToInt ((float) canvas.getHeight() * scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        canvas.paintEntireComponent (g, true);
+        return image;
+    }
+
+    ProcessorRig rig;
+    std::unique_ptr<OrvekEditor> editor;
+};
+
+// 64-bit FNV-1a of every pixel's ARGB value, row by row.
+inline std::uint64_t pixelHash (const juce::Image& image)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x)
+        {
+            const auto argb = data.getPixelColour (x, y).getARGB();
+            for (int b = 0; b < 4; ++b)
+            {
+                hash ^= (argb >> (8 * b)) & 0xffu;
+                hash *= 0x100000001b3ull;
+            }
+        }
+    return hash;
+}
+
+} // namespace vemla::orvek::testing
