@@ -22,7 +22,7 @@ const char* usage =
     "  --bpm X              host tempo (120); --playing starts the host transport; --no-playhead gives none\n"
     "  --inputs N           input channels: 0 (disabled), 1 or 2 (2)\n"
     "  --outputs N          output channels: 1 or 2 (2)\n"
-    "  --load-state FILE    restore a saved state before rendering\n"
+    "  --load-state FILE    restore a saved state (or the plug-in's own state bytes) before rendering\n"
     "  --save-state FILE    write the state after rendering\n"
     "  --out FILE.wav       render to this WAV file\n"
     "  --editor-snapshot FILE.png\n"

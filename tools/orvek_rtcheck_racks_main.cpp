@@ -1,18 +1,20 @@
-// orvek-rtcheck-racks: writes the host states the real-time check renders (scripts/rtcheck) into
+// orvek-rtcheck-racks: writes the plug-in states the real-time check renders (scripts/rtcheck) into
 // a folder, one file per rack in rendering order; an empty file stands for the rack a new
-// plug-in instance starts with.
+// plug-in instance starts with. With --hosted, the racks the Windows check compares
+// (scripts/test-windows): one per hosted type and one holding every hosted type.
 #include "rtcheck/CheckRacks.h"
 
 #include <iostream>
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
+    const bool hosted = argc == 3 && juce::String (argv[1]) == "--hosted";
+    if (argc != 2 && ! hosted)
     {
-        std::cerr << "usage: orvek-rtcheck-racks FOLDER\n";
+        std::cerr << "usage: orvek-rtcheck-racks [--hosted] FOLDER\n";
         return 1;
     }
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[argc - 1]);
     if (! folder.createDirectory())
     {
         std::cerr << "orvek-rtcheck-racks: cannot create " << folder.getFullPathName() << "\n";
@@ -20,10 +22,16 @@ int main (int argc, char* argv[])
     }
 
     int index = 0;
-    for (const auto& rack : vemla::orvek::rtcheck::makeCheckRacks())
+    using namespace vemla::orvek::rtcheck;
+    for (const auto& rack : hosted ? makeHostedRacks() : makeCheckRacks())
     {
-        const auto file = folder.getChildFile (juce::String (index++).paddedLeft ('0', 3) + "-"
-                                               + rack.name.replaceCharacter (' ', '-') + ".state");
+        if (! rack.whole)
+        {
+            std::cerr << "orvek-rtcheck-racks: the plug-in would drop modules or cables of the " << rack.name << "\n";
+            return 1;
+        }
+        const auto file = folder.getChildFile (juce::String (index++).paddedLeft ('0', 3) + "-" +
+                                               rack.name.replaceCharacter (' ', '-') + ".state");
         file.deleteFile();
         juce::FileOutputStream out (file);
         if (! out.openedOk() || ! out.write (rack.hostState.getData(), rack.hostState.getSize()))

@@ -19,9 +19,9 @@
 #include <vector>
 
 using namespace vemla::orvek::host;
-using vemla::orvek::testing::rackControls;
 using vemla::orvek::testing::compareTrees;
 using vemla::orvek::testing::nestedTreeBytes;
+using vemla::orvek::testing::rackControls;
 using vemla::orvek::testing::streamOf;
 
 namespace
@@ -40,7 +40,7 @@ struct StateFiles
 {
     juce::File file (const juce::String& name) const { return temporary.file (name); }
 
-    vemla::orvek::testing::TemporaryFolder temporary { "orvek-host-state" };
+    vemla::orvek::testing::TemporaryFolder temporary{ "orvek-host-state" };
 };
 
 // The plug-in's own bytes in a host's saved state, without the wrapper's trailer.
@@ -75,10 +75,7 @@ juce::ValueTree treeOf (const juce::MemoryBlock& bytes)
 // A host's saved state that hands exactly these bytes to the plug-in.
 juce::File hostStateWith (const StateFiles& files, const juce::String& name, const juce::MemoryBlock& pluginBytes)
 {
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (pluginBytes.toBase64Encoding());
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (state, blob);
+    const auto blob = hostStateAround (pluginBytes);
     const auto file = files.file (name);
     file.replaceWithData (blob.getData(), blob.getSize());
     return file;
@@ -270,6 +267,28 @@ TEST (HostState, RestoringAStateGivesBackTheRackAndTheSameBytes)
     ASSERT_EQ (controlsOne.size(), controlsTwo.size());
     for (size_t i = 0; i < controlsOne.size(); ++i)
         EXPECT_NEAR (controlsOne[i]->getValue(), controlsTwo[i]->getValue(), 1.0e-7) << i;
+}
+
+// The racks the real-time check writes are a plug-in's own bytes, not a host's record of them.
+TEST (HostState, APlugInsOwnBytesRestoreAsTheHostsRecordOfThemDoes)
+{
+    StateFiles files;
+    auto throughRecord = loadEditedDefault (files);
+    ASSERT_NE (throughRecord.instance, nullptr);
+    ASSERT_EQ (saveState (*throughRecord.instance, files.file ("record.state")), "");
+
+    const auto fresh = pluginBytesOf (files.file ("fresh.state"));
+    const auto edited = editedDefaultState (fresh);
+    const auto own = files.file ("own.state");
+    ASSERT_TRUE (own.replaceWithData (edited.getData(), edited.getSize()));
+    auto direct = loadBuiltPlugin();
+    ASSERT_NE (direct.instance, nullptr);
+    ASSERT_EQ (loadState (*direct.instance, own), "");
+    ASSERT_EQ (saveState (*direct.instance, files.file ("direct.state")), "");
+
+    const auto restored = pluginBytesOf (files.file ("direct.state"));
+    EXPECT_NE (restored, fresh);
+    EXPECT_EQ (restored, pluginBytesOf (files.file ("record.state")));
 }
 
 TEST (HostState, BytesThatCannotBeReadLeaveThePreviousRackPlaying)

@@ -7,14 +7,14 @@ namespace
 // On Windows JUCE's scanner wants the binary inside the bundle rather than the bundle folder.
 juce::String pluginFileFor (const juce::File& path)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     if (path.isDirectory())
     {
         auto inner = path.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (path.getFileName());
         if (inner.existsAsFile())
             return inner.getFullPathName();
     }
-   #endif
+#endif
     return path.getFullPathName();
 }
 
@@ -34,7 +34,7 @@ public:
         const double seconds = (double) samplePosition / sampleRate;
         info.setTimeInSeconds (seconds);
         info.setPpqPosition (playing ? seconds * bpm / 60.0 : 0.0);
-        info.setTimeSignature (juce::AudioPlayHead::TimeSignature {});
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature{});
         return info;
     }
 
@@ -49,8 +49,8 @@ juce::String describeBus (const juce::AudioProcessor::Bus* bus)
 {
     if (bus == nullptr)
         return "none";
-    return "\"" + bus->getName() + "\" " + bus->getCurrentLayout().getDescription()
-         + (bus->isEnabled() ? "" : " (disabled)");
+    return "\"" + bus->getName() + "\" " + bus->getCurrentLayout().getDescription() +
+           (bus->isEnabled() ? "" : " (disabled)");
 }
 } // namespace
 
@@ -107,8 +107,9 @@ juce::String describePlugin (juce::AudioPluginInstance& plugin, const juce::Plug
         auto id = parameter->getName (64);
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
             id = hosted->getParameterID();
-        lines.add ("  " + id + " | " + parameter->getName (64) + " | default " + juce::String (parameter->getDefaultValue())
-                   + " | " + parameter->getText (parameter->getValue(), 64) + " " + parameter->getLabel());
+        lines.add ("  " + id + " | " + parameter->getName (64) + " | default " +
+                   juce::String (parameter->getDefaultValue()) + " | " +
+                   parameter->getText (parameter->getValue(), 64) + " " + parameter->getLabel());
     }
 
     lines.add ("programs: " + juce::String (plugin.getNumPrograms()));
@@ -122,7 +123,8 @@ bool setParameterNormalised (juce::AudioPluginInstance& plugin, const juce::Stri
     for (auto* parameter : plugin.getParameters())
     {
         auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
-        const bool matches = parameter->getName (256) == idOrName || (hosted != nullptr && hosted->getParameterID() == idOrName);
+        const bool matches =
+            parameter->getName (256) == idOrName || (hosted != nullptr && hosted->getParameterID() == idOrName);
         if (matches && parameter->isAutomatable())
         {
             parameter->setValueNotifyingHost (value);
@@ -136,7 +138,8 @@ bool applyLayout (juce::AudioPluginInstance& plugin, int inputChannels, int outp
 {
     auto layout = plugin.getBusesLayout();
     auto setFor = [] (int channels) {
-        return channels <= 0 ? juce::AudioChannelSet::disabled() : juce::AudioChannelSet::canonicalChannelSet (channels);
+        return channels <= 0 ? juce::AudioChannelSet::disabled()
+                             : juce::AudioChannelSet::canonicalChannelSet (channels);
     };
     if (layout.inputBuses.size() > 0)
         layout.inputBuses.getReference (0) = setFor (inputChannels);
@@ -225,8 +228,19 @@ juce::String loadState (juce::AudioPluginInstance& plugin, const juce::File& fil
     juce::MemoryBlock state;
     if (! file.existsAsFile() || ! file.loadFileAsData (state))
         return "Cannot read the state file " + file.getFullPathName();
+    if (juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()) == nullptr)
+        state = hostStateAround (state);
     plugin.setStateInformation (state.getData(), (int) state.getSize());
     return {};
+}
+
+juce::MemoryBlock hostStateAround (const juce::MemoryBlock& pluginBytes)
+{
+    juce::XmlElement record ("VST3PluginState");
+    record.createNewChildElement ("IComponent")->addTextElement (pluginBytes.toBase64Encoding());
+    juce::MemoryBlock bytes;
+    juce::AudioProcessor::copyXmlToBinary (record, bytes);
+    return bytes;
 }
 
 } // namespace vemla::orvek::host

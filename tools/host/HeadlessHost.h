@@ -48,6 +48,13 @@ bool applyLayout (juce::AudioPluginInstance& plugin, int inputChannels, int outp
 
 juce::String writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 juce::String saveState (juce::AudioPluginInstance& plugin, const juce::File& file);
+
+// Restores a state saved by saveState, or a plug-in's own state bytes (such as the racks
+// orvek-rtcheck-racks writes), which are handed to the plug-in's component as they are.
 juce::String loadState (juce::AudioPluginInstance& plugin, const juce::File& file);
+
+// The record saveState writes around a plug-in's own state bytes: JUCE's VST3 host keeps the
+// component's state, base64-encoded, in a small XML document.
+juce::MemoryBlock hostStateAround (const juce::MemoryBlock& pluginBytes);
 
 } // namespace vemla::orvek::host

@@ -9,7 +9,8 @@ namespace vemla::orvek::rtcheck
 {
 namespace
 {
-constexpr std::uint32_t addedModule = 9;
+constexpr std::uint32_t firstAddedModule = 9;
+constexpr int firstAddedRow = 2;
 
 // An output of the default rack for each port kind: midi-cv pitch and gate, the lfo's sine, the vco's saw.
 struct Source
@@ -21,20 +22,24 @@ Source sourceFor (PortKind kind)
 {
     switch (kind)
     {
-    case PortKind::pitch: return { 1, 0 };
-    case PortKind::gate: return { 1, 1 };
-    case PortKind::cv: return { 7, 0 };
-    case PortKind::audio: break;
+    case PortKind::pitch:
+        return { 1, 0 };
+    case PortKind::gate:
+        return { 1, 1 };
+    case PortKind::cv:
+        return { 7, 0 };
+    case PortKind::audio:
+        break;
     }
     return { 2, 1 };
 }
 
 void bindEveryRackControl (RackState& rack)
 {
-    // The added module's parameters first, then every other module's, as long as slots are free.
+    // The added modules' parameters first, then every other module's, as long as slots are free.
     auto placements = rack.placements;
     std::stable_partition (placements.begin(), placements.end(),
-                           [] (const ModulePlacement& p) { return p.id == addedModule; });
+                           [] (const ModulePlacement& p) { return p.id >= firstAddedModule; });
     int slot = 0;
     for (const auto& placement : placements)
     {
@@ -52,30 +57,84 @@ void bindEveryRackControl (RackState& rack)
         }
     }
 }
-} // namespace
 
-RackState makeRackWith (ModuleType type)
+void patchIn (RackState& rack, std::uint32_t module, ModuleType type)
 {
-    auto rack = RackStore().copyState();
-    rack.rows = 3;
-    addDefaultPatchModule (rack, addedModule, type, 0, 2);
-    rack.nextModuleId = addedModule + 1;
-
     for (const auto& port : getModuleDescriptor (type).ports)
     {
         if (port.direction == PortDirection::input)
         {
             const auto source = sourceFor (port.kind);
-            rack.cables.push_back ({ rack.nextCableId++, source.module, source.port, addedModule, port.index, 0 });
+            rack.cables.push_back ({ rack.nextCableId++, source.module, source.port, module, port.index, 0 });
         }
         else if (port.index < 2)
         {
-            rack.cables.push_back ({ rack.nextCableId++, addedModule, port.index, 5, port.index, 1 }); // main output
+            rack.cables.push_back ({ rack.nextCableId++, module, port.index, 5, port.index, 1 }); // main output
         }
     }
+}
+} // namespace
+
+const std::array<ModuleType, 14> hostedModuleTypes = {
+    ModuleType::spectrumVoice, ModuleType::resonantBody,  ModuleType::particleLoom,  ModuleType::tidalFunction,
+    ModuleType::chanceGarden,  ModuleType::vectorFold,    ModuleType::granularField, ModuleType::grainCitadel,
+    ModuleType::echoAtlas,     ModuleType::aetherVault,   ModuleType::triadFurnace,  ModuleType::chromeCurrent,
+    ModuleType::velvetChoir,   ModuleType::driftEnsemble,
+};
+
+RackState makeRackWith (std::span<const ModuleType> types)
+{
+    auto rack = RackStore().copyState();
+    rack.nextModuleId = firstAddedModule;
+    int row = firstAddedRow, column = 0;
+    for (const auto type : types)
+    {
+        const auto width = (int) getModuleDescriptor (type).widthHp;
+        if (column > 0 && column + width > maxRackColumns)
+        {
+            ++row;
+            column = 0;
+        }
+        const auto module = rack.nextModuleId++;
+        addDefaultPatchModule (rack, module, type, column, row);
+        patchIn (rack, module, type);
+        column += width;
+    }
+    rack.rows = row + 1;
 
     bindEveryRackControl (rack);
     return rack;
+}
+
+namespace
+{
+CheckRack checkRack (const juce::String& name, const RackState& rack)
+{
+    RackStore store;
+    store.replaceState (rack);
+    const auto kept = store.copyState();
+    const bool whole = kept.placements.size() == rack.placements.size() && kept.cables.size() == rack.cables.size();
+    return { name, writePatchStream (rack), whole };
+}
+
+CheckRack rackWith (ModuleType type)
+{
+    return checkRack (juce::String ("rack with ") + getModuleDescriptor (type).id, makeRackWith (type));
+}
+
+CheckRack rackWithEveryHostedType()
+{
+    return checkRack ("rack with every hosted type", makeRackWith (hostedModuleTypes));
+}
+} // namespace
+
+std::vector<CheckRack> makeHostedRacks()
+{
+    std::vector<CheckRack> racks;
+    for (const auto type : hostedModuleTypes)
+        racks.push_back (rackWith (type));
+    racks.push_back (rackWithEveryHostedType());
+    return racks;
 }
 
 std::vector<CheckRack> makeCheckRacks()
@@ -83,7 +142,8 @@ std::vector<CheckRack> makeCheckRacks()
     std::vector<CheckRack> racks;
     racks.push_back ({ "default rack", {} });
     for (const auto& descriptor : getModuleDescriptors())
-        racks.push_back ({ juce::String ("rack with ") + descriptor.id, writePatchStream (makeRackWith (descriptor.type)) });
+        racks.push_back (rackWith (descriptor.type));
+    racks.push_back (rackWithEveryHostedType());
     return racks;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
-// The racks the real-time check renders through the plug-in: the default rack, and for every
-// module type the default rack with one module of that type patched in, with all 64 Rack Controls
-// bound to parameters of the rack.
+// The racks the real-time check renders through the plug-in: the default rack, for every module
+// type the default rack with one module of that type patched in, and the default rack with every
+// hosted type patched in, with all 64 Rack Controls bound to parameters of the rack.
 
 #include "core/RackModel.h"
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+#include <span>
 #include <vector>
 
 namespace vemla::orvek::rtcheck
@@ -16,13 +18,26 @@ struct CheckRack
 {
     juce::String name;
     juce::MemoryBlock hostState; // empty: the rack a new instance starts with
+    bool whole = true;           // false: loading it, the plug-in would drop some of its modules or cables
 };
 
+// The module types processed in the hosted pools.
+extern const std::array<ModuleType, 14> hostedModuleTypes;
+
+// The default rack, one rack per module type, then one rack holding every hosted type.
 std::vector<CheckRack> makeCheckRacks();
 
-// The default rack with a module of the type added (id 9) and patched: each input from a default
-// module's output of the same kind, its first two outputs into the main output. Every Rack
-// Control is bound, the new module's parameters first. The rack is not normalised here.
-RackState makeRackWith (ModuleType type);
+// The racks the Windows check compares with Linux: one per hosted type, then one holding them all.
+std::vector<CheckRack> makeHostedRacks();
+
+// The default rack with modules of the types added (ids 9 on, from the third row down) and
+// patched: each input from a default module's output of the same kind, the first two outputs of
+// each into the main output. Every Rack Control is bound, the new modules' parameters first. The
+// rack is not normalised here.
+RackState makeRackWith (std::span<const ModuleType> types);
+inline RackState makeRackWith (ModuleType type)
+{
+    return makeRackWith (std::span (&type, 1));
+}
 
 } // namespace vemla::orvek::rtcheck

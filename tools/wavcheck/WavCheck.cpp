@@ -1,7 +1,10 @@
 // wavcheck: reads the host's float WAV renders and checks them, without JUCE, so that the Windows
 // build's renders are judged by the same program as the Linux build's.
 //   wavcheck info FILE                  channels, frames, peak; fails on a non-finite sample
-//   wavcheck compare A B TOLERANCE      same shape and every sample within TOLERANCE
+//   wavcheck compare A B TOLERANCE [STEP PER_SECOND]
+//                                       same shape and every sample within TOLERANCE; with STEP and
+//                                       PER_SECOND, up to PER_SECOND samples a second of each channel
+//                                       may differ by more, but none by more than STEP
 //   wavcheck pitch FILE START END       fundamental (Hz) of channel 0 between START and END seconds
 #include <algorithm>
 #include <cmath>
@@ -113,11 +116,20 @@ int info (const Wav& wav)
             }
             peak = std::max (peak, std::abs (s));
         }
-    std::printf ("channels %d frames %zu rate %g peak %.9g\n", wav.channels, wav.frames(), wav.sampleRate, (double) peak);
+    std::printf ("channels %d frames %zu rate %g peak %.9g\n", wav.channels, wav.frames(), wav.sampleRate,
+                 (double) peak);
     return 0;
 }
 
-int compare (const Wav& a, const Wav& b, double tolerance)
+// Beyond the tolerance, a processor with integer stages may differ by a whole step of a stage now
+// and then: `step` bounds those samples and `perSecond` how many of each channel there may be.
+struct StepAllowance
+{
+    double step = 0.0;
+    double perSecond = 0.0;
+};
+
+int compare (const Wav& a, const Wav& b, double tolerance, StepAllowance allowance)
 {
     if (a.channels != b.channels || a.frames() != b.frames() || a.sampleRate != b.sampleRate)
     {
@@ -125,15 +137,21 @@ int compare (const Wav& a, const Wav& b, double tolerance)
                      b.channels, b.frames(), b.sampleRate);
         return 1;
     }
+    const auto allowed = (size_t) std::floor (allowance.perSecond * (double) a.frames() / a.sampleRate);
     double worst = 0.0;
     size_t worstFrame = 0;
     int worstChannel = 0;
+    bool ok = true;
     for (int ch = 0; ch < a.channels; ++ch)
+    {
+        size_t beyond = 0;
         for (size_t f = 0; f < a.frames(); ++f)
         {
             const double x = a.samples[(size_t) ch][f], y = b.samples[(size_t) ch][f];
             // A non-finite sample on either side is a difference, whatever the other holds.
             const double d = (std::isfinite (x) && std::isfinite (y)) ? std::abs (x - y) : INFINITY;
+            if (d > tolerance)
+                ++beyond;
             if (d > worst)
             {
                 worst = d;
@@ -141,8 +159,16 @@ int compare (const Wav& a, const Wav& b, double tolerance)
                 worstChannel = ch;
             }
         }
-    std::printf ("largest difference %.3g (channel %d, frame %zu), tolerance %g\n", worst, worstChannel, worstFrame, tolerance);
-    return worst <= tolerance ? 0 : 1;
+        if (allowance.perSecond > 0.0)
+            std::printf ("channel %d: %zu samples beyond the tolerance, %zu allowed\n", ch, beyond, allowed);
+        ok = ok && beyond <= allowed;
+    }
+    std::printf ("largest difference %.3g (channel %d, frame %zu), tolerance %g", worst, worstChannel, worstFrame,
+                 tolerance);
+    if (allowance.perSecond > 0.0)
+        std::printf (", a step up to %g", allowance.step);
+    std::printf ("\n");
+    return ok && worst <= std::max (tolerance, allowance.step) ? 0 : 1;
 }
 
 // Fundamental frequency by the cumulative mean normalised difference: the first dip below a threshold,
@@ -196,14 +222,15 @@ int pitch (const Wav& wav, double start, double end)
 int main (int argc, char** argv)
 {
     const std::vector<std::string> args (argv + 1, argv + argc);
-    const char* usage = "usage: wavcheck info FILE | compare A B TOLERANCE | pitch FILE START END\n";
+    const char* usage = "usage: wavcheck info FILE | compare A B TOLERANCE [STEP PER_SECOND] | pitch FILE START END\n";
     if (args.empty())
     {
         std::cerr << usage;
         return 2;
     }
     std::string error;
-    auto load = [&] (const std::string& path) {
+    auto load = [&] (const std::string& path)
+    {
         auto wav = readWav (path, error);
         if (! wav)
             std::cerr << "wavcheck: " << error << "\n";
@@ -215,10 +242,13 @@ int main (int argc, char** argv)
         auto wav = load (args[1]);
         return wav ? info (*wav) : 2;
     }
-    if (args[0] == "compare" && args.size() == 4)
+    if (args[0] == "compare" && (args.size() == 4 || args.size() == 6))
     {
         auto a = load (args[1]), b = load (args[2]);
-        return a && b ? compare (*a, *b, std::stod (args[3])) : 2;
+        StepAllowance allowance;
+        if (args.size() == 6)
+            allowance = { std::stod (args[4]), std::stod (args[5]) };
+        return a && b ? compare (*a, *b, std::stod (args[3]), allowance) : 2;
     }
     if (args[0] == "pitch" && args.size() == 4)
     {
