@@ -2,6 +2,7 @@
 
 #include "core/OrvekProcessor.h"
 #include "editor/EditorFonts.h"
+#include "editor/EditorKeys.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorSeams.h"
 #include "editor/ModulePanel.h"
@@ -219,48 +220,19 @@ void OrvekEditor::resized()
 
 bool OrvekEditor::keyPressed (const juce::KeyPress& key)
 {
-    const auto mods = key.getModifiers();
-    if (! mods.isCommandDown() || mods.isAltDown())
-        return false;
-
-    const int code = key.getKeyCode();
-    if (mods.isShiftDown())
-    {
-        if (code == 'A' || code == 'a')
-        {
-            runAutoPatch();
-            return true;
-        }
-        if (code == 'I' || code == 'i')
-        {
-            runInspirePatch();
-            return true;
-        }
-    }
-
     const auto centre = viewport.viewCentre();
-    if (code == '+' || code == '=' || code == juce::KeyPress::numberPadAdd)
+    switch (editorKeyCommand (key, runsStandalone()))
     {
-        viewport.zoomBySteps (1, centre);
-        return true;
+        case EditorKeyCommand::none: return false;
+        case EditorKeyCommand::autoPatch: runAutoPatch(); break;
+        case EditorKeyCommand::inspirePatch: runInspirePatch(); break;
+        case EditorKeyCommand::zoomIn: viewport.zoomBySteps (1, centre); break;
+        case EditorKeyCommand::zoomOut: viewport.zoomBySteps (-1, centre); break;
+        case EditorKeyCommand::zoomReset: viewport.setZoomAround (1.0f, centre); break;
+        case EditorKeyCommand::savePatch: choosePatchFile (true); break;
+        case EditorKeyCommand::loadPatch: choosePatchFile (false); break;
     }
-    if (code == '-' || code == juce::KeyPress::numberPadSubtract)
-    {
-        viewport.zoomBySteps (-1, centre);
-        return true;
-    }
-    if (code == '0')
-    {
-        viewport.setZoomAround (1.0f, centre);
-        return true;
-    }
-
-    if (runsStandalone() && (code == 'S' || code == 's' || code == 'O' || code == 'o'))
-    {
-        choosePatchFile (code == 'S' || code == 's');
-        return true;
-    }
-    return false;
+    return true;
 }
 
 void OrvekEditor::refreshGuideLabel (const RackState& rack)

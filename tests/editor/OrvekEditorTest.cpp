@@ -2,6 +2,7 @@
 // keys, the workshop toggle and the call-out panels that must not outlive it.
 #include "editor/OrvekEditor.h"
 #include "editor/EditorFixtures.h"
+#include "editor/EditorKeys.h"
 #include "editor/EditorSeams.h"
 #include "editor/ModulePanel.h"
 
@@ -149,11 +150,11 @@ TEST (OrvekEditor, ZoomKeys)
     const std::vector<Case> cases{
         { key ('+', ctrl), true, 1.25f },
         { key ('=', ctrl | shift), true, 1.5f },
-        { key (juce::KeyPress::numberPadAdd, ctrl), true, 1.75f },
+        { key ('+', ctrl), true, 1.75f }, // the numeric-pad plus on Linux and Windows
         { key ('+', ctrl | alt), false, 1.75f },
         { key ('+', 0), false, 1.75f },
         { key ('-', ctrl), true, 1.5f },
-        { key (juce::KeyPress::numberPadSubtract, ctrl), true, 1.25f },
+        { key (0xad, ctrl), true, 1.25f }, // the numeric-pad minus on Linux
         { key ('0', ctrl), true, 1.0f },
         { key ('S', ctrl), false, 1.0f }, // patch dialogs only in the standalone program
         { key ('x', ctrl), false, 1.0f },
@@ -177,6 +178,54 @@ TEST (OrvekEditor, ZoomKeys)
     ScopedEditorSeam<StandaloneFlag> standalone (&EditorSeams::isStandalone, [] { return true; });
     EXPECT_TRUE (e.keyPressed (key ('s', ctrl)));
     EXPECT_TRUE (e.keyPressed (key ('O', ctrl)));
+}
+
+// Every shortcut with the key code that JUCE's platform layers really deliver.
+// Linux (X11): the character XLookupString gives; a control character (Ctrl+letter) is replaced by
+// the key's symbol, shifted when Shift is held; the keypad symbols are translated first (KP_Add to
+// '+', KP_Subtract to 0xAD). Windows: doKeyChar and doKeyDown both end with the key's unshifted
+// character from MapVirtualKey (capital letters; '-' and '+' for the keypad keys).
+TEST (OrvekEditor, ShortcutsAsThePlatformsDeliverThem)
+{
+    using Command = EditorKeyCommand;
+    struct Case
+    {
+        const char* platform;
+        const char* keys;
+        int code, modifiers;
+        bool standalone;
+        Command command;
+    };
+    const Case cases[] = {
+        { "linux", "Ctrl+Shift+A", 'A', ctrl | shift, false, Command::autoPatch },
+        { "linux", "Ctrl+Shift+I", 'I', ctrl | shift, false, Command::inspirePatch },
+        { "linux", "Ctrl+=", '=', ctrl, false, Command::zoomIn },
+        { "linux", "Ctrl+Shift+= (+)", '+', ctrl | shift, false, Command::zoomIn },
+        { "linux", "Ctrl+keypad plus", '+', ctrl, false, Command::zoomIn },
+        { "linux", "Ctrl+-", '-', ctrl, false, Command::zoomOut },
+        { "linux", "Ctrl+keypad minus", 0xad, ctrl, false, Command::zoomOut },
+        { "linux", "Ctrl+Shift+keypad minus", 0xad, ctrl | shift, false, Command::zoomOut },
+        { "linux", "Ctrl+0", '0', ctrl, false, Command::zoomReset },
+        { "linux", "Ctrl+S", 's', ctrl, true, Command::savePatch },
+        { "linux", "Ctrl+O", 'o', ctrl, true, Command::loadPatch },
+        { "linux", "Ctrl+S in a host", 's', ctrl, false, Command::none },
+        { "linux", "Ctrl+Alt+keypad minus", 0xad, ctrl | alt, false, Command::none },
+        { "linux", "keypad minus", 0xad, 0, false, Command::none },
+        { "windows", "Ctrl+Shift+A", 'A', ctrl | shift, false, Command::autoPatch },
+        { "windows", "Ctrl+Shift+I", 'I', ctrl | shift, false, Command::inspirePatch },
+        { "windows", "Ctrl+=", '=', ctrl, false, Command::zoomIn },
+        { "windows", "Ctrl+Shift+= (+)", '=', ctrl | shift, false, Command::zoomIn },
+        { "windows", "Ctrl+keypad plus", '+', ctrl, false, Command::zoomIn },
+        { "windows", "Ctrl+-", '-', ctrl, false, Command::zoomOut },
+        { "windows", "Ctrl+keypad minus", '-', ctrl, false, Command::zoomOut },
+        { "windows", "Ctrl+0", '0', ctrl, false, Command::zoomReset },
+        { "windows", "Ctrl+S", 'S', ctrl, true, Command::savePatch },
+        { "windows", "Ctrl+O", 'O', ctrl, true, Command::loadPatch },
+        { "windows", "Ctrl+A without Shift", 'A', ctrl, false, Command::none },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (editorKeyCommand (key (c.code, c.modifiers), c.standalone), c.command)
+            << c.platform << ": " << c.keys;
 }
 
 TEST (OrvekEditor, ZoomButtonsFollowTheZoom)
