@@ -142,7 +142,7 @@ TEST (HandLayout, MatrixSequencerAndVoltageCarousel)
         EXPECT_EQ (jackAt (layout, request, true, 0), PanelRect (64 + 49 - 12, 338, 24, 24));
         EXPECT_EQ (jackAt (layout, request, true, 31), PanelRect (64 + 1538 - 12, 376, 24, 24));
         EXPECT_EQ (jackAt (layout, request, true, 33).getY(), 253); // STEP
-        EXPECT_EQ (jackAt (layout, request, true, 36).getY(), 294); // MOD 3
+        EXPECT_EQ (jackAt (layout, request, true, 36).getY(), 291); // MOD 3: its legend clears P15 below
         EXPECT_EQ (jackAt (layout, request, false, 0), PanelRect (1360 + 35 - 12, 200, 24, 24));
     }
     {

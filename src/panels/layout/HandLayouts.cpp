@@ -46,7 +46,8 @@ void layoutMatrixSequencer (PanelLayout& layout, const PanelLayoutRequest& reque
     placeJacks (layout, trackPitch, layoutJackRow ((int) trackPitch.size(), 338, 64, w - 12));
     placeJacks (layout, trackGate, layoutJackRow ((int) trackGate.size(), 376, 64, w - 12));
     placeJacks (layout, perStep, layoutJackRow ((int) perStep.size(), 253, 1360, w - 20));
-    placeJacks (layout, laneMods, layoutJackRow ((int) laneMods.size(), 294, 1360, w - 20));
+    // 3 px above y 294, so that the MOD 2..MOD 4 legends end a pixel row above the P14..P16 labels.
+    placeJacks (layout, laneMods, layoutJackRow ((int) laneMods.size(), 291, 1360, w - 20));
 }
 
 void layoutPulseOrchestra (PanelLayout& layout, const JackSplit& split)
