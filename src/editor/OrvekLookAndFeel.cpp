@@ -35,6 +35,10 @@ OrvekLookAndFeel::OrvekLookAndFeel()
     setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xff353a3d));
     setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff858b8f));
     setColour (juce::Slider::thumbColourId, juce::Colour (0xfff2c36d));
+    // Linear sliders: JUCE's own track colours vanish on the dark workshop panel, so the track takes
+    // the knob body's colour and its filled part the amber of a focused outline.
+    setColour (juce::Slider::backgroundColourId, juce::Colour (0xff353a3d));
+    setColour (juce::Slider::trackColourId, juce::Colour (0xffc89045));
     setColour (juce::TextButton::buttonColourId, juce::Colour (0xff282b2d));
     setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff315b45));
     setColour (juce::TextButton::textColourOffId, juce::Colour (0xfff1e5cf));

@@ -4,6 +4,7 @@
 #include "workshop/PatchWorkshopPanel.h"
 
 #include "core/ProcessorTestRig.h"
+#include "editor/OrvekLookAndFeel.h"
 #include "support/WiringRacks.h"
 #include "workshop/AssistantParameters.h"
 #include "workshop/AutoPatch.h"
@@ -783,4 +784,55 @@ TEST (PatchWorkshopPanel, MacroKnobsAreRackControlsAndNamesSaveOnEnter)
     ASSERT_TRUE (morph.live().workshop.morphEnabled);
     for (auto& slider : morph.panel->macroSliders)
         EXPECT_FALSE (slider.isEnabled());
+}
+
+// ---- Looks
+
+// Each linear slider drawn with the editor's look and feel shows its whole track at 0, 50 and 100 %:
+// the filled part left of the thumb, the rest right of it, each in the look and feel's colour and
+// each standing out from the panel's own fill.
+TEST (PatchWorkshopPanel, LinearSlidersShowTheirTrackAndFilledPart)
+{
+    PanelRig r;
+    OrvekLookAndFeel lookAndFeel;
+    auto& panel = *r.panel;
+    panel.setLookAndFeel (&lookAndFeel);
+    const auto filled = lookAndFeel.findColour (juce::Slider::trackColourId);
+    const auto unfilled = lookAndFeel.findColour (juce::Slider::backgroundColourId);
+    const juce::Colour panelFill (workshopColours::panelFill);
+    for (auto colour : { filled, unfilled })
+        EXPECT_GE (std::abs (colour.getPerceivedBrightness() - panelFill.getPerceivedBrightness()), 0.08f)
+            << colour.toDisplayString (false);
+    EXPECT_GE (std::abs (filled.getPerceivedBrightness() - unfilled.getPerceivedBrightness()), 0.08f);
+
+    struct Case
+    {
+        int tab;
+        juce::Slider& slider;
+    };
+    const Case cases[] = { { scenesTab, panel.morphSlider },
+                           { scenesTab, panel.depthSlider },
+                           { performTab, panel.minSlider },
+                           { performTab, panel.maxSlider },
+                           { performTab, panel.curveSlider } };
+    for (const auto& c : cases)
+    {
+        panel.setActiveTab (c.tab);
+        auto& s = c.slider;
+        const float x0 = s.getPositionOfValue (s.getMinimum()), x1 = s.getPositionOfValue (s.getMaximum());
+        const auto probe = [&] (float along)
+        { return panel.getLocalPoint (&s, juce::Point<float> (x0 + along * (x1 - x0), (float) s.getHeight() * 0.5f)); };
+        for (const double fraction : { 0.0, 0.5, 1.0 })
+        {
+            s.setValue (s.getMinimum() + fraction * (s.getMaximum() - s.getMinimum()), juce::dontSendNotification);
+            const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+            for (const float along : { 0.25f, 0.75f })
+            {
+                const auto at = probe (along).toInt();
+                EXPECT_EQ (image.getPixelAt (at.x, at.y), along < fraction ? filled : unfilled)
+                    << s.getName() << " at " << fraction * 100.0 << " %, probed " << along * 100.0f << " % along";
+            }
+        }
+    }
+    panel.setLookAndFeel (nullptr);
 }
