@@ -5,7 +5,7 @@
 // keeps 1..16 channels, and no block allocates or blocks. A module issue adds its types to
 // builtModuleTypes.
 
-#include "hosted/common/SharedRandom.h"
+#include "support/SharedRandomScope.h"
 #include "support/AllocationGuard.h"
 #include "support/ModuleReadings.h"
 #include "support/Rig.h"
@@ -289,7 +289,8 @@ namespace
 // their minimums, maximums, then random) hashed over every host sample, output voltage and channel
 // count, recorded before the engine's speed work so that work is held to the same samples. The
 // hosted pools are left out while their own processing is still being written; a change meant
-// to alter a type's sound re-records its hash from the failure message.
+// to alter a type's sound re-records its hash from the failure message. granular-field and
+// grain-citadel were recorded before their random words were handed to them explicitly.
 struct RecordedRender
 {
     ModuleType type;
@@ -386,6 +387,8 @@ const RecordedRender recordedRenders[] = {
     { ModuleType::chanceGarden, 0x4f6deed9db63f172ull },
     { ModuleType::vectorFold, 0xea0792a4f4c2312bull },
     { ModuleType::resonantBody, 0x20580e80ea436debull },
+    { ModuleType::granularField, 0xc9b3d6c4f63f6dfdull },
+    { ModuleType::grainCitadel, 0x379ca88f21ffeb56ull },
 };
 
 std::uint64_t hashOfRandomRender (ModuleType type)
@@ -393,7 +396,7 @@ std::uint64_t hashOfRandomRender (ModuleType type)
     // The hosted modules' shared generator gets a word of its own, so earlier tests' draws do not
     // change the samples.
     std::uint32_t sharedWord = 0x21u;
-    ScopedRandomOverride sharedRandom (sharedWord);
+    SharedRandomScope sharedRandom (sharedWord);
     std::mt19937 random (777u + (unsigned) type);
     RandomlyDrivenModule driven (type, random);
     auto& rig = driven.rig;

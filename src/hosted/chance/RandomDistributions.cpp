@@ -98,11 +98,14 @@ float readAt (const DistributionTable& table, int base, float position) noexcept
     const float a = table[(size_t) (base + i)], b = table[(size_t) (base + i + 1)];
     return a + (b - a) * (x - (float) i);
 }
+
+// Built when the plug-in is loaded, not on first use: a function-local static's guard could
+// lock on the audio thread.
+const Tables tables = buildTables();
 } // namespace
 
 const Tables& randomDistributionTables()
 {
-    static const Tables tables = buildTables();
     return tables;
 }
 

@@ -12,7 +12,7 @@ inline constexpr int distributionSegment = 129;
 inline constexpr int distributionEntries = 3 * distributionSegment;
 using DistributionTable = std::array<float, distributionEntries>;
 
-// Built on first use (the pool's constructor asks for them, so the audio thread never builds).
+// Built when the plug-in is loaded.
 const std::array<std::array<DistributionTable, 9>, 5>& randomDistributionTables();
 
 // A value from the tables at probability p (0..1) for a bias and spread (both 0..1).

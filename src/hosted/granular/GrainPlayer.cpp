@@ -2,7 +2,6 @@
 
 #include "hosted/common/HostedMath.h"
 #include "hosted/common/SemitoneRatio.h"
-#include "hosted/common/SharedRandom.h"
 
 #include "hosted/granular/GranularTables.h"
 
@@ -44,7 +43,7 @@ void GrainPlayer::startGrain (Grain& grain, const GranularParameters& p, int fra
     if (ratio > 1.0f)
         size = std::min (size, (float) ringLength * 0.25f * inverse);
 
-    const float r = (nextRandomFloat() - 0.5f) * p.stereoSpread + 0.5f;
+    const float r = (nextRandomFloat (*randomWord) - 0.5f) * p.stereoSpread + 0.5f;
     if (channelCount == 1)
     {
         if (r <= 0.0f)
@@ -150,7 +149,7 @@ void GrainPlayer::play (const RecordingBuffer<Format>* channels, const GranularP
     for (int k = 0; k < frames; ++k)
     {
         counter += 1.0f;
-        const float u = nextRandomFloat();
+        const float u = nextRandomFloat (*randomWord);
         // With target 0 the period is infinite: only triggers start grains.
         const bool due = (u < probability && activeSmoothed < target) ||
                          (target > 0.0f && counter >= averageSize / target) || triggerPending;

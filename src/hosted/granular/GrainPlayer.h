@@ -2,6 +2,7 @@
 // Granular mode's playback: up to 64 overlapping grains, each a windowed, pitch-shifted and
 // panned excerpt of the recording, started at random, at a steady period or by the trigger.
 
+#include "hosted/common/SharedRandom.h"
 #include "hosted/granular/GranularParameters.h"
 #include "hosted/granular/RecordingBuffer.h"
 
@@ -35,6 +36,8 @@ public:
     static constexpr int maxBlockFrames = 32;
 
     void init (int channelCount, int grainLimit) noexcept;
+    // The random word the grains' placement draws from (the process-wide one until set).
+    void useRandomWord (std::uint32_t& word) noexcept { randomWord = &word; }
 
     // Writes the block (interleaved stereo, frames <= 32) from the recording just updated.
     template <typename Format>
@@ -62,6 +65,7 @@ private:
     std::array<Grain, maxGrains> grains{};
     std::array<int, maxGrains> freeList{};
     std::array<float, maxBlockFrames> envelope{};
+    std::uint32_t* randomWord = &sharedRandomState;
 };
 
 } // namespace vemla::orvek

@@ -66,6 +66,12 @@ public:
     void requestQuality (int quality) noexcept;
     void setOutputGain (float gain01) noexcept { outputGain = gain01; }
     GranularParameters& parameters() noexcept { return params; }
+    // The word every random draw of the core advances (the process-wide one until set).
+    void useRandomWord (std::uint32_t& word) noexcept
+    {
+        grains.useRandomWord (word);
+        spectral.useRandomWord (word);
+    }
 
     // Applies pending configuration, then runs the mode's background work (spectral frames, the
     // stretch search). Called before and after every block.

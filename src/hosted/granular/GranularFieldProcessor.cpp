@@ -1,7 +1,6 @@
 #include "hosted/granular/GranularFieldProcessor.h"
 
 #include "hosted/common/SampleConversion.h"
-#include "hosted/common/SharedRandom.h"
 #include "modules/dsp/SignalGuards.h"
 
 #include <algorithm>
@@ -21,29 +20,21 @@ float unitControl (float value, float cv = 0.0f, float cvScale = 0.0f) noexcept
 
 GranularFieldProcessor::GranularFieldProcessor() noexcept
 {
-    prepareUnscoped (defaultPoolSampleRate);
+    prepare (defaultPoolSampleRate);
 }
 
-template <typename Step> void GranularFieldProcessor::withOwnRandom (Step&& step) noexcept
+void GranularFieldProcessor::setRandomOverride (bool enabled, std::uint32_t state) noexcept
 {
-    if (! randomOverrideEnabled)
-    {
-        step();
-        return;
-    }
-    ScopedRandomOverride scope (randomState);
-    step();
+    randomOverrideEnabled = enabled;
+    randomState = state;
+    granularCore.useRandomWord (randomWord());
 }
 
 void GranularFieldProcessor::prepare (double hostRate) noexcept
 {
-    withOwnRandom ([this, hostRate] { prepareUnscoped (hostRate); });
-}
-
-void GranularFieldProcessor::prepareUnscoped (double hostRate) noexcept
-{
     std::destroy_at (&granularCore);
     std::construct_at (&granularCore);
+    granularCore.useRandomWord (randomWord());
     block0.fill (0);
     block1.fill (0);
     granularCore.init (block0.data(), block0.size(), block1.data(), block1.size());
@@ -60,20 +51,15 @@ void GranularFieldProcessor::prepareUnscoped (double hostRate) noexcept
 bool GranularFieldProcessor::loadRecording (int mode, int quality, const std::uint32_t* chunkWords,
                                             std::size_t count) noexcept
 {
-    bool loaded = false;
-    withOwnRandom (
-        [&]
-        {
-            lastMode = std::clamp (mode, 0, 3);
-            lastQuality = std::clamp (quality, 0, 3);
-            granularCore.requestMode (lastMode);
-            granularCore.requestQuality (lastQuality);
-            granularCore.prepare();
-            loaded = granularCore.loadPersistentChunks (chunkWords, count);
-            // The stored state has the last word on the configuration.
-            lastMode = granularCore.getMode();
-            lastQuality = (granularCore.getChannelCount() == 1 ? 1 : 0) + (granularCore.isLowFidelity() ? 2 : 0);
-        });
+    lastMode = std::clamp (mode, 0, 3);
+    lastQuality = std::clamp (quality, 0, 3);
+    granularCore.requestMode (lastMode);
+    granularCore.requestQuality (lastQuality);
+    granularCore.prepare();
+    const bool loaded = granularCore.loadPersistentChunks (chunkWords, count);
+    // The stored state has the last word on the configuration.
+    lastMode = granularCore.getMode();
+    lastQuality = (granularCore.getChannelCount() == 1 ? 1 : 0) + (granularCore.isLowFidelity() ? 2 : 0);
     return loaded;
 }
 
@@ -95,11 +81,6 @@ GranularFieldProcessor::Frame GranularFieldProcessor::convertInput (const std::a
 }
 
 void GranularFieldProcessor::processBlock (const std::array<Frame, blockFrames>& block) noexcept
-{
-    withOwnRandom ([this, &block] { renderBlock (block); });
-}
-
-void GranularFieldProcessor::renderBlock (const std::array<Frame, blockFrames>& block) noexcept
 {
     const int mode = std::clamp<int> (inputs.mode, 0, 3);
     if (mode != lastMode)

@@ -5,6 +5,7 @@
 // on the heap, and re-initialise it with prepare().
 
 #include "hosted/common/BlockRateAdapter.h"
+#include "hosted/common/SharedRandom.h"
 #include "hosted/granular/GranularCore.h"
 
 #include <array>
@@ -45,14 +46,13 @@ public:
     static constexpr int blockFrames = GranularCore::blockFrames;
 
     GranularFieldProcessor() noexcept;
+    // The core draws from a word inside this object: it stays where it was made.
+    GranularFieldProcessor (const GranularFieldProcessor&) = delete;
+    GranularFieldProcessor& operator= (const GranularFieldProcessor&) = delete;
 
-    // Turns the processor's own random state on (installed around every core call) or off
+    // Turns the processor's own random state on (every draw of the core advances it) or off
     // (the core draws from the process-wide state).
-    void setRandomOverride (bool enabled, std::uint32_t state) noexcept
-    {
-        randomOverrideEnabled = enabled;
-        randomState = state;
-    }
+    void setRandomOverride (bool enabled, std::uint32_t state) noexcept;
 
     // Starts over at a host rate (non-finite: 48 kHz; then 8..384 kHz): memory zeroed, recording
     // empty, mode 0, quality 0, default inputs, silent until the first block has been rendered.
@@ -70,7 +70,7 @@ public:
     int getLastMode() const noexcept { return lastMode; }
     int getLastQuality() const noexcept { return lastQuality; }
     // A stored recording (the chunk words of a bank) in a mode and quality: the core is switched
-    // to them and prepared, then loads the chunks (with the processor's random state installed).
+    // to them and prepared, then loads the chunks (drawing from the processor's random word).
     // Mode and quality become the ones the next block compares its inputs with. False when the
     // chunks do not fit the configuration.
     bool loadRecording (int mode, int quality, const std::uint32_t* chunkWords, std::size_t count) noexcept;
@@ -80,10 +80,7 @@ public:
     bool usesRandomOverride() const noexcept { return randomOverrideEnabled; }
 
 private:
-    // Runs step with the processor's random state installed when the override is on.
-    template <typename Step> void withOwnRandom (Step&& step) noexcept;
-    void prepareUnscoped (double hostRate) noexcept;
-    void renderBlock (const std::array<Frame, blockFrames>& block) noexcept;
+    std::uint32_t& randomWord() noexcept { return randomOverrideEnabled ? randomState : sharedRandomState; }
     void setCoreParameters() noexcept;
 
     alignas (16) std::array<std::uint8_t, GranularCore::block0Bytes> block0{};

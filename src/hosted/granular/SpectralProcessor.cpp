@@ -1,7 +1,6 @@
 #include "hosted/granular/SpectralProcessor.h"
 
 #include "hosted/common/SemitoneRatio.h"
-#include "hosted/common/SharedRandom.h"
 
 #include "hosted/granular/GranularTables.h"
 #include "hosted/granular/RecordingBuffer.h"
@@ -87,7 +86,7 @@ void SpectralFrameShaper::blendTextures (const float* s, float position, float a
         // Sparse writes: each bin with probability (2a)^2.
         const auto threshold = (std::uint32_t) ((2.0f * amount) * (2.0f * amount) * 65535.0f);
         for (int i = 0; i < bins; ++i)
-            if (randomWord16() <= threshold)
+            if (randomWord16 (*randomWord) <= threshold)
             {
                 t0[i] += (s[i] - t0[i]) * g;
                 t1[i] += (s[i] - t1[i]) * f;
@@ -124,7 +123,7 @@ void SpectralFrameShaper::applyGlitch (float* f) noexcept
         float held = 0.0f;
         for (int i = 0; i < bins; ++i)
         {
-            if ((randomWord16() & 15) == 0)
+            if ((randomWord16 (*randomWord) & 15) == 0)
                 held = f[i];
             f[i] = held;
             held *= 1.01f;
@@ -133,7 +132,7 @@ void SpectralFrameShaper::applyGlitch (float* f) noexcept
     }
     case 1: // stretch
     {
-        const float step = (float) (randomWord16() & 7) * 0.25f + 1.0f;
+        const float step = (float) (randomWord16 (*randomWord) & 7) * 0.25f + 1.0f;
         float x = 0.0f;
         for (int i = 0; i < bins; ++i)
         {
@@ -152,7 +151,7 @@ void SpectralFrameShaper::applyGlitch (float* f) noexcept
     }
     default: // sparkle
         for (int i = 0; i < bins; ++i)
-            if ((randomWord16() & 15) == 0)
+            if ((randomWord16 (*randomWord) & 15) == 0)
                 f[i] *= (float) i * 0.0625f;
         break;
     }
@@ -276,7 +275,7 @@ void SpectralFrameShaper::process (const SpectralParameters& p, float* s, float*
     {
         int angle = phase[i];
         phase[i] = wrap16 (phase[i] + (int) ((float) (std::uint16_t) phaseDelta[i] * ratio));
-        angle += ((int) (std::int16_t) randomWord16() * noiseDepth) >> 14;
+        angle += ((int) (std::int16_t) randomWord16 (*randomWord) * noiseDepth) >> 14;
         const int k = (angle & 0xFFFF) >> 6;
         const float magnitude = f[i];
         f[i] = magnitude * tables.sine[(std::size_t) k + 256];
@@ -286,7 +285,7 @@ void SpectralFrameShaper::process (const SpectralParameters& p, float* s, float*
     std::fill (f + half + bins, f + 2 * half, 0.0f);
 
     if (! p.gate)
-        glitchMode = randomWord16() & 3;
+        glitchMode = randomWord16 (*randomWord) & 3;
     f[0] = f[half] = 0.0f;
 }
 

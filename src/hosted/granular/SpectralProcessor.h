@@ -6,6 +6,8 @@
 // overlap-adds the result into an output ring. Samples are exchanged in the audio block; the
 // frame work runs between blocks (bufferFrames), one frame per channel per call.
 
+#include "hosted/common/SharedRandom.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +42,9 @@ public:
     // Texture memory that came from outside (a loaded bank): non-finite values become 0 and the
     // rest are held within +-limit, so no frame can overflow to infinity.
     void limitTextures (float limit) noexcept;
+    // The random word the texture writes, glitches and phase noise draw from (the process-wide
+    // one until set).
+    void useRandomWord (std::uint32_t& word) noexcept { randomWord = &word; }
 
     // spectrum (packed) in, shaped spectrum out; spectrum is used as work space.
     void process (const SpectralParameters& p, float* spectrum, float* result) noexcept;
@@ -53,6 +58,7 @@ private:
     std::int16_t* phase = nullptr;
     std::int16_t* phaseDelta = nullptr;
     int glitchMode = 0;
+    std::uint32_t* randomWord = &sharedRandomState;
 };
 
 class SpectralChannel
@@ -96,6 +102,11 @@ public:
     void bufferFrames() noexcept;
     // Every channel's texture memory made finite and bounded (see SpectralFrameShaper).
     void limitTextures (float limit) noexcept;
+    void useRandomWord (std::uint32_t& word) noexcept
+    {
+        for (auto& shaper : shapers)
+            shaper.useRandomWord (word);
+    }
 
     int getChannelCount() const noexcept { return channelCount; }
     const SpectralFrameShaper& shaper (int channel) const noexcept { return shapers[(std::size_t) channel]; }

@@ -1,12 +1,12 @@
-// The shared generator's sequence from its load-time state, the per-thread override and its
-// nesting, and the 16-bit and float forms of a draw.
+// The shared generator's sequence from its load-time state, draws from a caller's own word, the
+// 16-bit and float forms of a draw, and the test scope that lends a word to the shared generator.
 #include "hosted/common/SharedRandom.h"
+#include "support/SharedRandomScope.h"
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 using namespace vemla::orvek;
+using vemla::orvek::testing::SharedRandomScope;
 
 namespace
 {
@@ -41,39 +41,49 @@ TEST (SharedRandom, SequenceFromTheLoadTimeState)
 
 TEST (SharedRandom, StatesNearTheTopReturnExactlyOne)
 {
-    std::uint32_t state = 0;
-    ScopedRandomOverride scope (state);
     // The state after one step from s is s x 1,664,525 + 1,013,904,223; pick s so that the new state is
     // 2^32 - 128, the first to round to 2^32, and 2^32 - 129 just below it.
     const std::uint32_t inverse = 4276115653u; // 1,664,525^-1 mod 2^32
     const std::uint32_t top = 0xFFFFFF80u, belowTop = 0xFFFFFF7Fu;
-    state = (top - randomIncrement) * inverse;
-    EXPECT_EQ (nextRandomFloat(), 1.0f);
+    std::uint32_t state = (top - randomIncrement) * inverse;
+    EXPECT_EQ (nextRandomFloat (state), 1.0f);
     EXPECT_EQ (state, top);
     state = (belowTop - randomIncrement) * inverse;
-    EXPECT_LT (nextRandomFloat(), 1.0f);
+    EXPECT_LT (nextRandomFloat (state), 1.0f);
     EXPECT_EQ (state, belowTop);
 }
 
-TEST (SharedRandom, OverridesNestAndLeaveTheSharedWordAlone)
+TEST (SharedRandom, AnOwnWordTakesTheSameStepsAndLeavesTheSharedWordAlone)
+{
+    FreshSharedState fresh;
+    EXPECT_EQ (nextRandomState(), 1068833548u);
+
+    std::uint32_t own = 0x21u;
+    EXPECT_EQ (nextRandomState (own), 1068833548u);
+    EXPECT_NEAR (nextRandomFloat (own), 0.271791f, 1e-6f);
+    EXPECT_EQ (randomWord16 (own), (std::uint16_t) (1782010910u >> 16));
+    EXPECT_EQ (own, 1782010910u);
+
+    // The shared sequence continues where it stopped.
+    EXPECT_EQ (nextRandomState(), 1167334139u);
+}
+
+TEST (SharedRandom, AScopeLendsItsWordToTheSharedGeneratorAndNests)
 {
     FreshSharedState fresh;
     EXPECT_EQ (nextRandomState(), 1068833548u);
 
     std::uint32_t outer = 1, inner = 2;
     {
-        ScopedRandomOverride outerScope (outer);
+        SharedRandomScope outerScope (outer);
         for (int i = 0; i < 10; ++i)
             nextRandomFloat();
         {
-            ScopedRandomOverride innerScope (inner);
+            SharedRandomScope innerScope (inner);
             randomWord16();
-            EXPECT_EQ (threadRandomOverride, &inner);
         }
-        EXPECT_EQ (threadRandomOverride, &outer);
         nextRandomState();
     }
-    EXPECT_EQ (threadRandomOverride, nullptr);
     EXPECT_EQ (sharedRandomState, 1068833548u);
     EXPECT_EQ (inner, randomSuccessor (2u));
 
@@ -81,17 +91,4 @@ TEST (SharedRandom, OverridesNestAndLeaveTheSharedWordAlone)
     for (int i = 0; i < 11; ++i)
         expectedOuter = randomSuccessor (expectedOuter);
     EXPECT_EQ (outer, expectedOuter);
-
-    // The shared sequence continues where it stopped.
-    EXPECT_EQ (nextRandomState(), 1167334139u);
-}
-
-TEST (SharedRandom, AnOverrideBelongsToTheThreadThatInstalledIt)
-{
-    std::uint32_t own = 5;
-    ScopedRandomOverride scope (own);
-    std::uint32_t* seenOnOtherThread = &own;
-    std::thread other ([&] { seenOnOtherThread = threadRandomOverride; });
-    other.join();
-    EXPECT_EQ (seenOnOtherThread, nullptr);
 }

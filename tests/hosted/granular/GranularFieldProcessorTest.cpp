@@ -1,3 +1,4 @@
+#include "hosted/common/SharedRandom.h"
 #include "hosted/granular/GranularFieldPool.h"
 #include "support/AllocationGuard.h"
 
@@ -255,6 +256,39 @@ TEST (GranularFieldProcessor, EveryModeRendersFiniteBoundedAudioWithoutAllocatin
                 ASSERT_TRUE (std::isfinite (x) && std::abs (x) <= 5.0f);
             EXPECT_EQ (p->getLastMode(), mode);
         }
+}
+
+TEST (GranularFieldProcessor, DrawsFromItsOwnRandomWordOrElseTheProcessWideOne)
+{
+    // Granular mode (grain placement and pan) and spectral mode (texture writes, glitches, phase
+    // noise) draw. Processors with the same own word render the same samples whatever the
+    // process-wide word holds, and leave it alone; without one, a processor draws from it.
+    const std::uint32_t shared = sharedRandomState;
+    for (const int mode : { 0, 3 })
+    {
+        SCOPED_TRACE (mode);
+        GranularFieldInputs inputs;
+        inputs.mode = mode;
+        const auto render = [&inputs] (GranularFieldProcessor& p)
+        { return renderSine (p, inputs, 48000.0, 24000, 440.0f, 2.0f).left; };
+
+        auto a = makeProcessor (48000.0), b = makeProcessor (48000.0), plain = makeProcessor (48000.0);
+        a->setRandomOverride (true, 77u);
+        b->setRandomOverride (true, 77u);
+        const auto fromA = render (*a);
+        EXPECT_EQ (sharedRandomState, shared);
+        EXPECT_NE (a->randomStateWord(), 77u);
+
+        sharedRandomState = shared ^ 0x5A5A5A5Au;
+        EXPECT_EQ (render (*b), fromA);
+        EXPECT_EQ (sharedRandomState, shared ^ 0x5A5A5A5Au);
+
+        sharedRandomState = shared;
+        render (*plain);
+        EXPECT_NE (sharedRandomState, shared);
+        EXPECT_EQ (plain->randomStateWord(), 0u);
+        sharedRandomState = shared;
+    }
 }
 
 } // namespace

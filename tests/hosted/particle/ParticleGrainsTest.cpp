@@ -2,7 +2,7 @@
 // how it moves against the recording, the reuse of the 32 grains, the smooth random source,
 // and the delay taps' shift blend and silence.
 
-#include "hosted/common/SharedRandom.h"
+#include "support/SharedRandomScope.h"
 #include "hosted/particle/ParticleGrains.h"
 #include "hosted/particle/ParticleRecorder.h"
 
@@ -12,6 +12,7 @@
 #include <memory>
 
 using namespace vemla::orvek;
+using vemla::orvek::testing::SharedRandomScope;
 
 namespace
 {
@@ -94,7 +95,7 @@ TEST (ParticleGrains, EnvelopeStagesLastAsShapeSays)
 TEST (ParticleGrains, AGrainRidesTheRecordingOrMovesAgainstTheFrozenOne)
 {
     std::uint32_t word = 1;
-    ScopedRandomOverride random (word);
+    SharedRandomScope random (word);
     struct Case
     {
         const char* name;
@@ -134,7 +135,7 @@ TEST (ParticleGrains, AGrainRidesTheRecordingOrMovesAgainstTheFrozenOne)
 TEST (ParticleGrains, SmallSizesPlayBackwards)
 {
     std::uint32_t word = 5;
-    ScopedRandomOverride random (word);
+    SharedRandomScope random (word);
     Recording rec;
     auto engine = std::make_unique<ParticleGrainEngine>();
     engine->init (rate);
@@ -150,7 +151,7 @@ TEST (ParticleGrains, SmallSizesPlayBackwards)
 TEST (ParticleGrains, FastTriggersFadeTheGrainsNextInLineAndAllThirtyTwoCanSound)
 {
     std::uint32_t word = 9;
-    ScopedRandomOverride random (word);
+    SharedRandomScope random (word);
     Recording rec;
     rec.run (200000);
     auto engine = std::make_unique<ParticleGrainEngine>();
@@ -186,10 +187,10 @@ TEST (ParticleGrains, FastTriggersFadeTheGrainsNextInLineAndAllThirtyTwoCanSound
 TEST (ParticleGrains, ModulatedValuesPullTowardsRandomOrFollowTheCable)
 {
     std::uint32_t word = 3;
-    ScopedRandomOverride random (word);
+    SharedRandomScope random (word);
     const std::uint32_t before = word;
     EXPECT_EQ (modulatedGrainValue ({ 0.4f, 0.0f, 0.0f, 0 }), 0.4f);
-    EXPECT_EQ (word, randomSuccessor (randomSuccessor (before))) << "two draws even at amount 0";
+    EXPECT_EQ (sharedRandomState, randomSuccessor (randomSuccessor (before))) << "two draws even at amount 0";
     EXPECT_FLOAT_EQ (modulatedGrainValue ({ 0.4f, 1.0f, 0.3f, 1 }), 0.7f);
     EXPECT_EQ (modulatedGrainValue ({ 0.9f, 1.0f, 0.5f, 1 }), 1.0f);
     EXPECT_FLOAT_EQ (modulatedGrainPitch ({ 0.0f, 1.0f, 12.0f, 1 }), 2.0f);
@@ -212,7 +213,7 @@ TEST (ParticleGrains, ModulatedValuesPullTowardsRandomOrFollowTheCable)
 TEST (ParticleGrains, SmoothRandomSourceGlidesEveryTwentyOrOneAndAQuarterNominalSeconds)
 {
     std::uint32_t word = 11;
-    ScopedRandomOverride random (word);
+    SharedRandomScope random (word);
     for (const auto& [amount, seconds] : { std::pair{ 0.0f, 20.0f }, std::pair{ 0.5f, 1.25f } })
     {
         SmoothRandomSource source;

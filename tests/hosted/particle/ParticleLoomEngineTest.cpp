@@ -2,7 +2,7 @@
 // then whole blocks: the dry/wet crossfade, the media's dry colouring, the mode ramp, and a
 // medium change.
 
-#include "hosted/common/SharedRandom.h"
+#include "support/SharedRandomScope.h"
 #include "hosted/particle/ParticleLoomEngine.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace vemla::orvek;
+using vemla::orvek::testing::SharedRandomScope;
 
 namespace
 {
@@ -28,7 +29,7 @@ struct EngineBench
     std::unique_ptr<std::int16_t[]> reverb{ new std::int16_t[ParticleReverb::ringSize]() };
     std::unique_ptr<ParticleLoomEngine> engine = std::make_unique<ParticleLoomEngine>();
     std::uint32_t randomWord = 17;
-    ScopedRandomOverride random{ randomWord };
+    SharedRandomScope random{ randomWord };
 
     ParticleDensityControl density{ 0.5f, 0.0f }; // the dead band: no grains
     ParticleModulationSet set;
@@ -138,7 +139,7 @@ TEST (ParticleOutputStages, ReverbTailIsFiniteAndDecays)
 TEST (ParticleOutputStages, WowAndFlutterDelayStaysWithinItsLine)
 {
     std::uint32_t word = 8;
-    ScopedRandomOverride random (word);
+    SharedRandomScope random (word);
     auto stage = std::make_unique<ParticleOutputStage>();
     stage->init();
     StereoFrame frames[block];

@@ -1,7 +1,7 @@
 // particle-loom's trigger scheduler (periodic and random bands, the dead band, the increment
 // cap) and its tap generator (period, multiples of TIME, echoes, frozen slices).
 
-#include "hosted/common/SharedRandom.h"
+#include "support/SharedRandomScope.h"
 #include "hosted/particle/ParticleTriggers.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 using namespace vemla::orvek;
+using vemla::orvek::testing::SharedRandomScope;
 
 namespace
 {
@@ -80,7 +81,7 @@ struct Generator
 TEST (ParticleTriggerScheduler, DensityBandsSetTheLaunchRate)
 {
     std::uint32_t word = 21;
-    ScopedRandomOverride random (word);
+    SharedRandomScope random (word);
     const int seconds = 20;
     const int frames = seconds * (int) rate;
 

@@ -3,7 +3,7 @@
 // at every clamp.
 
 #include "hosted/common/HostedMath.h"
-#include "hosted/common/SharedRandom.h"
+#include "support/SharedRandomScope.h"
 #include "hosted/resonant/ResonantBodyProcessor.h"
 #include "hosted/resonant/ResonatorTestSupport.h"
 #include "support/ParameterLookup.h"
@@ -48,7 +48,7 @@ struct BodyRig
     // The strings' noise comes from the hosted modules' shared generator: a word of its own
     // keeps these renders the same whatever ran before.
     std::uint32_t randomWord = 0x21u;
-    ScopedRandomOverride sharedRandom{ randomWord };
+    SharedRandomScope sharedRandom{ randomWord };
     Rig rig{ 48000.0 };
     TestSource source{ rig };
     std::uint32_t body = rig.add (ModuleType::resonantBody);
@@ -393,7 +393,7 @@ TEST (ResonantBodyStress, EveryModelStaysFiniteAndBoundedAtItsClamps)
     // Damping 1 (no loss), structure at both ends, FM and V/OCT at their clamps, a loud input
     // and frequent strums: nothing may run away, go non-finite or read outside its memory.
     std::uint32_t randomWord = 0x21u;
-    ScopedRandomOverride sharedRandom (randomWord);
+    SharedRandomScope sharedRandom (randomWord);
     std::uint32_t noise = 12345u;
     const auto nextNoise = [&noise]
     {

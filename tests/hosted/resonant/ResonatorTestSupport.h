@@ -2,7 +2,7 @@
 // A resonator part on a bench: renders 24-frame blocks at 48 kHz with a chosen performance and
 // patch, strumming when asked, and collects both outputs.
 
-#include "hosted/common/SharedRandom.h"
+#include "support/SharedRandomScope.h"
 #include "hosted/resonant/ResonatorPart.h"
 
 #include <cmath>
@@ -72,7 +72,7 @@ public:
 private:
     // The strings' noise draws from a word of the bench's own, so renders repeat exactly.
     std::uint32_t randomWord = 0x21u;
-    ScopedRandomOverride sharedRandom{ randomWord };
+    SharedRandomScope sharedRandom{ randomWord };
     std::unique_ptr<std::int16_t[]> memory;
     std::unique_ptr<ResonatorPart> part;
     std::int64_t frame = 0;

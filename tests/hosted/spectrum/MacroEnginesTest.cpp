@@ -1,7 +1,7 @@
 // The macro voice's engines as a listener judges them: every built engine rendered once in each
 // setting (1 s at 48 kHz through the pool), its features measured once, then compared case by case.
 
-#include "hosted/common/SharedRandom.h"
+#include "support/SharedRandomScope.h"
 #include "hosted/spectrum/SpectrumVoicePool.h"
 #include "support/SignalAnalysis.h"
 #include "support/SpectralFeatures.h"
@@ -119,7 +119,7 @@ const std::vector<Measures>& measures()
         // The noise-driven engines draw from the shared generator: a word of their own keeps
         // the measures the same whatever ran before.
         std::uint32_t sharedWord = 0x21u;
-        ScopedRandomOverride sharedRandom (sharedWord);
+        SharedRandomScope sharedRandom (sharedWord);
         std::vector<Measures> m;
         for (int engine = 0; engine < builtEngines; ++engine)
             m.push_back (measure (engine));

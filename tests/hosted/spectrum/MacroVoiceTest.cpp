@@ -1,7 +1,7 @@
 // The macro voice's shell: its arena, a clean init over used memory, level, engine changes, the
 // trigger's envelope and what preparation leaves sounding.
 
-#include "hosted/common/SharedRandom.h"
+#include "support/SharedRandomScope.h"
 #include "hosted/spectrum/SpectrumVoicePool.h"
 #include "support/SignalAnalysis.h"
 
@@ -90,11 +90,11 @@ TEST (MacroVoiceShell, InitOverAUsedArenaAndVoiceSoundsLikeAFreshOne)
         for (int block = 0; block < 50; ++block)
         {
             {
-                ScopedRandomOverride scope (randomA);
+                SharedRandomScope scope (randomA);
                 a->render (patch, modulations, fresh.data(), 12);
             }
             {
-                ScopedRandomOverride scope (randomB);
+                SharedRandomScope scope (randomB);
                 b->render (patch, modulations, reused.data(), 12);
             }
             for (int i = 0; i < 12; ++i)

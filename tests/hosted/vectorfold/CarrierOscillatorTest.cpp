@@ -3,7 +3,7 @@
 // input) and the glide from 100 Hz after init.
 
 #include "hosted/vectorfold/CarrierOscillator.h"
-#include "hosted/common/SharedRandom.h"
+#include "support/SharedRandomScope.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -174,7 +174,7 @@ TEST (CarrierOscillator, SinePhaseModulationWrapsAtFullScaleToHalfACycle)
 TEST (CarrierOscillator, NoiseIsReplacedByALoudModulationInput)
 {
     std::uint32_t word = 77;
-    ScopedRandomOverride scope (word);
+    SharedRandomScope scope (word);
 
     CarrierOscillator quiet;
     quiet.init (rate);
