@@ -6,9 +6,9 @@
 // per sample and the slots at block ends.
 
 #include "engine/RackEngine.h"
-#include "hosted/common/SharedRandom.h"
 
 #include "support/SampleHash.h"
+#include "support/SharedRandomScope.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -53,7 +53,7 @@ inline std::uint64_t renderAndHash (const RackRender& render, std::initializer_l
 {
     // The hosted modules' shared generator starts from the same word in every render.
     std::uint32_t sharedWord = 0x21u;
-    ScopedRandomOverride sharedRandom (sharedWord);
+    SharedRandomScope sharedRandom (sharedWord);
 
     auto engine = std::make_unique<RackEngine>();
     engine->prepare (render.sampleRate);
