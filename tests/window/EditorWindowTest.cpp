@@ -3,6 +3,9 @@
 #include "editor/EditorFixtures.h"
 #include "editor/EditorSeams.h"
 #include "editor/OrvekEditor.h"
+#include "window/RealKeys.h"
+
+#include <X11/keysym.h>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,33 @@ TEST (EditorWindow, ZoomKeysArriveThroughTheWindow)
     peer->handleKeyPress (
         juce::KeyPress ('-', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier, '-'));
     EXPECT_FLOAT_EQ (w.editor->viewport.zoom, 1.0f);
+}
+
+// Ctrl with the zoom keys pressed on the X display: the numeric-pad keys arrive as JUCE's X11
+// layer delivers them (the pad minus as 0xAD, the pad plus as '+').
+TEST (EditorWindow, ZoomKeysFromTheKeyboard)
+{
+    WindowRig w;
+    w.editor->grabKeyboardFocus();
+    ProcessorRig::pumpMessages (50);
+    struct Case
+    {
+        unsigned long keySymbol;
+        const char* key;
+        float zoom;
+    };
+    const Case cases[] = { { XK_KP_Add, "keypad plus", 1.25f },
+                           { XK_KP_Subtract, "keypad minus", 1.0f },
+                           { XK_KP_Subtract, "keypad minus", 0.9f },
+                           { XK_equal, "=", 1.0f },
+                           { XK_minus, "-", 0.9f },
+                           { XK_0, "0", 1.0f } };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (pressWithControl (c.keySymbol)) << c.key;
+        ProcessorRig::pumpMessages (60);
+        EXPECT_FLOAT_EQ (w.editor->viewport.zoom, c.zoom) << "Ctrl + " << c.key;
+    }
 }
 
 TEST (EditorWindow, OpenCallOutsCloseBeforeTheEditorAndTheProcessorGo)
