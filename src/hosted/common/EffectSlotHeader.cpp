@@ -1,37 +1,9 @@
 #include "hosted/common/EffectSlotHeader.h"
 
-#include "modules/dsp/Subnormals.h"
-
-#include <algorithm>
 #include <bit>
-#include <cmath>
 
 namespace vemla::orvek
 {
-
-float limitEffectValue (double x, float limit, std::uint32_t& statusFlags) noexcept
-{
-    const auto y = (float) x;
-    if (! std::isfinite (y))
-    {
-        statusFlags |= effectOverloadFlag;
-        return 0.0f;
-    }
-    if (std::fabs (y) > limit)
-        statusFlags |= effectOverloadFlag;
-    return flushSubnormal (std::clamp (y, -limit, limit));
-}
-
-std::int32_t effectRampSamples (double sampleRate, double seconds) noexcept
-{
-    return std::max<std::int32_t> (1, (std::int32_t) (sampleRate * seconds));
-}
-
-void EffectSmootherBank::advance (std::span<const float> parameters, int count, std::int32_t rampSamples) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        values[(size_t) i] = smoothers[(size_t) i].advance (parameters[(size_t) i], rampSamples, false);
-}
 
 std::array<std::uint64_t, effectSnapshotWords>
 encodeEffectSnapshot (std::uint32_t moduleId, ModuleType type, std::uint32_t flags,

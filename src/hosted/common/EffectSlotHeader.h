@@ -7,8 +7,11 @@
 #include "core/ModuleCatalogue.h"
 #include "engine/SequenceLockedRecord.h"
 #include "modules/dsp/ParameterSmoother.h"
+#include "modules/dsp/Subnormals.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -26,10 +29,24 @@ inline constexpr std::uint32_t effectOverloadFlag = 4;
 
 // What an effect writes into a delay line or an output: non-finite becomes 0, then +-limit;
 // either raises the overload flag. Subnormals become 0.
-float limitEffectValue (double x, float limit, std::uint32_t& statusFlags) noexcept;
+inline float limitEffectValue (double x, float limit, std::uint32_t& statusFlags) noexcept
+{
+    const auto y = (float) x;
+    if (! std::isfinite (y))
+    {
+        statusFlags |= effectOverloadFlag;
+        return 0.0f;
+    }
+    if (std::fabs (y) > limit)
+        statusFlags |= effectOverloadFlag;
+    return flushSubnormal (std::clamp (y, -limit, limit));
+}
 
 // Ramp lengths: max(1, truncate(rate x seconds)) samples.
-std::int32_t effectRampSamples (double sampleRate, double seconds) noexcept;
+inline std::int32_t effectRampSamples (double sampleRate, double seconds) noexcept
+{
+    return std::max<std::int32_t> (1, (std::int32_t) (sampleRate * seconds));
+}
 
 struct EffectSmootherBank
 {
@@ -38,7 +55,11 @@ struct EffectSmootherBank
 
     // One sample of the first count smoothers: the first sample after a reset takes the
     // parameters at once; a later change restarts a full linear ramp from where it stands.
-    void advance (std::span<const float> parameters, int count, std::int32_t rampSamples) noexcept;
+    void advance (std::span<const float> parameters, int count, std::int32_t rampSamples) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            values[(size_t) i] = smoothers[(size_t) i].advance (parameters[(size_t) i], rampSamples, false);
+    }
     bool started() const noexcept { return smoothers[0].started; }
     void reset() noexcept { *this = EffectSmootherBank{}; }
 };

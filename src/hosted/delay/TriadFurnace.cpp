@@ -1,6 +1,5 @@
 #include "hosted/delay/TriadFurnace.h"
 
-#include "hosted/common/HostedMath.h"
 #include "modules/dsp/Subnormals.h"
 
 #include <algorithm>
@@ -51,32 +50,48 @@ constexpr double inputScale = 0.4; // with the two zero-stuffing stages, 5 V bec
 constexpr float outputLimit = 12.0f;
 } // namespace
 
-double HalfBandHistory::step (double x, const HalfBandFir& h) noexcept
+StereoPair HalfBandHistory::step (StereoPair x, const HalfBandPairTaps& h) noexcept
 {
-    values[(size_t) index] = x;
+    store (x);
     // Tap k applies to the value k steps back; only the centre and the odd offsets from it
     // carry taps.
-    auto back = [this] (int k) { return values[(size_t) nonNegativeModulo (index - k, halfBandTaps)]; };
     constexpr int centre = halfBandTaps / 2;
-    double sum = h[centre] * back (centre);
-    for (int k = 1; k < halfBandTaps; k += 2)
-        sum += h[(size_t) k] * back (k);
-    if (++index == halfBandTaps)
-        index = 0;
+    const auto sum = addOddTaps (h[centre] * back (centre), h);
+    advance();
     return sum;
 }
 
-void HalfBandHistory::push (double x) noexcept
+void HalfBandHistory::push (StereoPair x) noexcept
 {
-    values[(size_t) index] = x;
-    if (++index == halfBandTaps)
-        index = 0;
+    store (x);
+    advance();
+}
+
+StereoPair HalfBandHistory::stepValue (StereoPair x, const HalfBandPairTaps& h) noexcept
+{
+    store (x);
+    // The odd taps' products are signed zeros; adding them leaves the centre's product as it is,
+    // except that a -0 becomes +0 (some odd taps are positive), as adding +0 does.
+    constexpr int centre = halfBandTaps / 2;
+    const auto sum = h[centre] * back (centre) + StereoPair::both (0.0);
+    advance();
+    return sum;
+}
+
+StereoPair HalfBandHistory::stepZero (const HalfBandPairTaps& h) noexcept
+{
+    store (StereoPair::both (0.0));
+    // The centre's product is +0 (its tap is positive), which the odd taps are added to.
+    const auto sum = addOddTaps (StereoPair::both (0.0), h);
+    advance();
+    return sum;
 }
 
 void TriadFurnaceProcessor::reset() noexcept
 {
     header.resetHeader();
-    sides = {};
+    chain = {};
+    dryDelay = {};
     dryIndex = 0;
     bandEnvelope = {};
     coefficientCounter = 0;
@@ -86,6 +101,7 @@ void TriadFurnaceProcessor::reset() noexcept
     bandGain = effectiveDrive = driveGain = softNorm = softOffset = {};
     currentStyle = previousStyle = soft;
     styleKnown = false;
+    roundedStyle = {};
     styleFade = 1.0;
 }
 
@@ -117,29 +133,41 @@ void TriadFurnaceProcessor::refreshCoefficients (const std::array<float, effectS
     }
 }
 
-// The band through the current style's shaper, crossfaded from the previous one, blended with
-// the clean band by the drive and scaled by the band's level.
-double TriadFurnaceProcessor::shapeBand (int b, double v, double a, std::array<double, numBands>& peaks) const noexcept
+// One style's shaper over the twelve band values of a host sample, both sides. The library
+// calls (tanh, sin) run in one loop over all 24 arguments.
+void TriadFurnaceProcessor::shapeBands (std::uint32_t which, const BandValues& v, double a,
+                                        BandValues& shaped) const noexcept
 {
-    const double G = driveGain[(size_t) b];
-    auto shape = [&] (std::uint32_t which)
+    using P = StereoPair;
+    if (which == clip)
     {
-        switch (which)
+        const auto clampedA = P::both (std::clamp (a, -1.0, 1.0));
+        for (std::size_t n = 0; n < v.size(); ++n)
+            for (std::size_t b = 0; b < (std::size_t) numBands; ++b)
+                shaped[n][b] = clampEach (P::both (a) + P::both (driveGain[b]) * v[n][b], -1.0, 1.0) - clampedA;
+        return;
+    }
+
+    // Per 4x sample and band: the left and the right argument.
+    std::array<std::array<double, 2 * numBands>, oversampling> arguments;
+    for (std::size_t n = 0; n < v.size(); ++n)
+        for (std::size_t b = 0; b < (std::size_t) numBands; ++b)
         {
-        case fold:
-            return std::sin (pi * a + G * v) - foldOffset;
-        case clip:
-            return std::clamp (a + G * v, -1.0, 1.0) - std::clamp (a, -1.0, 1.0);
-        default:
-            return (std::tanh (G * (v + a)) - softOffset[(size_t) b]) * softNorm[(size_t) b];
+            const auto G = P::both (driveGain[b]);
+            const auto x = which == fold ? P::both (pi * a) + G * v[n][b] : G * (v[n][b] + P::both (a));
+            arguments[n][2 * b] = x.left();
+            arguments[n][2 * b + 1] = x.right();
         }
-    };
-    const double d = effectiveDrive[(size_t) b];
-    const double current = d * shape (currentStyle) + (1.0 - d) * v;
-    const double previous = styleFade < 1.0 ? d * shape (previousStyle) + (1.0 - d) * v : current;
-    const double result = (previous + (current - previous) * styleFade) * bandGain[(size_t) b];
-    peaks[(size_t) b] = std::max (peaks[(size_t) b], std::fabs (result));
-    return result;
+    for (auto& row : arguments)
+        for (auto& x : row)
+            x = which == fold ? std::sin (x) : std::tanh (x);
+    for (std::size_t n = 0; n < v.size(); ++n)
+        for (std::size_t b = 0; b < (std::size_t) numBands; ++b)
+        {
+            const auto y = P::of (arguments[n][2 * b], arguments[n][2 * b + 1]);
+            shaped[n][b] =
+                which == fold ? y - P::both (foldOffset) : (y - P::both (softOffset[b])) * P::both (softNorm[b]);
+        }
 }
 
 std::array<float, TriadFurnaceProcessor::numOutputs> TriadFurnaceProcessor::process (std::span<const float> parameters,
@@ -153,7 +181,9 @@ std::array<float, TriadFurnaceProcessor::numOutputs> TriadFurnaceProcessor::proc
     // 1-2. Smoothing; the style switches unsmoothed, crossfading its shapers over 10 ms.
     header.smoothing.advance (parameters, smoothedParameters, effectRampSamples (r, 0.008));
     const auto& p = header.smoothing.values;
-    const auto newStyle = (std::uint32_t) std::clamp ((int) std::lround (parameters[style]), 0, 2);
+    if (! (parameters[style] == roundedStyle.parameter)) // a NaN rounds again
+        roundedStyle = { parameters[style], (std::uint32_t) std::clamp ((int) std::lround (parameters[style]), 0, 2) };
+    const auto newStyle = roundedStyle.style;
     if (! styleKnown)
     {
         previousStyle = currentStyle = newStyle;
@@ -174,51 +204,93 @@ std::array<float, TriadFurnaceProcessor::numOutputs> TriadFurnaceProcessor::proc
         refreshCoefficients (p, inputs, r);
     coefficientCounter = (coefficientCounter + 1) & 0xffff;
 
-    // 5. Per side: dry delay, 4x upsampling, band split and shaping, DC blocking, decimation.
+    // 5. Dry delay; both sides through 4x upsampling, band split and shaping, DC blocking,
+    // decimation.
+    using P = StereoPair;
     const double a = p[bias];
-    std::array<double, numBands> peaks{};
-    double dry[2], wet[2];
+    std::array<P, numBands> peakPairs{};
+    double dry[2];
     for (int k = 0; k < 2; ++k)
     {
-        auto& side = sides[(size_t) k];
-        dry[k] = side.dryDelay[(size_t) dryIndex];
-        side.dryDelay[(size_t) dryIndex] = input[k];
-
-        double decimated2x = 0.0;
-        for (int phase2 = 0; phase2 < 2; ++phase2)
-        {
-            const double e = 2.0 * side.upHistory2x.step (phase2 == 0 ? input[k] * inputScale : 0.0, fir);
-            double decimated4x = 0.0;
-            for (int phase4 = 0; phase4 < 2; ++phase4)
-            {
-                const double u = side.upHistory4x.step (phase4 == 0 ? e : 0.0, fir);
-
-                side.lowSplitA = flushTinyState (side.lowSplitA + (u - side.lowSplitA) * lowSplitCoefficient);
-                side.lowSplitB =
-                    flushTinyState (side.lowSplitB + (side.lowSplitA - side.lowSplitB) * lowSplitCoefficient);
-                side.highSplitA = flushTinyState (side.highSplitA + (u - side.highSplitA) * highSplitCoefficient);
-                side.highSplitB =
-                    flushTinyState (side.highSplitB + (side.highSplitA - side.highSplitB) * highSplitCoefficient);
-                const double bands[numBands] = { side.lowSplitB, side.highSplitB - side.lowSplitB,
-                                                 u - side.highSplitB };
-
-                double sum = 0.0;
-                for (int b = 0; b < numBands; ++b)
-                    sum += shapeBand (b, bands[b], a, peaks);
-                const double y = side.dcBlocker.step (sum, dcCoefficient);
-
-                if (phase4 == 0)
-                    decimated4x = side.downHistory4x.step (y, fir);
-                else
-                    side.downHistory4x.push (y);
-            }
-            if (phase2 == 0)
-                decimated2x = side.downHistory2x.step (decimated4x, fir);
-            else
-                side.downHistory2x.push (decimated4x);
-        }
-        wet[k] = decimated2x * 5.0;
+        dry[k] = dryDelay[(size_t) k][(size_t) dryIndex];
+        dryDelay[(size_t) k][(size_t) dryIndex] = input[k];
     }
+
+    // 5a. Upsampling and the band split: three bands for each of the four 4x samples.
+    if (pairTapsSource != &fir)
+    {
+        for (int k = 0; k < halfBandTaps; ++k)
+            pairTaps[(size_t) k] = P::both (fir[(size_t) k]);
+        pairTapsSource = &fir;
+    }
+    const auto& h = pairTaps;
+    auto& c = chain;
+    BandValues bands;
+    int n = 0;
+    for (int phase2 = 0; phase2 < 2; ++phase2)
+    {
+        const auto e = P::both (2.0) *
+                       (phase2 == 0 ? c.upHistory2x.stepValue (P::of (input[0] * inputScale, input[1] * inputScale), h)
+                                    : c.upHistory2x.stepZero (h));
+        for (int phase4 = 0; phase4 < 2; ++phase4, ++n)
+        {
+            const auto u = phase4 == 0 ? c.upHistory4x.stepValue (e, h) : c.upHistory4x.stepZero (h);
+            const auto low = P::both (lowSplitCoefficient), high = P::both (highSplitCoefficient);
+            c.lowSplitA = flushTinyState (c.lowSplitA + (u - c.lowSplitA) * low);
+            c.lowSplitB = flushTinyState (c.lowSplitB + (c.lowSplitA - c.lowSplitB) * low);
+            c.highSplitA = flushTinyState (c.highSplitA + (u - c.highSplitA) * high);
+            c.highSplitB = flushTinyState (c.highSplitB + (c.highSplitA - c.highSplitB) * high);
+            bands[(size_t) n] = { c.lowSplitB, c.highSplitB - c.lowSplitB, u - c.highSplitB };
+        }
+    }
+
+    // 5b. Each band through the current style's shaper, crossfaded from the previous one, blended
+    // with the clean band by the drive and scaled by the band's level.
+    BandValues current, previous;
+    shapeBands (currentStyle, bands, a, current);
+    const bool fading = styleFade < 1.0;
+    if (fading)
+        shapeBands (previousStyle, bands, a, previous);
+    for (std::size_t n = 0; n < oversampling; ++n)
+        for (std::size_t b = 0; b < (std::size_t) numBands; ++b)
+        {
+            const auto d = P::both (effectiveDrive[b]), clean = P::both (1.0 - effectiveDrive[b]);
+            const auto v = bands[n][b];
+            const auto now = d * current[n][b] + clean * v;
+            const auto before = fading ? d * previous[n][b] + clean * v : now;
+            const auto result = (before + (now - before) * P::both (styleFade)) * P::both (bandGain[b]);
+            peakPairs[b] = maxEach (peakPairs[b], magnitudeEach (result));
+            bands[n][b] = result;
+        }
+
+    // 5c. The bands' sum, DC blocking (y = c y' + x - x') and decimation.
+    P decimated2x, decimated4x;
+    for (n = 0; n < 4; ++n)
+    {
+        auto sum = P::both (0.0);
+        for (const auto& band : bands[(size_t) n])
+            sum = sum + band;
+        const auto y = flushTinyState (P::both (dcCoefficient) * c.dcOutput + sum - c.dcInput);
+        c.dcInput = sum;
+        c.dcOutput = y;
+
+        if (n % 2 == 0)
+            decimated4x = c.downHistory4x.step (y, h);
+        else
+        {
+            c.downHistory4x.push (y);
+            if (n == 1)
+                decimated2x = c.downHistory2x.step (decimated4x, h);
+            else
+                c.downHistory2x.push (decimated4x);
+        }
+    }
+    const double wet[2] = { decimated2x.left() * 5.0, decimated2x.right() * 5.0 };
+
+    // The largest band magnitude of either side (all magnitudes, never NaN: the order is free).
+    std::array<double, numBands> peaks;
+    for (int b = 0; b < numBands; ++b)
+        peaks[(size_t) b] = std::max (peakPairs[(size_t) b].left(), peakPairs[(size_t) b].right());
 
     // 6. Band envelopes: 10 ms attack, 100 ms release, 5 V per unit of band signal.
     std::array<float, numOutputs> out{};

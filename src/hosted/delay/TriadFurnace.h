@@ -7,26 +7,60 @@
 
 #include "hosted/common/EffectInputs.h"
 #include "hosted/common/EffectSlotHeader.h"
-#include "hosted/delay/DcBlocker.h"
 #include "hosted/delay/HalfBandFir.h"
+#include "hosted/delay/StereoPair.h"
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 namespace vemla::orvek
 {
 
-// One half-band stage's history: the newest value sits at index, tap 0 applies to it.
+// The half-band taps, each in both lanes of a pair.
+using HalfBandPairTaps = std::array<StereoPair, halfBandTaps>;
+
+// One half-band stage's history, both sides at once: the newest pair sits at index, tap 0
+// applies to it. The ring is kept twice over (values[i + halfBandTaps] == values[i]), so the taps
+// read one run of values without wrapping.
 struct HalfBandHistory
 {
-    std::array<double, halfBandTaps> values{};
+    std::array<StereoPair, 2 * halfBandTaps> values{};
     int index = 0;
 
     // Stores x and returns the filter's output.
-    double step (double x, const HalfBandFir& h) noexcept;
+    StereoPair step (StereoPair x, const HalfBandPairTaps& h) noexcept;
     // Stores x only (a decimator's discarded phase).
-    void push (double x) noexcept;
+    void push (StereoPair x) noexcept;
+
+    // An interpolator's history is fed a value and a zero in turn, so on a value's step every odd
+    // tap meets a zero, and on a zero's step the centre does: these return exactly what step
+    // returns then, without those products.
+    StereoPair stepValue (StereoPair x, const HalfBandPairTaps& h) noexcept;
+    StereoPair stepZero (const HalfBandPairTaps& h) noexcept;
+
+private:
+    // The pair k steps back, k in 0..halfBandTaps - 1.
+    StereoPair back (int k) const noexcept { return values[(size_t) (index + halfBandTaps - k)]; }
+    void store (StereoPair x) noexcept
+    {
+        values[(size_t) index] = x;
+        values[(size_t) (index + halfBandTaps)] = x;
+    }
+    // The filter's odd taps over the stored values, added in tap order after first.
+    StereoPair addOddTaps (StereoPair first, const HalfBandPairTaps& h) const noexcept
+    {
+        auto sum = first;
+        for (int k = 1; k < halfBandTaps; k += 2)
+            sum = sum + h[(size_t) k] * back (k);
+        return sum;
+    }
+    void advance() noexcept
+    {
+        if (++index == halfBandTaps)
+            index = 0;
+    }
 };
 
 struct TriadFurnaceProcessor
@@ -35,16 +69,20 @@ struct TriadFurnaceProcessor
     static constexpr int latencySamples = 24; // host samples through the oversampling chain
     static constexpr int numBands = 3;
 
-    struct Side
+    // The wet chain runs left and right as one pair through the same steps.
+    struct Chain
     {
         HalfBandHistory upHistory2x, upHistory4x, downHistory4x, downHistory2x;
-        double lowSplitA = 0.0, lowSplitB = 0.0, highSplitA = 0.0, highSplitB = 0.0;
-        DcBlocker dcBlocker;
-        std::array<double, latencySamples> dryDelay{};
+        StereoPair lowSplitA, lowSplitB, highSplitA, highSplitB;
+        StereoPair dcInput, dcOutput; // the DC blocker's x' and y'
     };
 
     EffectSlotHeader header;
-    std::array<Side, 2> sides; // left, right
+    Chain chain;
+    // The pool's filter taps as pairs, taken when a filter is first seen.
+    HalfBandPairTaps pairTaps{};
+    const HalfBandFir* pairTapsSource = nullptr;
+    std::array<std::array<double, latencySamples>, 2> dryDelay{}; // left, right
     int dryIndex = 0;
     std::array<double, numBands> bandEnvelope{};
     std::int32_t coefficientCounter = 0;
@@ -55,6 +93,12 @@ struct TriadFurnaceProcessor
     std::array<double, numBands> bandGain{}, effectiveDrive{}, driveGain{}, softNorm{}, softOffset{};
 
     std::uint32_t currentStyle = 0, previousStyle = 0;
+    // The STYLE parameter and its rounding, kept while the parameter holds.
+    struct RoundedStyle
+    {
+        float parameter = std::numeric_limits<float>::quiet_NaN();
+        std::uint32_t style = 0;
+    } roundedStyle;
     bool styleKnown = false;
     double styleFade = 1.0;
 
@@ -66,7 +110,10 @@ struct TriadFurnaceProcessor
 private:
     void refreshCoefficients (const std::array<float, effectSmootherCount>& p, const EffectInputs& inputs,
                               double sampleRate) noexcept;
-    double shapeBand (int band, double v, double asymmetry, std::array<double, numBands>& peaks) const noexcept;
+    // The band values of one host sample: three bands for each of the four 4x samples.
+    static constexpr std::size_t oversampling = 4;
+    using BandValues = std::array<std::array<StereoPair, numBands>, oversampling>;
+    void shapeBands (std::uint32_t style, const BandValues& bands, double asymmetry, BandValues& shaped) const noexcept;
 };
 
 } // namespace vemla::orvek

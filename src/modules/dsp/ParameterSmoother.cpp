@@ -5,7 +5,7 @@
 namespace vemla::orvek
 {
 
-float ParameterSmoother::advance (float value, std::int32_t rampSamples, bool exponential) noexcept
+float ParameterSmoother::move (float value, std::int32_t rampSamples, bool exponential) noexcept
 {
     if (! started)
     {

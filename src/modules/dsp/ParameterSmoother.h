@@ -18,7 +18,16 @@ struct ParameterSmoother
     bool started = false;
 
     // One sample towards value; rampSamples is at least 1. Returns output.
-    float advance (float value, std::int32_t rampSamples, bool exponential) noexcept;
+    float advance (float value, std::int32_t rampSamples, bool exponential) noexcept
+    {
+        // Settled and the target held: nothing moves (most samples, so it stays inline).
+        if (started && samplesLeft <= 0 && value == target)
+            return output;
+        return move (value, rampSamples, exponential);
+    }
+
+private:
+    float move (float value, std::int32_t rampSamples, bool exponential) noexcept;
 };
 
 // Advances every smoother of a bank one sample; bit i of exponentialMask makes smoother i exponential.
