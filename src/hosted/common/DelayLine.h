@@ -5,6 +5,7 @@
 
 #include "hosted/common/HostedMath.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -49,6 +50,25 @@ struct DelayLine
             return 0.0f;
         // back is at most the length, so one wrap is enough: no division on this hot path.
         return buffer[(std::size_t) (writePosition >= back ? writePosition - back : writePosition + n - back)];
+    }
+
+    // The samples written first, first + 1, ... writes ago, each as sampleBack gives it: where all
+    // were written, one index stepping back through the ring.
+    template <std::size_t count> void samplesBack (std::uint64_t first, std::array<float, count>& out) const noexcept
+    {
+        const auto n = (std::uint64_t) buffer.size();
+        if (first < 1 || first + count - 1 > written) // written is at most the length
+        {
+            for (std::size_t k = 0; k < count; ++k)
+                out[k] = sampleBack (first + k);
+            return;
+        }
+        auto index = writePosition >= first ? writePosition - first : writePosition + n - first;
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            out[k] = buffer[(std::size_t) index];
+            index = index == 0 ? n - 1 : index - 1;
+        }
     }
 };
 

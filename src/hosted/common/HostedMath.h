@@ -38,6 +38,8 @@ template <std::integral Int> constexpr Int nonNegativeModulo (Int value, Int mod
 // The same for positions, in [0, modulus).
 template <std::floating_point Real> Real nonNegativeModulo (Real value, Real modulus) noexcept
 {
+    if (value >= Real (0) && value < modulus) // already there, as fmod would leave it
+        return value;
     Real r = std::fmod (value, modulus);
     if (r < 0)
         r += modulus;

@@ -11,7 +11,9 @@ namespace vemla::orvek
 
 inline float blendLfoShape (double phase, double shape) noexcept
 {
-    const double p = phase - std::floor (phase);
+    // Within (0, 1) the phase is its own fraction (floor would give +0); +0 and -0 take the
+    // long way, where -0 becomes +0.
+    const double p = phase > 0.0 && phase < 1.0 ? phase : phase - std::floor (phase);
     const double sine = std::sin (2.0 * std::numbers::pi * p);
     if (! (shape > 0.0))
         return (float) sine; // velvet-choir's plain sine skips the triangle

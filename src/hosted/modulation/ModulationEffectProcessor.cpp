@@ -46,16 +46,43 @@ const ParameterRoles& rolesOf (ModuleType type) noexcept
 constexpr float lineLimit = 12.0f, outputLimit = 20.0f;
 constexpr double twoPi = 2.0 * std::numbers::pi;
 
+// Four-point Lagrange interpolation at f between x0 and x1.
+double lagrange (double xm1, double x0, double x1, double x2, double f) noexcept
+{
+    return x0 * (f - 1.0) * (f + 1.0) * (f - 2.0) / 2.0 - xm1 * f * (f - 1.0) * (f - 2.0) / 6.0 -
+           x1 * f * (f + 1.0) * (f - 2.0) / 2.0 + x2 * (f - 1.0) * f * (f + 1.0) / 6.0;
+}
+
 // Four-point Lagrange interpolation delay samples back (at least 2, at most length - 4, so the
 // four taps i - 1 .. i + 2 stay inside the line).
 double readLagrange (const DelayLine& line, double delay) noexcept
 {
     const auto i = (std::uint64_t) delay;
-    const double f = delay - (double) i;
-    const double xm1 = line.sampleBack (i - 1), x0 = line.sampleBack (i);
-    const double x1 = line.sampleBack (i + 1), x2 = line.sampleBack (i + 2);
-    return x0 * (f - 1.0) * (f + 1.0) * (f - 2.0) / 2.0 - xm1 * f * (f - 1.0) * (f - 2.0) / 6.0
-           - x1 * f * (f + 1.0) * (f - 2.0) / 2.0 + x2 * (f - 1.0) * f * (f + 1.0) / 6.0;
+    return lagrange (line.sampleBack (i - 1), line.sampleBack (i), line.sampleBack (i + 1), line.sampleBack (i + 2),
+                     delay - (double) i);
+}
+
+// A voice's two reads of the line at D (held to 1..length - 4): linear, for the feedback, and
+// four-point from 2 samples on (linear below), for the wet signal; the taps are read once.
+struct VoiceReads
+{
+    double linear, wet;
+};
+
+VoiceReads readVoice (const DelayLine& line, double D) noexcept
+{
+    if (! (D >= 1.0) || line.length() < 5) // a NaN delay or a line too short: each read on its own
+    {
+        const double linear = readModulationDelay (line, D);
+        return { linear, D < 2.0 ? linear : readLagrange (line, D) };
+    }
+    // readModulationDelay reads D itself here, so its taps are the middle two of these.
+    const auto i = (std::uint64_t) D;
+    const double f = D - (double) i;
+    std::array<float, 4> taps;
+    line.samplesBack (i - 1, taps);
+    const double linear = (1.0 - f) * (double) taps[1] + f * (double) taps[2];
+    return { linear, D < 2.0 ? linear : lagrange (taps[0], taps[1], taps[2], taps[3], f) };
 }
 
 double moveToward (double value, double target, double maxStep) noexcept
@@ -102,6 +129,7 @@ void ModulationEffectProcessor::reset() noexcept
     wetPolarity = 1.0;
     processed = false;
     resetTrigger = {};
+    roundedVoices = {};
 }
 
 std::array<float, ModulationEffectProcessor::numOutputs>
@@ -164,7 +192,10 @@ ModulationEffectProcessor::process (std::span<const float> parameters, const Eff
     if (velvet)
     {
         voiceCount = 4;
-        const long active = std::clamp (std::lroundf (parameters[(size_t) roles.voices]), 1L, 4L);
+        const float voices = parameters[(size_t) roles.voices];
+        if (! (voices == roundedVoices.parameter)) // a NaN rounds again
+            roundedVoices = { voices, std::clamp (std::lroundf (voices), 1L, 4L) };
+        const long active = roundedVoices.count;
         for (int k = 0; k < 4; ++k)
         {
             const double target = k < active ? 1.0 : 0.0;
@@ -206,26 +237,23 @@ ModulationEffectProcessor::process (std::span<const float> parameters, const Eff
         for (int k = 0; k < voiceCount; ++k)
         {
             const double lfo = blendLfoShape (s * rightOffset + lfoPhase + voiceOffset[k], shape);
-            const double wanderTerm =
-                wander > 0.0 ? std::sin (twoPi * (0.271 * k + wanderPhase + 0.173 * s)) : 0.0;
+            const double wanderTerm = wander > 0.0 ? std::sin (twoPi * (0.271 * k + wanderPhase + 0.173 * s)) : 0.0;
             const double modulation = (b * wanderTerm + lfo) / (1.0 + b);
             const double target = std::max ((modulation * depth + d) * r * 0.001, 1.0);
             auto& delay = voiceDelay[(size_t) s][(size_t) k];
             delay = first ? target : delay + (target - delay) * delayGlideCoefficient;
 
-            const double D = std::clamp (delay, 1.0, maxDelay);
-            const double linear = readModulationDelay (line, D);
-            const double read = D < 2.0 ? linear : readLagrange (line, D);
-            wetSum += read * weights[k] / norm;
-            feedbackSum += linear * weights[k] / norm;
+            const auto reads = readVoice (line, std::clamp (delay, 1.0, maxDelay));
+            wetSum += reads.wet * weights[k] / norm;
+            feedbackSum += reads.linear * weights[k] / norm;
         }
 
         // The feedback path: tone, then the low cut.
         toneState[(size_t) s] =
             flushTinyState (toneState[(size_t) s] + (feedbackSum - toneState[(size_t) s]) * toneCoefficient);
-        const double y = flushTinyState ((toneState[(size_t) s] - lowCutInput[(size_t) s]) * (lowCutCoefficient + 1.0)
-                                             / 2.0
-                                         + lowCutCoefficient * lowCutOutput[(size_t) s]);
+        const double y =
+            flushTinyState ((toneState[(size_t) s] - lowCutInput[(size_t) s]) * (lowCutCoefficient + 1.0) / 2.0 +
+                            lowCutCoefficient * lowCutOutput[(size_t) s]);
         lowCutInput[(size_t) s] = toneState[(size_t) s];
         lowCutOutput[(size_t) s] = y;
         feedbackReturn[(size_t) s] = y;
@@ -234,7 +262,8 @@ ModulationEffectProcessor::process (std::span<const float> parameters, const Eff
             wet[s] = wetSum;
         else
         {
-            wetTone[(size_t) s] = flushTinyState (wetTone[(size_t) s] + (wetSum - wetTone[(size_t) s]) * toneCoefficient);
+            wetTone[(size_t) s] =
+                flushTinyState (wetTone[(size_t) s] + (wetSum - wetTone[(size_t) s]) * toneCoefficient);
             wet[s] = wetTone[(size_t) s];
         }
     }
@@ -273,14 +302,38 @@ ModulationEffectProcessor::process (std::span<const float> parameters, const Eff
     auto& shown = header.displayValues;
     const auto ms = [r] (double samples) { return (float) (samples / r * 1000.0); };
     if (chrome)
-        shown = { (float) rate, ms (voiceDelay[0][0]), ms (voiceDelay[1][0]), (float) feedback, (float) cutoff,
-                  p[2], (float) mix, p[5], p[8], out[4], out[2], out[3], p[10], p[7] };
+        shown = { (float) rate,
+                  ms (voiceDelay[0][0]),
+                  ms (voiceDelay[1][0]),
+                  (float) feedback,
+                  (float) cutoff,
+                  p[2],
+                  (float) mix,
+                  p[5],
+                  p[8],
+                  out[4],
+                  out[2],
+                  out[3],
+                  p[10],
+                  p[7] };
     else if (velvet)
-        shown = { (float) rate, (float) d,     (float) depth, (float) weightSum, p[4], (float) cutoff, (float) feedback,
-                  (float) mix,  p[8],          p[10],         out[2],            out[3], (float) lfoPhase, p[9] };
+        shown = { (float) rate,
+                  (float) d,
+                  (float) depth,
+                  (float) weightSum,
+                  p[4],
+                  (float) cutoff,
+                  (float) feedback,
+                  (float) mix,
+                  p[8],
+                  p[10],
+                  out[2],
+                  out[3],
+                  (float) lfoPhase,
+                  p[9] };
     else
-        shown = { (float) rate, (float) d, (float) depth, (float) ensemble, p[4], p[5], p[6],
-                  (float) mix,  p[8],      (float) cutoff, out[2],        out[3], (float) lfoPhase, out[4] };
+        shown = { (float) rate,   (float) d, (float) depth, (float) ensemble, p[4],  p[5], p[6], (float) mix, p[8],
+                  (float) cutoff, out[2],    out[3],        (float) lfoPhase, out[4] };
 
     lfoPhase = nonNegativeModulo (lfoPhase + rate / r, 1.0);
     wanderPhase = nonNegativeModulo (wanderPhase + 0.371 * rate / r, 1.0);

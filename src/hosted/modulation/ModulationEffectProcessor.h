@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 namespace vemla::orvek
@@ -34,7 +35,7 @@ struct ModulationEffectProcessor
 
     ModuleType type = noType;
     EffectSlotHeader header;
-    std::array<DelayLine, 2> delayLines; // left, right
+    std::array<DelayLine, 2> delayLines;                       // left, right
     std::array<std::array<double, maxVoices>, 2> voiceDelay{}; // samples, per side and voice
     std::array<double, maxVoices> voiceActivity{ 1.0, 0.0, 0.0, 0.0 };
     std::array<double, 2> feedbackReturn{}, toneState{}, lowCutInput{}, lowCutOutput{}, wetTone{};
@@ -44,6 +45,12 @@ struct ModulationEffectProcessor
     double wetPolarity = 1.0;
     bool processed = false; // a sample ran since the last reset
     ArmedTrigger resetTrigger;
+    // velvet-choir's VOICES and its rounding, kept while the parameter holds.
+    struct RoundedVoices
+    {
+        float parameter = std::numeric_limits<float>::quiet_NaN();
+        long count = 1;
+    } roundedVoices;
 
     // Message thread: both lines exactly ceil(0.1 x rate) + 16 samples, zero-filled.
     void setSampleRate (double sampleRate);
