@@ -2,6 +2,9 @@
 
 #include "core/SampleDecodeJob.h"
 
+#include <chrono>
+#include <thread>
+
 namespace vemla::orvek
 {
 namespace
@@ -26,9 +29,11 @@ void clearSlotAtOnce (SamplePublication& entry, int k)
 }
 } // namespace
 
-SampleAssetStore::SampleAssetStore (RackStore& rack, std::function<void()> onRackChanged)
+SampleAssetStore::SampleAssetStore (RackStore& rack, std::function<void()> onRackChanged,
+                                    std::int64_t memoryLimitBytes)
     : rackStore (rack),
       rackChanged (std::move (onRackChanged)),
+      memoryBudget (memoryLimitBytes),
       publications (std::make_unique<SamplePublicationTable>()),
       decodePool (std::make_unique<juce::ThreadPool> (1))
 {
@@ -169,6 +174,22 @@ bool SampleAssetStore::isRequestCurrent (std::uint32_t moduleId, int slot, std::
 {
     const std::scoped_lock lock (requestMutex);
     return isCurrentLocked (moduleId, slot, epoch, requestId);
+}
+
+SampleMemoryBudget::Share SampleAssetStore::reserveSampleMemory (std::int64_t bytes,
+                                                                 const std::function<bool()>& shouldStop)
+{
+    constexpr int releasePasses = 10;
+    for (int pass = 0;; ++pass)
+    {
+        if (auto share = memoryBudget.reserve (bytes))
+            return share;
+        if (pass == releasePasses || shouldStop())
+            return {};
+        if (pass > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (25));
+        updateSamplePublications();
+    }
 }
 
 void SampleAssetStore::setRequestOutcome (RequestKey key, SampleLoadStatus status, const juce::String& message)

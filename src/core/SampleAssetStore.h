@@ -29,8 +29,10 @@ class SampleAssetStore
 {
 public:
     // rackChanged runs on the decode thread after a decoded sample changed a reference in the rack
-    // (the processor tells the host from the message thread); it must not block.
-    SampleAssetStore (RackStore& rack, std::function<void()> rackChanged);
+    // (the processor tells the host from the message thread); it must not block. The decoded audio
+    // that the store's loads hold together stays within memoryLimitBytes.
+    SampleAssetStore (RackStore& rack, std::function<void()> rackChanged,
+                      std::int64_t memoryLimitBytes = defaultSampleMemoryLimitBytes);
 
     // Shuts down first, so no decode job outlives the requests and publications.
     ~SampleAssetStore();
@@ -74,6 +76,11 @@ public:
     // Decode thread: the results of a job; dropped silently unless the request is still current.
 
     bool isRequestCurrent (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId) const;
+    // The budget share of audio about to be decoded; empty when it does not fit. Audio the rack no
+    // longer uses is released only once the audio thread has let go of it, so before refusing, the
+    // hand-over runs again a few times over a quarter of a second (not when shouldStop says so).
+    SampleMemoryBudget::Share reserveSampleMemory (std::int64_t bytes, const std::function<bool()>& shouldStop);
+    const SampleMemoryBudget& getMemoryBudget() const noexcept { return memoryBudget; }
     bool publishDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId,
                                const SampleAssetReference& reference, SharedSampleAsset asset);
     void reportSampleFailure (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId,
@@ -119,6 +126,7 @@ private:
 
     RackStore& rackStore;
     std::function<void()> rackChanged;
+    SampleMemoryBudget memoryBudget;
 
     mutable std::mutex requestMutex;
     std::uint64_t requestEpoch = 1;

@@ -3,6 +3,8 @@
 // audio that is shared read-only between the decode thread, the message thread and the audio
 // thread. An asset is never changed after decoding.
 
+#include "core/SampleMemoryBudget.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -52,6 +54,7 @@ struct DecodedSampleAsset
     double sampleRate = 0.0; // the file's own, 4,000..768,000 Hz
     juce::String sha256; // identity: the SHA-256 of the file's bytes, 64 lower-case hex digits
     juce::String fileName; // without its folder
+    SampleMemoryBudget::Share memory; // the audio's share of its processor's budget, while it lives
 };
 
 using SharedSampleAsset = std::shared_ptr<const DecodedSampleAsset>;
@@ -72,6 +75,8 @@ inline constexpr const char* badChannels = "Only bounded mono or stereo samples 
 inline constexpr const char* badRate = "Sample rate is outside the supported range";
 inline constexpr const char* tooManyFrames = "Decoded sample exceeds the configured frame limit";
 inline constexpr const char* unreadable = "The sample decoder could not read all frames";
+inline constexpr const char* shortOfHeader = "The sample file holds less audio than its header says";
+inline constexpr const char* overMemoryLimit = "Decoded samples would exceed the configured memory limit";
 inline constexpr const char* contentDiffers = "Content differs from the saved sample. Choose the original file.";
 inline constexpr const char* notPublished = "The sample could not be published.";
 } // namespace sampleMessages

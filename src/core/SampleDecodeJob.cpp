@@ -29,7 +29,9 @@ juce::ThreadPoolJob::JobStatus SampleDecodeJob::runJob()
     if (shouldExit() || ! store.isRequestCurrent (moduleId, slot, requestEpoch, requestId))
         return jobHasFinished;
 
-    const auto result = decodeSampleFile (file);
+    const auto result = decodeSampleFile (file, [this] (std::int64_t bytes) {
+        return store.reserveSampleMemory (bytes, [this] { return shouldExit(); });
+    });
     if (shouldExit())
         return jobHasFinished;
 

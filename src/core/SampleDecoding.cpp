@@ -18,10 +18,40 @@ SampleDecodeResult failure (SampleDecodeError error)
     return { nullptr, error, messageFor (error) };
 }
 
+// The most frames a file of that many bytes can hold in the format that read its header: a header
+// that claims more lies, and the readers would pad the difference with silence.
+// - WAV and AIFF hold whole frames of channels x bits / 8 bytes (as their readers count them).
+// - A FLAC frame holds at most 65,536 samples per channel and takes at least 12 bytes: an 8-byte
+//   header, a constant subframe of at least 12 bits, and the 2-byte check.
+// - A Vorbis packet yields at most 4,096 samples per channel (half its longest block of 8,192) and
+//   takes at least 2 bytes in the stream: a byte of data and its lacing byte in the page.
+// - Any other (compressed) format gets FLAC's bound, the densest of these.
+std::int64_t mostFramesHeldBy (const juce::AudioFormat& format, const juce::AudioFormatReader& reader,
+                               std::int64_t fileBytes) noexcept
+{
+    if (dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr
+        || dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr)
+    {
+        const auto frameBytes = (std::int64_t) reader.numChannels * (std::int64_t) reader.bitsPerSample / 8;
+        return frameBytes > 0 ? fileBytes / frameBytes : 0;
+    }
+#if JUCE_USE_OGGVORBIS
+    if (dynamic_cast<const juce::OggVorbisAudioFormat*> (&format) != nullptr)
+        return fileBytes / 2 * 4096;
+#endif
+    return fileBytes / 12 * 65536;
+}
+
+struct OpenedSample
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::int64_t mostFrames = 0; // what the file's bytes can hold in its format
+};
+
 // The basic formats in their order (WAV, AIFF, FLAC, Ogg Vorbis, and Windows Media where the
 // platform has it); a format is tried only when it takes the file's extension, and the first
 // that opens a reader wins.
-std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
+OpenedSample openReader (const juce::File& file, std::int64_t fileBytes)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -35,9 +65,10 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
         if (! stream->openedOk())
             continue;
         if (auto* reader = format->createReaderFor (stream.release(), true))
-            return std::unique_ptr<juce::AudioFormatReader> (reader);
+            return { std::unique_ptr<juce::AudioFormatReader> (reader),
+                     mostFramesHeldBy (*format, *reader, fileBytes) };
     }
-    return nullptr;
+    return {};
 }
 
 } // namespace
@@ -62,6 +93,10 @@ juce::String messageFor (SampleDecodeError error)
             return sampleMessages::tooManyFrames;
         case SampleDecodeError::read:
             return sampleMessages::unreadable;
+        case SampleDecodeError::shortOfHeader:
+            return sampleMessages::shortOfHeader;
+        case SampleDecodeError::memory:
+            return sampleMessages::overMemoryLimit;
     }
     return {};
 }
@@ -71,16 +106,17 @@ SampleFileStamp SampleFileStamp::of (const juce::File& file)
     return { file.getSize(), file.getLastModificationTime() };
 }
 
-SampleDecodeResult decodeSampleFile (const juce::File& file)
+SampleDecodeResult decodeSampleFile (const juce::File& file, const SampleMemoryReserver& reserve)
 {
     SampleFileStamp stamp;
-    auto decoded = decodeSampleAudio (file, stamp);
+    auto decoded = decodeSampleAudio (file, stamp, reserve);
     if (! decoded.succeeded())
         return decoded;
     return identifySample (file, stamp, std::const_pointer_cast<DecodedSampleAsset> (decoded.asset));
 }
 
-SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& stamp)
+SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& stamp,
+                                      const SampleMemoryReserver& reserve)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return failure (SampleDecodeError::missing);
@@ -89,7 +125,7 @@ SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& s
     if (stamp.bytes < 1 || stamp.bytes > maxEncodedSampleBytes)
         return failure (SampleDecodeError::encodedSize);
 
-    auto reader = openReader (file);
+    auto [reader, mostFrames] = openReader (file, stamp.bytes);
     if (reader == nullptr)
         return failure (SampleDecodeError::format);
     if (reader->numChannels != 1 && reader->numChannels != 2)
@@ -99,10 +135,18 @@ SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& s
         return failure (SampleDecodeError::sampleRate);
     if (reader->lengthInSamples <= 0 || reader->lengthInSamples > maxDecodedSampleFrames)
         return failure (SampleDecodeError::frames);
+    if (reader->lengthInSamples > mostFrames)
+        return failure (SampleDecodeError::shortOfHeader);
 
     auto asset = std::make_shared<DecodedSampleAsset>();
     const int channels = (int) reader->numChannels;
     const int frames = (int) reader->lengthInSamples;
+    if (reserve)
+    {
+        asset->memory = reserve ((std::int64_t) frames * channels * (std::int64_t) sizeof (float));
+        if (! asset->memory)
+            return failure (SampleDecodeError::memory);
+    }
     try
     {
         asset->buffer.setSize (channels, frames);

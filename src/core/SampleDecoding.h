@@ -1,6 +1,6 @@
 #pragma once
-// Turns a sample file into a DecodedSampleAsset: the seven checks in order (the first failure
-// wins), non-finite samples made 0, the SHA-256 identity of the file's bytes and the overview.
+// Turns a sample file into a DecodedSampleAsset: the checks in order (the first failure wins),
+// non-finite samples made 0, the SHA-256 identity of the file's bytes and the overview.
 // Runs on the decode thread; nothing here touches the rack.
 
 #include "core/SampleAssets.h"
@@ -8,6 +8,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace vemla::orvek
@@ -23,6 +24,8 @@ enum class SampleDecodeError : std::uint8_t
     sampleRate = 5,
     frames = 6,
     read = 7,
+    shortOfHeader = 8, // claims more frames than its bytes can hold (checked after frames, before reading)
+    memory = 9,        // the audio would pass the processor's sample memory budget
 };
 
 struct SampleDecodeResult
@@ -47,12 +50,17 @@ struct SampleFileStamp
     bool operator== (const SampleFileStamp&) const = default;
 };
 
+// Takes the budget share of audio about to be decoded (frames x channels x 4 bytes); an empty
+// share refuses the load. Without one, the audio is not counted: for callers that hold it briefly.
+using SampleMemoryReserver = std::function<SampleMemoryBudget::Share (std::int64_t bytes)>;
+
 // decodeSampleAudio, then identifySample.
-SampleDecodeResult decodeSampleFile (const juce::File& file);
+SampleDecodeResult decodeSampleFile (const juce::File& file, const SampleMemoryReserver& reserve = {});
 
 // The checks, the audio and the clean-up; the asset has no identity or overview yet. Fills stamp
-// when the file exists.
-SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& stamp);
+// when the file exists. The asset carries its budget share.
+SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& stamp,
+                                      const SampleMemoryReserver& reserve = {});
 
 // The identity and the overview of freshly decoded audio. When the file's size or modification
 // time differs from the stamp, the hash may describe other bytes than the audio: the file counts

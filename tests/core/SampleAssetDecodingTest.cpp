@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,113 @@ void makeSparseFile (const juce::File& file, std::uintmax_t bytes)
 {
     file.create();
     std::filesystem::resize_file (file.getFullPathName().toStdString(), bytes);
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes readBytes (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    const auto* data = static_cast<const std::uint8_t*> (block.getData());
+    return { data, data + block.getSize() };
+}
+
+// The offset of the first chunk named so; fails the test when there is none.
+std::size_t find (const Bytes& bytes, const char* name)
+{
+    const auto at = std::search (bytes.begin(), bytes.end(), name, name + 4);
+    EXPECT_NE (at, bytes.end()) << "no " << name;
+    return (std::size_t) (at - bytes.begin());
+}
+
+void putLittle (Bytes& bytes, std::size_t at, std::uint64_t value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes[at + (std::size_t) i] = (std::uint8_t) (value >> (8 * i));
+}
+
+void putBig (Bytes& bytes, std::size_t at, std::uint64_t value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes[at + (std::size_t) i] = (std::uint8_t) (value >> (8 * (count - 1 - i)));
+}
+
+// The Ogg page check: CRC-32 with polynomial 0x04C11DB7, no reflection, starting from 0.
+std::uint32_t oggCrc (const std::uint8_t* data, std::size_t size)
+{
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        crc ^= (std::uint32_t) data[i] << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// Rewrites the header of a file written by JUCE's writers so that it claims frames: only the
+// fields that say how long the audio is change, everything else stays as written.
+void claimFrames (const juce::File& file, std::uint64_t frames, int frameBytes)
+{
+    auto bytes = readBytes (file);
+    const auto extension = file.getFileExtension();
+    if (extension == ".wav")
+        putLittle (bytes, find (bytes, "data") + 4, frames * (std::uint64_t) frameBytes, 4);
+    else if (extension == ".aiff")
+    {
+        putBig (bytes, find (bytes, "COMM") + 10, frames, 4);
+        putBig (bytes, find (bytes, "SSND") + 4, 8 + frames * (std::uint64_t) frameBytes, 4);
+    }
+    else if (extension == ".flac")
+    {
+        // STREAMINFO follows "fLaC" and its block header; its total sample count is the low 36
+        // bits of the 8 bytes after the block and frame sizes.
+        std::uint64_t packed = 0;
+        for (std::size_t i = 18; i < 26; ++i)
+            packed = packed << 8 | bytes[i];
+        putBig (bytes, 18, (packed & ~((std::uint64_t { 1 } << 36) - 1)) | frames, 8);
+    }
+    else if (extension == ".ogg")
+    {
+        // The length is the last page's granule position less the first audio page's. A short
+        // file has one audio page holding its two packets: it becomes two pages, the first with
+        // the first packet (which only primes the decoder: granule 0), the last with the second
+        // packet and the claim. A page: 27 header bytes, byte 26 lacing bytes, then their sum.
+        std::size_t last = 0;
+        for (std::size_t next = 0; next + 27 <= bytes.size();)
+        {
+            last = next;
+            next = last + 27 + bytes[last + 26];
+            for (std::size_t i = 0; i < bytes[last + 26]; ++i)
+                next += bytes[last + 27 + i];
+        }
+        EXPECT_EQ (bytes[last + 26], 2) << "two packets of under 255 bytes in the last page";
+        const std::size_t firstPacket = bytes[last + 27], secondPacket = bytes[last + 28];
+        const Bytes header (bytes.begin() + (std::ptrdiff_t) last, bytes.begin() + (std::ptrdiff_t) last + 27);
+        const auto body = bytes.begin() + (std::ptrdiff_t) last + 29;
+        bytes.resize (last);
+        const auto addPage = [&bytes, &header] (std::uint8_t type, std::uint64_t granule, std::uint32_t sequence,
+                                                std::size_t packetSize, Bytes::const_iterator packet) {
+            const auto page = bytes.size();
+            bytes.insert (bytes.end(), header.begin(), header.end());
+            bytes[page + 5] = type;
+            putLittle (bytes, page + 6, granule, 8);
+            putLittle (bytes, page + 18, sequence, 4);
+            putLittle (bytes, page + 22, 0, 4);
+            bytes[page + 26] = 1;
+            bytes.push_back ((std::uint8_t) packetSize);
+            bytes.insert (bytes.end(), packet, packet + (std::ptrdiff_t) packetSize);
+            putLittle (bytes, page + 22, oggCrc (bytes.data() + page, bytes.size() - page), 4);
+        };
+        const Bytes packets (body, body + (std::ptrdiff_t) (firstPacket + secondPacket));
+        std::uint32_t sequence = 0;
+        for (int i = 3; i >= 0; --i)
+            sequence = sequence << 8 | header[18 + (std::size_t) i];
+        addPage (0, 0, sequence, firstPacket, packets.begin());
+        addPage (4, frames, sequence + 1, secondPacket, packets.begin() + (std::ptrdiff_t) firstPacket);
+    }
+    writeBytes (file, bytes);
 }
 } // namespace
 
@@ -156,6 +264,82 @@ TEST (SampleAssetDecoding, RefusesEachLimitWithItsCodeAndMessage)
         EXPECT_EQ (result.message, juce::String (c.message)) << c.name;
         EXPECT_EQ (result.asset != nullptr, c.error == SampleDecodeError::none) << c.name;
     }
+}
+
+TEST (SampleAssetDecoding, RefusesAHeaderThatClaimsMoreFramesThanTheFileCanHold)
+{
+    // Each file is a few frames long and its header claims many more, within the frame limit. The
+    // readers would pad the missing frames with silence; nothing may be allocated for them.
+    struct Case
+    {
+        const char* fileName;
+        int channels;
+        int bits;
+        int framesWritten;
+        std::uint64_t framesClaimed;
+        bool refused;
+    };
+    const Case cases[] = {
+        // 76 bytes claiming 92,160,000 bytes of data: 11,520,000 stereo 32-bit frames.
+        { "lying.wav", 2, 32, 4, 11520000, true },
+        { "lying.aiff", 1, 16, 10, 1000000, true },
+        { "lying.flac", 1, 16, 100, 11000000, true },
+        { "lying.ogg", 1, 16, 100, 11500000, true },
+        // Headers that tell the truth pass, in every format.
+        { "honest.wav", 2, 32, 4, 4, false },
+        { "honest.aiff", 1, 16, 10, 10, false },
+        { "honest.flac", 1, 16, 100, 100, false },
+        { "honest.ogg", 1, 16, 100, 100, false },
+    };
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        const auto file =
+            writeSampleFile (folder.file (c.fileName), makeTestAudio (c.channels, c.framesWritten), 48000.0, c.bits);
+        claimFrames (file, c.framesClaimed, c.channels * c.bits / 8);
+        // Vorbis carries its code books in the file: at most 2,048 frames per byte still makes 100
+        // frames' worth of file too small for the claim.
+        if (c.refused && file.getFileExtension() == ".ogg")
+        {
+            ASSERT_GT (c.framesClaimed, (std::uint64_t) file.getSize() * 2048) << c.fileName;
+        }
+
+        const auto result = decodeSampleFile (file);
+        if (c.refused)
+        {
+            EXPECT_EQ (result.error, SampleDecodeError::shortOfHeader) << c.fileName << ": " << result.message;
+            EXPECT_EQ (result.message, "The sample file holds less audio than its header says") << c.fileName;
+            EXPECT_EQ (result.asset, nullptr) << c.fileName;
+        }
+        else
+        {
+            ASSERT_TRUE (result.succeeded()) << c.fileName << ": " << result.message;
+            EXPECT_EQ (result.asset->buffer.getNumSamples(), c.framesWritten) << c.fileName;
+        }
+    }
+}
+
+TEST (SampleAssetDecoding, TakesItsShareOfTheMemoryBudgetBeforeReadingAndKeepsIt)
+{
+    TemporaryFolder folder;
+    const auto file = writeSampleFile (folder.file ("stereo.wav"), makeTestAudio (2, 1000), 48000.0);
+    SampleMemoryBudget budget (10000);
+    const auto reserve = [&budget] (std::int64_t bytes) { return budget.reserve (bytes); };
+
+    auto first = decodeSampleFile (file, reserve);
+    ASSERT_TRUE (first.succeeded()) << first.message;
+    EXPECT_EQ (first.asset->memory.bytes(), 1000 * 2 * 4);
+    EXPECT_EQ (budget.usedBytes(), 8000);
+
+    // A second copy would pass the limit: refused before any audio is read.
+    const auto second = decodeSampleFile (file, reserve);
+    EXPECT_EQ (second.error, SampleDecodeError::memory);
+    EXPECT_EQ (second.message, "Decoded samples would exceed the configured memory limit");
+    EXPECT_EQ (budget.usedBytes(), 8000);
+
+    first.asset.reset();
+    EXPECT_EQ (budget.usedBytes(), 0) << "the share goes back with the asset";
+    EXPECT_TRUE (decodeSampleFile (file, reserve).succeeded());
 }
 
 TEST (SampleAssetDecoding, MakesNonFiniteSamplesZero)

@@ -20,9 +20,14 @@ constexpr const char* knownDigest = "c42052a700f992d93bcfa6611f57b61ade665f023cf
 
 struct Bench
 {
+    explicit Bench (std::int64_t memoryLimit = defaultSampleMemoryLimitBytes)
+        : store (rack.store, [this] { ++rackChanges; }, memoryLimit)
+    {
+    }
+
     SampleRack rack;
     std::atomic<int> rackChanges { 0 };
-    SampleAssetStore store { rack.store, [this] { ++rackChanges; } };
+    SampleAssetStore store;
     TemporaryFolder folder;
 
     juce::File knownFile (const char* name = "known.wav") const
@@ -227,6 +232,41 @@ TEST (SampleAssetStore, AVerifiedRelinkKeepsTheSoundWhateverTheFileItNames)
     EXPECT_EQ (bench.rack.stored (bench.rack.clipCell, 0), before);
     EXPECT_EQ (bench.playedData (bench.rack.clipCell, 0), playing);
     EXPECT_EQ (bench.rackChanges.load(), 2);
+}
+
+TEST (SampleAssetStore, ALoadThatWouldPassTheMemoryLimitIsRefusedAndTheRackPlaysOn)
+{
+    // Room for two stereo files of 1,000 frames: 1,000 x 2 x 4 bytes each.
+    Bench bench (16000);
+    const auto file = bench.wav ("stereo.wav", 2, 48000.0, 1000);
+    const auto clip = bench.rack.clipCell;
+    ASSERT_TRUE (bench.load (clip, 0, file));
+    ASSERT_TRUE (bench.load (clip, 1, file));
+    const float* first = bench.playedData (clip, 0);
+    const float* second = bench.playedData (clip, 1);
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (bench.store.getMemoryBudget().usedBytes(), 16000);
+
+    ASSERT_TRUE (bench.load (clip, 2, file));
+    const auto refused = bench.store.getSampleRequest (clip, 2);
+    EXPECT_EQ (refused->status, SampleLoadStatus::failed);
+    EXPECT_EQ (refused->message, "Decoded samples would exceed the configured memory limit");
+    EXPECT_TRUE (bench.rack.stored (clip, 2).isEmpty());
+    EXPECT_EQ (bench.playedData (clip, 0), first);
+    EXPECT_EQ (bench.playedData (clip, 1), second);
+    EXPECT_EQ (bench.playedData (clip, 2), nullptr);
+    EXPECT_EQ (bench.store.getMemoryBudget().usedBytes(), 16000);
+
+    // A cleared slot's audio goes once the audio thread has let go of it; the decode thread hands
+    // the clearing over itself before it would refuse, so the load then fits.
+    ASSERT_TRUE (bench.store.publishSampleAsset (clip, 0, nullptr));
+    EXPECT_EQ (bench.playedData (clip, 0), nullptr);
+    ASSERT_TRUE (bench.load (clip, 2, file));
+    EXPECT_EQ (bench.store.getSampleRequest (clip, 2)->status, SampleLoadStatus::ready);
+    EXPECT_NE (bench.playedData (clip, 2), nullptr);
+    EXPECT_EQ (bench.playedData (clip, 1), second);
+    EXPECT_EQ (bench.store.getMemoryBudget().usedBytes(), 16000);
 }
 
 TEST (SampleAssetStore, ResultsOfRequestsNoLongerCurrentAreDropped)
