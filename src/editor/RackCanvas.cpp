@@ -5,6 +5,7 @@
 #include "editor/ModulePanel.h"
 #include "editor/PanelKnobRules.h"
 #include "editor/RackGeometry.h"
+#include "editor/ShapeClip.h"
 
 #include <cmath>
 
@@ -186,14 +187,18 @@ void RackCanvas::paintRails (juce::Graphics& g, int w, int b) const
         g.drawHorizontalLine (b + 15, 28.0f, (float) (w - 28));
     }
 
-    for (int j = 0; j < rack.columns; ++j)
-    {
-        const float x = (float) (j * rackHpPixels + 36), y = top + 12.0f;
-        g.setColour (juce::Colour (0xff060708));
-        g.fillEllipse (x - 2.7f, y - 2.7f, 5.4f, 5.4f);
-        g.setColour (juce::Colour (0xffa2a6a7));
-        g.drawEllipse (x - 2.1f, y - 2.1f, 4.2f, 4.2f, 0.7f);
-    }
+    paintWithin (g, { 0.0f, top + 9.0f, (float) w, 6.0f },
+                 [&]
+                 {
+                     for (int j = 0; j < rack.columns; ++j)
+                     {
+                         const float x = (float) (j * rackHpPixels + 36), y = top + 12.0f;
+                         g.setColour (juce::Colour (0xff060708));
+                         g.fillEllipse (x - 2.7f, y - 2.7f, 5.4f, 5.4f);
+                         g.setColour (juce::Colour (0xffa2a6a7));
+                         g.drawEllipse (x - 2.1f, y - 2.1f, 4.2f, 4.2f, 0.7f);
+                     }
+                 });
 }
 
 void RackCanvas::paintDropPreview (juce::Graphics& g) const

@@ -22,12 +22,12 @@ class OrvekProcessor;
 // The cable gesture started on a jack: only one exists at a time, and a panel rebuild ends it.
 struct CableDragState
 {
-    PortAddress source;              // the fixed end of the cable being dragged
-    juce::Point<float> dragPoint;    // pointer, canvas coordinates
-    juce::Point<float> pressPoint;   // pointer at the press, canvas coordinates
-    Cable pickedCable;               // the cable picked up (while replugging)
-    bool replugging = false;         // moves pickedCable instead of making a new cable
-    bool moved = false;              // the pointer travelled at least 3 px
+    PortAddress source;            // the fixed end of the cable being dragged
+    juce::Point<float> dragPoint;  // pointer, canvas coordinates
+    juce::Point<float> pressPoint; // pointer at the press, canvas coordinates
+    Cable pickedCable;             // the cable picked up (while replugging)
+    bool replugging = false;       // moves pickedCable instead of making a new cable
+    bool moved = false;            // the pointer travelled at least 3 px
     bool active = false;
 };
 
@@ -119,6 +119,7 @@ private:
     void paintDropPreview (juce::Graphics& g) const;
     void paintHighlightOutlines (juce::Graphics& g) const;
     void paintDraggedCable (juce::Graphics& g) const;
+    static void paintPlugShapes (juce::Graphics& g, juce::Point<float> centre, float alpha, juce::Colour colour);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RackCanvas)
 };

@@ -8,6 +8,7 @@
 #include "editor/CableEdits.h"
 #include "editor/CableGeometry.h"
 #include "editor/RackGeometry.h"
+#include "editor/ShapeClip.h"
 
 namespace vemla::orvek
 {
@@ -54,20 +55,31 @@ void RackCanvas::drawCable (juce::Graphics& g, juce::Point<float> a, juce::Point
                             float width, float alpha)
 {
     const auto path = makeCablePath (a, b);
-    const auto stroke = [&] (float strokeWidth) {
-        return juce::PathStrokeType (strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    };
-    g.setColour (withAlphaFraction (juce::Colours::black, 0.42f * alpha));
-    g.strokePath (path, stroke (width + 3.0f), juce::AffineTransform::translation (1.5f, 2.5f));
-    g.setColour (withAlphaFraction (colour, alpha));
-    g.strokePath (path, stroke (width));
-    g.setColour (withAlphaFraction (lightenChannels (colour, 0.6060606f), 0.5f * alpha));
-    g.strokePath (path, stroke (1.0f));
+    const auto stroke = [&] (float strokeWidth)
+    { return juce::PathStrokeType (strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded); };
+    // The shadow reaches half its width and its offset past the curve.
+    paintWithin (g, path.getBounds().expanded (width + 6.0f),
+                 [&]
+                 {
+                     g.setColour (withAlphaFraction (juce::Colours::black, 0.42f * alpha));
+                     g.strokePath (path, stroke (width + 3.0f), juce::AffineTransform::translation (1.5f, 2.5f));
+                     g.setColour (withAlphaFraction (colour, alpha));
+                     g.strokePath (path, stroke (width));
+                     g.setColour (withAlphaFraction (lightenChannels (colour, 0.6060606f), 0.5f * alpha));
+                     g.strokePath (path, stroke (1.0f));
+                 });
     drawPlug (g, a, alpha, colour);
     drawPlug (g, b, alpha, colour);
 }
 
 void RackCanvas::drawPlug (juce::Graphics& g, juce::Point<float> centre, float alpha, juce::Colour colour)
+{
+    // Its shadow reaches 9.3 px from the centre.
+    paintWithin (g, juce::Rectangle<float> (20.0f, 20.0f).withCentre (centre),
+                 [&] { paintPlugShapes (g, centre, alpha, colour); });
+}
+
+void RackCanvas::paintPlugShapes (juce::Graphics& g, juce::Point<float> centre, float alpha, juce::Colour colour)
 {
     const float x = centre.x, y = centre.y, x0 = x - 6.5f, y0 = y - 6.5f;
     g.setColour (withAlphaFraction (juce::Colours::black, 0.58f * alpha));
@@ -126,8 +138,8 @@ void RackCanvas::paintDraggedCable (juce::Graphics& g) const
     auto colour = cableDrag.replugging ? cableColour (cableDrag.pickedCable.colour) : juce::Colour (0xfff3c76a);
     if (const auto target = findPortAt (cableDrag.dragPoint))
     {
-        const bool valid = dropTargetMatches (cableDrag.source, *target)
-                           && (cableDrag.replugging || (int) rack.cables.size() < maximumCables);
+        const bool valid = dropTargetMatches (cableDrag.source, *target) &&
+                           (cableDrag.replugging || (int) rack.cables.size() < maximumCables);
         g.setColour (juce::Colour (valid ? 0x4772e59au : 0x47ef665fu));
         g.fillEllipse (juce::Rectangle<float> (16.0f, 16.0f).withCentre (getPortCentre (*target)));
         colour = juce::Colour (valid ? 0xff72e59au : 0xffef665fu);
@@ -155,7 +167,8 @@ bool RackCanvas::cycleCableColour (juce::Point<float> canvasPoint)
     const auto id = findCableAt (canvasPoint, cableHitDistance);
     if (! id)
         return false;
-    const auto shown = std::find_if (rack.cables.begin(), rack.cables.end(), [&] (const Cable& c) { return c.id == *id; });
+    const auto shown =
+        std::find_if (rack.cables.begin(), rack.cables.end(), [&] (const Cable& c) { return c.id == *id; });
     if (shown == rack.cables.end())
         return false;
 

@@ -1,6 +1,7 @@
 #include "panels/displays/DisplayScene.h"
 
 #include "editor/EditorFonts.h"
+#include "editor/ShapeClip.h"
 
 namespace vemla::orvek
 {
@@ -83,13 +84,30 @@ void paintItem (juce::Graphics& g, const SceneText& t)
 void paintItem (juce::Graphics& g, const SceneShape& s)
 {
     g.setColour (s.colour);
-    switch (s.kind)
+    if (s.kind == SceneShape::Kind::fillRect)
     {
-        case SceneShape::Kind::fillRect: g.fillRect (s.box); return;
-        case SceneShape::Kind::fillRoundedRect: g.fillRoundedRectangle (s.box, s.corner); return;
-        case SceneShape::Kind::outlineRoundedRect: g.drawRoundedRectangle (s.box, s.corner, s.lineThickness); return;
-        case SceneShape::Kind::fillEllipse: g.fillEllipse (s.box); return;
+        g.fillRect (s.box);
+        return;
     }
+    // The other shapes are paths, filled inside a clip around them (ShapeClip.h).
+    paintWithin (g, s.box.expanded (s.lineThickness),
+                 [&]
+                 {
+                     switch (s.kind)
+                     {
+                     case SceneShape::Kind::fillRect:
+                         return;
+                     case SceneShape::Kind::fillRoundedRect:
+                         g.fillRoundedRectangle (s.box, s.corner);
+                         return;
+                     case SceneShape::Kind::outlineRoundedRect:
+                         g.drawRoundedRectangle (s.box, s.corner, s.lineThickness);
+                         return;
+                     case SceneShape::Kind::fillEllipse:
+                         g.fillEllipse (s.box);
+                         return;
+                     }
+                 });
 }
 
 void paintItem (juce::Graphics& g, const ScenePath& p)
@@ -101,8 +119,13 @@ void paintItem (juce::Graphics& g, const ScenePath& p)
     for (size_t i = 1; i < p.points.size(); ++i)
         path.lineTo (p.points[i]);
     g.setColour (p.colour);
-    g.strokePath (path, juce::PathStrokeType (p.thickness, juce::PathStrokeType::mitered,
-                                              juce::PathStrokeType::butt));
+    // Mitered corners reach at most a few widths past the points.
+    paintWithin (g, path.getBounds().expanded (3.0f * p.thickness),
+                 [&]
+                 {
+                     g.strokePath (path, juce::PathStrokeType (p.thickness, juce::PathStrokeType::mitered,
+                                                               juce::PathStrokeType::butt));
+                 });
 }
 } // namespace
 

@@ -7,15 +7,16 @@
 
 #include "core/OrvekProcessor.h"
 #include "editor/EditorFonts.h"
-#include "panels/painting/SequencerPanelPaint.h"
 #include "editor/EditorSeams.h"
 #include "editor/PanelSkin.h"
 #include "editor/SequencerPanelControls.h"
+#include "editor/ShapeClip.h"
 #include "panels/displays/PanelDisplayScenes.h"
 #include "panels/displays/PanelDisplays.h"
 #include "panels/layout/PanelLayout.h"
 #include "panels/painting/PanelFace.h"
 #include "panels/painting/PanelStatusLine.h"
+#include "panels/painting/SequencerPanelPaint.h"
 
 namespace vemla::orvek
 {
@@ -58,7 +59,15 @@ void paintFace (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour f
     g.drawRect (bounds.reduced (2.0f), 0.7f);
 }
 
+void paintInformationBoxShapes (juce::Graphics& g, juce::Rectangle<float> r);
+
 void paintInformationBox (juce::Graphics& g, juce::Rectangle<float> r)
+{
+    // Its shadow lies 1.4 px below it.
+    paintWithin (g, r.withTrimmedBottom (-1.4f), [&] { paintInformationBoxShapes (g, r); });
+}
+
+void paintInformationBoxShapes (juce::Graphics& g, juce::Rectangle<float> r)
 {
     const auto i = r.reduced (2.0f);
     g.setColour (black.withAlpha (0.46f));
@@ -77,11 +86,15 @@ void paintInformationBox (juce::Graphics& g, juce::Rectangle<float> r)
 void paintActivityLamp (juce::Graphics& g, juce::Rectangle<float> r, float level)
 {
     const auto lamp = activityLampBounds (r);
-    g.setColour (black.withAlpha (0.84f));
-    g.fillEllipse (lamp.expanded (1.0f));
-    const auto green = juce::Colour (0xff74d9a4);
-    g.setColour (green.withMultipliedBrightness (level > activityThreshold ? 1.0f : 0.23f));
-    g.fillEllipse (lamp);
+    paintWithin (g, lamp.expanded (1.0f),
+                 [&]
+                 {
+                     g.setColour (black.withAlpha (0.84f));
+                     g.fillEllipse (lamp.expanded (1.0f));
+                     const auto green = juce::Colour (0xff74d9a4);
+                     g.setColour (green.withMultipliedBrightness (level > activityThreshold ? 1.0f : 0.23f));
+                     g.fillEllipse (lamp);
+                 });
 }
 
 void paintScanLines (juce::Graphics& g, juce::Rectangle<float> r)
@@ -97,13 +110,18 @@ void paintScrews (juce::Graphics& g, int width)
     for (const auto p : panelScrewPositions (width))
     {
         const float x = p.x, y = p.y;
-        g.setColour (juce::Colour (0xff090a0b));
-        g.fillEllipse (x - 4.5f, y - 4.5f, 9.0f, 9.0f);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffd0d3d2), x - 3.0f, y - 3.0f,
-                                                 juce::Colour (0xff4b4e4f), x + 3.0f, y + 3.0f, false));
-        g.fillEllipse (x - 3.3f, y - 3.3f, 6.6f, 6.6f);
-        g.setColour (juce::Colour (0xff343638));
-        g.drawLine (x - 2.1f, y, x + 2.1f, y, 0.9f);
+        paintWithin (g, { x - 4.5f, y - 4.5f, 9.0f, 9.0f },
+                     [&]
+                     {
+                         g.setColour (juce::Colour (0xff090a0b));
+                         g.fillEllipse (x - 4.5f, y - 4.5f, 9.0f, 9.0f);
+                         g.setGradientFill (juce::ColourGradient (juce::Colour (0xffd0d3d2), x - 3.0f, y - 3.0f,
+                                                                  juce::Colour (0xff4b4e4f), x + 3.0f, y + 3.0f,
+                                                                  false));
+                         g.fillEllipse (x - 3.3f, y - 3.3f, 6.6f, 6.6f);
+                         g.setColour (juce::Colour (0xff343638));
+                         g.drawLine (x - 2.1f, y, x + 2.1f, y, 0.9f);
+                     });
     }
 }
 } // namespace
@@ -148,18 +166,41 @@ void Panel::paintInformationContent (juce::Graphics& g)
     const auto bounds = informationBounds;
     switch (panelDisplayFor (placement.type))
     {
-        case PanelDisplay::envelope: paintEnvelopeDisplay (g, bounds); return;
-        case PanelDisplay::carousel: paintCarouselDisplay (g, bounds); return;
-        case PanelDisplay::grain: paintGrainDisplay (g); return;
-        case PanelDisplay::modulationEffect: paintModulationFxDisplay (g, bounds); return;
-        case PanelDisplay::studioEffect: paintPowerFxDisplay (g, bounds); return;
-        case PanelDisplay::filter: paintFilterDisplay (g, bounds); return;
-        case PanelDisplay::prism: paintPrismDisplay (g, bounds); return;
-        case PanelDisplay::harmonic: paintHarmonicDisplay (g, bounds); return;
-        case PanelDisplay::phaseCanopy: paintPhaseCanopyDisplay (g, bounds); return;
-        case PanelDisplay::sideband: paintSidebandDisplay (g, bounds); return;
-        case PanelDisplay::memory: paintMemoryDisplay (g, bounds); return;
-        case PanelDisplay::statusLine: break;
+    case PanelDisplay::envelope:
+        paintEnvelopeDisplay (g, bounds);
+        return;
+    case PanelDisplay::carousel:
+        paintCarouselDisplay (g, bounds);
+        return;
+    case PanelDisplay::grain:
+        paintGrainDisplay (g);
+        return;
+    case PanelDisplay::modulationEffect:
+        paintModulationFxDisplay (g, bounds);
+        return;
+    case PanelDisplay::studioEffect:
+        paintPowerFxDisplay (g, bounds);
+        return;
+    case PanelDisplay::filter:
+        paintFilterDisplay (g, bounds);
+        return;
+    case PanelDisplay::prism:
+        paintPrismDisplay (g, bounds);
+        return;
+    case PanelDisplay::harmonic:
+        paintHarmonicDisplay (g, bounds);
+        return;
+    case PanelDisplay::phaseCanopy:
+        paintPhaseCanopyDisplay (g, bounds);
+        return;
+    case PanelDisplay::sideband:
+        paintSidebandDisplay (g, bounds);
+        return;
+    case PanelDisplay::memory:
+        paintMemoryDisplay (g, bounds);
+        return;
+    case PanelDisplay::statusLine:
+        break;
     }
     g.setColour (juce::Colour (0xff9af1bf));
     g.setFont (editorFont (statusTextHeight (bounds), true));
@@ -197,7 +238,7 @@ void Panel::paint (juce::Graphics& g)
             playing[(size_t) t] = processor.engine->readSequencerTrackStep (placement.id, t);
         const auto& editor = sequencer->editor;
         const auto model = makeSequencerPaintModel (editor.bank(), editor.selectedTrack, editor.selectedStep,
-                                                     hoveredCell, placement.parameters[0], playing);
+                                                    hoveredCell, placement.parameters[0], playing);
         paintSequencerPanel (g, model, caption, hasKeyboardFocus (true));
         std::array<juce::Rectangle<int>, 12> knobBounds;
         for (size_t k = 0; k < knobBounds.size(); ++k)

@@ -3,6 +3,7 @@
 #include "editor/EditorFonts.h"
 #include "editor/PanelSkin.h"
 #include "editor/SequencerGrid.h"
+#include "editor/ShapeClip.h"
 
 #include <algorithm>
 
@@ -20,6 +21,8 @@ juce::String twoDigits (int n)
 
 void drawSectionBox (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour)
 {
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (r.expanded (3.0f).getSmallestIntegerContainer());
     g.setColour (juce::Colour (0x57071012));
     g.fillRoundedRectangle (r, 4.0f);
     g.setColour (juce::Colour (0x4c7d918d));
@@ -37,10 +40,14 @@ void drawSectionTitle (juce::Graphics& g, int x, int width, const juce::String& 
 
 void drawGroupBox (juce::Graphics& g, juce::Colour caption, juce::Rectangle<float> r, const juce::String& text)
 {
-    g.setColour (juce::Colour (0x38071012));
-    g.fillRoundedRectangle (r, 4.0f);
-    g.setColour (juce::Colour (0x337d918d));
-    g.drawRoundedRectangle (r, 4.0f, 1.0f);
+    paintWithin (g, r,
+                 [&]
+                 {
+                     g.setColour (juce::Colour (0x38071012));
+                     g.fillRoundedRectangle (r, 4.0f);
+                     g.setColour (juce::Colour (0x337d918d));
+                     g.drawRoundedRectangle (r, 4.0f, 1.0f);
+                 });
     g.setColour (caption.withAlpha ((juce::uint8) 0xa3));
     g.setFont (editorFont (10.0f, true));
     g.drawText (text, juce::roundToInt (r.getRight() - 96.0f), juce::roundToInt (r.getY() - 18.0f), 92, 13,
@@ -49,10 +56,14 @@ void drawGroupBox (juce::Graphics& g, juce::Colour caption, juce::Rectangle<floa
 
 void drawLed (juce::Graphics& g, juce::Colour caption, float x, const juce::String& text, juce::Colour colour, bool on)
 {
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xcc));
-    g.fillEllipse (x, 171.0f, 8.0f, 8.0f);
-    g.setColour (on ? colour : colour.darker (0.72f));
-    g.fillEllipse (x + 1.5f, 172.5f, 5.0f, 5.0f);
+    paintWithin (g, { x, 171.0f, 8.0f, 8.0f },
+                 [&]
+                 {
+                     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xcc));
+                     g.fillEllipse (x, 171.0f, 8.0f, 8.0f);
+                     g.setColour (on ? colour : colour.darker (0.72f));
+                     g.fillEllipse (x + 1.5f, 172.5f, 5.0f, 5.0f);
+                 });
     g.setColour (caption.withAlpha (on ? 0.82f : 0.5f));
     g.setFont (editorFont (10.0f, true));
     g.drawText (text, juce::roundToInt (x + 12.0f), 167, 110, 12, juce::Justification::centredLeft, true);
@@ -61,6 +72,8 @@ void drawLed (juce::Graphics& g, juce::Colour caption, float x, const juce::Stri
 void drawSourceSwitch (juce::Graphics& g, juce::Colour caption, bool midi)
 {
     const juce::Rectangle<float> housing (16.0f, 33.0f, 110.0f, 28.0f);
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (housing.expanded (3.0f).getSmallestIntegerContainer());
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff555b5b), 0.0f, housing.getY(), juce::Colour (0xff171b1c),
                                              0.0f, housing.getBottom(), false));
     g.fillRoundedRectangle (housing, 4.0f);
@@ -196,18 +209,22 @@ void paintSequencerPanel (juce::Graphics& g, const SequencerPaintModel& m, juce:
     drawSourceSwitch (g, caption, m.midiSource);
 
     const juce::Rectangle<float> frame (25.0f, 62.0f, 252.0f, 252.0f);
-    g.setColour (juce::Colour (0xff0a1012));
-    g.fillRoundedRectangle (frame, 3.0f);
-    if (focused)
-    {
-        g.setColour (stepEditColour.withAlpha (0.76f));
-        g.drawRoundedRectangle (frame, 3.0f, 1.5f);
-    }
-    else
-    {
-        g.setColour (caption.withAlpha (0.16f));
-        g.drawRoundedRectangle (frame, 3.0f, 1.0f);
-    }
+    paintWithin (g, frame,
+                 [&]
+                 {
+                     g.setColour (juce::Colour (0xff0a1012));
+                     g.fillRoundedRectangle (frame, 3.0f);
+                     if (focused)
+                     {
+                         g.setColour (stepEditColour.withAlpha (0.76f));
+                         g.drawRoundedRectangle (frame, 3.0f, 1.5f);
+                     }
+                     else
+                     {
+                         g.setColour (caption.withAlpha (0.16f));
+                         g.drawRoundedRectangle (frame, 3.0f, 1.0f);
+                     }
+                 });
 
     g.setColour (stepEditColour.withAlpha (0.055f));
     g.fillRect (25, m.selectedTrack * 15 + 65, 252, 15);
@@ -220,6 +237,9 @@ void paintSequencerPanel (juce::Graphics& g, const SequencerPaintModel& m, juce:
     g.setFont (editorFont (10.0f, true));
     for (int j = 0; j < sequencerTracks; ++j)
     {
+        // One track's row: its marks, number and cells, inside a clip around the row.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (0, j * 15 + 61, 282, 26);
         const bool muted = m.muted[(size_t) j] != 0, soloed = ! muted && m.soloed[(size_t) j] != 0;
         if (muted || soloed)
         {
@@ -294,6 +314,8 @@ void paintSequencerCaptionsAndBay (juce::Graphics& g, const SequencerPaintModel&
 
         // The start strip under the invisible start knob.
         const auto strip = b.toFloat();
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (strip.expanded (3.0f).getSmallestIntegerContainer());
         g.setColour (juce::Colour (0xff0b1112));
         g.fillRoundedRectangle (strip, 2.5f);
         g.setColour (juce::Colour (0xff63726d));
@@ -310,8 +332,12 @@ void paintSequencerCaptionsAndBay (juce::Graphics& g, const SequencerPaintModel&
 
     // The output bay.
     const auto pitch = portKindColour (PortKind::pitch), gate = portKindColour (PortKind::gate);
-    g.setColour (juce::Colour (0xff071012).withAlpha (0.34f));
-    g.fillRoundedRectangle (8.0f, 325.0f, (float) (w - 16), 77.0f, 4.0f);
+    paintWithin (g, { 8.0f, 325.0f, (float) (w - 16), 77.0f },
+                 [&]
+                 {
+                     g.setColour (juce::Colour (0xff071012).withAlpha (0.34f));
+                     g.fillRoundedRectangle (8.0f, 325.0f, (float) (w - 16), 77.0f, 4.0f);
+                 });
     g.setFont (font);
     g.setColour (pitch.withAlpha (0.76f));
     g.drawFittedText ("PITCH CV", 12, 324, 48, 12, juce::Justification::centredLeft, 1, 1.0f);
@@ -358,7 +384,7 @@ void paintSequencerOutputRings (juce::Graphics& g, int selectedTrack, const std:
             continue;
         const auto kind = jack.portIndex == selectedTrack ? PortKind::pitch : PortKind::gate;
         g.setColour (portKindColour (kind).withAlpha (0.88f));
-        g.drawEllipse (jack.bounds.toFloat().reduced (0.5f), 1.4f);
+        paintWithin (g, jack.bounds.toFloat(), [&] { g.drawEllipse (jack.bounds.toFloat().reduced (0.5f), 1.4f); });
     }
 }
 
