@@ -1,7 +1,8 @@
 // The editor's paint: the whole window (paintEntireComponent into an image, as the window's peer
 // paints it) of the default rack and of a full rack of 64 modules and 194 cables, at 1320 x 820
 // and 1920 x 1080, and the whole canvas of the full rack (as a zoomed-out view paints it). Each
-// paint is timed by the thread's CPU time; median_ms is the figure to read.
+// paint is timed by the thread's CPU time after a tick of audio and of the editor's timer (so the
+// displays move and the timer's repaints are in); median_ms is the figure to read.
 #include "ThreadClock.h"
 
 #include "../tests/support/PaintScenes.h"
@@ -25,12 +26,14 @@ std::optional<RackState> paintRack (int which)
 }
 
 // Times each paint by the thread's CPU time and reports the median and the fastest paint in ms.
-void timePaints (benchmark::State& state, const std::function<void()>& paint)
+// Before each paint (untimed) 83 ms of audio run and the editor's timer ticks, as in a session.
+void timePaints (benchmark::State& state, EditorPaintRig& r, const std::function<void()>& paint)
 {
     paint(); // the first paint builds whatever the later ones keep
     std::vector<double> ms;
     for (auto _ : state)
     {
+        r.tick();
         const double start = bench::threadNanoseconds();
         paint();
         const double elapsed = bench::threadNanoseconds() - start;
@@ -48,7 +51,7 @@ static void editorWindowPaint (benchmark::State& state)
 {
     EditorPaintRig r (paintRack ((int) state.range (0)));
     r.arrange ((int) state.range (1), (int) state.range (2), 1.0f);
-    timePaints (state, [&] { benchmark::DoNotOptimize (r.paintWindow()); });
+    timePaints (state, r, [&] { benchmark::DoNotOptimize (r.paintWindow()); });
 }
 BENCHMARK (editorWindowPaint)
     ->ArgNames ({ "full", "w", "h" })
@@ -63,6 +66,8 @@ BENCHMARK (editorWindowPaint)
 static void editorWholeCanvasPaint (benchmark::State& state)
 {
     EditorPaintRig r (fullPaintRack());
-    timePaints (state, [&] { benchmark::DoNotOptimize (r.paintCanvas()); });
+    // A window that shows the whole rack at 75 %, so no panel is out of view.
+    r.arrange (3200, 1800, 0.75f);
+    timePaints (state, r, [&] { benchmark::DoNotOptimize (r.paintCanvas()); });
 }
 BENCHMARK (editorWholeCanvasPaint)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);

@@ -4,6 +4,7 @@
 #include "editor/EditorFonts.h"
 #include "editor/HostControlMenus.h"
 #include "editor/KnobValueRules.h"
+#include "editor/PanelImageCache.h"
 #include "editor/PanelKnobRules.h"
 #include "editor/PanelSkin.h"
 
@@ -26,8 +27,9 @@ constexpr std::array<GrainButtonInfo, 6> grainButtonInfo{ {
     { "MUTE", "Mute before SPACE; the reverb tail continues." },
 } };
 
-constexpr std::array<const char*, 12> scaleDegreeTexts{ "1", "b2", "2", "b3", "3", "4",
-                                                        "#4", "5", "b6", "6", "b7", "7" };
+constexpr std::array<const char*, 12> scaleDegreeTexts{
+    "1", "b2", "2", "b3", "3", "4", "#4", "5", "b6", "6", "b7", "7"
+};
 
 juce::String letter (int index)
 {
@@ -39,12 +41,14 @@ RackCanvas::ModulePanel::ModulePanel (RackCanvas& owner, OrvekProcessor& orvekPr
     : canvas (owner), processor (orvekProcessor), placement (p), descriptor (getModuleDescriptor (p.type))
 {
     setOpaque (true);
+    setCachedComponentImage (new PanelImageCache (*this, [this] { return liveAreas(); }));
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     setWantsKeyboardFocus (true);
     setTooltip (descriptor.description);
 
     removeButton.setTooltip ("Remove module and its cables");
-    removeButton.onClick = [this] {
+    removeButton.onClick = [this]
+    {
         // The refresh destroys this panel: nothing of it is touched afterwards.
         auto& owningCanvas = canvas;
         processor.pushUndoSnapshot (processor.makeUndoSnapshot());
@@ -83,54 +87,54 @@ RackCanvas::ModulePanel::ModulePanel (RackCanvas& owner, OrvekProcessor& orvekPr
 
     switch (placement.type)
     {
-        case ModuleType::harmonyGrid:
-            for (size_t k = 0; k < scaleDegreeButtons.size(); ++k)
-                addTypeButton (scaleDegreeButtons[k], scaleDegreeTexts[k],
-                               juce::String ("Toggle scale degree ") + scaleDegreeTexts[k], 0xff3d7c6d);
-            break;
-        case ModuleType::stageMix:
-            for (int k = 0; k < 4; ++k)
-                addTypeButton (channelMuteButtons[(size_t) k], "MUTE " + letter (k), "Mute channel " + letter (k),
-                               0xff8e403f);
-            break;
-        case ModuleType::voltageCarousel:
-            addTypeButton (carouselRunButton, {}, "Start or stop the internal sequencer clock", 0xff39765a);
-            addTypeButton (resetModeButton, {},
-                           "Reset timing: immediately select the first window step, or wait for the next running "
-                           "clock. In ADDRESS mode, clocked reset retriggers the addressed step. Right-click for "
-                           "host automation.",
-                           0xff6b6740);
+    case ModuleType::harmonyGrid:
+        for (size_t k = 0; k < scaleDegreeButtons.size(); ++k)
+            addTypeButton (scaleDegreeButtons[k], scaleDegreeTexts[k],
+                           juce::String ("Toggle scale degree ") + scaleDegreeTexts[k], 0xff3d7c6d);
+        break;
+    case ModuleType::stageMix:
+        for (int k = 0; k < 4; ++k)
+            addTypeButton (channelMuteButtons[(size_t) k], "MUTE " + letter (k), "Mute channel " + letter (k),
+                           0xff8e403f);
+        break;
+    case ModuleType::voltageCarousel:
+        addTypeButton (carouselRunButton, {}, "Start or stop the internal sequencer clock", 0xff39765a);
+        addTypeButton (resetModeButton, {},
+                       "Reset timing: immediately select the first window step, or wait for the next running "
+                       "clock. In ADDRESS mode, clocked reset retriggers the addressed step. Right-click for "
+                       "host automation.",
+                       0xff6b6740);
+        for (int k = 0; k < 8; ++k)
+            addTypeButton (carouselGateButtons[(size_t) k], {},
+                           "Enable the gate for analog step " + juce::String (k + 1), 0xff8a583b);
+        break;
+    case ModuleType::pathfinder:
+        addTypeButton (directionButton, {}, "Switch between one-to-four distribution and four-to-one selection",
+                       0xff3f7771);
+        break;
+    case ModuleType::clipCell:
+    case ModuleType::sliceHarbor:
+    case ModuleType::hitConstellation:
+    {
+        const bool cells = placement.type == ModuleType::hitConstellation;
+        addTypeButton (
+            loadSampleButton, "LOAD SAMPLE",
+            cells ? "Load WAV, AIFF or FLAC into the selected cell" : "Load WAV, AIFF or FLAC into sample slot 1", 0);
+        loadSampleButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff28363d));
+        if (placement.type != ModuleType::hitConstellation)
+            addTypeButton (loopButton, "LOOP", "LOOP sample playback", 0xff3c7f78);
+        if (placement.type == ModuleType::clipCell)
+            addTypeButton (reverseButton, "REVERSE", "REVERSE sample playback", 0xff3c7f78);
+        if (placement.type != ModuleType::clipCell)
             for (int k = 0; k < 8; ++k)
-                addTypeButton (carouselGateButtons[(size_t) k], {},
-                               "Enable the gate for analog step " + juce::String (k + 1), 0xff8a583b);
-            break;
-        case ModuleType::pathfinder:
-            addTypeButton (directionButton, {}, "Switch between one-to-four distribution and four-to-one selection",
-                           0xff3f7771);
-            break;
-        case ModuleType::clipCell:
-        case ModuleType::sliceHarbor:
-        case ModuleType::hitConstellation:
-        {
-            const bool cells = placement.type == ModuleType::hitConstellation;
-            addTypeButton (loadSampleButton, "LOAD SAMPLE",
-                           cells ? "Load WAV, AIFF or FLAC into the selected cell"
-                                 : "Load WAV, AIFF or FLAC into sample slot 1",
-                           0);
-            loadSampleButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff28363d));
-            if (placement.type != ModuleType::hitConstellation)
-                addTypeButton (loopButton, "LOOP", "LOOP sample playback", 0xff3c7f78);
-            if (placement.type == ModuleType::clipCell)
-                addTypeButton (reverseButton, "REVERSE", "REVERSE sample playback", 0xff3c7f78);
-            if (placement.type != ModuleType::clipCell)
-                for (int k = 0; k < 8; ++k)
-                    addTypeButton (sampleSelectButtons[(size_t) k], {},
-                                   cells ? "Select sample cell " + juce::String (k + 1)
-                                         : juce::String ("Select slice; Shift-click toggles its direction"),
-                                   cells ? 0xff8b6750 : 0xff3f7f89);
-            break;
-        }
-        default: break;
+                addTypeButton (sampleSelectButtons[(size_t) k], {},
+                               cells ? "Select sample cell " + juce::String (k + 1)
+                                     : juce::String ("Select slice; Shift-click toggles its direction"),
+                               cells ? 0xff8b6750 : 0xff3f7f89);
+        break;
+    }
+    default:
+        break;
     }
     wireButtonActions();
     refreshButtons();
@@ -179,13 +183,13 @@ void RackCanvas::ModulePanel::addKnob (int i)
     const auto moduleId = placement.id;
     const auto index = (std::uint8_t) i;
     auto* k = knob.get();
-    knob->onDragStart = [this, moduleId, index] {
+    knob->onDragStart = [this, moduleId, index]
+    {
         processor.pushUndoSnapshot (processor.makeUndoSnapshot());
         processor.beginParameterGesture (moduleId, index);
     };
-    knob->onValueChange = [this, moduleId, index, k] {
-        processor.setModuleParameter (moduleId, index, (float) k->getValue());
-    };
+    knob->onValueChange = [this, moduleId, index, k]
+    { processor.setModuleParameter (moduleId, index, (float) k->getValue()); };
     knob->onDragEnd = [this, moduleId, index] { processor.endParameterGesture (moduleId, index); };
     knob->onRightClick = [this, moduleId, index, k] { showParameterHostControlMenu (processor, moduleId, index, *k); };
 
@@ -215,31 +219,36 @@ void RackCanvas::ModulePanel::refreshButtons()
 {
     switch (placement.type)
     {
-        case ModuleType::harmonyGrid:
-            for (size_t k = 0; k < scaleDegreeButtons.size(); ++k)
-                scaleDegreeButtons[k].setToggleState (parameterOn (6 + (int) k), juce::dontSendNotification);
-            break;
-        case ModuleType::stageMix:
-            for (size_t k = 0; k < channelMuteButtons.size(); ++k)
-                channelMuteButtons[k].setToggleState (parameterOn (3 + 4 * (int) k), juce::dontSendNotification);
-            break;
-        case ModuleType::voltageCarousel:
-            refreshRunButton();
-            updateResetModeButton();
-            for (int k = 0; k < (int) carouselGateButtons.size(); ++k)
-                refreshStepGateButton (k);
-            break;
-        case ModuleType::pathfinder: refreshDirectionButton(); break;
-        case ModuleType::clipCell:
-            refreshSampleToggleButton (loopButton, 4, "LOOP");
-            refreshSampleToggleButton (reverseButton, 5, "REVERSE");
-            break;
-        case ModuleType::sliceHarbor:
-            refreshSampleToggleButton (loopButton, 5, "LOOP");
-            refreshSliceButtons();
-            break;
-        case ModuleType::hitConstellation: refreshCellButtons(); break;
-        default: break;
+    case ModuleType::harmonyGrid:
+        for (size_t k = 0; k < scaleDegreeButtons.size(); ++k)
+            scaleDegreeButtons[k].setToggleState (parameterOn (6 + (int) k), juce::dontSendNotification);
+        break;
+    case ModuleType::stageMix:
+        for (size_t k = 0; k < channelMuteButtons.size(); ++k)
+            channelMuteButtons[k].setToggleState (parameterOn (3 + 4 * (int) k), juce::dontSendNotification);
+        break;
+    case ModuleType::voltageCarousel:
+        refreshRunButton();
+        updateResetModeButton();
+        for (int k = 0; k < (int) carouselGateButtons.size(); ++k)
+            refreshStepGateButton (k);
+        break;
+    case ModuleType::pathfinder:
+        refreshDirectionButton();
+        break;
+    case ModuleType::clipCell:
+        refreshSampleToggleButton (loopButton, 4, "LOOP");
+        refreshSampleToggleButton (reverseButton, 5, "REVERSE");
+        break;
+    case ModuleType::sliceHarbor:
+        refreshSampleToggleButton (loopButton, 5, "LOOP");
+        refreshSliceButtons();
+        break;
+    case ModuleType::hitConstellation:
+        refreshCellButtons();
+        break;
+    default:
+        break;
     }
 }
 
@@ -265,6 +274,27 @@ void RackCanvas::ModulePanel::refreshSequencerControls()
 {
     if (sequencer != nullptr)
         sequencer->refresh();
+}
+
+juce::RectangleList<int> RackCanvas::ModulePanel::liveAreas() const
+{
+    // These three draw engine state across the whole panel.
+    const auto type = placement.type;
+    if (type == ModuleType::matrixSequencer || type == ModuleType::voltageCarousel || type == ModuleType::grainCitadel)
+        return getLocalBounds();
+
+    juce::RectangleList<int> areas;
+    for (const auto& display : { informationBounds, sampleDisplayBounds, filterOutputBounds })
+        if (! display.isEmpty())
+            areas.add (display.expanded (4)); // the box's shadow and lamp reach past it
+    for (const auto& display : functionDisplayBounds)
+        if (! display.isEmpty())
+            areas.add (display.expanded (4));
+    // Output jacks show their meter in a lamp.
+    for (const auto& jack : jacks)
+        if (jack->getJackAddress().isOutput != 0 && jack->getPortDescriptor().kind != PortKind::audio)
+            areas.add (jack->getBounds());
+    return areas;
 }
 
 // resized() lives with the panel layouts, paint() with the panel painter.

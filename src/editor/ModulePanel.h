@@ -5,14 +5,13 @@
 
 #include "editor/PanelControls.h"
 #include "editor/PortJack.h"
-#include "editor/SequencerPanelControls.h"
-#include "panels/painting/SequencerPanelPaint.h"
 #include "editor/RackCanvas.h"
+#include "editor/SequencerPanelControls.h"
 #include "engine/ModuleSnapshots.h"
 #include "hosted/grain/GrainCitadelStatus.h"
-#include "panels/displays/FilterDisplay.h"
-#include "hosted/grain/GrainCitadelStatus.h"
 #include "modules/dsp/PrismWavetableBank.h"
+#include "panels/displays/FilterDisplay.h"
+#include "panels/painting/SequencerPanelPaint.h"
 
 #include <array>
 #include <memory>
@@ -129,6 +128,9 @@ public:
 
     bool moduleDragActive = false;
     juce::Point<float> dragGrabOffset;
+
+    // The areas that follow the engine (displays, lamps, meters), in panel coordinates.
+    juce::RectangleList<int> liveAreas() const;
 
     // The status line's text from the engine's read-out, the parameters and the editing state.
     juce::String composeStatusText();

@@ -6,6 +6,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/EditorSeams.h"
 #include "editor/ModulePanel.h"
+#include "editor/PanelImageCache.h"
 
 namespace vemla::orvek
 {
@@ -272,8 +273,16 @@ void OrvekEditor::timerCallback()
         refreshGuideLabel (processor.getCurrentRack());
     }
 
-    for (auto& panel : canvas.panels)
-        panel->repaint();
+    {
+        const PanelImageCache::TimerRepaint liveOnly;
+        for (auto& panel : canvas.panels)
+            panel->repaint();
+    }
+    // Panels out of view keep no image.
+    canvas.releasePanelImagesOutside (viewport.getViewArea()
+                                          .toFloat()
+                                          .transformedBy (canvas.getTransform().inverted())
+                                          .getSmallestIntegerContainer());
 
     const auto rack = processor.getCurrentRack();
     if (editorMillisecondClock() >= statusUntilMs)

@@ -3,6 +3,7 @@
 #include "core/OrvekProcessor.h"
 #include "editor/EditorFonts.h"
 #include "editor/ModulePanel.h"
+#include "editor/PanelImageCache.h"
 #include "editor/PanelKnobRules.h"
 #include "editor/RackGeometry.h"
 #include "editor/ShapeClip.h"
@@ -115,6 +116,23 @@ void RackCanvas::placePanels()
         if (const auto* placement = rack.findPlacement (panel->placement.id))
             panel->setBounds (modulePanelBounds (placement->column, placement->row,
                                                  (int) getModuleDescriptor (placement->type).widthHp));
+}
+
+void RackCanvas::releasePanelImagesOutside (juce::Rectangle<int> area)
+{
+    for (auto& panel : panels)
+        if (! panel->getBounds().intersects (area))
+            if (auto* cache = panel->getCachedComponentImage())
+                cache->releaseResources();
+}
+
+size_t RackCanvas::panelImageBytes() const
+{
+    size_t bytes = 0;
+    for (const auto& panel : panels)
+        if (const auto* cache = dynamic_cast<const PanelImageCache*> (panel->getCachedComponentImage()))
+            bytes += cache->imageBytes();
+    return bytes;
 }
 
 void RackCanvas::setHighlightedItems (std::vector<std::uint32_t> moduleIds, std::vector<std::uint32_t> cableIds)

@@ -96,6 +96,11 @@ public:
     void showModuleContextMenu (std::uint32_t moduleId, juce::Point<int> screenPosition);
     void handleModuleMenuResult (std::uint32_t moduleId, int result);
 
+    // The panels' cached images: those of panels outside an area (canvas coordinates) are let
+    // go; the bytes that all of them hold.
+    void releasePanelImagesOutside (juce::Rectangle<int> area);
+    size_t panelImageBytes() const;
+
     // Adds a module of the type at a canvas point as one undo step; false when refused.
     bool insertModuleAt (ModuleType type, juce::Point<float> canvasPoint);
 

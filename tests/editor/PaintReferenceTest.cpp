@@ -2,15 +2,22 @@
 // caching: the default rack, a full rack, racks holding every module type, the workshop panel and
 // the matrix sequencer, at two window sizes and three zooms, after half a second of audio.
 //
+// The panels' cached images must not change the picture: each picture is also painted with them
+// and compared with the one painted without.
+//
 // The references are pixel hashes in PaintReferences.txt. With ORVEK_SNAPSHOT_DIR set every
 // picture is also written there as a PNG. With ORVEK_PAINT_REFERENCES_UPDATE=1 the file is
 // rewritten from the pictures of this build: do that only from painting code whose pictures
 // changed on purpose, never to make a cache's picture pass.
 #include "editor/EditorSeams.h"
+#include "editor/ModulePanel.h"
+#include "editor/PanelImageCache.h"
 #include "support/PaintScenes.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
 #include <map>
 
 using namespace vemla::orvek;
@@ -85,15 +92,77 @@ juce::String sceneName (const juce::String& rack, WindowSize size, float zoom)
            juce::String (juce::roundToInt (zoom * 100.0f));
 }
 
-// Every window size and zoom, the view at the given point of the zoom-1.0 canvas.
+// The pixels where two pictures differ, and by how many levels at most.
+struct PixelDifferences
+{
+    std::vector<juce::Point<int>> where;
+    int maxLevels = 0;
+};
+
+PixelDifferences differences (const juce::Image& a, const juce::Image& b)
+{
+    PixelDifferences d;
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < pa.height; ++y)
+        for (int x = 0; x < pa.width; ++x)
+        {
+            const auto ca = pa.getPixelColour (x, y), cb = pb.getPixelColour (x, y);
+            const int levels =
+                juce::jmax (std::abs (ca.getRed() - cb.getRed()), std::abs (ca.getGreen() - cb.getGreen()),
+                            std::abs (ca.getBlue() - cb.getBlue()));
+            if (levels > 0)
+            {
+                d.where.push_back ({ x, y });
+                d.maxLevels = juce::jmax (d.maxLevels, levels);
+            }
+        }
+    return d;
+}
+
+// The picture painted with the panels' cached images against the one painted without: the
+// caches paint with the window's own transform and clip, so not one pixel may differ.
+void expectSamePicture (const juce::String& name, const juce::Image& direct, const juce::Image& cached)
+{
+    const auto d = differences (direct, cached);
+    EXPECT_TRUE (d.where.empty()) << name << ": " << d.where.size() << " pixels differ, by up to " << d.maxLevels
+                                  << " levels";
+}
+
+// The picture without the panels' caches (the painting code the references were made from).
+juce::Image paintUncached (EditorPaintRig& r, float displayScale = 1.0f)
+{
+    PanelImageCache::enabled = false;
+    auto image = r.paintWindow (displayScale);
+    PanelImageCache::enabled = true;
+    return image;
+}
+
+// Every window size and zoom, the view at the given point of the zoom-1.0 canvas: the picture
+// against its reference, and the picture with the cached panels (painted twice: the first paint
+// fills the caches) against it.
 void checkWindows (EditorPaintRig& r, const juce::String& rack, juce::Point<int> view = {}, bool workshop = false)
 {
     for (const auto size : windowSizes)
         for (const auto zoom : zooms)
         {
             r.arrange (size.width, size.height, zoom, (view.toFloat() * zoom).toInt(), workshop);
-            check (sceneName (rack, size, zoom), r.paintWindow());
+            const auto name = sceneName (rack, size, zoom);
+            const auto direct = paintUncached (r);
+            check (name, direct);
+            r.paintWindow();
+            expectSamePicture (name, direct, r.paintWindow());
         }
+}
+
+// The whole canvas, uncached against its reference and cached against uncached.
+void checkCanvas (EditorPaintRig& r, const juce::String& name, float scale)
+{
+    PanelImageCache::enabled = false;
+    const auto direct = r.paintCanvas (scale);
+    PanelImageCache::enabled = true;
+    check (name, direct);
+    r.paintCanvas (scale);
+    expectSamePicture (name, direct, r.paintCanvas (scale));
 }
 } // namespace
 
@@ -111,7 +180,7 @@ TEST (PaintReference, FullRack)
     EditorPaintRig r (fullPaintRack());
     checkWindows (r, "full");
     checkWindows (r, "full-middle", { 1400, 420 });
-    check ("full-canvas", r.paintCanvas());
+    checkCanvas (r, "full-canvas", 1.0f);
 }
 
 TEST (PaintReference, MatrixSequencer)
@@ -132,6 +201,86 @@ TEST (PaintReference, EveryModuleType)
         const auto name = "types-" + juce::String (++index);
         checkWindows (r, name);
         for (const auto zoom : zooms)
-            check (name + "-canvas-" + juce::String (juce::roundToInt (zoom * 100.0f)), r.paintCanvas (zoom));
+            checkCanvas (r, name + "-canvas-" + juce::String (juce::roundToInt (zoom * 100.0f)), zoom);
+
+        // Every display moves on: the cached panels draw their live areas again.
+        r.arrange (4000, 3000, 0.75f); // every panel in view, so none lets its image go
+        r.paintCanvas();
+        r.tick();
+        const auto cached = r.paintCanvas();
+        PanelImageCache::enabled = false;
+        const auto fresh = r.paintCanvas();
+        PanelImageCache::enabled = true;
+        expectSamePicture (name + " after a tick", fresh, cached);
     }
+}
+
+// A cached panel image must never outlive what it shows: after each change the picture painted
+// with the caches is the picture a fresh paint without them gives.
+TEST (PaintReference, CachedPanelsFollowEveryChange)
+{
+    FixedClock fixedClock;
+    EditorPaintRig r (fullPaintRack());
+    r.arrange (1320, 820, 1.0f);
+    r.paintWindow();
+
+    struct Change
+    {
+        const char* name;
+        std::function<void()> apply;
+        float displayScale = 1.0f;
+    };
+    const Change changes[] = {
+        { "audio and a timer tick", [&] { r.tick(); } },
+        { "zoom", [&] { r.editor->viewport.setZoomAround (1.5f, {}); } },
+        { "window size", [&] { r.editor->setSize (1920, 1080); } },
+        { "scroll", [&] { r.editor->viewport.setViewPosition (700, 300); } },
+        { "display scale", [] {}, 2.0f },
+        { "panel rebuild",
+          [&]
+          {
+              auto rack = r.rig.processor->rackStore.copyState();
+              std::swap (rack.placements[0], rack.placements[1]);
+              r.rig.install (std::move (rack));
+              r.editor->timerCallback();
+          } },
+        { "parameter",
+          [&]
+          {
+              const auto& placement = r.rig.processor->rackStore.copyState().placements[2];
+              r.rig.processor->rackStore.setParameter (placement.id, 0, 0.9f);
+              r.editor->timerCallback();
+          } },
+        { "knob turned", [&] { r.editor->canvas.panels[3]->knobs[0]->setValue (0.1); } },
+        { "ticks",
+          [&]
+          {
+              for (int i = 0; i < 3; ++i)
+                  r.tick();
+          } },
+    };
+    for (const auto& change : changes)
+    {
+        change.apply();
+        const auto cached = r.paintWindow (change.displayScale);
+        expectSamePicture (change.name, paintUncached (r, change.displayScale), cached);
+    }
+}
+
+TEST (PaintReference, PanelImagesAreReleasedWithTheirPanelsAndOutOfView)
+{
+    EditorPaintRig r (fullPaintRack());
+    r.arrange (1920, 1080, 1.5f);
+    r.paintCanvas (1.5f); // every panel holds an image
+    const auto all = r.editor->canvas.panelImageBytes();
+    EXPECT_GT (all, 0u);
+    r.editor->timerCallback(); // panels out of view let theirs go
+    r.paintWindow();
+    const auto shown = r.editor->canvas.panelImageBytes();
+    EXPECT_LT (shown, all / 3);
+    std::cout << "panel images, full rack, 1920 x 1080 at 150 %: " << shown << " bytes\n";
+
+    r.rig.install (RackState{});
+    r.editor->timerCallback(); // no panels, no images
+    EXPECT_EQ (r.editor->canvas.panelImageBytes(), 0u);
 }

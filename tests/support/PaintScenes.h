@@ -127,6 +127,14 @@ struct EditorPaintRig
         editor->viewport.setViewPosition (view);
     }
 
+    // One tick of the editor's timer after 83 ms of audio: the displays move, and every panel is
+    // repainted as the timer repaints it.
+    void tick()
+    {
+        rig.render (4000, 512);
+        editor->timerCallback();
+    }
+
     // The whole window painted as its peer paints it, at a display scale.
     juce::Image paintWindow (float displayScale = 1.0f)
     {

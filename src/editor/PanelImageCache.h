@@ -1,0 +1,70 @@
+#pragma once
+// A module panel (with its knobs, jacks and buttons) painted into an image at the scale it is
+// shown, then shown by copying the image. What is drawn again, and when:
+// - the whole panel, when its size or the scale changed, or when anything but the editor's timer
+//   repainted the whole panel;
+// - a child's area, when that child repainted itself (a knob turned, a button changed);
+// - only the panel's live areas (displays, lamps, meters), when the editor's timer repainted it:
+//   nothing else on a panel moves with the engine.
+// The image is painted with the device's own transform, so its pixels are those the panel would
+// paint straight into the window; it is kept while that transform (zoom, display scale, scroll
+// position, window) stays the same. Where the panel does not fall on whole device pixels (a zoom
+// such as 90 %, an odd display scale) or the context is not JUCE's software renderer, the panel
+// paints itself directly, as without the cache.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <optional>
+
+namespace vemla::orvek
+{
+
+class PanelImageCache : public juce::CachedComponentImage
+{
+public:
+    // liveAreas: the owner's areas (local coordinates) that follow the engine.
+    PanelImageCache (juce::Component& owner, std::function<juce::RectangleList<int>()> liveAreas);
+
+    void paint (juce::Graphics& g) override;
+    bool invalidateAll() override;
+    bool invalidate (const juce::Rectangle<int>& area) override;
+    void releaseResources() override;
+
+    // The image's size in bytes (0 while none is held).
+    size_t imageBytes() const;
+
+    // While one exists, whole-panel repaints are the timer's: they redraw only the live areas.
+    struct TimerRepaint
+    {
+        TimerRepaint();
+        ~TimerRepaint();
+    };
+
+    // Off: every panel paints itself directly (tests compare the two pictures).
+    static bool enabled;
+
+private:
+    // Paints the owner again within a device area of the image.
+    void repaintPart (juce::Rectangle<int> deviceArea, juce::Point<int> imagePosition);
+
+    juce::Component& owner;
+    std::function<juce::RectangleList<int>()> liveAreas;
+    juce::Image image;
+    juce::AffineTransform imageTransform; // from the owner's coordinates to the device's
+    juce::Rectangle<int> imageClip;       // the device area it was painted within
+
+    juce::RectangleList<int> invalidArea;
+    bool allInvalid = true;
+};
+
+// A context's transform from user space to device pixels and its clip's bounds in device pixels,
+// when the context is JUCE's software renderer.
+struct DeviceState
+{
+    juce::AffineTransform transform;
+    juce::Rectangle<int> clipBounds;
+};
+std::optional<DeviceState> deviceStateOf (juce::Graphics& g);
+
+} // namespace vemla::orvek
