@@ -41,7 +41,9 @@ RackCanvas::ModulePanel::ModulePanel (RackCanvas& owner, OrvekProcessor& orvekPr
     : canvas (owner), processor (orvekProcessor), placement (p), descriptor (getModuleDescriptor (p.type))
 {
     setOpaque (true);
-    setCachedComponentImage (new PanelImageCache (*this, [this] { return liveAreas(); }));
+    setCachedComponentImage (new PanelImageCache (*this, { [this] { return liveAreas(); },
+                                                           [this] (juce::Graphics& g) { paintUnderLayer (g, true); },
+                                                           [this] (bool shown) { underLayerShown = shown; } }));
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     setWantsKeyboardFocus (true);
     setTooltip (descriptor.description);

@@ -131,6 +131,12 @@ public:
 
     // The areas that follow the engine (displays, lamps, meters), in panel coordinates.
     juce::RectangleList<int> liveAreas() const;
+    // What lies under all else: face, title, category line and, with the flag, the information
+    // box where the type draws nothing between them. While underLayerShown is set (by the image
+    // cache, which put the under layer down itself), paint() leaves these out.
+    void paintUnderLayer (juce::Graphics& g, bool withInformationBox);
+    bool underLayerHoldsInformationBox() const;
+    bool underLayerShown = false;
 
     // The status line's text from the engine's read-out, the parameters and the editing state.
     juce::String composeStatusText();

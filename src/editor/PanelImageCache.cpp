@@ -90,8 +90,8 @@ PanelImageCache::TimerRepaint::~TimerRepaint()
     liveRepaintsOnly = false;
 }
 
-PanelImageCache::PanelImageCache (juce::Component& component, std::function<juce::RectangleList<int>()> live)
-    : owner (component), liveAreas (std::move (live))
+PanelImageCache::PanelImageCache (juce::Component& component, Layers panelLayers)
+    : owner (component), layers (std::move (panelLayers))
 {
 }
 
@@ -118,7 +118,10 @@ void PanelImageCache::paint (juce::Graphics& g)
         image.getBounds() != pixels.withZeroOrigin())
     {
         if (! image.isValid() || image.getBounds() != pixels.withZeroOrigin())
+        {
             image = juce::Image (juce::Image::RGB, pixels.getWidth(), pixels.getHeight(), false);
+            underImage = juce::Image (juce::Image::RGB, pixels.getWidth(), pixels.getHeight(), false);
+        }
         imageTransform = t;
         imageClip = clipArea;
         allInvalid = true;
@@ -126,9 +129,15 @@ void PanelImageCache::paint (juce::Graphics& g)
 
     if (allInvalid)
     {
-        juce::Graphics painter (juce::Image (new DeviceViewPixelData (image, pixels.getPosition(), clipArea)));
-        painter.addTransform (imageTransform);
-        owner.paintEntireComponent (painter, false);
+        for (auto* target : { &underImage, &image })
+        {
+            juce::Graphics painter (juce::Image (new DeviceViewPixelData (*target, pixels.getPosition(), clipArea)));
+            painter.addTransform (imageTransform);
+            if (target == &underImage)
+                layers.paintUnderLayer (painter);
+            else
+                owner.paintEntireComponent (painter, false);
+        }
     }
     else
     {
@@ -158,9 +167,16 @@ void PanelImageCache::repaintPart (juce::Rectangle<int> deviceArea, juce::Point<
     const auto outer = inner.expanded (2).getIntersection (imageClip);
     const auto saved = image.getClippedImage (outer - imagePosition).createCopy();
     {
+        juce::Graphics under (image);
+        under.reduceClipRegion (outer - imagePosition);
+        under.drawImageAt (underImage, 0, 0);
+    }
+    {
         juce::Graphics painter (juce::Image (new DeviceViewPixelData (image, imagePosition, outer)));
         painter.addTransform (imageTransform);
+        layers.showUnderLayer (true);
         owner.paintEntireComponent (painter, false);
+        layers.showUnderLayer (false);
     }
     juce::Graphics restore (image);
     restore.excludeClipRegion (inner - imagePosition);
@@ -176,7 +192,7 @@ bool PanelImageCache::invalidateAll()
         return true;
     }
     // Grown by two pixels, so that a scaled area's rounded edge is drawn again too.
-    for (auto area : liveAreas())
+    for (auto area : layers.liveAreas())
         invalidArea.add (area.expanded (2));
     return true;
 }
@@ -190,6 +206,7 @@ bool PanelImageCache::invalidate (const juce::Rectangle<int>& area)
 void PanelImageCache::releaseResources()
 {
     image = {};
+    underImage = {};
     allInvalid = true;
     invalidArea.clear();
 }
@@ -199,7 +216,7 @@ size_t PanelImageCache::imageBytes() const
     if (! image.isValid())
         return 0;
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    return (size_t) data.lineStride * (size_t) data.height;
+    return 2 * (size_t) data.lineStride * (size_t) data.height; // the image and its under layer
 }
 
 } // namespace vemla::orvek

@@ -6,6 +6,8 @@
 // - a child's area, when that child repainted itself (a knob turned, a button changed);
 // - only the panel's live areas (displays, lamps, meters), when the editor's timer repainted it:
 //   nothing else on a panel moves with the engine.
+// A part is drawn again over a copy of the panel's under layer (face, title, information box),
+// kept as a second image, so the face's gradients are not computed again.
 // The image is painted with the device's own transform, so its pixels are those the panel would
 // paint straight into the window; it is kept while that transform (zoom, display scale, scroll
 // position, window) stays the same. Where the panel does not fall on whole device pixels (a zoom
@@ -23,8 +25,16 @@ namespace vemla::orvek
 class PanelImageCache : public juce::CachedComponentImage
 {
 public:
-    // liveAreas: the owner's areas (local coordinates) that follow the engine.
-    PanelImageCache (juce::Component& owner, std::function<juce::RectangleList<int>()> liveAreas);
+    // What the cache asks of its panel: the areas (local coordinates) that follow the engine; a
+    // painter of what lies under everything else on the panel; and a switch that tells the
+    // panel's paint to leave that part out (the cache has put it down from its own image).
+    struct Layers
+    {
+        std::function<juce::RectangleList<int>()> liveAreas;
+        std::function<void (juce::Graphics&)> paintUnderLayer;
+        std::function<void (bool)> showUnderLayer;
+    };
+    PanelImageCache (juce::Component& owner, Layers layers);
 
     void paint (juce::Graphics& g) override;
     bool invalidateAll() override;
@@ -49,8 +59,8 @@ private:
     void repaintPart (juce::Rectangle<int> deviceArea, juce::Point<int> imagePosition);
 
     juce::Component& owner;
-    std::function<juce::RectangleList<int>()> liveAreas;
-    juce::Image image;
+    Layers layers;
+    juce::Image image, underImage;
     juce::AffineTransform imageTransform; // from the owner's coordinates to the device's
     juce::Rectangle<int> imageClip;       // the device area it was painted within
 

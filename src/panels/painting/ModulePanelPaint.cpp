@@ -208,6 +208,31 @@ void Panel::paintInformationContent (juce::Graphics& g)
     paintOutputReadout (g, bounds);
 }
 
+bool Panel::underLayerHoldsInformationBox() const
+{
+    // The sequencer's and the carousel's own drawing comes between the category line and the box.
+    return placement.type != ModuleType::matrixSequencer && placement.type != ModuleType::voltageCarousel;
+}
+
+void Panel::paintUnderLayer (juce::Graphics& g, bool withInformationBox)
+{
+    const auto type = placement.type;
+    const auto face = moduleFaceColour (type);
+    paintFace (g, getLocalBounds().toFloat(), face, isLightColour (face));
+
+    const auto caption = panelCaptionColour (type);
+    const auto title = layoutModuleTitle (descriptor, removeButton.getX());
+    drawModuleTitle (g, descriptor, title, caption);
+
+    g.setColour (caption.withAlpha (0.58f));
+    g.setFont (editorFont (10.0f));
+    if (const auto line = categoryLineBounds (type, getWidth(), title.stacked, informationBounds))
+        g.drawFittedText (descriptor.category, *line, juce::Justification::centredLeft, 1);
+
+    if (withInformationBox && underLayerHoldsInformationBox() && ! informationBounds.isEmpty())
+        paintInformationBox (g, informationBounds.toFloat());
+}
+
 void Panel::paint (juce::Graphics& g)
 {
     const int w = getWidth();
@@ -219,17 +244,13 @@ void Panel::paint (juce::Graphics& g)
             carouselSnapshotCache = reading.snapshot;
     }
 
-    const auto face = moduleFaceColour (type);
-    paintFace (g, getLocalBounds().toFloat(), face, isLightColour (face));
-
+    // Face, title and category line (and the information box, below) lie under everything else:
+    // while the panel's image cache has put them down already, they are not drawn again.
+    if (! underLayerShown)
+        paintUnderLayer (g, false);
     const auto caption = panelCaptionColour (type);
-    const auto title = layoutModuleTitle (descriptor, removeButton.getX());
-    drawModuleTitle (g, descriptor, title, caption);
-
     g.setColour (caption.withAlpha (0.58f));
     g.setFont (editorFont (10.0f));
-    if (const auto line = categoryLineBounds (type, w, title.stacked, informationBounds))
-        g.drawFittedText (descriptor.category, *line, juce::Justification::centredLeft, 1);
 
     if (type == ModuleType::matrixSequencer && sequencer != nullptr)
     {
@@ -251,7 +272,8 @@ void Panel::paint (juce::Graphics& g)
     if (! informationBounds.isEmpty())
     {
         const auto r = informationBounds.toFloat();
-        paintInformationBox (g, r);
+        if (! underLayerShown || ! underLayerHoldsInformationBox())
+            paintInformationBox (g, r);
         if (showsActivityLamp (type))
         {
             float level = 0.0f;
