@@ -1,6 +1,7 @@
 #include "engine/RackEngine.h"
 
 #include "engine/PortLanes.h"
+#include "modules/HostedHandOver.h"
 #include "modules/ModuleFrame.h"
 
 #include "hosted/delay/DelayEffectsPool.h"
@@ -174,13 +175,32 @@ void RackEngine::refreshActiveSlots() noexcept
     activeSlotMask = 0;
     for (int k = 0; k < maxModuleSlots; ++k)
         if (slots[(size_t) k].active)
-            activeSlotMask |= std::uint64_t{1} << k;
+            activeSlotMask |= std::uint64_t{ 1 } << k;
 }
 
 // The block's running order: per active slot, in slot order, what it calls, its output buffer
 // and, for each connected input, where its cables read. A cable from a slot that runs earlier in
 // the sample delivers this sample's value, any other cable (from a later slot or from the slot
 // itself) the previous sample's; a cable from an inactive slot the value it left.
+namespace
+{
+// The first count ports are one channel wide with their other channels at +0, as a clear leaves
+// them: clearing channel 0 and the flag then clears them entirely.
+bool onlyChannelZeroUsed (const PortArray& ports, int count) noexcept
+{
+    for (int l = 0; l < count; ++l)
+    {
+        const auto& port = ports[(size_t) l];
+        if (port.channels != 1)
+            return false;
+        for (int n = 1; n < maxChannels; ++n)
+            if (std::bit_cast<std::uint32_t> (port.voltages[n]) != 0u)
+                return false;
+    }
+    return true;
+}
+} // namespace
+
 void RackEngine::planSlotRuns() noexcept
 {
     const auto usable = [] (const EngineCable& cable)
@@ -190,7 +210,7 @@ void RackEngine::planSlotRuns() noexcept
     };
     // Slot j's current buffer flips each time it runs: on sample s of the block it is
     // side ^ (s & 1) before j runs and side ^ (~s & 1) after.
-    const auto sourceOf = [this] (const EngineCable& cable, int reader, const PortValue* (&source)[2])
+    const auto sourceOf = [this] (const EngineCable& cable, int reader, const PortValue*(&source)[2])
     {
         const int j = cable.sourceSlot;
         const unsigned side = currentPortSide[(size_t) j];
@@ -217,9 +237,19 @@ void RackEngine::planSlotRuns() noexcept
         run.process = processingFor (slot.type);
         auto& evenOutputs = portBuffers[(size_t) k][currentPortSide[(size_t) k] ^ 1u];
         auto& oddOutputs = portBuffers[(size_t) k][currentPortSide[(size_t) k]];
-        run.context[0].emplace (ModuleContext { *this, slot, k, gatheredInputs, evenOutputs });
-        run.context[1].emplace (ModuleContext { *this, slot, k, gatheredInputs, oddOutputs });
-        for (int l = 0; l < blockOutputCount[(size_t) k]; ++l)
+        run.context[0].emplace (ModuleContext{ *this, slot, k, gatheredInputs, evenOutputs });
+        run.context[1].emplace (ModuleContext{ *this, slot, k, gatheredInputs, oddOutputs });
+
+        // A hosted slot that writes channel 0 alone, into outputs whose other channels are clear,
+        // clears and meters its outputs itself, on channel 0.
+        const int outputCount = blockOutputCount[(size_t) k];
+        const auto wrapped = channelZeroProcessingOf (slot.type);
+        const bool channelZero = wrapped != nullptr && run.process == processingFunctionOf (slot.type) &&
+                                 onlyChannelZeroUsed (evenOutputs, outputCount) &&
+                                 onlyChannelZeroUsed (oddOutputs, outputCount);
+        if (channelZero)
+            run.process = wrapped;
+        for (int l = 0; ! channelZero && l < outputCount; ++l)
             outputRuns[(size_t) outputRunCount++] = { { &evenOutputs[(size_t) l], &oddOutputs[(size_t) l] },
                                                       &meterLevels[(size_t) k][(size_t) l] };
         run.firstInput = (std::uint16_t) inputCount;
@@ -258,7 +288,7 @@ void RackEngine::planSlotRuns() noexcept
             const auto& cable = cables[list[(size_t) i]];
             if (! usable (cable))
                 continue;
-            const auto portBit = std::uint64_t{1} << cable.destinationPort;
+            const auto portBit = std::uint64_t{ 1 } << cable.destinationPort;
             if ((opened & portBit) == 0)
             {
                 opened |= portBit;
@@ -277,6 +307,14 @@ namespace
 inline int channelsOf (const PortValue& port) noexcept
 {
     return std::clamp ((int) port.channels, 1, maxChannels);
+}
+
+// The meter's step: the decayed level or the port's peak over its first channels, within 0..1.
+inline void updateMeter (const PortValue& port, int channels, float& level) noexcept
+{
+    const float peak = peakMagnitude (port, channels) * 0.1f;
+    const float decayed = level * meterDecay;
+    level = std::clamp (std::max (decayed, peak), 0.0f, 1.0f);
 }
 
 // An input with several cables: their sum within the widest source's channels, sanitised.
@@ -314,17 +352,55 @@ inline void gatherInput (const InputRun& run, const ExtraSource* extras, int par
 
 inline void updateMeter (const PortValue& port, float& level) noexcept
 {
-    const float peak = peakMagnitude (port, channelsOf (port)) * 0.1f;
-    const float decayed = level * meterDecay;
-    level = std::clamp (std::max (decayed, peak), 0.0f, 1.0f);
+    updateMeter (port, channelsOf (port), level);
 }
 } // namespace
+
+// The outputs are written on channel 0 alone and stay one channel wide, so what the block loop
+// does for each output comes down to channel 0 and the flag, here around the processing: the
+// clear before (as at the start of the sample: nothing reads this buffer until the slot runs)
+// and the meter after (nothing else writes the outputs in this sample).
+template <ModuleProcessFunction process> void RackEngine::processOnChannelZero (ModuleContext& m) noexcept
+{
+    const int outputs = m.engine.blockOutputCount[(size_t) m.slotIndex];
+    for (int l = 0; l < outputs; ++l)
+    {
+        m.outputs[(size_t) l].voltages[0] = 0.0f;
+        m.outputs[(size_t) l].flag = 0;
+    }
+    process (m);
+    auto& meters = m.engine.meterLevels[(size_t) m.slotIndex];
+    for (int l = 0; l < outputs; ++l)
+        updateMeter (m.outputs[(size_t) l], 1, meters[(size_t) l]);
+}
+
+ModuleProcessFunction RackEngine::channelZeroProcessingOf (ModuleType type) noexcept
+{
+    switch (type)
+    {
+    case ModuleType::tidalFunction:
+        return processOnChannelZero<processTidalFunction>;
+    case ModuleType::chanceGarden:
+        return processOnChannelZero<processChanceGarden>;
+    case ModuleType::echoAtlas:
+    case ModuleType::aetherVault:
+    case ModuleType::triadFurnace:
+        return processOnChannelZero<processDelayEffect>;
+    case ModuleType::chromeCurrent:
+    case ModuleType::velvetChoir:
+    case ModuleType::driftEnsemble:
+        return processOnChannelZero<processModulationEffect>;
+    default: // spectrum-voice writes a channel per voice; with two outputs the call costs what it saves
+        return nullptr;
+    }
+}
 
 // One sample of every active slot. The outputs it writes are cleared first, all at once: until
 // a slot runs in this sample nothing reads that buffer (its current one is the other, and a
 // self-cable reads that). Then in slot order each slot's inputs are gathered, it processes and
 // its inputs are cleared again for the next slot. Then the meters of what was written, and
-// every active slot's current buffer flips.
+// every active slot's current buffer flips. (Hosted slots writing channel 0 alone clear and
+// meter their outputs in their processing.)
 void RackEngine::runSlots (int parity) noexcept
 {
     for (int o = 0; o < outputRunCount; ++o)

@@ -287,6 +287,10 @@ private:
     void refreshActiveSlots() noexcept;
     void planSlotRuns() noexcept;
     void runSlots (int parity) noexcept;
+    // The processing of a hosted type with four or more outputs, wrapped with its outputs'
+    // clearing and metering on channel 0 alone (see planSlotRuns); none for the other types.
+    static ModuleProcessFunction channelZeroProcessingOf (ModuleType type) noexcept;
+    template <ModuleProcessFunction process> static void processOnChannelZero (ModuleContext& m) noexcept;
     void takeMeters() noexcept;
     void publishMeters() noexcept;
 
@@ -311,7 +315,7 @@ private:
     std::unique_ptr<PatchSnapshot[]> snapshots;
     int backIndex = 2;
     int frontIndex = 0;
-    std::atomic<std::uint32_t> snapshotExchange{1};
+    std::atomic<std::uint32_t> snapshotExchange{ 1 };
 
     // Per-block working values: bit k of the mask is set while slot k is active.
     std::uint64_t activeSlotMask = 0;
