@@ -3,8 +3,9 @@
 // VCO and the noise, its pitch, gate and one CV input patched, and its first two outputs to the
 // audio output. "sources-only" is the same rack without the module, the VCO and the noise going
 // to the audio output instead: the difference between the two is what the module and the
-// frame's work for its slot and cables cost. Under callgrind, the module's own instructions per
-// sample are its processing function's inclusive count over its calls (one per sample).
+// frame's work for its slot and cables cost. Under callgrind (collecting in runEngineBlocks only,
+// after a second of warming up), the module's own instructions per sample are its processing
+// function's inclusive count over its calls (one per sample).
 #include "engine/RackEngine.h"
 
 #include "EngineBlockRunner.h"
@@ -114,6 +115,10 @@ std::unique_ptr<RackEngine> makeRack (const HostedRack* hosted)
         engine->pushCommand (command);
     engine->processBlock (nullptr, nullptr, 0, {}, nullptr, {}, nullptr, nullptr);
     engine->midiVoices[0] = { true, 48, 0.8f, 1 };
+    // A second of warming up, so a count over the benchmark's blocks sees the steady state.
+    std::vector<float> left (blockSize), right (blockSize);
+    for (int block = 0; block < (int) rate / blockSize; ++block)
+        engine->processBlock (left.data(), right.data(), blockSize, {}, nullptr, {}, nullptr, nullptr);
     return engine;
 }
 

@@ -58,7 +58,13 @@ struct EffectSmootherBank
     void advance (std::span<const float> parameters, int count, std::int32_t rampSamples) noexcept
     {
         for (int i = 0; i < count; ++i)
-            values[(size_t) i] = smoothers[(size_t) i].advance (parameters[(size_t) i], rampSamples, false);
+        {
+            auto& smoother = smoothers[(size_t) i];
+            // Settled on a held target: values[i] already holds its output.
+            if (smoother.started && smoother.samplesLeft <= 0 && parameters[(size_t) i] == smoother.target)
+                continue;
+            values[(size_t) i] = smoother.advance (parameters[(size_t) i], rampSamples, false);
+        }
     }
     bool started() const noexcept { return smoothers[0].started; }
     void reset() noexcept { *this = EffectSmootherBank{}; }

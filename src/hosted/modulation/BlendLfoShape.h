@@ -17,7 +17,11 @@ inline float blendLfoShape (double phase, double shape) noexcept
     const double sine = std::sin (2.0 * std::numbers::pi * p);
     if (! (shape > 0.0))
         return (float) sine; // velvet-choir's plain sine skips the triangle
-    const double triangle = 1.0 - 4.0 * std::fabs (std::remainder (p - 0.25, 1.0));
+    // remainder (x, 1) is x within -0.5..0.5 (ties go to the even 0) and x - 1 (exact) up to
+    // 1.5; p - 0.25 is always there but for a NaN.
+    const double x = p - 0.25;
+    const double fraction = x >= -0.5 && x <= 0.5 ? x : (x > 0.5 && x < 1.5 ? x - 1.0 : std::remainder (x, 1.0));
+    const double triangle = 1.0 - 4.0 * std::fabs (fraction);
     return (float) (sine + (triangle - sine) * std::clamp (shape, 0.0, 1.0));
 }
 

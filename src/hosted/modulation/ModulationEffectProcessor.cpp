@@ -5,6 +5,7 @@
 #include "modules/dsp/Subnormals.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -34,7 +35,7 @@ constexpr ParameterRoles chromeRoles{ 11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1, 
 constexpr ParameterRoles velvetRoles{ 11, 0, 1, 2, 6, 5, -1, 7, -1, -1, -1, 9, 3, 4, 8, 10, -1 };
 constexpr ParameterRoles driftRoles{ 10, 0, 2, 1, -1, 9, 5, 7, -1, 6, -1, 8, -1, -1, -1, 4, 3 };
 
-const ParameterRoles& rolesOf (ModuleType type) noexcept
+constexpr const ParameterRoles& rolesOf (ModuleType type) noexcept
 {
     if (type == ModuleType::velvetChoir)
         return velvetRoles;
@@ -135,11 +136,25 @@ void ModulationEffectProcessor::reset() noexcept
 std::array<float, ModulationEffectProcessor::numOutputs>
 ModulationEffectProcessor::process (std::span<const float> parameters, const EffectInputs& inputs, double r) noexcept
 {
+    // One body per type, so each type's roles and branches are constants in its own.
+    if (type == ModuleType::velvetChoir)
+        return processAs<ModuleType::velvetChoir> (parameters, inputs, r);
+    if (type == ModuleType::driftEnsemble)
+        return processAs<ModuleType::driftEnsemble> (parameters, inputs, r);
+    if (type == ModuleType::chromeCurrent)
+        return processAs<ModuleType::chromeCurrent> (parameters, inputs, r);
+    return processAs<noType> (parameters, inputs, r); // unclaimed: chrome-current's roles, no type's branches
+}
+
+template <ModuleType effect>
+std::array<float, ModulationEffectProcessor::numOutputs>
+ModulationEffectProcessor::processAs (std::span<const float> parameters, const EffectInputs& inputs, double r) noexcept
+{
     const auto& in = inputs.inputs;
-    const auto& roles = rolesOf (type);
-    const bool chrome = type == ModuleType::chromeCurrent;
-    const bool velvet = type == ModuleType::velvetChoir;
-    const bool drift = type == ModuleType::driftEnsemble;
+    constexpr auto roles = rolesOf (effect);
+    constexpr bool chrome = effect == ModuleType::chromeCurrent;
+    constexpr bool velvet = effect == ModuleType::velvetChoir;
+    constexpr bool drift = effect == ModuleType::driftEnsemble;
     const bool first = ! processed;
     const double t = 0.01 * r; // 10 ms in samples
     const double dry[2] = { in[leftIn], inputs.rightPatched ? in[rightIn] : in[leftIn] };
@@ -199,7 +214,10 @@ ModulationEffectProcessor::process (std::span<const float> parameters, const Eff
         for (int k = 0; k < 4; ++k)
         {
             const double target = k < active ? 1.0 : 0.0;
-            voiceActivity[(size_t) k] = first ? target : moveToward (voiceActivity[(size_t) k], target, 1.0 / t);
+            auto& activity = voiceActivity[(size_t) k];
+            // Settled: the step would add +0 (the activity is never -0).
+            if (! (activity == target))
+                activity = first ? target : moveToward (activity, target, 1.0 / t);
             weights[k] = voiceActivity[(size_t) k];
             voiceOffset[k] = k * 0.231 * value (roles.spread);
         }
@@ -229,6 +247,12 @@ ModulationEffectProcessor::process (std::span<const float> parameters, const Eff
     const double b = 0.25 * wander;
     const double maxDelay = (double) delayLines[0].length() - 4.0;
 
+    // The first voice's left LFO: with offsets of +0 its position is the LFO's own phase, so the
+    // MOTION output reuses it when the two positions agree bit for bit.
+    struct
+    {
+        double position, value;
+    } firstVoiceLfo{ -1.0, 0.0 };
     double wet[2];
     for (int s = 0; s < 2; ++s)
     {
@@ -236,7 +260,10 @@ ModulationEffectProcessor::process (std::span<const float> parameters, const Eff
         double wetSum = 0.0, feedbackSum = 0.0;
         for (int k = 0; k < voiceCount; ++k)
         {
-            const double lfo = blendLfoShape (s * rightOffset + lfoPhase + voiceOffset[k], shape);
+            const double lfoPosition = s * rightOffset + lfoPhase + voiceOffset[k];
+            const double lfo = blendLfoShape (lfoPosition, shape);
+            if (s == 0 && k == 0)
+                firstVoiceLfo = { lfoPosition, lfo };
             const double wanderTerm = wander > 0.0 ? std::sin (twoPi * (0.271 * k + wanderPhase + 0.173 * s)) : 0.0;
             const double modulation = (b * wanderTerm + lfo) / (1.0 + b);
             const double target = std::max ((modulation * depth + d) * r * 0.001, 1.0);
@@ -289,12 +316,16 @@ ModulationEffectProcessor::process (std::span<const float> parameters, const Eff
     const double mix = std::clamp (value (roles.mix) + in[mixCv] * 0.1, 0.0, 1.0);
     const double level = value (roles.level);
     auto& flags = header.statusFlags;
+    const double motion =
+        std::bit_cast<std::uint64_t> (firstVoiceLfo.position) == std::bit_cast<std::uint64_t> (lfoPhase)
+            ? firstVoiceLfo.value
+            : (double) blendLfoShape (lfoPhase, shape);
     const std::array<float, numOutputs> out{
         limitEffectValue (((1.0 - mix) * dry[0] + mix * e) * level, outputLimit, flags),
         limitEffectValue (((1.0 - mix) * dry[1] + mix * f) * level, outputLimit, flags),
         limitEffectValue (level * e, outputLimit, flags),
         limitEffectValue (level * f, outputLimit, flags),
-        limitEffectValue (5.0 * blendLfoShape (lfoPhase, shape), outputLimit, flags),
+        limitEffectValue (5.0 * motion, outputLimit, flags),
     };
 
     flags = (q > depth + 0.000001 ? modulationEffectStatus::depthLimited : 0u) | (flags & effectOverloadFlag);

@@ -59,6 +59,11 @@ struct ModulationEffectProcessor
     // LEFT, RIGHT, WET L, WET R, MOTION in volts; the inputs already finite and within +-20 V.
     std::array<float, numOutputs> process (std::span<const float> parameters, const EffectInputs& inputs,
                                            double sampleRate) noexcept;
+
+private:
+    template <ModuleType effect>
+    std::array<float, numOutputs> processAs (std::span<const float> parameters, const EffectInputs& inputs,
+                                             double sampleRate) noexcept;
 };
 
 } // namespace vemla::orvek
