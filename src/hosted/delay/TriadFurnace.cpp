@@ -102,6 +102,7 @@ void TriadFurnaceProcessor::reset() noexcept
     currentStyle = previousStyle = soft;
     styleKnown = false;
     roundedStyle = {};
+    keptFor = {};
     styleFade = 1.0;
 }
 
@@ -110,15 +111,21 @@ void TriadFurnaceProcessor::refreshCoefficients (const std::array<float, effectS
 {
     const double R = 4.0 * r;
     const auto& in = inputs.inputs;
-    lowSplitCoefficient = 1.0 - std::exp (-2.0 * pi * p[lowSplit] / R);
-    highSplitCoefficient = 1.0 - std::exp (-2.0 * pi * std::min (0.42 * r, (double) p[highSplit]) / R);
-    dcCoefficient = std::exp (-2.0 * pi * 18.0 / R);
+    // What depends on the rate and the split and bias parameters alone is kept while they hold.
+    if (! (r == keptFor.rate && p[lowSplit] == keptFor.lowSplit && p[highSplit] == keptFor.highSplit &&
+           p[bias] == keptFor.bias))
+    {
+        lowSplitCoefficient = 1.0 - std::exp (-2.0 * pi * p[lowSplit] / R);
+        highSplitCoefficient = 1.0 - std::exp (-2.0 * pi * std::min (0.42 * r, (double) p[highSplit]) / R);
+        dcCoefficient = std::exp (-2.0 * pi * 18.0 / R);
+        attackCoefficient = 1.0 - std::exp (-1.0 / (0.01 * r));
+        releaseCoefficient = 1.0 - std::exp (-1.0 / (0.1 * r));
+        foldOffset = std::sin (pi * p[bias]);
+        keptFor = { r, p[lowSplit], p[highSplit], p[bias] };
+    }
 
     const double levelDb = std::clamp ((double) p[output] + in[levelCv] * 1.2, -36.0, 12.0);
     outputGain = std::pow (10.0, levelDb / 20.0);
-    attackCoefficient = 1.0 - std::exp (-1.0 / (0.01 * r));
-    releaseCoefficient = 1.0 - std::exp (-1.0 / (0.1 * r));
-    foldOffset = std::sin (pi * p[bias]);
 
     constexpr double tiltSign[numBands] = { -1.0, 0.0, 1.0 };
     for (int b = 0; b < numBands; ++b)

@@ -87,6 +87,12 @@ struct TriadFurnaceProcessor
     std::array<double, numBands> bandEnvelope{};
     std::int32_t coefficientCounter = 0;
 
+    // What the kept coefficients were computed for (NaN: nothing yet).
+    struct KeptFor
+    {
+        double rate = std::numeric_limits<double>::quiet_NaN();
+        float lowSplit = 0.0f, highSplit = 0.0f, bias = 0.0f;
+    } keptFor;
     // Refreshed every 16 samples.
     double lowSplitCoefficient = 0.0, highSplitCoefficient = 0.0, dcCoefficient = 0.0;
     double attackCoefficient = 0.0, releaseCoefficient = 0.0, outputGain = 1.0, foldOffset = 0.0;
