@@ -104,6 +104,6 @@ int main (int argc, char* argv[])
     audio.join();
     std::cout << "rack " << rackName << ", " << width << " x " << height << (window ? ", window open" : ", no window")
               << ": message thread " << juce::String (100.0 * cpuMs / wallMs, 1) << " % of a core ("
-              << juce::String (cpuMs, 0) << " ms CPU in " << juce::String (wallMs, 0) << " ms)\n";
+              << juce::roundToInt (cpuMs) << " ms CPU in " << juce::roundToInt (wallMs) << " ms)\n";
     return 0;
 }

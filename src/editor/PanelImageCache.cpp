@@ -108,20 +108,17 @@ void PanelImageCache::paint (juce::Graphics& g)
         return;
     }
 
-    // Painted straight into the window, the panel's edge pixels at the clip's edge (where the
-    // rack view cuts it) depend on that edge: the image is painted within the same clip.
-    const auto pixels = area.toNearestInt();
-    const auto clipArea = device->clipBounds.getIntersection (pixels);
+    // Painted straight into the window, the edge pixels at the clip's edge (where the rack view
+    // cuts a panel) depend on that edge: the image is painted within the same clip, and holds
+    // only what that clip shows. A later paint within it is served from the image.
+    const auto clipArea = device->clipBounds.getIntersection (area.toNearestInt());
     if (clipArea.isEmpty())
         return;
-    if (! image.isValid() || t != imageTransform || clipArea != imageClip ||
-        image.getBounds() != pixels.withZeroOrigin())
+    if (! image.isValid() || t != imageTransform || ! imageClip.contains (clipArea))
     {
-        if (! image.isValid() || image.getBounds() != pixels.withZeroOrigin())
-        {
-            image = juce::Image (juce::Image::RGB, pixels.getWidth(), pixels.getHeight(), false);
-            underImage = juce::Image (juce::Image::RGB, pixels.getWidth(), pixels.getHeight(), false);
-        }
+        image = juce::Image (juce::Image::RGB, clipArea.getWidth(), clipArea.getHeight(), false);
+        if (layers.paintUnderLayer)
+            underImage = juce::Image (juce::Image::RGB, clipArea.getWidth(), clipArea.getHeight(), false);
         imageTransform = t;
         imageClip = clipArea;
         allInvalid = true;
@@ -131,7 +128,10 @@ void PanelImageCache::paint (juce::Graphics& g)
     {
         for (auto* target : { &underImage, &image })
         {
-            juce::Graphics painter (juce::Image (new DeviceViewPixelData (*target, pixels.getPosition(), clipArea)));
+            if (! target->isValid())
+                continue;
+            juce::Graphics painter (
+                juce::Image (new DeviceViewPixelData (*target, imageClip.getPosition(), imageClip)));
             painter.addTransform (imageTransform);
             if (target == &underImage)
                 layers.paintUnderLayer (painter);
@@ -142,8 +142,7 @@ void PanelImageCache::paint (juce::Graphics& g)
     else
     {
         for (const auto& part : invalidArea)
-            repaintPart (part.toFloat().transformedBy (imageTransform).getSmallestIntegerContainer(),
-                         pixels.getPosition());
+            repaintPart (part.toFloat().transformedBy (imageTransform).getSmallestIntegerContainer());
     }
     allInvalid = false;
     invalidArea.clear();
@@ -153,10 +152,10 @@ void PanelImageCache::paint (juce::Graphics& g)
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (
         image,
-        juce::AffineTransform::translation (pixels.getPosition().toFloat()).followedBy (imageTransform.inverted()));
+        juce::AffineTransform::translation (imageClip.getPosition().toFloat()).followedBy (imageTransform.inverted()));
 }
 
-void PanelImageCache::repaintPart (juce::Rectangle<int> deviceArea, juce::Point<int> imagePosition)
+void PanelImageCache::repaintPart (juce::Rectangle<int> deviceArea)
 {
     // Painted within a clip, the pixels along the clip's edge come out a level or two off what a
     // whole paint gives; so the part is painted with a margin, and the margin's old pixels (which
@@ -164,36 +163,45 @@ void PanelImageCache::repaintPart (juce::Rectangle<int> deviceArea, juce::Point<
     const auto inner = deviceArea.getIntersection (imageClip);
     if (inner.isEmpty())
         return;
+    const auto position = imageClip.getPosition();
     const auto outer = inner.expanded (2).getIntersection (imageClip);
-    const auto saved = image.getClippedImage (outer - imagePosition).createCopy();
+    const auto saved = image.getClippedImage (outer - position).createCopy();
+    if (underImage.isValid())
     {
         juce::Graphics under (image);
-        under.reduceClipRegion (outer - imagePosition);
+        under.reduceClipRegion (outer - position);
         under.drawImageAt (underImage, 0, 0);
     }
     {
-        juce::Graphics painter (juce::Image (new DeviceViewPixelData (image, imagePosition, outer)));
+        juce::Graphics painter (juce::Image (new DeviceViewPixelData (image, position, outer)));
         painter.addTransform (imageTransform);
-        layers.showUnderLayer (true);
+        if (underImage.isValid())
+            layers.showUnderLayer (true);
         owner.paintEntireComponent (painter, false);
-        layers.showUnderLayer (false);
+        if (underImage.isValid())
+            layers.showUnderLayer (false);
     }
     juce::Graphics restore (image);
-    restore.excludeClipRegion (inner - imagePosition);
-    restore.drawImageAt (saved, outer.getX() - imagePosition.x, outer.getY() - imagePosition.y);
+    restore.excludeClipRegion (inner - position);
+    restore.drawImageAt (saved, outer.getX() - position.x, outer.getY() - position.y);
+}
+
+void PanelImageCache::invalidateLiveAreas()
+{
+    // Grown by two pixels, so that a scaled area's rounded edge is drawn again too.
+    for (auto area : layers.liveAreas())
+        invalidArea.add (area.expanded (2));
 }
 
 bool PanelImageCache::invalidateAll()
 {
-    if (! liveRepaintsOnly)
+    if (liveRepaintsOnly)
+        invalidateLiveAreas();
+    else
     {
         allInvalid = true;
         invalidArea.clear();
-        return true;
     }
-    // Grown by two pixels, so that a scaled area's rounded edge is drawn again too.
-    for (auto area : layers.liveAreas())
-        invalidArea.add (area.expanded (2));
     return true;
 }
 
@@ -216,7 +224,7 @@ size_t PanelImageCache::imageBytes() const
     if (! image.isValid())
         return 0;
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    return 2 * (size_t) data.lineStride * (size_t) data.height; // the image and its under layer
+    return (underImage.isValid() ? 2 : 1) * (size_t) data.lineStride * (size_t) data.height;
 }
 
 } // namespace vemla::orvek

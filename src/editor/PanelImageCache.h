@@ -1,6 +1,6 @@
 #pragma once
-// A module panel (with its knobs, jacks and buttons) painted into an image at the scale it is
-// shown, then shown by copying the image. What is drawn again, and when:
+// A module panel (with its knobs, jacks and buttons) painted into an image as it is shown, then
+// shown by copying the image. What is drawn again, and when:
 // - the whole panel, when its size or the scale changed, or when anything but the editor's timer
 //   repainted the whole panel;
 // - a child's area, when that child repainted itself (a knob turned, a button changed);
@@ -56,7 +56,8 @@ public:
 
 private:
     // Paints the owner again within a device area of the image.
-    void repaintPart (juce::Rectangle<int> deviceArea, juce::Point<int> imagePosition);
+    void repaintPart (juce::Rectangle<int> deviceArea);
+    void invalidateLiveAreas();
 
     juce::Component& owner;
     Layers layers;

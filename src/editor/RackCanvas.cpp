@@ -126,7 +126,7 @@ void RackCanvas::releasePanelImagesOutside (juce::Rectangle<int> area)
                 cache->releaseResources();
 }
 
-size_t RackCanvas::panelImageBytes() const
+size_t RackCanvas::cachedImageBytes() const
 {
     size_t bytes = 0;
     for (const auto& panel : panels)

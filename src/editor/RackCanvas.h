@@ -9,9 +9,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace vemla::orvek
@@ -99,7 +101,7 @@ public:
     // The panels' cached images: those of panels outside an area (canvas coordinates) are let
     // go; the bytes that all of them hold.
     void releasePanelImagesOutside (juce::Rectangle<int> area);
-    size_t panelImageBytes() const;
+    size_t cachedImageBytes() const;
 
     // Adds a module of the type at a canvas point as one undo step; false when refused.
     bool insertModuleAt (ModuleType type, juce::Point<float> canvasPoint);
@@ -124,6 +126,17 @@ private:
     void paintDropPreview (juce::Graphics& g) const;
     void paintHighlightOutlines (juce::Graphics& g) const;
     void paintDraggedCable (juce::Graphics& g) const;
+
+    // A cable's three stroke outlines (shadow, body, highlight) as strokePath would fill them.
+    struct CableOutlines
+    {
+        juce::Point<float> a, b;
+        float width = 0.0f, pixelScale = 0.0f;
+        std::array<juce::Path, 3> strokes;
+    };
+    static CableOutlines makeCableOutlines (juce::Point<float> a, juce::Point<float> b, float width, float pixelScale);
+    static void drawCableOutlines (juce::Graphics& g, const CableOutlines& outlines, juce::Colour colour, float alpha);
+    std::unordered_map<std::uint32_t, CableOutlines> cableOutlines; // by cable id
     static void paintPlugShapes (juce::Graphics& g, juce::Point<float> centre, float alpha, juce::Colour colour);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RackCanvas)

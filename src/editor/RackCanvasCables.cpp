@@ -10,6 +10,9 @@
 #include "editor/RackGeometry.h"
 #include "editor/ShapeClip.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 namespace vemla::orvek
 {
 namespace
@@ -54,22 +57,40 @@ juce::Point<float> RackCanvas::getPortCentre (PortAddress address) const
 void RackCanvas::drawCable (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Colour colour,
                             float width, float alpha)
 {
+    drawCableOutlines (g, makeCableOutlines (a, b, width, g.getInternalContext().getPhysicalPixelScaleFactor()), colour,
+                       alpha);
+}
+
+RackCanvas::CableOutlines RackCanvas::makeCableOutlines (juce::Point<float> a, juce::Point<float> b, float width,
+                                                         float pixelScale)
+{
+    // What strokePath fills: the stroke's outline at the context's pixel scale.
     const auto path = makeCablePath (a, b);
     const auto stroke = [&] (float strokeWidth)
     { return juce::PathStrokeType (strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded); };
-    // The shadow reaches half its width and its offset past the curve.
-    paintWithin (g, path.getBounds().expanded (width + 6.0f),
+    CableOutlines outlines{ a, b, width, pixelScale, {} };
+    stroke (width + 3.0f)
+        .createStrokedPath (outlines.strokes[0], path, juce::AffineTransform::translation (1.5f, 2.5f), pixelScale);
+    stroke (width).createStrokedPath (outlines.strokes[1], path, {}, pixelScale);
+    stroke (1.0f).createStrokedPath (outlines.strokes[2], path, {}, pixelScale);
+    return outlines;
+}
+
+void RackCanvas::drawCableOutlines (juce::Graphics& g, const CableOutlines& outlines, juce::Colour colour, float alpha)
+{
+    const auto& s = outlines.strokes;
+    paintWithin (g, s[0].getBounds().getUnion (s[1].getBounds()),
                  [&]
                  {
                      g.setColour (withAlphaFraction (juce::Colours::black, 0.42f * alpha));
-                     g.strokePath (path, stroke (width + 3.0f), juce::AffineTransform::translation (1.5f, 2.5f));
+                     g.fillPath (s[0]);
                      g.setColour (withAlphaFraction (colour, alpha));
-                     g.strokePath (path, stroke (width));
+                     g.fillPath (s[1]);
                      g.setColour (withAlphaFraction (lightenChannels (colour, 0.6060606f), 0.5f * alpha));
-                     g.strokePath (path, stroke (1.0f));
+                     g.fillPath (s[2]);
                  });
-    drawPlug (g, a, alpha, colour);
-    drawPlug (g, b, alpha, colour);
+    drawPlug (g, outlines.a, alpha, colour);
+    drawPlug (g, outlines.b, alpha, colour);
 }
 
 void RackCanvas::drawPlug (juce::Graphics& g, juce::Point<float> centre, float alpha, juce::Colour colour)
@@ -102,15 +123,48 @@ void RackCanvas::paintOverChildren (juce::Graphics& g)
 {
     paintHighlightOutlines (g);
 
+    // The cached canvas draws small parts again on every tick: a cable that stays clear of the
+    // clip is passed over before its curve is built, and jacks are found by their module's panel.
+    std::unordered_map<std::uint32_t, const ModulePanel*> panelById;
+    for (const auto& panel : panels)
+        panelById.emplace (panel->placement.id, panel.get());
+    const auto centreOf = [&] (PortAddress address)
+    {
+        if (const auto found = panelById.find (address.moduleId); found != panelById.end())
+            for (const auto& jack : found->second->jacks)
+                if (jack->getJackAddress() == address)
+                    return getLocalPoint (jack.get(), jack->getLocalBounds().toFloat().getCentre());
+        return juce::Point<float>();
+    };
+    const auto clip = g.getClipBounds().toFloat();
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
     for (const auto& cable : rack.cables)
     {
         if (cableDrag.active && cableDrag.moved && cableDrag.replugging && cableDrag.pickedCable.id == cable.id)
             continue;
-        const auto a = getPortCentre (cableSourceEnd (cable)), b = getPortCentre (cableTargetEnd (cable));
+        const auto a = centreOf (cableSourceEnd (cable)), b = centreOf (cableTargetEnd (cable));
         if (! isShown (a) || ! isShown (b))
             continue;
+        // The curve lies within its ends and control points, at most 135 px below the ends; the
+        // plugs and the shadow reach a little further.
+        const auto reach = juce::Rectangle<float> (a, b).withBottom (juce::jmax (a.y, b.y) + 135.0f).expanded (20.0f);
+        if (! reach.intersects (clip))
+            continue;
         const auto style = cableStyleFor (cable.id, cablesDimmed, highlightedCableIds);
-        drawCable (g, a, b, cableColour (cable.colour), style.width, style.alpha);
+        // A cable's outlines are kept while its ends, width and the pixel scale hold.
+        auto& outlines = cableOutlines[cable.id];
+        if (outlines.a != a || outlines.b != b || outlines.width != style.width || outlines.pixelScale != pixelScale)
+            outlines = makeCableOutlines (a, b, style.width, pixelScale);
+        drawCableOutlines (g, outlines, cableColour (cable.colour), style.alpha);
+    }
+    // Outlines of cables that are gone are let go.
+    if (cableOutlines.size() > rack.cables.size())
+    {
+        std::unordered_set<std::uint32_t> present;
+        for (const auto& cable : rack.cables)
+            present.insert (cable.id);
+        std::erase_if (cableOutlines, [&] (const auto& entry) { return ! present.contains (entry.first); });
     }
 
     if (cableDrag.active && cableDrag.moved)

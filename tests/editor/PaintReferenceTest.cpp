@@ -267,20 +267,25 @@ TEST (PaintReference, CachedPanelsFollowEveryChange)
     }
 }
 
-TEST (PaintReference, PanelImagesAreReleasedWithTheirPanelsAndOutOfView)
+TEST (PaintReference, CachedImagesAreBoundedByWhatIsInView)
 {
     EditorPaintRig r (fullPaintRack());
     r.arrange (1920, 1080, 1.5f);
     r.paintCanvas (1.5f); // every panel holds an image
-    const auto all = r.editor->canvas.panelImageBytes();
-    EXPECT_GT (all, 0u);
+    const auto all = r.editor->canvas.cachedImageBytes();
     r.editor->timerCallback(); // panels out of view let theirs go
     r.paintWindow();
-    const auto shown = r.editor->canvas.panelImageBytes();
-    EXPECT_LT (shown, all / 3);
-    std::cout << "panel images, full rack, 1920 x 1080 at 150 %: " << shown << " bytes\n";
+    const auto shown = r.editor->canvas.cachedImageBytes();
+    EXPECT_LT (shown, all / 5);
+    // An image and an under layer of what the view shows of each panel, 3 bytes a pixel: at most
+    // twice the view's pixels.
+    const auto& view = r.editor->viewport;
+    EXPECT_LE (shown, 2 * 3 * (size_t) view.getViewWidth() * (size_t) view.getViewHeight() + 64 * 4096);
+    std::cout << "cached images, full rack, 1920 x 1080 at 150 %: " << shown << " bytes\n";
 
     r.rig.install (RackState{});
-    r.editor->timerCallback(); // no panels, no images
-    EXPECT_EQ (r.editor->canvas.panelImageBytes(), 0u);
+    r.editor->timerCallback(); // no panels: only the canvas's image of the empty rack
+    r.paintWindow();
+    EXPECT_LE (r.editor->canvas.cachedImageBytes(),
+               3 * (size_t) view.getViewWidth() * (size_t) view.getViewHeight() + 4096);
 }
