@@ -105,15 +105,15 @@ std::array<float, 8> DelayEffectsPool::process (ModuleType type, std::uint32_t m
     switch (type)
     {
     case ModuleType::echoAtlas:
-        if (auto* processor = findHolder (echoAtlas, moduleId))
+        if (auto* processor = echoAtlasHints.find (echoAtlas, moduleId))
             copy (processor->process (parameters, clamped, sampleRate));
         break;
     case ModuleType::aetherVault:
-        if (auto* processor = findHolder (aetherVault, moduleId))
+        if (auto* processor = aetherVaultHints.find (aetherVault, moduleId))
             copy (processor->process (parameters, clamped, sampleRate));
         break;
     case ModuleType::triadFurnace:
-        if (auto* processor = findHolder (triadFurnace, moduleId))
+        if (auto* processor = triadFurnaceHints.find (triadFurnace, moduleId))
             copy (processor->process (parameters, clamped, sampleRate, halfBandFir));
         break;
     default:

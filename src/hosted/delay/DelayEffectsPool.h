@@ -5,6 +5,7 @@
 
 #include "core/ModuleCatalogue.h"
 #include "hosted/common/EffectInputs.h"
+#include "hosted/common/EffectProcessorSlots.h"
 #include "hosted/common/EffectSlotHeader.h"
 #include "hosted/delay/AetherVault.h"
 #include "hosted/delay/EchoAtlas.h"
@@ -59,6 +60,8 @@ private:
     std::array<EchoAtlasProcessor, slotsPerType> echoAtlas;
     std::array<AetherVaultProcessor, slotsPerType> aetherVault;
     std::array<TriadFurnaceProcessor, slotsPerType> triadFurnace;
+    // Audio thread: where process last found each module.
+    HolderHints echoAtlasHints, aetherVaultHints, triadFurnaceHints;
     HalfBandFir halfBandFir;
     double sampleRate = 44100.0;
 };

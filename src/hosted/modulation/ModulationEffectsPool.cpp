@@ -90,7 +90,7 @@ std::array<float, 5> ModulationEffectsPool::process (ModuleType type, std::uint3
     if (moduleId == 0)
         return {};
     // An id is held by one processor at most.
-    auto* processor = findHolder (processors, moduleId);
+    auto* processor = holderHints.find (processors, moduleId);
     if (processor == nullptr || processor->type != type)
         return {};
     return processor->process (parameters, clampEffectInputs (inputs), sampleRate);

@@ -6,6 +6,7 @@
 
 #include "core/ModuleCatalogue.h"
 #include "hosted/common/EffectInputs.h"
+#include "hosted/common/EffectProcessorSlots.h"
 #include "hosted/common/EffectSlotHeader.h"
 #include "hosted/modulation/ModulationEffectProcessor.h"
 
@@ -53,6 +54,8 @@ private:
     static void free (ModulationEffectProcessor& processor) noexcept;
 
     std::array<ModulationEffectProcessor, numSlots> processors;
+    // Audio thread: where process last found each module.
+    HolderHints holderHints;
     double sampleRate = 44100.0;
 };
 
