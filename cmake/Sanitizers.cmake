@@ -17,7 +17,10 @@ set(ORVEK_SANITIZE_FLAGS "")
 if(ORVEK_ASAN)
   set(ORVEK_SANITIZE_FLAGS -fsanitize=address,undefined)
 elseif(ORVEK_TSAN)
-  set(ORVEK_SANITIZE_FLAGS -fsanitize=thread)
+  # GCC warns that ThreadSanitizer does not model std::atomic_thread_fence. The sequence-locked
+  # records that use fences hold their payload in atomics, so it sees no race there either way;
+  # their tests for torn reads check the ordering instead.
+  set(ORVEK_SANITIZE_FLAGS -fsanitize=thread -Wno-tsan)
 endif()
 
 if(ORVEK_SANITIZE_FLAGS)

@@ -33,7 +33,8 @@ TEST (CarouselDisplay, BeforeTheEngineRunsTheKnobsGiveTheWindow)
     const auto values = carouselDisplayValues (CarouselSnapshot{}, p.data());
     EXPECT_EQ (rowTexts (values), (juce::StringArray{ "3/4", "4/4", "OUT", "OUT", "OUT", "OUT", "1/4", "2/4" }));
     // No current step: no lamp in the amber of the playing step.
-    for (const auto* shape : makeCarouselStepRow (values, 400, juce::Colours::white).shapes())
+    const auto row = makeCarouselStepRow (values, 400, juce::Colours::white); // the shapes point into it
+    for (const auto* shape : row.shapes())
         EXPECT_NE (shape->colour, juce::Colour (0xffffbd58));
 
     CarouselDisplayInput in;
@@ -67,7 +68,8 @@ TEST (CarouselDisplay, ALiveRecordShowsTheEngine)
     const auto values = carouselDisplayValues (live, p.data());
     EXPECT_EQ (values, live);
     EXPECT_EQ (rowTexts (values), (juce::StringArray{ "OUT", "OUT", "1/5", "2/5", "3/5", "4/5", "5/5", "OUT" }));
-    const auto shapes = makeCarouselStepRow (values, 400, juce::Colours::white).shapes();
+    const auto row = makeCarouselStepRow (values, 400, juce::Colours::white); // the shapes point into it
+    const auto shapes = row.shapes();
     EXPECT_EQ (shapes[7]->colour, juce::Colour (0xffffbd58));
 
     CarouselDisplayInput in;

@@ -62,7 +62,8 @@ TEST (EnvelopeDisplay, ColumnsShowStageChannelsAndVoltages)
     // A full bar at 10 V and above.
     auto in = envelopeInput (ModuleType::adsr, 200, 60);
     in.envelopes[0] = { 12.0f, 0.0f, 1, 3 };
-    const auto shapes = makeEnvelopeDisplay (in).shapes();
+    const auto bar = makeEnvelopeDisplay (in); // the shapes point into it
+    const auto shapes = bar.shapes();
     EXPECT_EQ (shapes[1]->box.getWidth(), 184.0f);
     EXPECT_EQ (shapes[1]->colour, juce::Colour (0xff8fe0b1));
 }
