@@ -247,8 +247,8 @@ TEST (PaintReference, CachedPanelsFollowEveryChange)
         { "parameter",
           [&]
           {
-              const auto& placement = r.rig.processor->rackStore.copyState().placements[2];
-              r.rig.processor->rackStore.setParameter (placement.id, 0, 0.9f);
+              const auto id = r.rig.processor->rackStore.copyState().placements[2].id;
+              r.rig.processor->rackStore.setParameter (id, 0, 0.9f);
               r.editor->timerCallback();
           } },
         { "knob turned", [&] { r.editor->canvas.panels[3]->knobs[0]->setValue (0.1); } },
