@@ -26,7 +26,8 @@ bool liveRepaintsOnly = false;
 class DeviceViewPixelData : public juce::ImagePixelData
 {
 public:
-    DeviceViewPixelData (const juce::Image& pixels, juce::Point<int> devicePosition, juce::Rectangle<int> deviceClip)
+    DeviceViewPixelData (const juce::Image& pixels, juce::Point<int> devicePosition,
+                         juce::RectangleList<int> deviceClip)
         : juce::ImagePixelData (pixels.getFormat(), devicePosition.x + pixels.getWidth(),
                                 devicePosition.y + pixels.getHeight()),
           target (pixels), position (devicePosition), clip (deviceClip)
@@ -35,8 +36,7 @@ public:
 
     std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
     {
-        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (this), juce::Point<int>(),
-                                                                         juce::RectangleList<int> (clip));
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (this), juce::Point<int>(), clip);
     }
 
     juce::ImagePixelData::Ptr clone() override { return new DeviceViewPixelData (target, position, clip); }
@@ -58,7 +58,7 @@ public:
 private:
     juce::Image target;
     juce::Point<int> position;
-    juce::Rectangle<int> clip; // device coordinates, within the image
+    juce::RectangleList<int> clip; // device coordinates, within the image
 };
 
 bool isWhole (float v)
@@ -69,6 +69,22 @@ bool isWhole (float v)
 
 bool PanelImageCache::enabled = true;
 
+juce::Image deviceViewOf (const juce::Image& pixels, juce::Point<int> devicePosition,
+                          const juce::RectangleList<int>& deviceClip)
+{
+    return juce::Image (new DeviceViewPixelData (pixels, devicePosition, deviceClip));
+}
+
+void drawDeviceImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> deviceArea,
+                      const juce::AffineTransform& deviceTransform)
+{
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setColour (juce::Colours::black);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (image, juce::AffineTransform::translation (deviceArea.getPosition().toFloat())
+                                       .followedBy (deviceTransform.inverted()));
+}
+
 std::optional<DeviceState> deviceStateOf (juce::Graphics& g)
 {
     auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
@@ -76,8 +92,12 @@ std::optional<DeviceState> deviceStateOf (juce::Graphics& g)
         return std::nullopt;
     const auto& stack = static_cast<SoftwareContext&> (*software).*(StateStackAccess::member());
     if (stack->clip == nullptr)
-        return DeviceState{ stack->transform.getTransform(), {} };
-    return DeviceState{ stack->transform.getTransform(), stack->clip->getClipBounds() };
+        return DeviceState{ stack->transform.getTransform(), {}, {} };
+    std::optional<juce::RectangleList<int>> region;
+    if (const auto* list = dynamic_cast<const juce::RenderingHelpers::ClipRegions<
+            juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion*> (stack->clip.get()))
+        region = list->clip;
+    return DeviceState{ stack->transform.getTransform(), stack->clip->getClipBounds(), std::move (region) };
 }
 
 PanelImageCache::TimerRepaint::TimerRepaint()
@@ -130,8 +150,7 @@ void PanelImageCache::paint (juce::Graphics& g)
         {
             if (! target->isValid())
                 continue;
-            juce::Graphics painter (
-                juce::Image (new DeviceViewPixelData (*target, imageClip.getPosition(), imageClip)));
+            juce::Graphics painter (deviceViewOf (*target, imageClip.getPosition(), imageClip));
             painter.addTransform (imageTransform);
             if (target == &underImage)
                 layers.paintUnderLayer (painter);
@@ -147,12 +166,7 @@ void PanelImageCache::paint (juce::Graphics& g)
     allInvalid = false;
     invalidArea.clear();
 
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.setColour (juce::Colours::black);
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (
-        image,
-        juce::AffineTransform::translation (imageClip.getPosition().toFloat()).followedBy (imageTransform.inverted()));
+    drawDeviceImage (g, image, imageClip, imageTransform);
 }
 
 void PanelImageCache::repaintPart (juce::Rectangle<int> deviceArea)

@@ -114,8 +114,14 @@ void RackCanvas::placePanels()
 {
     for (auto& panel : panels)
         if (const auto* placement = rack.findPlacement (panel->placement.id))
-            panel->setBounds (modulePanelBounds (placement->column, placement->row,
-                                                 (int) getModuleDescriptor (placement->type).widthHp));
+        {
+            const auto bounds = modulePanelBounds (placement->column, placement->row,
+                                                   (int) getModuleDescriptor (placement->type).widthHp);
+            // The wood shows around the panels: painted again around their new places.
+            if (bounds != panel->getBounds())
+                background.invalidate();
+            panel->setBounds (bounds);
+        }
 }
 
 void RackCanvas::releasePanelImagesOutside (juce::Rectangle<int> area)
@@ -132,7 +138,7 @@ size_t RackCanvas::cachedImageBytes() const
     for (const auto& panel : panels)
         if (const auto* cache = dynamic_cast<const PanelImageCache*> (panel->getCachedComponentImage()))
             bytes += cache->imageBytes();
-    return bytes;
+    return bytes + background.imageBytes();
 }
 
 void RackCanvas::setHighlightedItems (std::vector<std::uint32_t> moduleIds, std::vector<std::uint32_t> cableIds)
@@ -151,6 +157,20 @@ void RackCanvas::setCablesDimmed (bool dimmed)
 }
 
 void RackCanvas::paint (juce::Graphics& g)
+{
+    const std::array<int, 4> inputs{ getWidth(), getHeight(), rack.rows, rack.columns };
+    if (inputs != backgroundInputs)
+    {
+        backgroundInputs = inputs;
+        background.invalidate();
+    }
+    background.paint (g, [this] (juce::Graphics& layer) { paintBackground (layer); });
+
+    if (dropTypeValid && dropPreviewShown)
+        paintDropPreview (g);
+}
+
+void RackCanvas::paintBackground (juce::Graphics& g) const
 {
     const int w = getWidth(), h = getHeight();
 
@@ -177,9 +197,6 @@ void RackCanvas::paint (juce::Graphics& g)
         paintRails (g, w, top + 28);
         paintRails (g, w, top + 412);
     }
-
-    if (dropTypeValid && dropPreviewShown)
-        paintDropPreview (g);
 }
 
 void RackCanvas::paintRails (juce::Graphics& g, int w, int b) const

@@ -6,6 +6,7 @@
 
 #include "core/RackModel.h"
 #include "editor/PortJack.h"
+#include "editor/StaticLayerImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -122,6 +123,7 @@ public:
 private:
     void placePanels();
     void applyKnobLocks();
+    void paintBackground (juce::Graphics& g) const;
     void paintRails (juce::Graphics& g, int w, int top) const;
     void paintDropPreview (juce::Graphics& g) const;
     void paintHighlightOutlines (juce::Graphics& g) const;
@@ -138,6 +140,11 @@ private:
     static void drawCableOutlines (juce::Graphics& g, const CableOutlines& outlines, juce::Colour colour, float alpha);
     std::unordered_map<std::uint32_t, CableOutlines> cableOutlines; // by cable id
     static void paintPlugShapes (juce::Graphics& g, juce::Point<float> centre, float alpha, juce::Colour colour);
+
+    // The wood, beds and rails, kept as an image of what the view shows; painted again when the
+    // canvas's size or the rack's rows or columns change (the inputs, in that order).
+    StaticLayerImage background;
+    std::array<int, 4> backgroundInputs{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RackCanvas)
 };

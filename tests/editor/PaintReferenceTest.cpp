@@ -2,8 +2,8 @@
 // caching: the default rack, a full rack, racks holding every module type, the workshop panel and
 // the matrix sequencer, at two window sizes and three zooms, after half a second of audio.
 //
-// The panels' cached images must not change the picture: each picture is also painted with them
-// and compared with the one painted without.
+// The cached images (the panels' and the canvas's wood and rails) must not change the picture:
+// each picture is also painted with them and compared with the one painted without.
 //
 // The references are pixel hashes in PaintReferences.txt. With ORVEK_SNAPSHOT_DIR set every
 // picture is also written there as a PNG. With ORVEK_PAINT_REFERENCES_UPDATE=1 the file is
@@ -215,8 +215,8 @@ TEST (PaintReference, EveryModuleType)
     }
 }
 
-// A cached panel image must never outlive what it shows: after each change the picture painted
-// with the caches is the picture a fresh paint without them gives.
+// A cached image (a panel's, the canvas's wood and rails) must never outlive what it shows: after
+// each change the picture painted with the caches is the picture a fresh paint without them gives.
 TEST (PaintReference, CachedPanelsFollowEveryChange)
 {
     FixedClock fixedClock;
@@ -267,6 +267,37 @@ TEST (PaintReference, CachedPanelsFollowEveryChange)
     }
 }
 
+// The wood's gradient spans the rack's width and its rails follow the rows and columns: a rack
+// grown with every panel in place and the view where it was must not show the old wood.
+TEST (PaintReference, CachedWoodFollowsTheRackSize)
+{
+    FixedClock fixedClock;
+    EditorPaintRig r (std::nullopt);
+    r.arrange (1320, 820, 1.0f);
+    r.paintWindow();
+
+    struct Growth
+    {
+        const char* name;
+        int rows, columns;
+    };
+    // The first growth takes the canvas past the view's width (the view changes); the second
+    // changes nothing in the view's place and size but the wood.
+    for (const auto growth :
+         { Growth{ "wider than the view", 0, 36 }, Growth{ "wider again", 0, 36 }, Growth{ "a row", 1, 0 } })
+    {
+        auto rack = r.rig.processor->rackStore.copyState();
+        rack.rows += growth.rows;
+        rack.columns += growth.columns;
+        const auto size = std::make_pair (rack.rows, rack.columns);
+        r.rig.install (std::move (rack));
+        r.editor->timerCallback();
+        ASSERT_EQ (std::make_pair (r.editor->canvas.rack.rows, r.editor->canvas.rack.columns), size) << growth.name;
+        const auto cached = r.paintWindow();
+        expectSamePicture (growth.name, paintUncached (r), cached);
+    }
+}
+
 TEST (PaintReference, CachedImagesAreBoundedByWhatIsInView)
 {
     EditorPaintRig r (fullPaintRack());
@@ -277,15 +308,18 @@ TEST (PaintReference, CachedImagesAreBoundedByWhatIsInView)
     r.paintWindow();
     const auto shown = r.editor->canvas.cachedImageBytes();
     EXPECT_LT (shown, all / 5);
-    // An image and an under layer of what the view shows of each panel, 3 bytes a pixel: at most
-    // twice the view's pixels.
+    // An image and an under layer of what the view shows of each panel, and one of the wood and
+    // rails in view, 3 bytes a pixel: at most three times the view's pixels.
     const auto& view = r.editor->viewport;
-    EXPECT_LE (shown, 2 * 3 * (size_t) view.getViewWidth() * (size_t) view.getViewHeight() + 64 * 4096);
+    EXPECT_LE (shown, 3 * 3 * (size_t) view.getViewWidth() * (size_t) view.getViewHeight() + 64 * 4096);
     std::cout << "cached images, full rack, 1920 x 1080 at 150 %: " << shown << " bytes\n";
 
     r.rig.install (RackState{});
     r.editor->timerCallback(); // no panels: only the canvas's image of the empty rack
     r.paintWindow();
+    EXPECT_GT (r.editor->canvas.cachedImageBytes(), 0u);
+    std::cout << "cached image of the wood and rails, empty rack, 1920 x 1080 at 150 %: "
+              << r.editor->canvas.cachedImageBytes() << " bytes\n";
     EXPECT_LE (r.editor->canvas.cachedImageBytes(),
                3 * (size_t) view.getViewWidth() * (size_t) view.getViewHeight() + 4096);
 }

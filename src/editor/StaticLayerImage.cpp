@@ -1,0 +1,50 @@
+#include "editor/StaticLayerImage.h"
+
+#include "editor/PanelImageCache.h"
+
+namespace vemla::orvek
+{
+
+void StaticLayerImage::paint (juce::Graphics& g, const std::function<void (juce::Graphics&)>& paintLayer)
+{
+    const auto device = PanelImageCache::enabled ? deviceStateOf (g) : std::nullopt;
+    if (! device || ! device->clipRegion || device->transform.mat01 != 0.0f || device->transform.mat10 != 0.0f)
+    {
+        paintLayer (g);
+        return;
+    }
+    const auto& region = *device->clipRegion;
+    if (region.isEmpty())
+        return;
+
+    // The pixels along a clip's edges depend on that edge: the image is painted within the very
+    // clip of the paint that fills it, and serves later paints within that clip.
+    auto outside = region;
+    outside.subtract (imageRegion);
+    if (! image.isValid() || device->transform != imageTransform || ! outside.isEmpty())
+    {
+        imageRegion = region;
+        imageClip = region.getBounds();
+        imageTransform = device->transform;
+        image = juce::Image (juce::Image::RGB, imageClip.getWidth(), imageClip.getHeight(), false);
+        juce::Graphics painter (deviceViewOf (image, imageClip.getPosition(), imageRegion));
+        painter.addTransform (imageTransform);
+        paintLayer (painter);
+    }
+    drawDeviceImage (g, image, imageClip, imageTransform);
+}
+
+void StaticLayerImage::invalidate()
+{
+    image = {};
+}
+
+size_t StaticLayerImage::imageBytes() const
+{
+    if (! image.isValid())
+        return 0;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    return (size_t) data.lineStride * (size_t) data.height;
+}
+
+} // namespace vemla::orvek
