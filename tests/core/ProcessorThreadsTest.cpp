@@ -6,6 +6,7 @@
 #include "core/ProcessorTestRig.h"
 #include "core/RackStore.h"
 #include "hosted/grain/GrainBank.h"
+#include "support/GrainBankFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -145,17 +146,7 @@ TEST (ProcessorThreads, RackControlsMovedByAHostThreadLandWhileTheRackChanges)
 
 TEST (ProcessorThreads, ABankSavedOnTheAudioThreadReachesTheSavedStateWhole)
 {
-    // Host input -> grain-citadel -> main output; the citadel records in "MONO 16", fully wet.
-    RackState rack;
-    addDefaultPatchModule (rack, 1, ModuleType::hostInlet, 0, 0);
-    addDefaultPatchModule (rack, 2, ModuleType::grainCitadel, 14, 0);
-    addDefaultPatchModule (rack, 3, ModuleType::audioOutput, 50, 0);
-    rack.nextModuleId = 4;
-    rack.findPlacement (2)->parameters[20] = 1.0f; // TIME
-    rack.findPlacement (2)->parameters[21] = 2.0f; // MODE
-    rack.findPlacement (2)->parameters[8] = 1.0f;  // MIX
-    rack.cables = { { 1, 1, 0, 2, 0, 0 }, { 2, 1, 1, 2, 1, 0 }, { 3, 2, 0, 3, 0, 0 }, { 4, 2, 1, 3, 1, 0 } };
-    rack.nextCableId = 5;
+    auto rack = grainCitadelRecordingRack();
 
     ProcessorRig rig;
     auto& p = *rig.processor;

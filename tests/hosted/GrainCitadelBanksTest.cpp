@@ -529,18 +529,7 @@ TEST (GrainCitadelBanksProcessor, BanksInTheRackComeBackIdenticalAfterTheEngines
 
 TEST (GrainCitadelBanksProcessor, ARecordedBankComesBackFromAPatchFileAtAnotherRate)
 {
-    // Host input -> grain-citadel -> main output; the citadel records in "MONO 16" as a looping
-    // delay, fully wet.
-    RackState rack;
-    addDefaultPatchModule (rack, 1, ModuleType::hostInlet, 0, 0);
-    addDefaultPatchModule (rack, 2, ModuleType::grainCitadel, 14, 0);
-    addDefaultPatchModule (rack, 3, ModuleType::audioOutput, 50, 0);
-    rack.nextModuleId = 4;
-    rack.findPlacement (2)->parameters[20] = 1.0f; // TIME
-    rack.findPlacement (2)->parameters[21] = 2.0f; // MODE
-    rack.findPlacement (2)->parameters[8] = 1.0f;  // MIX
-    rack.cables = { { 1, 1, 0, 2, 0, 0 }, { 2, 1, 1, 2, 1, 0 }, { 3, 2, 0, 3, 0, 0 }, { 4, 2, 1, 3, 1, 0 } };
-    rack.nextCableId = 5;
+    auto rack = grainCitadelRecordingRack();
 
     TemporaryFolder folder;
     const auto file = folder.file ("banks.vmopatch");
