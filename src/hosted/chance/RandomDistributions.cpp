@@ -36,26 +36,37 @@ double betaContinuedFraction (double a, double b, double x)
     return h;
 }
 
-double betaCdf (double a, double b, double x)
+// A beta distribution with the log of its normalising constant, which is the same for every x:
+// loading the plug-in evaluates the distribution about 800,000 times.
+struct BetaDistribution
+{
+    double a, b, logNorm;
+    BetaDistribution (double alpha, double beta)
+        : a (alpha), b (beta), logNorm (std::lgamma (alpha + beta) - std::lgamma (alpha) - std::lgamma (beta))
+    {
+    }
+};
+
+double betaCdf (const BetaDistribution& d, double x)
 {
     if (x <= 0.0)
         return 0.0;
     if (x >= 1.0)
         return 1.0;
-    const double front = std::exp (std::lgamma (a + b) - std::lgamma (a) - std::lgamma (b) + a * std::log (x)
-                                   + b * std::log1p (-x));
+    const double a = d.a, b = d.b;
+    const double front = std::exp (d.logNorm + a * std::log (x) + b * std::log1p (-x));
     if (x < (a + 1.0) / (a + b + 2.0))
         return front * betaContinuedFraction (a, b, x) / a;
     return 1.0 - front * betaContinuedFraction (b, a, 1.0 - x) / b;
 }
 
-double inverseBetaCdf (double a, double b, double p)
+double inverseBetaCdf (const BetaDistribution& d, double p)
 {
     double low = 0.0, high = 1.0;
     for (int i = 0; i < 48; ++i)
     {
         const double mid = 0.5 * (low + high);
-        (betaCdf (a, b, mid) < p ? low : high) = mid;
+        (betaCdf (d, mid) < p ? low : high) = mid;
     }
     return 0.5 * (low + high);
 }
@@ -68,20 +79,21 @@ Tables buildTables()
     // alpha + beta = 2a and move the mean from 1/2 down to 0.275 at bias 0.
     const double root2 = std::sqrt (2.0);
     const double concentration[9] = { 256.0, 16.0, 4.0, 2.0 * root2, 2.0, root2, 1.0, 1.0 / root2, 0.25 };
-    Tables tables {};
+    Tables tables{};
     for (int m = 0; m < 5; ++m)
     {
         const double mean = 0.275 + (0.5 - 0.275) * m / 4.0;
         for (int h = 0; h < 9; ++h)
         {
             const double alpha = 2.0 * concentration[h] * mean, beta = 2.0 * concentration[h] * (1.0 - mean);
+            const BetaDistribution distribution (alpha, beta);
             auto& table = tables[(size_t) m][(size_t) h];
             for (int e = 0; e < distributionSegment; ++e)
             {
                 const double q = e / 128.0;
-                table[(size_t) e] = (float) inverseBetaCdf (alpha, beta, q);
-                table[(size_t) (distributionSegment + e)] = (float) inverseBetaCdf (alpha, beta, 0.05 * q);
-                table[(size_t) (2 * distributionSegment + e)] = (float) inverseBetaCdf (alpha, beta, 0.95 + 0.05 * q);
+                table[(size_t) e] = (float) inverseBetaCdf (distribution, q);
+                table[(size_t) (distributionSegment + e)] = (float) inverseBetaCdf (distribution, 0.05 * q);
+                table[(size_t) (2 * distributionSegment + e)] = (float) inverseBetaCdf (distribution, 0.95 + 0.05 * q);
             }
             table[0] = table[distributionSegment] = 0.0f;
             table[128] = table[distributionEntries - 1] = 1.0f;

@@ -4,6 +4,7 @@
 #include "hosted/chance/ChanceGardenPool.h"
 #include "hosted/chance/RandomDistributions.h"
 #include "hosted/chance/ScaleQuantizer.h"
+#include "support/SampleHash.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ struct Garden
     std::array<std::vector<float>, 4> run (int samples, bool xClock = false)
     {
         std::array<std::vector<float>, 4> changes;
-        std::array<float, 4> last {}; // the outputs start at 0 V
+        std::array<float, 4> last{}; // the outputs start at 0 V
         for (int i = 0; i < samples; ++i)
         {
             inputs.xClockPatched = xClock;
@@ -89,6 +90,17 @@ TEST (ChanceGardenDistributions, HalfBiasTablesAreSymmetricAndOrdered)
     EXPECT_NEAR (sampleRandomDistribution (1.0f, 0.5f, 0.5f), 1.0f, 1e-6f); // p = 1 reads the end
 }
 
+// The tables are built when the plug-in loads; making that faster must not move a value.
+TEST (ChanceGardenDistributions, TablesKeepTheirValues)
+{
+    vemla::orvek::testing::SampleHash hash;
+    for (const auto& bias : randomDistributionTables())
+        for (const auto& table : bias)
+            for (float x : table)
+                hash.add (x);
+    EXPECT_EQ (hash.value(), 0x298b14220b11f588ull);
+}
+
 TEST (ChanceGardenQuantizer, NearestNoteOfTheMaskAtEachLevel)
 {
     ScaleQuantizer q;
@@ -97,8 +109,8 @@ TEST (ChanceGardenQuantizer, NearestNoteOfTheMaskAtEachLevel)
     {
         float volts, amount, expected;
     };
-    for (const Case c : { Case { -0.1f, 0.2f, -1.0f / 12.0f }, Case { -0.03f, 0.2f, 0.0f }, Case { 1.46f, 0.2f, 1.5f },
-                          Case { -1.0f, 0.2f, -1.0f }, Case { 0.37f, 0.0f, 0.37f } })
+    for (const Case c : { Case{ -0.1f, 0.2f, -1.0f / 12.0f }, Case{ -0.03f, 0.2f, 0.0f }, Case{ 1.46f, 0.2f, 1.5f },
+                          Case{ -1.0f, 0.2f, -1.0f }, Case{ 0.37f, 0.0f, 0.37f } })
         EXPECT_NEAR (q.quantize (c.volts, c.amount), c.expected, 1e-5f) << c.volts;
 
     // "MAJOR"-like weights: the top level keeps the one full-weight note.
@@ -155,7 +167,8 @@ TEST (ChanceGardenVoltages, StepsQuantizeToTheScale)
         int scale;
         std::set<int> allowedSemitones;
     };
-    for (const Case& c : { Case { 1.0f, 1, { 0 } }, Case { 1.0f, 4, { 0, 2, 4, 7, 9 } }, Case { 0.6f, 3, { 0, 2, 3, 5, 7, 8, 10 } } })
+    for (const Case& c :
+         { Case{ 1.0f, 1, { 0 } }, Case{ 1.0f, 4, { 0, 2, 4, 7, 9 } }, Case{ 0.6f, 3, { 0, 2, 3, 5, 7, 8, 10 } } })
     {
         Garden g;
         g.inputs.steps = c.steps;
@@ -210,7 +223,7 @@ TEST (ChanceGardenVoltages, ExternalXClockMovesAllThreeTogether)
 {
     Garden g;
     const int samples = rate * 2;
-    std::array<float, 3> last {};
+    std::array<float, 3> last{};
     int together = 0, apart = 0;
     for (int i = 0; i < samples; ++i)
     {

@@ -32,10 +32,14 @@ double harmonicAmplitude (int b, double t, int k)
 {
     switch (b)
     {
-        case 0: return (k % 2 == 0 ? 1.0 - t : 1.0) / k;                                   // saw to square
-        case 1: return std::sin (3.141592653589793 * k * (0.5 - 0.45 * t)) / k;          // narrowing pulse
-        case 2: return std::exp (-0.125 * std::pow (k - (2.0 + 14.0 * t), 2.0)) + (k == 1 ? 0.6 : 0.0); // formant
-        default: return std::pow ((double) k, -(2.5 - 2.0 * t));                         // spectral tilt
+    case 0:
+        return (k % 2 == 0 ? 1.0 - t : 1.0) / k; // saw to square
+    case 1:
+        return std::sin (3.141592653589793 * k * (0.5 - 0.45 * t)) / k; // narrowing pulse
+    case 2:
+        return std::exp (-0.125 * std::pow (k - (2.0 + 14.0 * t), 2.0)) + (k == 1 ? 0.6 : 0.0); // formant
+    default:
+        return std::pow ((double) k, -(2.5 - 2.0 * t)); // spectral tilt
     }
 }
 
@@ -45,11 +49,17 @@ std::vector<Table> makeWavetables()
     for (int i = 0; i < tableSize; ++i)
         sines[(size_t) i] = std::sin (6.283185307179586 * i / tableSize);
 
+    constexpr int maxHarmonics = 1 << (bandLimits - 1);
     std::vector<Table> tables ((size_t) (banks * wavesPerBank * bandLimits));
     for (int b = 0; b < banks; ++b)
         for (int w = 0; w < wavesPerBank; ++w)
         {
             const double t = (double) w / (wavesPerBank - 1);
+            // Each harmonic's amplitude once, not once per table entry: loading the plug-in builds
+            // every table.
+            std::array<double, maxHarmonics + 1> amplitudes{};
+            for (int k = 1; k <= maxHarmonics; ++k)
+                amplitudes[(size_t) k] = harmonicAmplitude (b, t, k);
             const size_t first = (size_t) ((b * wavesPerBank + w) * bandLimits);
             for (int level = 0; level < bandLimits; ++level)
             {
@@ -58,7 +68,7 @@ std::vector<Table> makeWavetables()
                 {
                     double sum = 0.0;
                     for (int k = 1; k <= (1 << level); ++k)
-                        sum += harmonicAmplitude (b, t, k) * sines[(size_t) ((k * i) % tableSize)];
+                        sum += amplitudes[(size_t) k] * sines[(size_t) ((k * i) % tableSize)];
                     table[(size_t) i] = (float) sum;
                 }
             }
@@ -243,9 +253,8 @@ void ChordEngine::reset() noexcept
 void ChordEngine::render (const EngineBlock& block, float* main, float* aux) noexcept
 {
     const int n = block.frames;
-    const auto& chord =
-        chordRatios[(size_t) std::clamp ((int) (block.harmonics.end * (float) chordRatios.size()), 0,
-                                         (int) chordRatios.size() - 1)];
+    const auto& chord = chordRatios[(size_t) std::clamp ((int) (block.harmonics.end * (float) chordRatios.size()), 0,
+                                                         (int) chordRatios.size() - 1)];
     const int inversion = std::clamp ((int) (block.timbre.end * 4.0f), 0, 3);
     float ratios[notes];
     for (int v = 0; v < notes; ++v)
