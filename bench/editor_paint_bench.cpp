@@ -27,13 +27,17 @@ std::optional<RackState> paintRack (int which)
 
 // Times each paint by the thread's CPU time and reports the median and the fastest paint in ms.
 // Before each paint (untimed) 83 ms of audio run and the editor's timer ticks, as in a session.
-void timePaints (benchmark::State& state, EditorPaintRig& r, const std::function<void()>& paint)
+void timePaints (benchmark::State& state, EditorPaintRig& r, const std::function<void()>& paint,
+                 const std::function<void()>& before = {})
 {
     paint(); // the first paint builds whatever the later ones keep
     std::vector<double> ms;
     for (auto _ : state)
     {
-        r.tick();
+        if (before)
+            before();
+        else
+            r.tick();
         const double start = bench::threadNanoseconds();
         paint();
         const double elapsed = bench::threadNanoseconds() - start;
@@ -43,6 +47,15 @@ void timePaints (benchmark::State& state, EditorPaintRig& r, const std::function
     std::sort (ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["min_ms"] = ms.front();
+}
+
+// One tick of the editor's timer and the window's repaint of the areas it asked for: what an
+// open window costs 12 times a second. Kept out of line so that callgrind can count it alone
+// (--toggle-collect='*timerTickAndRepaint*').
+[[gnu::noinline]] void timerTickAndRepaint (EditorPaintRig& r, juce::Image& window)
+{
+    r.editor->timerCallback();
+    r.paintAskedAreas (window);
 }
 } // namespace
 
@@ -71,3 +84,22 @@ static void editorWholeCanvasPaint (benchmark::State& state)
     timePaints (state, r, [&] { benchmark::DoNotOptimize (r.paintCanvas()); });
 }
 BENCHMARK (editorWholeCanvasPaint)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
+
+// Arguments: rack (0 default, 1 full). 83 ms of audio run (untimed) before each tick, 1320 x 820.
+static void editorTimerTick (benchmark::State& state)
+{
+    EditorPaintRig r (paintRack ((int) state.range (0)));
+    r.arrange (1320, 820, 1.0f);
+    r.recordRepaints();
+    // An X window's picture is ARGB (depth 32), as on the display the editor CPU tool opens.
+    auto window = r.paintWindow().convertedToFormat (juce::Image::ARGB);
+    timePaints (
+        state, r, [&] { timerTickAndRepaint (r, window); }, [&] { r.rig.render (4000, 512); });
+}
+BENCHMARK (editorTimerTick)
+    ->ArgNames ({ "full" })
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (30);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -264,6 +265,89 @@ TEST (PaintReference, CachedPanelsFollowEveryChange)
         change.apply();
         const auto cached = r.paintWindow (change.displayScale);
         expectSamePicture (change.name, paintUncached (r, change.displayScale), cached);
+    }
+}
+
+// The open window paints again only the areas its components ask for (the timer's panels, a
+// turned knob, the cables' canvas), within a clip of just those areas. After each change the
+// window's picture must be the one a whole fresh paint without caches gives, at every zoom and
+// display scale: no area that changed may be left out, and no partial paint may differ.
+TEST (PaintReference, WindowPaintedWhereAskedMatchesAFreshPaint)
+{
+    FixedClock fixedClock;
+    struct Setting
+    {
+        bool full;
+        float zoom, displayScale;
+    };
+    for (const auto setting : { Setting{ false, 1.0f, 1.0f }, Setting{ true, 1.0f, 1.0f }, Setting{ true, 1.5f, 1.0f },
+                                Setting{ true, 0.75f, 2.0f }, Setting{ false, 1.5f, 2.0f } })
+    {
+        EditorPaintRig r (setting.full ? std::optional<RackState> (fullPaintRack()) : std::nullopt);
+        r.arrange (1320, 820, setting.zoom);
+        r.recordRepaints();
+        auto window = r.paintWindow (setting.displayScale);
+        r.paintAskedAreas (window, setting.displayScale);
+
+        auto& processor = *r.rig.processor;
+        auto& canvas = r.editor->canvas;
+        const auto rack = processor.rackStore.copyState();
+        const auto firstKnob = std::find_if (canvas.panels.begin(), canvas.panels.end(),
+                                             [] (const auto& panel) { return ! panel->knobs.empty(); });
+        ASSERT_NE (firstKnob, canvas.panels.end());
+        ASSERT_GE (rack.cables.size(), 2u);
+        const auto recolour = [&]
+        {
+            {
+                const std::scoped_lock lock (processor.rackStore.mutex);
+                auto& cable = processor.rackStore.state.cables[1];
+                cable.colour = (std::uint8_t) ((cable.colour + 1) % 6);
+                ++processor.rackStore.revision;
+            }
+            r.editor->timerCallback();
+        };
+        struct Change
+        {
+            const char* name;
+            std::function<void()> apply;
+        };
+        const Change changes[] = {
+            { "a tick", [&] { r.tick(); } },
+            { "another tick", [&] { r.tick(); } },
+            { "a tick without audio", [&] { r.editor->timerCallback(); } },
+            { "knob turned", [&] { (*firstKnob)->knobs[0]->setValue (0.1); } },
+            { "a tick after the knob", [&] { r.tick(); } },
+            { "cable colour", recolour },
+            { "cable removed",
+              [&]
+              {
+                  processor.removeCable (rack.cables[0].id);
+                  r.editor->timerCallback();
+              } },
+            { "cables dimmed", [&] { canvas.setCablesDimmed (true); } },
+            { "a tick over dimmed cables", [&] { r.tick(); } },
+            { "highlights", [&] { canvas.setHighlightedItems ({ rack.placements[1].id }, { rack.cables[1].id }); } },
+            { "a tick over highlights", [&] { r.tick(); } },
+            { "highlights cleared", [&] { canvas.setHighlightedItems ({}, {}); } },
+            // A moved component asks its parent for a repaint only while it is showing in a
+            // window, which this editor never is: the window's repaint is asked for here.
+            { "scroll",
+              [&]
+              {
+                  r.editor->viewport.setViewPosition (120, 40);
+                  r.editor->repaint();
+              } },
+            { "a tick after the scroll", [&] { r.tick(); } },
+        };
+        const auto where = juce::String (setting.full ? "full" : "default") + " at " +
+                           juce::String (juce::roundToInt (setting.zoom * 100.0f)) + " %, scale " +
+                           juce::String (setting.displayScale) + ", ";
+        for (const auto& change : changes)
+        {
+            change.apply();
+            r.paintAskedAreas (window, setting.displayScale);
+            expectSamePicture (where + change.name, paintUncached (r, setting.displayScale), window);
+        }
     }
 }
 

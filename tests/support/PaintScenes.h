@@ -100,6 +100,29 @@ inline RackState sequencerPaintRack()
     return w.rack;
 }
 
+// The areas a window's own component asked to have repainted, collected as its peer collects
+// them (the window's component paints itself directly: this image only listens).
+class RepaintRecorder : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintRecorder (juce::Component& component) : owner (component) {}
+    void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+    bool invalidateAll() override
+    {
+        area = owner.getLocalBounds();
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& part) override
+    {
+        area.add (part);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Component& owner;
+    juce::RectangleList<int> area;
+};
+
 // A processor that has played a chord for half a second, with its editor.
 struct EditorPaintRig
 {
@@ -146,6 +169,42 @@ struct EditorPaintRig
         return image;
     }
 
+    // From here on, the areas the editor asks to have repainted are collected.
+    void recordRepaints()
+    {
+        recorder = new RepaintRecorder (*editor);
+        editor->setCachedComponentImage (recorder);
+        editor->setVisible (true); // a hidden component passes no repaint on
+        recorder->area.clear();
+    }
+
+    // The window's picture brought up to date as its peer does it: only the areas asked for
+    // since the last call are painted again, with the peer's clip (the areas in device pixels,
+    // rounded outwards) and the display scale the picture was painted at. An X window of depth
+    // 32 (an ARGB picture) is cleared there first.
+    void paintAskedAreas (juce::Image& window, float displayScale = 1.0f)
+    {
+        jassert (recorder != nullptr);
+        juce::RectangleList<int> device;
+        for (const auto& part : recorder->area)
+            device.add (part * displayScale);
+        recorder->area.clear();
+        device.clipTo (window.getBounds());
+        if (device.isEmpty())
+            return;
+        // A window with an alpha channel is cleared where it is painted again, as the peer does.
+        if (window.hasAlphaChannel())
+            for (const auto& part : device)
+                window.clear (part);
+        juce::LowLevelGraphicsSoftwareRenderer context (window, {}, device);
+        juce::Graphics g (context);
+        g.addTransform (juce::AffineTransform::scale (displayScale));
+        editor->paintEntireComponent (g, true);
+    }
+
+    // The areas asked for since the last paintAskedAreas.
+    const juce::RectangleList<int>& askedAreas() const { return recorder->area; }
+
     // The whole rack canvas at a scale (how a zoomed-out view of a large rack paints).
     juce::Image paintCanvas (float scale = 1.0f)
     {
@@ -160,6 +219,7 @@ struct EditorPaintRig
 
     ProcessorRig rig;
     std::unique_ptr<OrvekEditor> editor;
+    RepaintRecorder* recorder = nullptr; // owned by the editor once recording
 };
 
 // 64-bit FNV-1a of every pixel's ARGB value, row by row.
