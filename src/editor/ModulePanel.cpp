@@ -41,9 +41,10 @@ RackCanvas::ModulePanel::ModulePanel (RackCanvas& owner, OrvekProcessor& orvekPr
     : canvas (owner), processor (orvekProcessor), placement (p), descriptor (getModuleDescriptor (p.type))
 {
     setOpaque (true);
-    setCachedComponentImage (new PanelImageCache (*this, { [this] { return liveAreas(); },
-                                                           [this] (juce::Graphics& g) { paintUnderLayer (g, true); },
-                                                           [this] (bool shown) { underLayerShown = shown; } }));
+    setCachedComponentImage (new PanelImageCache (
+        *this, { [this] { return liveAreas(); }, [this] (juce::Graphics& g) { paintUnderLayer (g, true); },
+                 [this] (bool shown) { underLayerShown = shown; },
+                 [this] (juce::Rectangle<int> area) { canvas.repaintBelowOverlay (area + getPosition()); } }));
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     setWantsKeyboardFocus (true);
     setTooltip (descriptor.description);

@@ -273,16 +273,16 @@ void OrvekEditor::timerCallback()
         refreshGuideLabel (processor.getCurrentRack());
     }
 
+    // Panels out of view keep no image (and so draw nothing on the tick).
+    canvas.releasePanelImagesOutside (viewport.getViewArea()
+                                          .toFloat()
+                                          .transformedBy (canvas.getTransform().inverted())
+                                          .getSmallestIntegerContainer());
     {
         const PanelImageCache::TimerRepaint liveOnly;
         for (auto& panel : canvas.panels)
             panel->repaint();
     }
-    // Panels out of view keep no image.
-    canvas.releasePanelImagesOutside (viewport.getViewArea()
-                                          .toFloat()
-                                          .transformedBy (canvas.getTransform().inverted())
-                                          .getSmallestIntegerContainer());
 
     const auto rack = processor.getCurrentRack();
     if (editorMillisecondClock() >= statusUntilMs)

@@ -1,6 +1,7 @@
 #include "editor/PanelImageCache.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vemla::orvek
 {
@@ -158,10 +159,12 @@ void PanelImageCache::paint (juce::Graphics& g)
                 owner.paintEntireComponent (painter, false);
         }
     }
-    else
+    else if (! invalidArea.isEmpty())
     {
+        juce::RectangleList<int> parts;
         for (const auto& part : invalidArea)
-            repaintPart (part.toFloat().transformedBy (imageTransform).getSmallestIntegerContainer());
+            parts.add (part.toFloat().transformedBy (imageTransform).getSmallestIntegerContainer());
+        repaintParts (parts);
     }
     allInvalid = false;
     invalidArea.clear();
@@ -169,21 +172,39 @@ void PanelImageCache::paint (juce::Graphics& g)
     drawDeviceImage (g, image, imageClip, imageTransform);
 }
 
-void PanelImageCache::repaintPart (juce::Rectangle<int> deviceArea)
+std::vector<juce::Rectangle<int>> PanelImageCache::repaintParts (const juce::RectangleList<int>& deviceAreas)
 {
-    // Painted within a clip, the pixels along the clip's edge come out a level or two off what a
-    // whole paint gives; so the part is painted with a margin, and the margin's old pixels (which
-    // nothing changed) go back afterwards.
-    const auto inner = deviceArea.getIntersection (imageClip);
+    // Painted within a clip, the pixels in the last column of the clip's bounds come out a level
+    // off what a whole paint gives (the renderer's edge tables stop short of the bounds' right
+    // edge); so the parts are painted with a margin, and the margin's old pixels (which nothing
+    // changed) go back afterwards. All parts are painted in one pass of the panel's paint.
+    juce::RectangleList<int> inner (deviceAreas), outer;
+    inner.clipTo (imageClip);
+    for (const auto& part : inner)
+        outer.add (part.expanded (2).getIntersection (imageClip));
     if (inner.isEmpty())
-        return;
+        return {};
     const auto position = imageClip.getPosition();
-    const auto outer = inner.expanded (2).getIntersection (imageClip);
-    const auto saved = image.getClippedImage (outer - position).createCopy();
+
+    // The old pixels of the painted area, kept by rows of its bounds (one buffer for all panels:
+    // everything here runs on the message thread).
+    static std::vector<std::uint8_t> saved;
+    const auto box = outer.getBounds();
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    const auto rowBytes = (size_t) (box.getWidth() * pixels.pixelStride);
+    saved.resize (rowBytes * (size_t) box.getHeight());
+    const auto savedPixel = [&] (int x, int y)
+    { return saved.data() + (size_t) (y - box.getY()) * rowBytes + (size_t) ((x - box.getX()) * pixels.pixelStride); };
+    const auto imagePixel = [&] (int x, int y) { return pixels.getPixelPointer (x - position.x, y - position.y); };
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        std::memcpy (savedPixel (box.getX(), y), imagePixel (box.getX(), y), rowBytes);
+
     if (underImage.isValid())
     {
         juce::Graphics under (image);
-        under.reduceClipRegion (outer - position);
+        auto clip = outer;
+        clip.offsetAll (-position.x, -position.y);
+        under.reduceClipRegion (clip);
         under.drawImageAt (underImage, 0, 0);
     }
     {
@@ -195,9 +216,51 @@ void PanelImageCache::repaintPart (juce::Rectangle<int> deviceArea)
         if (underImage.isValid())
             layers.showUnderLayer (false);
     }
-    juce::Graphics restore (image);
-    restore.excludeClipRegion (inner - position);
-    restore.drawImageAt (saved, outer.getX() - position.x, outer.getY() - position.y);
+
+    auto margin = outer;
+    margin.subtract (inner);
+    for (const auto& part : margin)
+        for (int y = part.getY(); y < part.getBottom(); ++y)
+            std::memcpy (imagePixel (part.getX(), y), savedPixel (part.getX(), y),
+                         (size_t) (part.getWidth() * pixels.pixelStride));
+
+    // The bounds of the pixels that changed, part by part.
+    std::vector<juce::Rectangle<int>> changed;
+    for (const auto& part : inner)
+    {
+        const auto bytes = (size_t) (part.getWidth() * pixels.pixelStride);
+        int left = part.getRight(), right = part.getX(), top = part.getBottom(), bottom = part.getY();
+        for (int y = part.getY(); y < part.getBottom(); ++y)
+        {
+            const auto* now = imagePixel (part.getX(), y);
+            const auto* before = savedPixel (part.getX(), y);
+            if (std::memcmp (now, before, bytes) == 0)
+                continue;
+            top = juce::jmin (top, y);
+            bottom = y + 1;
+            size_t first = 0, last = bytes;
+            while (now[first] == before[first])
+                ++first;
+            while (now[last - 1] == before[last - 1])
+                --last;
+            left = juce::jmin (left, part.getX() + (int) first / pixels.pixelStride);
+            right = juce::jmax (right, part.getX() + (int) (last - 1) / pixels.pixelStride + 1);
+        }
+        if (top < bottom)
+            changed.push_back ({ left, top, right - left, bottom - top });
+    }
+    return changed;
+}
+
+void PanelImageCache::refreshLiveAreas()
+{
+    juce::RectangleList<int> parts;
+    for (const auto& area : layers.liveAreas())
+        // Grown by two pixels, so that a scaled area's rounded edge is drawn again too.
+        parts.add (area.expanded (2).toFloat().transformedBy (imageTransform).getSmallestIntegerContainer());
+    const auto toOwner = imageTransform.inverted();
+    for (const auto& part : repaintParts (parts))
+        layers.showChangedArea (part.toFloat().transformedBy (toOwner).getSmallestIntegerContainer());
 }
 
 void PanelImageCache::invalidateLiveAreas()
@@ -209,6 +272,11 @@ void PanelImageCache::invalidateLiveAreas()
 
 bool PanelImageCache::invalidateAll()
 {
+    if (liveRepaintsOnly && image.isValid() && ! allInvalid && layers.showChangedArea)
+    {
+        refreshLiveAreas();
+        return false; // the window was asked for the changed parts alone
+    }
     if (liveRepaintsOnly)
         invalidateLiveAreas();
     else

@@ -5,7 +5,9 @@
 //   repainted the whole panel;
 // - a child's area, when that child repainted itself (a knob turned, a button changed);
 // - only the panel's live areas (displays, lamps, meters), when the editor's timer repainted it:
-//   nothing else on a panel moves with the engine.
+//   nothing else on a panel moves with the engine. These are drawn again at once, into the image,
+//   and the window is asked to show only the pixels that came out different: a display that
+//   did not move costs the window nothing.
 // A part is drawn again over a copy of the panel's under layer (face, title, information box),
 // kept as a second image, so the face's gradients are not computed again.
 // The image is painted with the device's own transform, so its pixels are those the panel would
@@ -18,6 +20,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vemla::orvek
 {
@@ -26,13 +29,15 @@ class PanelImageCache : public juce::CachedComponentImage
 {
 public:
     // What the cache asks of its panel: the areas (local coordinates) that follow the engine; a
-    // painter of what lies under everything else on the panel; and a switch that tells the
-    // panel's paint to leave that part out (the cache has put it down from its own image).
+    // painter of what lies under everything else on the panel; a switch that tells the panel's
+    // paint to leave that part out (the cache has put it down from its own image); and a way to
+    // have the window show a part of the panel (local coordinates) whose pixels changed.
     struct Layers
     {
         std::function<juce::RectangleList<int>()> liveAreas;
         std::function<void (juce::Graphics&)> paintUnderLayer;
         std::function<void (bool)> showUnderLayer;
+        std::function<void (juce::Rectangle<int>)> showChangedArea;
     };
     PanelImageCache (juce::Component& owner, Layers layers);
 
@@ -55,8 +60,11 @@ public:
     static bool enabled;
 
 private:
-    // Paints the owner again within a device area of the image.
-    void repaintPart (juce::Rectangle<int> deviceArea);
+    // Paints the owner again within device areas of the image (a margin around them is painted
+    // too and put back); returns, for each area, the part whose pixels changed.
+    std::vector<juce::Rectangle<int>> repaintParts (const juce::RectangleList<int>& deviceAreas);
+    // The timer's repaint: the live areas painted again now; the window asked to show what changed.
+    void refreshLiveAreas();
     void invalidateLiveAreas();
 
     juce::Component& owner;

@@ -85,6 +85,7 @@ void RackCanvas::refreshFromProcessor()
     }
 
     applyKnobLocks();
+    overlayShapesValid = false;
     const auto size = rackCanvasBounds (rack.columns, rack.rows);
     setSize (size.getWidth(), size.getHeight());
     placePanels();
@@ -112,6 +113,7 @@ void RackCanvas::resized()
 
 void RackCanvas::placePanels()
 {
+    overlayShapesValid = false;
     for (auto& panel : panels)
         if (const auto* placement = rack.findPlacement (panel->placement.id))
         {
@@ -145,6 +147,7 @@ void RackCanvas::setHighlightedItems (std::vector<std::uint32_t> moduleIds, std:
 {
     highlightedModuleIds = std::move (moduleIds);
     highlightedCableIds = std::move (cableIds);
+    overlayShapesValid = false;
     repaint();
 }
 
@@ -153,6 +156,7 @@ void RackCanvas::setCablesDimmed (bool dimmed)
     if (dimmed == cablesDimmed)
         return;
     cablesDimmed = dimmed;
+    overlayShapesValid = false;
     repaint();
 }
 

@@ -99,6 +99,11 @@ public:
     void showModuleContextMenu (std::uint32_t moduleId, juce::Point<int> screenPosition);
     void handleModuleMenuResult (std::uint32_t moduleId, int result);
 
+    // Asks the window to paint an area (canvas coordinates) again, widened to the right until
+    // no cable, plug or outline of the overlay crosses its right edge: JUCE's renderer gives a
+    // shape a level less in the last column of its clip's bounds than a whole paint does.
+    void repaintBelowOverlay (juce::Rectangle<int> area);
+
     // The panels' cached images: those of panels outside an area (canvas coordinates) are let
     // go; the bytes that all of them hold.
     void releasePanelImagesOutside (juce::Rectangle<int> area);
@@ -139,6 +144,11 @@ private:
     static CableOutlines makeCableOutlines (juce::Point<float> a, juce::Point<float> b, float width, float pixelScale);
     static void drawCableOutlines (juce::Graphics& g, const CableOutlines& outlines, juce::Colour colour, float alpha);
     std::unordered_map<std::uint32_t, CableOutlines> cableOutlines; // by cable id
+    // Bounds (canvas coordinates) of the overlay's cables, plugs and outlines, built when first
+    // needed after a change of the rack, the panels' places, the highlights or the dimming.
+    const std::vector<juce::Rectangle<int>>& overlayShapeBounds();
+    std::vector<juce::Rectangle<int>> overlayShapes;
+    bool overlayShapesValid = false;
     static void paintPlugShapes (juce::Graphics& g, juce::Point<float> centre, float alpha, juce::Colour colour);
 
     // The wood, beds and rails, kept as an image of what the view shows; painted again when the

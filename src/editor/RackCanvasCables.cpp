@@ -26,6 +26,30 @@ bool isShown (juce::Point<float> p)
 {
     return p != juce::Point<float>();
 }
+
+// Jack centres in canvas coordinates, found through their module's panel ((0, 0) when not shown).
+class JackCentres
+{
+public:
+    explicit JackCentres (const RackCanvas& owner) : canvas (owner)
+    {
+        for (const auto& panel : canvas.panels)
+            panelById.emplace (panel->placement.id, panel.get());
+    }
+
+    juce::Point<float> operator() (PortAddress address) const
+    {
+        if (const auto found = panelById.find (address.moduleId); found != panelById.end())
+            for (const auto& jack : found->second->jacks)
+                if (jack->getJackAddress() == address)
+                    return canvas.getLocalPoint (jack.get(), jack->getLocalBounds().toFloat().getCentre());
+        return {};
+    }
+
+private:
+    const RackCanvas& canvas;
+    std::unordered_map<std::uint32_t, const RackCanvas::ModulePanel*> panelById;
+};
 } // namespace
 
 std::optional<PortAddress> RackCanvas::findPortAt (juce::Point<float> canvasPoint) const
@@ -123,19 +147,9 @@ void RackCanvas::paintOverChildren (juce::Graphics& g)
 {
     paintHighlightOutlines (g);
 
-    // The cached canvas draws small parts again on every tick: a cable that stays clear of the
-    // clip is passed over before its curve is built, and jacks are found by their module's panel.
-    std::unordered_map<std::uint32_t, const ModulePanel*> panelById;
-    for (const auto& panel : panels)
-        panelById.emplace (panel->placement.id, panel.get());
-    const auto centreOf = [&] (PortAddress address)
-    {
-        if (const auto found = panelById.find (address.moduleId); found != panelById.end())
-            for (const auto& jack : found->second->jacks)
-                if (jack->getJackAddress() == address)
-                    return getLocalPoint (jack.get(), jack->getLocalBounds().toFloat().getCentre());
-        return juce::Point<float>();
-    };
+    // The window paints small parts again on every tick: a cable that stays clear of the clip
+    // is passed over before its curve is built, and jacks are found by their module's panel.
+    const JackCentres centreOf (*this);
     const auto clip = g.getClipBounds().toFloat();
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
@@ -169,6 +183,55 @@ void RackCanvas::paintOverChildren (juce::Graphics& g)
 
     if (cableDrag.active && cableDrag.moved)
         paintDraggedCable (g);
+}
+
+const std::vector<juce::Rectangle<int>>& RackCanvas::overlayShapeBounds()
+{
+    if (overlayShapesValid)
+        return overlayShapes;
+    overlayShapes.clear();
+    const JackCentres centreOf (*this);
+    for (const auto& cable : rack.cables)
+    {
+        const auto a = centreOf (cableSourceEnd (cable)), b = centreOf (cableTargetEnd (cable));
+        if (! isShown (a) || ! isShown (b))
+            continue;
+        // The curve lies within its ends and control points; its shadow is wider and lower, and
+        // the plugs reach past the ends.
+        const auto reach = (cableStyleFor (cable.id, cablesDimmed, highlightedCableIds).width + 3.0f) * 0.5f + 3.0f;
+        const auto curve = makeCablePath (a, b).getBounds().expanded (reach);
+        const auto plug = juce::Rectangle<float> (26.0f, 26.0f);
+        overlayShapes.push_back (curve.getUnion (curve.translated (1.5f, 2.5f))
+                                     .getUnion (plug.withCentre (a))
+                                     .getUnion (plug.withCentre (b))
+                                     .getSmallestIntegerContainer()
+                                     .expanded (1));
+    }
+    for (const auto id : highlightedModuleIds)
+        if (const auto* placement = rack.findPlacement (id))
+            overlayShapes.push_back (modulePanelBounds (placement->column, placement->row,
+                                                        (int) getModuleDescriptor (placement->type).widthHp));
+    overlayShapesValid = true;
+    return overlayShapes;
+}
+
+void RackCanvas::repaintBelowOverlay (juce::Rectangle<int> area)
+{
+    const auto& shapes = overlayShapeBounds();
+    if (cableDrag.active && cableDrag.moved)
+        area.setRight (getWidth()); // the dragged cable may run anywhere
+    for (bool widened = true; widened;)
+    {
+        widened = false;
+        for (const auto& shape : shapes)
+            if (shape.getX() < area.getRight() && shape.getRight() > area.getRight() &&
+                shape.getY() < area.getBottom() && shape.getBottom() > area.getY())
+            {
+                area.setRight (shape.getRight());
+                widened = true;
+            }
+    }
+    repaint (area);
 }
 
 void RackCanvas::paintHighlightOutlines (juce::Graphics& g) const

@@ -310,11 +310,12 @@ TEST (PaintReference, WindowPaintedWhereAskedMatchesAFreshPaint)
         {
             const char* name;
             std::function<void()> apply;
+            bool nothingMoves = false; // then the window is asked for nothing
         };
         const Change changes[] = {
             { "a tick", [&] { r.tick(); } },
             { "another tick", [&] { r.tick(); } },
-            { "a tick without audio", [&] { r.editor->timerCallback(); } },
+            { "a tick without audio", [&] { r.editor->timerCallback(); }, true },
             { "knob turned", [&] { (*firstKnob)->knobs[0]->setValue (0.1); } },
             { "a tick after the knob", [&] { r.tick(); } },
             { "cable colour", recolour },
@@ -345,6 +346,11 @@ TEST (PaintReference, WindowPaintedWhereAskedMatchesAFreshPaint)
         for (const auto& change : changes)
         {
             change.apply();
+            if (change.nothingMoves)
+            {
+                EXPECT_TRUE (r.askedAreas().isEmpty())
+                    << where << change.name << ": asked for " << r.askedAreas().getBounds().toString();
+            }
             r.paintAskedAreas (window, setting.displayScale);
             expectSamePicture (where + change.name, paintUncached (r, setting.displayScale), window);
         }
