@@ -66,9 +66,47 @@ bool isWhole (float v)
 {
     return std::abs (v - std::round (v)) < 0.001f;
 }
+
+bool nearlyEqual (const juce::AffineTransform& a, const juce::AffineTransform& b)
+{
+    const auto close = [] (float x, float y) { return std::abs (x - y) < 0.001f; };
+    return close (a.mat00, b.mat00) && close (a.mat01, b.mat01) && close (a.mat02, b.mat02) &&
+           close (a.mat10, b.mat10) && close (a.mat11, b.mat11) && close (a.mat12, b.mat12);
+}
+
+// A window's peer paints each batch of areas into a buffer of their bounds: the device origin
+// moves by whole pixels from one paint to the next. This is that move, when the owner's
+// top-level component is a window and the context's transform is the top-level's (times a
+// display scale) moved by whole pixels; the cache then keeps its image on the window's own
+// pixel grid, where a whole-window paint draws.
+juce::Point<int> bufferShift (const juce::Component& owner, const juce::AffineTransform& t)
+{
+    const auto* top = owner.getTopLevelComponent();
+    if (! top->isOnDesktop() && ! PanelImageCache::paintsAsWindowWithoutDesktop)
+        return {};
+    const auto origin = top->getLocalPoint (&owner, juce::Point<float>());
+    const auto unitX = top->getLocalPoint (&owner, juce::Point<float> (1.0f, 0.0f)) - origin;
+    const auto unitY = top->getLocalPoint (&owner, juce::Point<float> (0.0f, 1.0f)) - origin;
+    if (unitX.x <= 0.0f || unitY.y <= 0.0f || unitX.y != 0.0f || unitY.x != 0.0f)
+        return {};
+    const float scale = t.mat00 / unitX.x;
+    const float dx = t.mat02 - scale * origin.x, dy = t.mat12 - scale * origin.y;
+    if (std::abs (t.mat11 - scale * unitY.y) > 0.0001f * scale || ! isWhole (dx) || ! isWhole (dy))
+        return {};
+    return { juce::roundToInt (dx), juce::roundToInt (dy) };
+}
+// The part of a component that its parents leave in view, in its own coordinates.
+juce::Rectangle<float> areaInView (const juce::Component& component)
+{
+    auto area = component.getLocalBounds().toFloat();
+    for (auto* parent = component.getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+        area = area.getIntersection (component.getLocalArea (parent, parent->getLocalBounds().toFloat()));
+    return area;
+}
 } // namespace
 
 bool PanelImageCache::enabled = true;
+bool PanelImageCache::paintsAsWindowWithoutDesktop = false;
 
 juce::Image deviceViewOf (const juce::Image& pixels, juce::Point<int> devicePosition,
                           const juce::RectangleList<int>& deviceClip)
@@ -131,16 +169,22 @@ void PanelImageCache::paint (juce::Graphics& g)
 
     // Painted straight into the window, the edge pixels at the clip's edge (where the rack view
     // cuts a panel) depend on that edge: the image is painted within the same clip, and holds
-    // only what that clip shows. A later paint within it is served from the image.
-    const auto clipArea = device->clipBounds.getIntersection (area.toNearestInt());
+    // only what that clip shows. A later paint within it is served from the image. Image, clip
+    // and transform are kept in the window's pixels (the device's less the buffer's shift).
+    auto clipArea = device->clipBounds.getIntersection (area.toNearestInt());
     if (clipArea.isEmpty())
         return;
-    if (! image.isValid() || t != imageTransform || ! imageClip.contains (clipArea))
+    auto shift = bufferShift (owner, t);
+    if (clipArea.getX() < shift.x || clipArea.getY() < shift.y)
+        shift = {};
+    clipArea -= shift;
+    const auto windowTransform = t.translated ((float) -shift.x, (float) -shift.y);
+    if (! image.isValid() || ! nearlyEqual (windowTransform, imageTransform) || ! imageClip.contains (clipArea))
     {
         image = juce::Image (juce::Image::RGB, clipArea.getWidth(), clipArea.getHeight(), false);
         if (layers.paintUnderLayer)
             underImage = juce::Image (juce::Image::RGB, clipArea.getWidth(), clipArea.getHeight(), false);
-        imageTransform = t;
+        imageTransform = windowTransform;
         imageClip = clipArea;
         allInvalid = true;
     }
@@ -169,7 +213,7 @@ void PanelImageCache::paint (juce::Graphics& g)
     allInvalid = false;
     invalidArea.clear();
 
-    drawDeviceImage (g, image, imageClip, imageTransform);
+    drawDeviceImage (g, image, imageClip + shift, imageTransform.translated ((float) shift.x, (float) shift.y));
 }
 
 std::vector<juce::Rectangle<int>> PanelImageCache::repaintParts (const juce::RectangleList<int>& deviceAreas)
@@ -261,6 +305,18 @@ void PanelImageCache::refreshLiveAreas()
     const auto toOwner = imageTransform.inverted();
     for (const auto& part : repaintParts (parts))
         layers.showChangedArea (part.toFloat().transformedBy (toOwner).getSmallestIntegerContainer());
+
+    // A part in view that the image does not hold (it was painted within a smaller clip) is
+    // asked for whole: the paint that shows it grows the image.
+    auto outside = parts;
+    outside.subtract (imageClip);
+    const auto shown = areaInView (owner);
+    for (const auto& part : outside)
+    {
+        const auto local = part.toFloat().transformedBy (toOwner).getIntersection (shown);
+        if (local.getWidth() > 0.01f && local.getHeight() > 0.01f)
+            layers.showChangedArea (local.getSmallestIntegerContainer());
+    }
 }
 
 void PanelImageCache::invalidateLiveAreas()

@@ -12,9 +12,10 @@
 // kept as a second image, so the face's gradients are not computed again.
 // The image is painted with the device's own transform, so its pixels are those the panel would
 // paint straight into the window; it is kept while that transform (zoom, display scale, scroll
-// position, window) stays the same. Where the panel does not fall on whole device pixels (a zoom
-// such as 90 %, an odd display scale) or the context is not JUCE's software renderer, the panel
-// paints itself directly, as without the cache.
+// position, window) stays the same. The window's own pixel grid counts here: the peer's buffer,
+// which moves with the areas it paints, does not. Where the panel does not fall on whole device
+// pixels (a zoom such as 90 %, an odd display scale) or the context is not JUCE's software
+// renderer, the panel paints itself directly, as without the cache.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -58,6 +59,9 @@ public:
 
     // Off: every panel paints itself directly (tests compare the two pictures).
     static bool enabled;
+    // Paints of a panel whose top-level component is on the desktop are its window's; tests of
+    // the window's paints without a display switch this on to have the top-level taken as one.
+    static bool paintsAsWindowWithoutDesktop;
 
 private:
     // Paints the owner again within device areas of the image (a margin around them is painted

@@ -357,6 +357,36 @@ TEST (PaintReference, WindowPaintedWhereAskedMatchesAFreshPaint)
     }
 }
 
+// The peer paints each batch of areas into a buffer of their bounds: the device origin moves
+// with the areas from one paint to the next. The panels' images keep to the window's pixels, so
+// a rack without cables (nothing drawn over the panels) shows, after ticks painted that way, the
+// picture of a whole paint, and the panels keep their images instead of painting them anew.
+TEST (PaintReference, PanelsPaintedIntoTheMovingBufferOfAWindow)
+{
+    FixedClock fixedClock;
+    const bool wasWindow = PanelImageCache::paintsAsWindowWithoutDesktop;
+    PanelImageCache::paintsAsWindowWithoutDesktop = true;
+    for (const auto displayScale : { 1.0f, 2.0f })
+    {
+        auto rack = ProcessorRig().processor->rackStore.copyState();
+        rack.cables.clear();
+        EditorPaintRig r (std::move (rack));
+        r.arrange (1320, 820, 1.5f);
+        r.recordRepaints();
+        auto window = r.paintWindow (displayScale);
+        r.paintAskedAreas (window, displayScale);
+        for (int tick = 0; tick < 4; ++tick)
+        {
+            r.tick();
+            const auto name = "tick " + juce::String (tick) + " at scale " + juce::String (displayScale);
+            ASSERT_FALSE (r.askedAreas().isEmpty()) << name;
+            r.paintAskedAreas (window, displayScale, true);
+            expectSamePicture (name, paintUncached (r, displayScale), window);
+        }
+    }
+    PanelImageCache::paintsAsWindowWithoutDesktop = wasWindow;
+}
+
 // The wood's gradient spans the rack's width and its rails follow the rows and columns: a rack
 // grown with every panel in place and the view where it was must not show the old wood.
 TEST (PaintReference, CachedWoodFollowsTheRackSize)

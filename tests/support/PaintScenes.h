@@ -180,9 +180,12 @@ struct EditorPaintRig
 
     // The window's picture brought up to date as its peer does it: only the areas asked for
     // since the last call are painted again, with the peer's clip (the areas in device pixels,
-    // rounded outwards) and the display scale the picture was painted at. An X window of depth
-    // 32 (an ARGB picture) is cleared there first.
-    void paintAskedAreas (juce::Image& window, float displayScale = 1.0f)
+    // rounded outwards), at the display scale the picture was painted at. An X window of depth
+    // 32 (an ARGB picture) is cleared there first. The peer paints into a buffer of the areas'
+    // bounds, so its device origin moves with them: with shiftedBuffer so does this paint (JUCE
+    // then draws what no cache holds, such as cables, a level off here and there; the caches
+    // keep to the window's pixels). Without, the buffer starts at the window's origin.
+    void paintAskedAreas (juce::Image& window, float displayScale = 1.0f, bool shiftedBuffer = false)
     {
         jassert (recorder != nullptr);
         juce::RectangleList<int> device;
@@ -192,14 +195,24 @@ struct EditorPaintRig
         device.clipTo (window.getBounds());
         if (device.isEmpty())
             return;
-        // A window with an alpha channel is cleared where it is painted again, as the peer does.
-        if (window.hasAlphaChannel())
-            for (const auto& part : device)
-                window.clear (part);
-        juce::LowLevelGraphicsSoftwareRenderer context (window, {}, device);
-        juce::Graphics g (context);
-        g.addTransform (juce::AffineTransform::scale (displayScale));
-        editor->paintEntireComponent (g, true);
+        // The peer paints into a buffer of the areas' bounds, its origin moved there; a window
+        // with an alpha channel is cleared where it is painted again.
+        const auto bounds = shiftedBuffer ? device.getBounds() : device.getBounds().withLeft (0).withTop (0);
+        juce::Image buffer (window.getFormat(), bounds.getWidth(), bounds.getHeight(), false);
+        auto clip = device;
+        clip.offsetAll (-bounds.getX(), -bounds.getY());
+        if (buffer.hasAlphaChannel())
+            for (const auto& part : clip)
+                buffer.clear (part);
+        {
+            juce::LowLevelGraphicsSoftwareRenderer context (buffer, -bounds.getPosition(), clip);
+            juce::Graphics g (context);
+            g.addTransform (juce::AffineTransform::scale (displayScale));
+            editor->paintEntireComponent (g, true);
+        }
+        juce::Graphics blit (window);
+        blit.reduceClipRegion (device);
+        blit.drawImageAt (buffer, bounds.getX(), bounds.getY());
     }
 
     // The areas asked for since the last paintAskedAreas.
