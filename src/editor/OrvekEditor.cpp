@@ -7,6 +7,7 @@
 #include "editor/EditorSeams.h"
 #include "editor/ModulePanel.h"
 #include "editor/PanelImageCache.h"
+#include "editor/VerticalGradientFill.h"
 
 namespace vemla::orvek
 {
@@ -176,9 +177,8 @@ std::uint64_t OrvekEditor::changeSum() const
 
 void OrvekEditor::paint (juce::Graphics& g)
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff222527), 0.0f, 0.0f, juce::Colour (0xff111315), 0.0f,
-                                             (float) getHeight(), false));
-    g.fillAll();
+    fillAllWithVerticalGradient (g, juce::ColourGradient (juce::Colour (0xff222527), 0.0f, 0.0f,
+                                                          juce::Colour (0xff111315), 0.0f, (float) getHeight(), false));
     const int lineY = getWidth() < wideHeaderMinWidth ? 85 : 53;
     g.setColour (juce::Colour (0xff6f5134));
     g.fillRect (0, lineY, getWidth(), 1);

@@ -139,6 +139,14 @@ std::optional<DeviceState> deviceStateOf (juce::Graphics& g)
     return DeviceState{ stack->transform.getTransform(), stack->clip->getClipBounds(), std::move (region) };
 }
 
+juce::Image deviceImageOf (juce::Graphics& g)
+{
+    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+    if (software == nullptr)
+        return {};
+    return (static_cast<SoftwareContext&> (*software).*(StateStackAccess::member()))->image;
+}
+
 PanelImageCache::TimerRepaint::TimerRepaint()
 {
     liveRepaintsOnly = true;

@@ -92,6 +92,10 @@ struct DeviceState
 };
 std::optional<DeviceState> deviceStateOf (juce::Graphics& g);
 
+// The image a context paints into, addressed in device pixels, when the context is JUCE's
+// software renderer; an invalid image otherwise.
+juce::Image deviceImageOf (juce::Graphics& g);
+
 // An image holding a device area from a position, seen as a device-sized image: painted through
 // it with the device's transform, within the same clip, its pixels are those painted straight
 // into the window.
