@@ -1,5 +1,6 @@
 #include "editor/ModuleBrowser.h"
 
+#include "editor/ChromeImageCache.h"
 #include "editor/EditorFonts.h"
 #include "editor/EditorSeams.h"
 #include "editor/ModuleBrowserModel.h"
@@ -89,12 +90,17 @@ ModuleBrowser::ModuleBrowser()
     {
         auto tile = std::make_unique<BrowserTile> (descriptor);
         content.addAndMakeVisible (*tile);
+        keepChromeImage (*tile);
         tiles.push_back (std::move (tile));
     }
+    keepChromeImage (titleLabel);
+    // Scrolling moves the content.
+    content.addComponentListener (&scrollWatcher);
 }
 
 ModuleBrowser::~ModuleBrowser()
 {
+    content.removeComponentListener (&scrollWatcher);
     viewport.setViewedComponent (nullptr, false);
 }
 
@@ -135,11 +141,31 @@ void ModuleBrowser::layoutTiles()
             visibleTiles.push_back (tile.get());
         }
 
-    const auto layout = layoutBrowserTiles (visibleTypes, viewport.getWidth(), viewport.getHeight(),
-                                            viewport.getScrollBarThickness());
+    const auto layout =
+        layoutBrowserTiles (visibleTypes, viewport.getWidth(), viewport.getHeight(), viewport.getScrollBarThickness());
     for (size_t i = 0; i < visibleTiles.size(); ++i)
         visibleTiles[i]->setBounds (layout.tiles[i]);
     content.setSize (layout.contentWidth, layout.contentHeight);
+    releaseTileImagesOutOfView();
+}
+
+void ModuleBrowser::releaseTileImagesOutOfView()
+{
+    // From the content's own position: the viewport learns of a scroll after this does.
+    const juce::Rectangle<int> view (-content.getX(), -content.getY(), viewport.getMaximumVisibleWidth(),
+                                     viewport.getMaximumVisibleHeight());
+    for (auto& tile : tiles)
+        if (! tile->isVisible() || ! tile->getBounds().intersects (view))
+            if (auto* cache = tile->getCachedComponentImage())
+                cache->releaseResources();
+}
+
+size_t ModuleBrowser::chromeImageBytes() const
+{
+    size_t bytes = vemla::orvek::chromeImageBytes (titleLabel);
+    for (const auto& tile : tiles)
+        bytes += vemla::orvek::chromeImageBytes (*tile);
+    return bytes;
 }
 
 } // namespace vemla::orvek

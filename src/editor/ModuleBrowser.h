@@ -45,6 +45,10 @@ public:
     void applyFilter();
     void layoutTiles();
 
+    // The pixels that the library's title and tiles keep (ChromeImageCache), in bytes: only
+    // tiles in the library's view keep any.
+    size_t chromeImageBytes() const;
+
     juce::Label titleLabel;
     juce::TextEditor searchBox;
     juce::ComboBox categoryBox;
@@ -53,6 +57,16 @@ public:
     std::vector<std::unique_ptr<BrowserTile>> tiles;
 
 private:
+    // Tiles hidden or scrolled out of view let their kept pixels go.
+    void releaseTileImagesOutOfView();
+    struct ScrollWatcher : juce::ComponentListener
+    {
+        explicit ScrollWatcher (ModuleBrowser& b) : browser (b) {}
+        void componentMovedOrResized (juce::Component&, bool, bool) override { browser.releaseTileImagesOutOfView(); }
+        ModuleBrowser& browser;
+    };
+    ScrollWatcher scrollWatcher{ *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModuleBrowser)
 };
 

@@ -1,6 +1,7 @@
 #include "editor/OrvekEditor.h"
 
 #include "core/OrvekProcessor.h"
+#include "editor/ChromeImageCache.h"
 #include "editor/EditorFonts.h"
 #include "editor/EditorKeys.h"
 #include "editor/EditorLayout.h"
@@ -155,9 +156,29 @@ OrvekEditor::OrvekEditor (OrvekProcessor& orvekProcessor)
         lastChangeSum = 0;
     };
 
+    // The chrome changes only when it repaints itself: each part keeps its pixels in between.
+    for (auto* part : chromeParts())
+        keepChromeImage (*part);
+
     resized();
     lastChangeSum = changeSum();
     startTimer (messageTimerIntervalMs);
+}
+
+std::vector<juce::Component*> OrvekEditor::chromeParts()
+{
+    return { &rackTitleLabel, &rackHintLabel, &zoomOutButton,   &zoomResetButton, &zoomInButton,  &fitWidthButton,
+             &narrowerButton, &widerButton,   &removeRowButton, &addRowButton,    &undoButton,    &redoButton,
+             &cablesButton,   &panicButton,   &patchButton,     &autoPatchButton, &inspireButton, &guideButton,
+             &workshopButton, &modeBox,       &guideLabel,      &titleLabel,      &statsLabel };
+}
+
+size_t OrvekEditor::chromeImageBytes() const
+{
+    size_t bytes = browser.chromeImageBytes();
+    for (auto* part : const_cast<OrvekEditor*> (this)->chromeParts())
+        bytes += vemla::orvek::chromeImageBytes (*part);
+    return bytes;
 }
 
 OrvekEditor::~OrvekEditor()

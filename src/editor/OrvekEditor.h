@@ -87,6 +87,9 @@ public:
     void setWorkshopVisible (bool visible);
     // The processor's host-control change count plus the store's revision.
     std::uint64_t changeSum() const;
+    // The pixels that the window's chrome (buttons, labels, the mode box, the module library)
+    // keeps, in bytes (ChromeImageCache).
+    size_t chromeImageBytes() const;
 
     OrvekProcessor& processor;
     OrvekLookAndFeel lookAndFeel;
@@ -121,6 +124,8 @@ public:
 
 private:
     void refreshGuideLabel (const RackState& rack);
+    // The buttons, labels and the mode box of the header, the workflow bar and the rack header.
+    std::vector<juce::Component*> chromeParts();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvekEditor)
 };

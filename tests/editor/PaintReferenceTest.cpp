@@ -9,6 +9,7 @@
 // picture is also written there as a PNG. With ORVEK_PAINT_REFERENCES_UPDATE=1 the file is
 // rewritten from the pictures of this build: do that only from painting code whose pictures
 // changed on purpose, never to make a cache's picture pass.
+#include "editor/ChromeImageCache.h"
 #include "editor/EditorSeams.h"
 #include "editor/ModulePanel.h"
 #include "editor/PanelImageCache.h"
@@ -442,4 +443,115 @@ TEST (PaintReference, CachedImagesAreBoundedByWhatIsInView)
               << r.editor->canvas.cachedImageBytes() << " bytes\n";
     EXPECT_LE (r.editor->canvas.cachedImageBytes(),
                3 * (size_t) view.getViewWidth() * (size_t) view.getViewHeight() + 4096);
+}
+
+// The window's chrome (buttons, labels, the mode box, the library's title and tiles) keeps its
+// pixels between paints: after each change the picture painted with them is the picture a fresh
+// paint without them gives, and each change shows in that picture.
+TEST (PaintReference, ChromeImagesFollowEveryChange)
+{
+    FixedClock fixedClock;
+    EditorPaintRig r (std::nullopt);
+    r.arrange (1320, 820, 1.0f);
+    r.paintWindow();
+    r.paintWindow();
+    ASSERT_GT (r.editor->chromeImageBytes(), 0u) << "the chrome keeps no pixels: nothing here is tested";
+
+    auto& e = *r.editor;
+    auto& browser = e.browser;
+    struct Change
+    {
+        const char* name;
+        std::function<void()> apply;
+        float displayScale = 1.0f;
+    };
+    const Change changes[] = {
+        { "a toolbar button toggled (CABLES DIM)", [&] { e.toggleCablesDimmed(); } },
+        { "a toolbar button enabled (UNDO RACK)", [&] { e.undoButton.setEnabled (true); } },
+        { "a toolbar button under the mouse", [&] { e.patchButton.setState (juce::Button::buttonOver); } },
+        { "a toolbar button held down", [&] { e.patchButton.setState (juce::Button::buttonDown); } },
+        { "a workflow button's colour",
+          [&] { e.guideButton.setColour (juce::TextButton::buttonColourId, juce::Colours::darkred); } },
+        { "the zoom (its button's text)", [&] { e.viewport.setZoomAround (1.25f, {}); } },
+        { "a status message", [&] { e.showStatus ("SAVED  patch.orvek", 5000.0); } },
+        { "the mode box", [&] { e.modeBox.setSelectedId (1, juce::dontSendNotification); } },
+        { "the library filtered",
+          [&]
+          {
+              browser.searchBox.setText ("quad", false);
+              browser.applyFilter();
+          } },
+        { "the library's category",
+          [&]
+          {
+              browser.searchBox.setText ({}, false);
+              browser.categoryBox.setSelectedId (4, juce::dontSendNotification);
+              browser.applyFilter();
+          } },
+        { "the library scrolled",
+          [&]
+          {
+              browser.categoryBox.setSelectedId (1, juce::dontSendNotification);
+              browser.applyFilter();
+              browser.viewport.setViewPosition (0, 700);
+          } },
+        { "the window narrower (two toolbar rows)", [&] { e.setSize (1200, 820); } },
+        { "the window taller (the background's gradient)", [&] { e.setSize (1200, 900); } },
+        { "the workshop shown", [&] { e.setWorkshopVisible (true); } },
+        { "the display scale", [] {}, 2.0f },
+        { "back to the display's own scale", [] {} },
+    };
+    auto previous = paintUncached (r);
+    for (const auto& change : changes)
+    {
+        change.apply();
+        r.paintWindow (change.displayScale);
+        const auto cached = r.paintWindow (change.displayScale);
+        const auto fresh = paintUncached (r, change.displayScale);
+        expectSamePicture (change.name, fresh, cached);
+        if (change.displayScale == 1.0f && previous.getBounds() == fresh.getBounds())
+        {
+            EXPECT_FALSE (differences (previous, fresh).where.empty()) << change.name << " changed nothing in view";
+        }
+        previous = fresh;
+    }
+}
+
+// Only what the window shows keeps pixels: tiles hidden by the filter or scrolled out of the
+// library's view keep none.
+TEST (PaintReference, ChromeImagesAreBoundedByWhatIsInView)
+{
+    EditorPaintRig r (fullPaintRack());
+    r.arrange (1920, 1080, 1.0f);
+    auto& browser = r.editor->browser;
+    const auto tileBytesOutOfView = [&]
+    {
+        size_t bytes = 0;
+        for (const auto& tile : browser.tiles)
+            if (! tile->isVisible() || ! tile->getBounds().intersects (browser.viewport.getViewArea()))
+                bytes += chromeImageBytes (*tile);
+        return bytes;
+    };
+    r.paintWindow();
+    EXPECT_GT (browser.chromeImageBytes(), 0u);
+    browser.viewport.setViewPosition (0, 2000);
+    r.paintWindow();
+    EXPECT_EQ (tileBytesOutOfView(), 0u) << "scrolled";
+    browser.searchBox.setText ("vcf", false);
+    browser.applyFilter();
+    r.paintWindow();
+    EXPECT_EQ (tileBytesOutOfView(), 0u) << "filtered";
+
+    // Two copies (the pixels under a part and its own) of what the window shows of each part, 3
+    // bytes a pixel: at most twice the window's pixels outside the rack view.
+    const auto& view = r.editor->viewport;
+    const auto outsideView = (size_t) (1920 * 1080 - view.getWidth() * view.getHeight());
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        r.paintWindow (scale);
+        const auto bytes = r.editor->chromeImageBytes();
+        EXPECT_LE (bytes, (size_t) (2.0f * 3.0f * scale * scale * (float) outsideView));
+        std::cout << "chrome's kept pixels, 1920 x 1080 at " << juce::roundToInt (scale * 100.0f) << " %: " << bytes
+                  << " bytes\n";
+    }
 }

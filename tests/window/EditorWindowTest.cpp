@@ -3,6 +3,8 @@
 #include "editor/EditorFixtures.h"
 #include "editor/EditorSeams.h"
 #include "editor/OrvekEditor.h"
+#include "editor/PanelImageCache.h"
+#include "support/PaintScenes.h"
 #include "window/RealKeys.h"
 
 #include <X11/keysym.h>
@@ -117,4 +119,66 @@ TEST (EditorWindow, OpenCallOutsCloseBeforeTheEditorAndTheProcessorGo)
     const int ticksAtClose = ticks;
     ProcessorRig::pumpMessages (150);
     EXPECT_EQ (ticks, ticksAtClose);
+}
+
+// The library's tiles keep their pixels between paints (ChromeImageCache), and a tile's face
+// follows the mouse: moved over a tile by the window's own mouse events, and away again, the
+// window shows what a fresh paint without the kept pixels shows.
+TEST (EditorWindow, LibraryTileUnderTheMouseIsNeverStale)
+{
+    WindowRig w;
+    auto& e = *w.editor;
+    auto* peer = e.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto paint = [&] (bool kept)
+    {
+        PanelImageCache::enabled = kept;
+        juce::Image image (juce::Image::RGB, e.getWidth(), e.getHeight(), true);
+        juce::Graphics g (image);
+        e.paintEntireComponent (g, true);
+        PanelImageCache::enabled = true;
+        return pixelHash (image);
+    };
+    // The pointer of the X display moves, and the window hears of it, as from a user's mouse; no
+    // message is dispatched until the pictures are taken, so the window's own paint cannot
+    // refresh the kept pixels first.
+    const auto moveOver = [&] (juce::Component& target)
+    {
+        const auto centre = target.localPointToGlobal (target.getLocalBounds().getCentre());
+        juce::Desktop::setMousePosition (centre);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (centre.toFloat()),
+                                {}, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    };
+
+    auto& tile = *e.browser.tiles[2];
+    moveOver (e.browser.titleLabel);
+    paint (true);
+    const auto plain = paint (true);
+    ASSERT_GT (e.chromeImageBytes(), 0u);
+
+    struct Step
+    {
+        const char* name;
+        juce::Component& over;
+        bool onTile;
+    };
+    const Step steps[] = { { "the mouse over the tile", tile, true },
+                           { "the mouse on to the next tile", *e.browser.tiles[3], false },
+                           { "the mouse back over the tile", tile, true },
+                           { "the mouse off the tiles", e.browser.titleLabel, false } };
+    for (const auto& step : steps)
+    {
+        moveOver (step.over);
+        ASSERT_EQ (tile.isMouseOver(), step.onTile) << step.name;
+        const auto kept = paint (true);
+        const auto fresh = paint (false);
+        EXPECT_EQ (kept, fresh) << step.name;
+        if (step.onTile)
+        {
+            EXPECT_NE (kept, plain) << step.name << ": the tile looks as it does without the mouse";
+        }
+        paint (true); // the pixels kept for the next step
+    }
+    EXPECT_EQ (paint (true), plain);
 }

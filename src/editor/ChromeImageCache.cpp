@@ -1,0 +1,120 @@
+#include "editor/ChromeImageCache.h"
+
+#include "editor/PanelImageCache.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vemla::orvek
+{
+namespace
+{
+bool isWhole (float v)
+{
+    return std::abs (v - std::round (v)) < 0.001f;
+}
+
+void copyRows (const juce::Image::BitmapData& from, std::vector<juce::uint8>& to)
+{
+    const auto rowBytes = (size_t) (from.width * from.pixelStride);
+    to.resize (rowBytes * (size_t) from.height);
+    for (int y = 0; y < from.height; ++y)
+        std::memcpy (to.data() + (size_t) y * rowBytes, from.getLinePointer (y), rowBytes);
+}
+
+void copyRows (const std::vector<juce::uint8>& from, const juce::Image::BitmapData& to)
+{
+    const auto rowBytes = (size_t) (to.width * to.pixelStride);
+    for (int y = 0; y < to.height; ++y)
+        std::memcpy (to.getLinePointer (y), from.data() + (size_t) y * rowBytes, rowBytes);
+}
+
+bool sameRows (const juce::Image::BitmapData& pixels, const std::vector<juce::uint8>& rows)
+{
+    const auto rowBytes = (size_t) (pixels.width * pixels.pixelStride);
+    if (rows.size() != rowBytes * (size_t) pixels.height)
+        return false;
+    for (int y = 0; y < pixels.height; ++y)
+        if (std::memcmp (pixels.getLinePointer (y), rows.data() + (size_t) y * rowBytes, rowBytes) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+ChromeImageCache::ChromeImageCache (juce::Component& component) : owner (component) {}
+
+void ChromeImageCache::paint (juce::Graphics& g)
+{
+    const auto device = PanelImageCache::enabled ? deviceStateOf (g) : std::nullopt;
+    auto target = device ? deviceImageOf (g) : juce::Image();
+    const auto& t = device ? device->transform : juce::AffineTransform();
+    const auto bounds = owner.getLocalBounds().toFloat().transformedBy (t);
+    const auto deviceArea = bounds.toNearestInt();
+    if (! device || ! device->clipRegion || ! target.isValid() || owner.isPaintingUnclipped() || t.mat01 != 0.0f ||
+        t.mat10 != 0.0f || deviceArea.isEmpty() || ! isWhole (bounds.getX()) || ! isWhole (bounds.getY()) ||
+        ! isWhole (bounds.getRight()) || ! isWhole (bounds.getBottom()) ||
+        ! device->clipRegion->containsRectangle (deviceArea) || ! target.getBounds().contains (deviceArea))
+    {
+        owner.paintEntireComponent (g, false);
+        return;
+    }
+
+    const auto pixelsOf = [&] (juce::Image::BitmapData::ReadWriteMode mode)
+    {
+        return juce::Image::BitmapData (target, deviceArea.getX(), deviceArea.getY(), deviceArea.getWidth(),
+                                        deviceArea.getHeight(), mode);
+    };
+    {
+        const auto before = pixelsOf (juce::Image::BitmapData::readOnly);
+        if (valid && t == transform && deviceArea == area && before.pixelFormat == format && sameRows (before, under))
+        {
+            copyRows (shown, pixelsOf (juce::Image::BitmapData::writeOnly));
+            return;
+        }
+        copyRows (before, under);
+        format = before.pixelFormat;
+    }
+    transform = t;
+    area = deviceArea;
+    valid = true; // a repaint asked for while it paints drops what it keeps
+    owner.paintEntireComponent (g, false);
+    copyRows (pixelsOf (juce::Image::BitmapData::readOnly), shown);
+}
+
+bool ChromeImageCache::invalidateAll()
+{
+    valid = false;
+    return true;
+}
+
+bool ChromeImageCache::invalidate (const juce::Rectangle<int>&)
+{
+    valid = false;
+    return true;
+}
+
+void ChromeImageCache::releaseResources()
+{
+    valid = false;
+    under = std::vector<juce::uint8>();
+    shown = std::vector<juce::uint8>();
+}
+
+size_t ChromeImageCache::imageBytes() const
+{
+    return under.capacity() + shown.capacity();
+}
+
+void keepChromeImage (juce::Component& component)
+{
+    component.setCachedComponentImage (new ChromeImageCache (component));
+}
+
+size_t chromeImageBytes (const juce::Component& component)
+{
+    if (const auto* cache = dynamic_cast<const ChromeImageCache*> (component.getCachedComponentImage()))
+        return cache->imageBytes();
+    return 0;
+}
+
+} // namespace vemla::orvek
