@@ -4,6 +4,7 @@
 #include "editor/EditorFonts.h"
 #include "editor/EditorSeams.h"
 #include "editor/ModuleBrowserModel.h"
+#include "editor/OpaqueFill.h"
 
 namespace vemla::orvek
 {
@@ -106,7 +107,7 @@ ModuleBrowser::~ModuleBrowser()
 
 void ModuleBrowser::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff161819));
+    fillAllOpaque (g, juce::Colour (0xff161819));
     g.setColour (juce::Colour (0xff3d342b));
     g.fillRect (getWidth() - 1, 0, 1, getHeight());
 }

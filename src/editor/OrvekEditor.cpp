@@ -8,7 +8,7 @@
 #include "editor/EditorSeams.h"
 #include "editor/ModulePanel.h"
 #include "editor/PanelImageCache.h"
-#include "editor/VerticalGradientFill.h"
+#include "editor/OpaqueFill.h"
 
 namespace vemla::orvek
 {

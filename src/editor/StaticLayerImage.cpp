@@ -2,6 +2,8 @@
 
 #include "editor/PanelImageCache.h"
 
+#include <cstring>
+
 namespace vemla::orvek
 {
 
@@ -31,7 +33,29 @@ void StaticLayerImage::paint (juce::Graphics& g, const std::function<void (juce:
         painter.addTransform (imageTransform);
         paintLayer (painter);
     }
-    drawDeviceImage (g, image, imageClip, imageTransform);
+    putDown (g, region);
+}
+
+void StaticLayerImage::putDown (juce::Graphics& g, const juce::RectangleList<int>& region)
+{
+    // Into pixels of the image's own format, the copy is row by row (what the renderer's copy of an
+    // opaque image within rectangles comes to).
+    auto target = deviceImageOf (g);
+    if (! target.isValid() || target.getFormat() != image.getFormat())
+    {
+        drawDeviceImage (g, image, imageClip, imageTransform);
+        return;
+    }
+    const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
+    for (const auto& r : region)
+    {
+        const juce::Image::BitmapData to (target, r.getX(), r.getY(), r.getWidth(), r.getHeight(),
+                                          juce::Image::BitmapData::readWrite);
+        const auto rowBytes = (size_t) (r.getWidth() * to.pixelStride);
+        for (int y = 0; y < r.getHeight(); ++y)
+            std::memcpy (to.getLinePointer (y),
+                         from.getPixelPointer (r.getX() - imageClip.getX(), r.getY() + y - imageClip.getY()), rowBytes);
+    }
 }
 
 void StaticLayerImage::invalidate()

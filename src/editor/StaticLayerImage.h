@@ -27,6 +27,9 @@ public:
     size_t imageBytes() const;
 
 private:
+    // Copies the image's pixels within the region (device pixels it holds) into the context.
+    void putDown (juce::Graphics& g, const juce::RectangleList<int>& region);
+
     juce::Image image;
     juce::AffineTransform imageTransform; // from the owner's coordinates to the device's
     juce::RectangleList<int> imageRegion; // the device pixels the image holds
