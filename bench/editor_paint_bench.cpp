@@ -79,8 +79,15 @@ BENCHMARK (editorWindowPaint)
 static void editorWholeCanvasPaint (benchmark::State& state)
 {
     EditorPaintRig r (fullPaintRack());
-    // A window that shows the whole rack at 75 %, so no panel is out of view.
-    r.arrange (3200, 1800, 0.75f);
+    // A window that shows the whole rack at 75 %, so no panel is out of view: the timer's tick
+    // lets the images of panels out of view go, and they would be painted afresh.
+    r.arrange (3700, 2700, 0.75f);
+    const auto& view = r.editor->viewport;
+    if (! view.getViewArea().contains (view.getViewedComponent()->getLocalBounds()))
+    {
+        state.SkipWithError ("the window does not show the whole rack");
+        return;
+    }
     timePaints (state, r, [&] { benchmark::DoNotOptimize (r.paintCanvas()); });
 }
 BENCHMARK (editorWholeCanvasPaint)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
