@@ -19,7 +19,7 @@ struct FillTarget
 std::optional<FillTarget> fillTargetOf (juce::Graphics& g)
 {
     auto device = PanelImageCache::enabled ? deviceStateOf (g) : std::nullopt;
-    if (! device || ! device->clipRegion || ! device->transform.isOnlyTranslation())
+    if (! device || ! device->clipRegion || device->transform.mat01 != 0.0f || device->transform.mat10 != 0.0f)
         return std::nullopt;
     auto image = deviceImageOf (g);
     if (! image.isValid() || (image.getFormat() != juce::Image::RGB && image.getFormat() != juce::Image::ARGB))

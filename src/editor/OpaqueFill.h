@@ -4,9 +4,10 @@
 // the same colour, and the blend of an opaque colour is that colour, so each row of the clip is
 // filled by copying one pixel.
 //
-// The fast way is taken for JUCE's software renderer with an unscaled, unrotated transform and a
-// clip of rectangles, with the cached paints switched on (PanelImageCache::enabled); otherwise
-// the renderer fills as usual.
+// The fast way is taken for JUCE's software renderer with an unrotated transform and a clip of
+// rectangles, with the cached paints switched on (PanelImageCache::enabled); otherwise the
+// renderer fills as usual. (Under a scale the renderer fills the rectangle of the clip's bounds
+// rounded outwards, so every pixel of the clip is covered whole, as here.)
 
 #include <juce_graphics/juce_graphics.h>
 

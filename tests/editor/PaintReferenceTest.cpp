@@ -498,7 +498,9 @@ TEST (PaintReference, ChromeImagesFollowEveryChange)
         { "the window narrower (two toolbar rows)", [&] { e.setSize (1200, 820); } },
         { "the window taller (the background's gradient)", [&] { e.setSize (1200, 900); } },
         { "the workshop shown", [&] { e.setWorkshopVisible (true); } },
-        { "the display scale", [] {}, 2.0f },
+        { "a display scale of 200 %", [] {}, 2.0f },
+        { "a display scale of 150 %", [] {}, 1.5f },
+        { "a display scale of 125 %", [] {}, 1.25f },
         { "back to the display's own scale", [] {} },
     };
     auto previous = paintUncached (r);
