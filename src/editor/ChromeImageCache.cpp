@@ -2,16 +2,16 @@
 
 #include "editor/PanelImageCache.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 
 namespace vemla::orvek
 {
 namespace
 {
-bool isWhole (float v)
+bool sameRectangles (const juce::RectangleList<int>& a, const juce::RectangleList<int>& b)
 {
-    return std::abs (v - std::round (v)) < 0.001f;
+    return a.getNumRectangles() == b.getNumRectangles() && std::equal (a.begin(), a.end(), b.begin());
 }
 
 void copyRows (const juce::Image::BitmapData& from, std::vector<juce::uint8>& to)
@@ -45,15 +45,14 @@ ChromeImageCache::ChromeImageCache (juce::Component& component) : owner (compone
 
 void ChromeImageCache::paint (juce::Graphics& g)
 {
+    // Its parent has cut the clip to it already: that clip is all it can paint, and the pixels
+    // along the clip's edges depend on that clip, so the very same clip is part of what is kept.
     const auto device = PanelImageCache::enabled ? deviceStateOf (g) : std::nullopt;
     auto target = device ? deviceImageOf (g) : juce::Image();
     const auto& t = device ? device->transform : juce::AffineTransform();
-    const auto bounds = owner.getLocalBounds().toFloat().transformedBy (t);
-    const auto deviceArea = bounds.toNearestInt();
+    const auto deviceArea = device ? device->clipBounds : juce::Rectangle<int>();
     if (! device || ! device->clipRegion || ! target.isValid() || owner.isPaintingUnclipped() || t.mat01 != 0.0f ||
-        t.mat10 != 0.0f || deviceArea.isEmpty() || ! isWhole (bounds.getX()) || ! isWhole (bounds.getY()) ||
-        ! isWhole (bounds.getRight()) || ! isWhole (bounds.getBottom()) ||
-        ! device->clipRegion->containsRectangle (deviceArea) || ! target.getBounds().contains (deviceArea))
+        t.mat10 != 0.0f || deviceArea.isEmpty() || ! target.getBounds().contains (deviceArea))
     {
         owner.paintEntireComponent (g, false);
         return;
@@ -66,7 +65,8 @@ void ChromeImageCache::paint (juce::Graphics& g)
     };
     {
         const auto before = pixelsOf (juce::Image::BitmapData::readOnly);
-        if (valid && t == transform && deviceArea == area && before.pixelFormat == format && sameRows (before, under))
+        if (valid && t == transform && sameRectangles (*device->clipRegion, clip) && before.pixelFormat == format &&
+            sameRows (before, under))
         {
             copyRows (shown, pixelsOf (juce::Image::BitmapData::writeOnly));
             return;
@@ -75,7 +75,7 @@ void ChromeImageCache::paint (juce::Graphics& g)
         format = before.pixelFormat;
     }
     transform = t;
-    area = deviceArea;
+    clip = *device->clipRegion;
     valid = true; // a repaint asked for while it paints drops what it keeps
     owner.paintEntireComponent (g, false);
     copyRows (pixelsOf (juce::Image::BitmapData::readOnly), shown);
@@ -96,6 +96,7 @@ bool ChromeImageCache::invalidate (const juce::Rectangle<int>&)
 void ChromeImageCache::releaseResources()
 {
     valid = false;
+    clip.clear();
     under = std::vector<juce::uint8>();
     shown = std::vector<juce::uint8>();
 }

@@ -1,14 +1,15 @@
 #pragma once
 // A small part of the window's chrome (a toolbar button, a label, a library tile) painted as usual
 // once, its pixels kept together with the pixels that lay under it before it painted. A later
-// paint that finds the very same pixels under it, at the same place, scale and transform, and no
-// repaint of the component (or its children) since, puts the kept pixels back instead of painting:
-// painting is a function of what lies under it, the transform and the component's own state, and
-// every change of that state repaints the component, which drops the kept pixels.
+// paint that finds the very same pixels under it, with the same transform and within the same
+// clip, and no repaint of the component (or its children) since, puts the kept pixels back
+// instead of painting: painting is a function of what lies under it, the transform, the clip and
+// the component's own state, and every change of that state repaints the component, which drops
+// the kept pixels.
 //
 // The component is painted directly (nothing kept) where the context is not JUCE's software
-// renderer, the transform rotates, the component does not fall on whole device pixels, the clip
-// does not show all of it, or the cached paints are switched off (PanelImageCache::enabled).
+// renderer, the transform rotates, the clip is not a list of rectangles, or the cached paints are
+// switched off (PanelImageCache::enabled).
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,7 +35,7 @@ private:
     juce::Component& owner;
     bool valid = false;
     juce::AffineTransform transform; // the device transform it was painted with
-    juce::Rectangle<int> area;       // its device pixels
+    juce::RectangleList<int> clip;   // the device clip it was painted within
     juce::Image::PixelFormat format = juce::Image::UnknownFormat;
     std::vector<juce::uint8> under, shown; // the pixels before and after it painted, row by row
 };
