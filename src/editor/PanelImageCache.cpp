@@ -1,5 +1,8 @@
 #include "editor/PanelImageCache.h"
 
+#include "editor/PaintRecorder.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -114,14 +117,67 @@ juce::Image deviceViewOf (const juce::Image& pixels, juce::Point<int> devicePosi
     return juce::Image (new DeviceViewPixelData (pixels, devicePosition, deviceClip));
 }
 
+namespace
+{
+// Puts an RGB image down at a whole-pixel offset within a clip of rectangles by copying its rows
+// into the context's target, as JUCE's software renderer copies them (an opaque image at full
+// opacity replaces what is there), without the edge table it builds of the clip for every image.
+// False when the context, clip, offset or formats are not of that kind.
+bool copyImageRows (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& imageToUser)
+{
+    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+    if (software == nullptr || image.getFormat() != juce::Image::RGB)
+        return false;
+    auto& state = *(static_cast<SoftwareContext&> (*software).*(StateStackAccess::member())).operator->();
+    if (state.clip == nullptr)
+        return true; // nothing shows
+    const auto* list = dynamic_cast<const juce::RenderingHelpers::ClipRegions<
+        juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion*> (state.clip.get());
+    const auto target = state.image;
+    if (list == nullptr || ! target.isValid() ||
+        (target.getFormat() != juce::Image::RGB && target.getFormat() != juce::Image::ARGB))
+        return false;
+    // The offset, rounded as the renderer rounds it.
+    const auto t = state.transform.getTransformWith (imageToUser);
+    if (! juce::RenderingHelpers::SoftwareRendererSavedState::isOnlyTranslationAllowingError (t, 0.002f))
+        return false;
+    const int x = (((int) (t.getTranslationX() * 256.0f)) + 128) >> 8;
+    const int y = (((int) (t.getTranslationY() * 256.0f)) + 128) >> 8;
+    const auto area =
+        juce::Rectangle<int> (x, y, image.getWidth(), image.getHeight()).getIntersection (target.getBounds());
+
+    const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
+    for (const auto& clip : list->clip)
+    {
+        const auto part = clip.getIntersection (area);
+        for (int row = part.getY(); row < part.getBottom(); ++row)
+        {
+            const auto* source = from.getPixelPointer (part.getX() - x, row - y);
+            auto* dest = to.getPixelPointer (part.getX(), row);
+            if (to.pixelFormat == juce::Image::RGB)
+                std::memcpy (dest, source, (size_t) (part.getWidth() * from.pixelStride));
+            else
+                for (int i = 0; i < part.getWidth(); ++i)
+                    reinterpret_cast<juce::PixelARGB*> (dest + i * to.pixelStride)
+                        ->set (*reinterpret_cast<const juce::PixelRGB*> (source + i * from.pixelStride));
+        }
+    }
+    return true;
+}
+} // namespace
+
 void drawDeviceImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> deviceArea,
                       const juce::AffineTransform& deviceTransform)
 {
+    const auto imageToUser =
+        juce::AffineTransform::translation (deviceArea.getPosition().toFloat()).followedBy (deviceTransform.inverted());
+    if (copyImageRows (g, image, imageToUser))
+        return;
     const juce::Graphics::ScopedSaveState saved (g);
     g.setColour (juce::Colours::black);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (image, juce::AffineTransform::translation (deviceArea.getPosition().toFloat())
-                                       .followedBy (deviceTransform.inverted()));
+    g.drawImageTransformed (image, imageToUser);
 }
 
 std::optional<DeviceState> deviceStateOf (juce::Graphics& g)
@@ -197,6 +253,8 @@ void PanelImageCache::paint (juce::Graphics& g)
         allInvalid = true;
     }
 
+    if (allInvalid || ! invalidArea.isEmpty())
+        liveDrawings.clear();
     if (allInvalid)
     {
         for (auto* target : { &underImage, &image })
@@ -224,7 +282,8 @@ void PanelImageCache::paint (juce::Graphics& g)
     drawDeviceImage (g, image, imageClip + shift, imageTransform.translated ((float) shift.x, (float) shift.y));
 }
 
-std::vector<juce::Rectangle<int>> PanelImageCache::repaintParts (const juce::RectangleList<int>& deviceAreas)
+std::vector<juce::Rectangle<int>> PanelImageCache::repaintParts (const juce::RectangleList<int>& deviceAreas,
+                                                                 const PaintRecorder* recording)
 {
     // Painted within a clip, the pixels in the last column of the clip's bounds come out a level
     // off what a whole paint gives (the renderer's edge tables stop short of the bounds' right
@@ -253,20 +312,20 @@ std::vector<juce::Rectangle<int>> PanelImageCache::repaintParts (const juce::Rec
 
     if (underImage.isValid())
     {
-        juce::Graphics under (image);
-        auto clip = outer;
-        clip.offsetAll (-position.x, -position.y);
-        under.reduceClipRegion (clip);
-        under.drawImageAt (underImage, 0, 0);
+        // The under layer goes back row by row (both images have the same size and format).
+        const juce::Image::BitmapData under (underImage, juce::Image::BitmapData::readOnly);
+        for (const auto& part : outer)
+            for (int y = part.getY(); y < part.getBottom(); ++y)
+                std::memcpy (imagePixel (part.getX(), y),
+                             under.getPixelPointer (part.getX() - position.x, y - position.y),
+                             (size_t) (part.getWidth() * pixels.pixelStride));
     }
     {
         juce::Graphics painter (juce::Image (new DeviceViewPixelData (image, position, outer)));
-        painter.addTransform (imageTransform);
-        if (underImage.isValid())
-            layers.showUnderLayer (true);
-        owner.paintEntireComponent (painter, false);
-        if (underImage.isValid())
-            layers.showUnderLayer (false);
+        if (recording != nullptr)
+            recording->playBack (painter.getInternalContext());
+        else
+            paintOwner (painter);
     }
 
     auto margin = outer;
@@ -304,15 +363,51 @@ std::vector<juce::Rectangle<int>> PanelImageCache::repaintParts (const juce::Rec
     return changed;
 }
 
+void PanelImageCache::paintOwner (juce::Graphics& g)
+{
+    g.addTransform (imageTransform);
+    if (underImage.isValid())
+        layers.showUnderLayer (true);
+    owner.paintEntireComponent (g, false);
+    if (underImage.isValid())
+        layers.showUnderLayer (false);
+}
+
 void PanelImageCache::refreshLiveAreas()
 {
-    juce::RectangleList<int> parts;
+    juce::RectangleList<int> parts, recorded;
+    std::vector<std::pair<juce::Rectangle<int>, std::uint64_t>> drawings;
     for (const auto& area : layers.liveAreas())
+    {
         // Grown by two pixels, so that a scaled area's rounded edge is drawn again too.
-        parts.add (area.expanded (2).toFloat().transformedBy (imageTransform).getSmallestIntegerContainer());
+        const auto part = area.expanded (2).toFloat().transformedBy (imageTransform).getSmallestIntegerContainer();
+        parts.add (part);
+        if (const auto held = part.getIntersection (imageClip); ! held.isEmpty())
+        {
+            drawings.push_back ({ held, 0 });
+            recorded.add (held.expanded (2).getIntersection (imageClip));
+        }
+    }
     const auto toOwner = imageTransform.inverted();
-    for (const auto& part : repaintParts (parts))
-        layers.showChangedArea (part.toFloat().transformedBy (toOwner).getSmallestIntegerContainer());
+    if (! drawings.empty())
+    {
+        // The paint is recorded within the live areas (and the margin drawn around them).
+        PaintRecorder recording (deviceViewOf (image, imageClip.getPosition(), recorded), recorded);
+        {
+            juce::Graphics g (recording);
+            paintOwner (g);
+        }
+        juce::RectangleList<int> moved;
+        for (auto& drawing : drawings)
+        {
+            drawing.second = recording.hashWithin (drawing.first);
+            if (std::find (liveDrawings.begin(), liveDrawings.end(), drawing) == liveDrawings.end())
+                moved.add (drawing.first);
+        }
+        liveDrawings = std::move (drawings);
+        for (const auto& part : repaintParts (moved, &recording))
+            layers.showChangedArea (part.toFloat().transformedBy (toOwner).getSmallestIntegerContainer());
+    }
 
     // A part in view that the image does not hold (it was painted within a smaller clip) is
     // asked for whole: the paint that shows it grows the image.
@@ -359,6 +454,7 @@ bool PanelImageCache::invalidate (const juce::Rectangle<int>& area)
 
 void PanelImageCache::releaseResources()
 {
+    liveDrawings.clear();
     image = {};
     underImage = {};
     allInvalid = true;

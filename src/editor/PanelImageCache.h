@@ -5,9 +5,10 @@
 //   repainted the whole panel;
 // - a child's area, when that child repainted itself (a knob turned, a button changed);
 // - only the panel's live areas (displays, lamps, meters), when the editor's timer repainted it:
-//   nothing else on a panel moves with the engine. These are drawn again at once, into the image,
-//   and the window is asked to show only the pixels that came out different: a display that
-//   did not move costs the window nothing.
+//   nothing else on a panel moves with the engine. Their paint is recorded at once; a live area
+//   whose recorded drawing is the one of the last tick keeps its pixels, the others are drawn
+//   into the image by playing the recording back, and the window is asked to show only the
+//   pixels that came out different: a display that did not move costs the window nothing.
 // A part is drawn again over a copy of the panel's under layer (face, title, information box),
 // kept as a second image, so the face's gradients are not computed again.
 // The image is painted with the device's own transform, so its pixels are those the panel would
@@ -19,12 +20,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vemla::orvek
 {
+
+class PaintRecorder;
 
 class PanelImageCache : public juce::CachedComponentImage
 {
@@ -65,8 +70,12 @@ public:
 
 private:
     // Paints the owner again within device areas of the image (a margin around them is painted
-    // too and put back); returns, for each area, the part whose pixels changed.
-    std::vector<juce::Rectangle<int>> repaintParts (const juce::RectangleList<int>& deviceAreas);
+    // too and put back), or plays a recording of its paint back there; returns, for each area,
+    // the part whose pixels changed.
+    std::vector<juce::Rectangle<int>> repaintParts (const juce::RectangleList<int>& deviceAreas,
+                                                    const PaintRecorder* recording = nullptr);
+    // The owner's paint (less its under layer when the cache holds one) in the image's transform.
+    void paintOwner (juce::Graphics& g);
     // The timer's repaint: the live areas painted again now; the window asked to show what changed.
     void refreshLiveAreas();
     void invalidateLiveAreas();
@@ -79,6 +88,9 @@ private:
 
     juce::RectangleList<int> invalidArea;
     bool allInvalid = true;
+    // The live areas (device pixels) as the last tick drew them, each with the hash of the
+    // drawing that reached it; emptied whenever anything else draws into the image.
+    std::vector<std::pair<juce::Rectangle<int>, std::uint64_t>> liveDrawings;
 };
 
 // A context's transform from user space to device pixels and its clip's bounds in device pixels,

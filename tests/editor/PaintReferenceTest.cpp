@@ -205,8 +205,11 @@ TEST (PaintReference, EveryModuleType)
         for (const auto zoom : zooms)
             checkCanvas (r, name + "-canvas-" + juce::String (juce::roundToInt (zoom * 100.0f)), zoom);
 
-        // Every display moves on: the cached panels draw their live areas again.
+        // Every display moves on: the cached panels draw their live areas again (on the second
+        // tick only those whose drawing is not the first tick's).
         r.arrange (4000, 3000, 0.75f); // every panel in view, so none lets its image go
+        r.paintCanvas();
+        r.tick();
         r.paintCanvas();
         r.tick();
         const auto cached = r.paintCanvas();
@@ -374,7 +377,8 @@ TEST (PaintReference, PanelsPaintedIntoTheMovingBufferOfAWindow)
         EditorPaintRig r (std::move (rack));
         r.arrange (1320, 820, 1.5f);
         r.recordRepaints();
-        auto window = r.paintWindow (displayScale);
+        // An X window of depth 32 holds ARGB pixels.
+        auto window = r.paintWindow (displayScale).convertedToFormat (juce::Image::ARGB);
         r.paintAskedAreas (window, displayScale);
         for (int tick = 0; tick < 4; ++tick)
         {

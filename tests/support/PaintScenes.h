@@ -16,6 +16,7 @@
 #include "workshop/PatchWorkshopPanel.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,9 +211,14 @@ struct EditorPaintRig
             g.addTransform (juce::AffineTransform::scale (displayScale));
             editor->paintEntireComponent (g, true);
         }
-        juce::Graphics blit (window);
-        blit.reduceClipRegion (device);
-        blit.drawImageAt (buffer, bounds.getX(), bounds.getY());
+        // Shown area by area, as the peer puts each one on the screen.
+        const juce::Image::BitmapData from (buffer, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (window, juce::Image::BitmapData::readWrite);
+        for (const auto& part : device)
+            for (int y = part.getY(); y < part.getBottom(); ++y)
+                std::memcpy (to.getPixelPointer (part.getX(), y),
+                             from.getPixelPointer (part.getX() - bounds.getX(), y - bounds.getY()),
+                             (size_t) (part.getWidth() * to.pixelStride));
     }
 
     // The areas asked for since the last paintAskedAreas.
