@@ -125,20 +125,13 @@ namespace
 // False when the context, clip, offset or formats are not of that kind.
 bool copyImageRows (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& imageToUser)
 {
-    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
-    if (software == nullptr || image.getFormat() != juce::Image::RGB)
-        return false;
-    auto& state = *(static_cast<SoftwareContext&> (*software).*(StateStackAccess::member())).operator->();
-    if (state.clip == nullptr)
-        return true; // nothing shows
-    const auto* list = dynamic_cast<const juce::RenderingHelpers::ClipRegions<
-        juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion*> (state.clip.get());
-    const auto target = state.image;
-    if (list == nullptr || ! target.isValid() ||
+    const auto device = deviceStateOf (g);
+    const auto target = deviceImageOf (g);
+    if (! device || ! device->clipRegion || ! target.isValid() || image.getFormat() != juce::Image::RGB ||
         (target.getFormat() != juce::Image::RGB && target.getFormat() != juce::Image::ARGB))
         return false;
     // The offset, rounded as the renderer rounds it.
-    const auto t = state.transform.getTransformWith (imageToUser);
+    const auto t = imageToUser.followedBy (device->transform);
     if (! juce::RenderingHelpers::SoftwareRendererSavedState::isOnlyTranslationAllowingError (t, 0.002f))
         return false;
     const int x = (((int) (t.getTranslationX() * 256.0f)) + 128) >> 8;
@@ -148,7 +141,7 @@ bool copyImageRows (juce::Graphics& g, const juce::Image& image, const juce::Aff
 
     const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
-    for (const auto& clip : list->clip)
+    for (const auto& clip : *device->clipRegion)
     {
         const auto part = clip.getIntersection (area);
         for (int row = part.getY(); row < part.getBottom(); ++row)
