@@ -24,8 +24,6 @@ float sanitiseHostSample (float x) noexcept
         return 0.0f;
     return std::clamp (x, -hostSignalLimit, hostSignalLimit);
 }
-
-constexpr float meterDecay = 0.9995f;
 } // namespace
 
 void RackEngine::processBlock (float* outputLeft, float* outputRight, int numSamples,
@@ -224,6 +222,7 @@ void RackEngine::planSlotRuns() noexcept
 
     slotRunCount = 0;
     outputRunCount = 0;
+    channelZeroMeterRunCount = 0;
     int inputCount = 0;
     int extraCount = 0;
     for (int k = 0; k < maxModuleSlots; ++k)
@@ -237,19 +236,35 @@ void RackEngine::planSlotRuns() noexcept
         run.process = processingFor (slot.type);
         auto& evenOutputs = portBuffers[(size_t) k][currentPortSide[(size_t) k] ^ 1u];
         auto& oddOutputs = portBuffers[(size_t) k][currentPortSide[(size_t) k]];
-        run.context[0].emplace (ModuleContext{ *this, slot, k, gatheredInputs, evenOutputs });
-        run.context[1].emplace (ModuleContext{ *this, slot, k, gatheredInputs, oddOutputs });
 
-        // A hosted slot that writes channel 0 alone, into outputs whose other channels are clear,
-        // clears and meters its outputs itself, on channel 0.
+        // A hosted slot handing over on channel 0, into outputs whose other channels are clear and
+        // whose widths are 1, reads its own inputs (only their values change within the block),
+        // needs no clearing of its outputs (it writes all of them) and has them metered on channel
+        // 0, up to eight in two groups; with other processing or wider outputs it is run like any
+        // other slot.
         const int outputCount = blockOutputCount[(size_t) k];
-        const auto wrapped = channelZeroProcessingOf (slot.type);
-        const bool channelZero = wrapped != nullptr && run.process == processingFunctionOf (slot.type) &&
-                                 onlyChannelZeroUsed (evenOutputs, outputCount) &&
-                                 onlyChannelZeroUsed (oddOutputs, outputCount);
-        if (channelZero)
-            run.process = wrapped;
-        for (int l = 0; ! channelZero && l < outputCount; ++l)
+        run.channelZero = handsOverOnChannelZero (slot.type) && run.process == processingFunctionOf (slot.type) &&
+                          outputCount <= 8 && onlyChannelZeroUsed (evenOutputs, outputCount) &&
+                          onlyChannelZeroUsed (oddOutputs, outputCount);
+        auto& inputPorts = run.channelZero ? channelZeroInputs[(size_t) k] : gatheredInputs;
+        if (run.channelZero)
+            for (auto& port : inputPorts)
+            {
+                port.voltages[0] = 0.0f;
+                port.flag = 0;
+            }
+        run.context[0].emplace (ModuleContext{ *this, slot, k, inputPorts, evenOutputs });
+        run.context[1].emplace (ModuleContext{ *this, slot, k, inputPorts, oddOutputs });
+        for (int l = 0; run.channelZero && l < outputCount; l += 4)
+        {
+            auto& meters = channelZeroMeterRuns[(size_t) channelZeroMeterRunCount++];
+            meters.first[0] = &evenOutputs[(size_t) l];
+            meters.first[1] = &oddOutputs[(size_t) l];
+            meters.meters = &meterLevels[(size_t) k][(size_t) l];
+            for (int n = 0; n < 4; ++n)
+                meters.keep[n] = l + n < outputCount ? -1 : 0;
+        }
+        for (int l = 0; ! run.channelZero && l < outputCount; ++l)
             outputRuns[(size_t) outputRunCount++] = { { &evenOutputs[(size_t) l], &oddOutputs[(size_t) l] },
                                                       &meterLevels[(size_t) k][(size_t) l] };
         run.firstInput = (std::uint16_t) inputCount;
@@ -272,7 +287,9 @@ void RackEngine::planSlotRuns() noexcept
             }
             opened = (std::int16_t) inputCount;
             auto& input = inputRuns[(size_t) inputCount++];
-            input.input = &gatheredInputs[cable.destinationPort];
+            input.input = &inputPorts[cable.destinationPort];
+            if (run.channelZero)
+                input.input->flag = 1;
             sourceOf (cable, k, input.source);
             input.extraCount = 0;
         }
@@ -309,12 +326,10 @@ inline int channelsOf (const PortValue& port) noexcept
     return std::clamp ((int) port.channels, 1, maxChannels);
 }
 
-// The meter's step: the decayed level or the port's peak over its first channels, within 0..1.
+// The meter's step from the port's peak over its first channels.
 inline void updateMeter (const PortValue& port, int channels, float& level) noexcept
 {
-    const float peak = peakMagnitude (port, channels) * 0.1f;
-    const float decayed = level * meterDecay;
-    level = std::clamp (std::max (decayed, peak), 0.0f, 1.0f);
+    level = meterStep (level, peakMagnitude (port, channels));
 }
 
 // An input with several cables: their sum within the widest source's channels, sanitised.
@@ -334,8 +349,9 @@ inline void updateMeter (const PortValue& port, int channels, float& level) noex
     sanitiseInputLanes (input, inputVoltageLimit);
 }
 
-// An input with one cable: its source's channels, sanitised.
-inline void gatherInput (const InputRun& run, const ExtraSource* extras, int parity) noexcept
+// An input with one cable: its source's channels, sanitised. Kept inline in the block loop: as a
+// call it costs a fifth more.
+[[gnu::always_inline]] inline void gatherInput (const InputRun& run, const ExtraSource* extras, int parity) noexcept
 {
     if (run.extraCount != 0)
     {
@@ -356,51 +372,51 @@ inline void updateMeter (const PortValue& port, float& level) noexcept
 }
 } // namespace
 
-// The outputs are written on channel 0 alone and stay one channel wide, so what the block loop
-// does for each output comes down to channel 0 and the flag, here around the processing: the
-// clear before (as at the start of the sample: nothing reads this buffer until the slot runs)
-// and the meter after (nothing else writes the outputs in this sample).
-template <ModuleProcessFunction process> void RackEngine::processOnChannelZero (ModuleContext& m) noexcept
+namespace
 {
-    const int outputs = m.engine.blockOutputCount[(size_t) m.slotIndex];
-    for (int l = 0; l < outputs; ++l)
-    {
-        m.outputs[(size_t) l].voltages[0] = 0.0f;
-        m.outputs[(size_t) l].flag = 0;
-    }
-    process (m);
-    auto& meters = m.engine.meterLevels[(size_t) m.slotIndex];
-    for (int l = 0; l < outputs; ++l)
-        updateMeter (m.outputs[(size_t) l], 1, meters[(size_t) l]);
+// An input of a slot that reads channel 0 alone: its cables' sum there (in cable order, from 0),
+// sanitised; the same channel 0 as a full gather, which the slot would read alone. Its flag is set
+// for the block, its width stays 1 and its other channels 0.
+inline void gatherChannelZero (const InputRun& run, const ExtraSource* extras, int parity) noexcept
+{
+    const auto* more = extras + run.firstExtra;
+#if ORVEK_PORT_LANES_SSE2
+    __m128 sum = _mm_add_ss (_mm_setzero_ps(), _mm_load_ss (run.source[parity]->voltages));
+    for (int e = 0; e < run.extraCount; ++e)
+        sum = _mm_add_ss (sum, _mm_load_ss (more[e].source[parity]->voltages));
+    _mm_store_ss (run.input->voltages, sanitisedFirstLane (sum, inputVoltageLimit));
+#else
+    float sum = 0.0f + run.source[parity]->voltages[0];
+    for (int e = 0; e < run.extraCount; ++e)
+        sum += more[e].source[parity]->voltages[0];
+    run.input->voltages[0] = sanitisedLane (sum, inputVoltageLimit);
+#endif
 }
 
-ModuleProcessFunction RackEngine::channelZeroProcessingOf (ModuleType type) noexcept
+// The meters of up to four outputs written on channel 0 alone and one channel wide.
+inline void meterChannelZero (const ChannelZeroMeterRun& run, int parity) noexcept
 {
-    switch (type)
-    {
-    case ModuleType::tidalFunction:
-        return processOnChannelZero<processTidalFunction>;
-    case ModuleType::chanceGarden:
-        return processOnChannelZero<processChanceGarden>;
-    case ModuleType::echoAtlas:
-    case ModuleType::aetherVault:
-    case ModuleType::triadFurnace:
-        return processOnChannelZero<processDelayEffect>;
-    case ModuleType::chromeCurrent:
-    case ModuleType::velvetChoir:
-    case ModuleType::driftEnsemble:
-        return processOnChannelZero<processModulationEffect>;
-    default: // spectrum-voice writes a channel per voice; with two outputs the call costs what it saves
-        return nullptr;
-    }
+    const auto* outputs = run.first[parity];
+#if ORVEK_PORT_LANES_SSE2
+    const __m128 values =
+        _mm_setr_ps (outputs[0].voltages[0], outputs[1].voltages[0], outputs[2].voltages[0], outputs[3].voltages[0]);
+    const __m128 levels = _mm_loadu_ps (run.meters);
+    const __m128 stepped = meterSteps (levels, laneMagnitudes (values));
+    const __m128 keep = _mm_castsi128_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (run.keep)));
+    _mm_storeu_ps (run.meters, _mm_or_ps (_mm_and_ps (keep, stepped), _mm_andnot_ps (keep, levels)));
+#else
+    for (int n = 0; n < 4 && run.keep[n] != 0; ++n)
+        updateMeter (outputs[n], 1, run.meters[n]);
+#endif
 }
+} // namespace
 
 // One sample of every active slot. The outputs it writes are cleared first, all at once: until
 // a slot runs in this sample nothing reads that buffer (its current one is the other, and a
 // self-cable reads that). Then in slot order each slot's inputs are gathered, it processes and
 // its inputs are cleared again for the next slot. Then the meters of what was written, and
-// every active slot's current buffer flips. (Hosted slots writing channel 0 alone clear and
-// meter their outputs in their processing.)
+// every active slot's current buffer flips. A slot handing over on channel 0 has its own inputs,
+// gathered on channel 0 alone, and its outputs are not cleared (it writes them all).
 void RackEngine::runSlots (int parity) noexcept
 {
     for (int o = 0; o < outputRunCount; ++o)
@@ -410,6 +426,14 @@ void RackEngine::runSlots (int parity) noexcept
     {
         auto& run = slotRuns[(size_t) r];
         const auto* inputs = inputRuns.data() + run.firstInput;
+        if (run.channelZero)
+        {
+            for (int i = 0; i < run.inputCount; ++i)
+                gatherChannelZero (inputs[i], extraSources.data(), parity);
+            run.process (*run.context[parity]);
+            continue;
+        }
+
         for (int i = 0; i < run.inputCount; ++i)
             gatherInput (inputs[i], extraSources.data(), parity);
 
@@ -422,6 +446,8 @@ void RackEngine::runSlots (int parity) noexcept
 
     for (int o = 0; o < outputRunCount; ++o)
         updateMeter (*outputRuns[(size_t) o].port[parity], *outputRuns[(size_t) o].meter);
+    for (int g = 0; g < channelZeroMeterRunCount; ++g)
+        meterChannelZero (channelZeroMeterRuns[(size_t) g], parity);
 
     for (int k = 0; k < maxModuleSlots; ++k)
         currentPortSide[(size_t) k] ^= activeSideFlip[(size_t) k];

@@ -1,8 +1,8 @@
 #pragma once
 // The per-sample arithmetic on a port's channel lanes that the block loop does for every cable
-// and output: summing a source into an input, sanitising an input, and a meter's peak. Each works
-// on the lanes within the port's width only: one lane alone (most cables carry one channel), else
-// four lanes at a time where SSE2 is there (every x86-64), as plain loops elsewhere.
+// and output: summing a source into an input, sanitising an input, and a meter's peak and step.
+// Each works on the lanes within the port's width only: one lane alone (most cables carry one
+// channel), else four lanes at a time where SSE2 is there (every x86-64), as plain loops elsewhere.
 
 #include "engine/EngineLimits.h"
 #include "engine/PortValue.h"
@@ -18,6 +18,15 @@
 
 namespace vemla::orvek
 {
+
+// A meter falls by this factor per sample unless a larger peak lifts it.
+inline constexpr float meterDecay = 0.9995f;
+
+// One input lane: NaN and infinities become 0, then +-limit.
+inline float sanitisedLane (float v, float limit) noexcept
+{
+    return std::isfinite (v) ? std::clamp (v, -limit, limit) : 0.0f;
+}
 
 // The lanes an operation on the first n of them touches: whole groups of four.
 inline int laneGroupEnd (int n) noexcept
@@ -68,8 +77,7 @@ inline void sanitiseInputLanes (PortValue& input, float limit) noexcept
     const int width = input.channels;
     if (width <= 1)
     {
-        const float v = input.voltages[0];
-        input.voltages[0] = std::isfinite (v) ? std::clamp (v, -limit, limit) : 0.0f;
+        input.voltages[0] = sanitisedLane (input.voltages[0], limit);
         return;
     }
 #if ORVEK_PORT_LANES_SSE2
@@ -103,33 +111,43 @@ inline __m128 firstLanesMask (int n) noexcept
 {
     return _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_setr_epi32 (0, 1, 2, 3), _mm_set1_epi32 (n)));
 }
+
+// sanitisedLane on four lanes within low..high (-limit..limit), without branches: the same floats
+// (a NaN or infinity fails the magnitude test; min and max give equal values and -0 as
+// std::clamp does for finite ones).
+inline __m128 sanitisedLanes (__m128 v, __m128 high, __m128 low) noexcept
+{
+    const __m128 magnitude = _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF)));
+    const __m128 finite = _mm_cmple_ps (magnitude, _mm_set1_ps (std::numeric_limits<float>::max()));
+    return _mm_and_ps (finite, _mm_max_ps (_mm_min_ps (v, high), low));
+}
+
+// The same on the first lane alone (the others are left to the caller): single-lane operations
+// take their constants straight from memory, for code that runs once per slot and sample.
+inline __m128 sanitisedFirstLane (__m128 v, float limit) noexcept
+{
+    const __m128 magnitude = _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF)));
+    const __m128 finite = _mm_cmple_ss (magnitude, _mm_set_ss (std::numeric_limits<float>::max()));
+    return _mm_and_ps (finite, _mm_max_ss (_mm_min_ss (v, _mm_set_ss (limit)), _mm_set_ss (-limit)));
+}
 #endif
 
 // An input fed by one cable, taken from a cleared input: the source's first `width` lanes each
 // added to the input's 0 and sanitised, the rest of their group of four 0. The same values as
 // addSourceLanes into the cleared input followed by sanitiseInputLanes; the caller sets the width.
-inline void takeSanitisedLanes (PortValue& input, const PortValue& source, int width, float limit) noexcept
+[[gnu::always_inline]] inline void takeSanitisedLanes (PortValue& input, const PortValue& source, int width,
+                                                       float limit) noexcept
 {
     if (width <= 1)
     {
-        const float v = 0.0f + source.voltages[0];
-        input.voltages[0] = std::isfinite (v) ? std::clamp (v, -limit, limit) : 0.0f;
+        input.voltages[0] = sanitisedLane (0.0f + source.voltages[0], limit);
         return;
     }
 #if ORVEK_PORT_LANES_SSE2
     const __m128 zero = _mm_setzero_ps();
     const __m128 high = _mm_set1_ps (limit), low = _mm_set1_ps (-limit);
-    const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
-    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
-    // The lanes to keep: finite (false for NaN) and, in the last group, within the width.
     const auto value = [&] (int c) { return _mm_add_ps (zero, _mm_loadu_ps (source.voltages + c)); };
-    const auto finite = [&] (__m128 v) { return _mm_cmple_ps (_mm_and_ps (v, magnitudeBits), largest); };
-    const auto limited = [&] (__m128 v) { return _mm_max_ps (_mm_min_ps (v, high), low); };
-    const auto whole = [&] (int c)
-    {
-        const __m128 v = value (c);
-        _mm_storeu_ps (input.voltages + c, _mm_and_ps (finite (v), limited (v)));
-    };
+    const auto whole = [&] (int c) { _mm_storeu_ps (input.voltages + c, sanitisedLanes (value (c), high, low)); };
     // Written out group by group: a loop here costs about as much as the groups themselves.
     const int wholeGroups = width >> 2;
     if (wholeGroups > 0)
@@ -142,10 +160,10 @@ inline void takeSanitisedLanes (PortValue& input, const PortValue& source, int w
         whole (12);
     if ((width & 3) != 0)
     {
+        // The lanes past the width: 0.
         const int c = width & ~3;
-        const __m128 v = value (c);
-        const __m128 keep = _mm_and_ps (finite (v), firstLanesMask (width & 3));
-        _mm_storeu_ps (input.voltages + c, _mm_and_ps (keep, limited (v)));
+        _mm_storeu_ps (input.voltages + c,
+                       _mm_and_ps (firstLanesMask (width & 3), sanitisedLanes (value (c), high, low)));
     }
 #else
     for (int n = 0; n < laneGroupEnd (width); ++n)
@@ -193,5 +211,34 @@ inline float peakMagnitude (const PortValue& port, int n) noexcept
     return peak;
 #endif
 }
+
+// The meter's step: the decayed level or the peak at 0.1 per volt, whichever is larger, within
+// 0..1: clamp (max (level * meterDecay, peak * 0.1), 0, 1) as std::max and std::clamp give it.
+#if ORVEK_PORT_LANES_SSE2
+// On four meters at once, without branches. Each max and min takes its operands in the order
+// that gives equal values and NaN the way std::max and std::clamp do, so the floats are the same.
+inline __m128 meterSteps (__m128 levels, __m128 peaks) noexcept
+{
+    const __m128 decayed = _mm_mul_ps (levels, _mm_set1_ps (meterDecay));
+    const __m128 larger = _mm_max_ps (_mm_mul_ps (peaks, _mm_set1_ps (0.1f)), decayed);
+    return _mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_setzero_ps(), larger));
+}
+
+// The peak of one lane as peakMagnitude takes it: its magnitude, 0 for NaN; on four lanes.
+inline __m128 laneMagnitudes (__m128 values) noexcept
+{
+    return _mm_max_ps (_mm_and_ps (values, _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF))), _mm_setzero_ps());
+}
+
+inline float meterStep (float level, float peak) noexcept
+{
+    return _mm_cvtss_f32 (meterSteps (_mm_set_ss (level), _mm_set_ss (peak)));
+}
+#else
+inline float meterStep (float level, float peak) noexcept
+{
+    return std::clamp (std::max (level * meterDecay, peak * 0.1f), 0.0f, 1.0f);
+}
+#endif
 
 } // namespace vemla::orvek

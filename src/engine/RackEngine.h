@@ -287,10 +287,6 @@ private:
     void refreshActiveSlots() noexcept;
     void planSlotRuns() noexcept;
     void runSlots (int parity) noexcept;
-    // The processing of a hosted type with four or more outputs, wrapped with its outputs'
-    // clearing and metering on channel 0 alone (see planSlotRuns); none for the other types.
-    static ModuleProcessFunction channelZeroProcessingOf (ModuleType type) noexcept;
-    template <ModuleProcessFunction process> static void processOnChannelZero (ModuleContext& m) noexcept;
     void takeMeters() noexcept;
     void publishMeters() noexcept;
 
@@ -324,6 +320,9 @@ private:
     static constexpr std::uint8_t unknownOutputCount = 0xFF;
     std::array<std::uint8_t, maxModuleSlots> clearedPastOutputs{};
     PortArray gatheredInputs{}; // kept cleared between slots
+    // Per slot, the inputs of a slot handing over on channel 0: through a block its connected
+    // ports keep their flag and take their value on channel 0 each sample; everything else is clear.
+    std::unique_ptr<PortArray[]> channelZeroInputs = std::make_unique<PortArray[]> (maxModuleSlots);
     std::array<std::array<float, maxPortsPerDirection>, maxModuleSlots> meterLevels{};
 
     std::array<ModuleProcessFunction, numModuleTypes> processingOverrides{};
@@ -333,8 +332,10 @@ private:
     std::array<InputRun, maxCables> inputRuns{};
     std::array<ExtraSource, maxCables> extraSources{};
     std::array<OutputRun, maxModuleSlots * maxPortsPerDirection> outputRuns{};
+    std::array<ChannelZeroMeterRun, maxModuleSlots * 2> channelZeroMeterRuns{}; // two per slot
     int slotRunCount = 0;
     int outputRunCount = 0;
+    int channelZeroMeterRunCount = 0;
     std::array<std::uint8_t, maxModuleSlots> activeSideFlip{}; // 1 for every active slot: its buffers swap
 };
 

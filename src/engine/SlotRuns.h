@@ -15,9 +15,21 @@ namespace vemla::orvek
 struct SlotRun
 {
     ModuleProcessFunction process = nullptr; // none: the outputs stay as cleared
-    std::optional<ModuleContext> context[2];  // built for the block: the engine, the slot, the inputs, the outputs
-    std::uint16_t firstInput = 0; // into the input runs
+    std::optional<ModuleContext> context[2]; // built for the block: the engine, the slot, the inputs, the outputs
+    std::uint16_t firstInput = 0;            // into the input runs
     std::uint16_t inputCount = 0;
+    // A hosted slot whose ports are handed over on channel 0 alone: its inputs are gathered and
+    // cleared on channel 0, its outputs (all written by its processing) metered there.
+    bool channelZero = false;
+};
+
+// Up to four outputs of a slot handing over on channel 0, from `first` on, and their meters. The
+// meters are stepped four at a time; those past the group's outputs keep their values.
+struct ChannelZeroMeterRun
+{
+    const PortValue* first[2]{};
+    float* meters = nullptr;
+    std::int32_t keep[4]{}; // all bits set for the group's outputs, 0 past them
 };
 
 // One output a slot uses, and its meter.

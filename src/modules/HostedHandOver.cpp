@@ -274,6 +274,29 @@ EffectInputs makeEffectInputs (const PortArray& inputs) noexcept
 }
 
 //==============================================================================
+bool handsOverOnChannelZero (ModuleType type) noexcept
+{
+    switch (type)
+    {
+    case ModuleType::resonantBody:
+    case ModuleType::particleLoom:
+    case ModuleType::tidalFunction:
+    case ModuleType::chanceGarden:
+    case ModuleType::vectorFold:
+    case ModuleType::granularField:
+    case ModuleType::grainCitadel:
+    case ModuleType::echoAtlas:
+    case ModuleType::aetherVault:
+    case ModuleType::triadFurnace:
+    case ModuleType::chromeCurrent:
+    case ModuleType::velvetChoir:
+    case ModuleType::driftEnsemble:
+        return true;
+    default: // spectrum-voice reads and writes a channel per voice
+        return false;
+    }
+}
+
 void processSpectrumVoice (ModuleContext& m) noexcept
 {
     const int voices = spectrumVoiceCount (m.inputs);

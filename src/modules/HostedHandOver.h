@@ -31,6 +31,11 @@ GranularFieldInputs makeGranularFieldInputs (const float* parameters, const Port
 GrainCitadelInputs makeGrainCitadelInputs (const PortArray& inputs) noexcept;
 EffectInputs makeEffectInputs (const PortArray& inputs) noexcept;
 
+// True for the types whose processing (below) reads its inputs on channel 0 alone (value and
+// flag) and writes channel 0 and the flag of every one of its outputs on every call, leaving
+// their widths alone: all but spectrum-voice. The block loop hands their ports over on channel 0.
+bool handsOverOnChannelZero (ModuleType type) noexcept;
+
 void processSpectrumVoice (ModuleContext& m) noexcept;
 void processResonantBody (ModuleContext& m) noexcept;
 void processParticleLoom (ModuleContext& m) noexcept;
