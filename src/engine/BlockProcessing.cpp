@@ -237,25 +237,28 @@ void RackEngine::planSlotRuns() noexcept
         auto& evenOutputs = portBuffers[(size_t) k][currentPortSide[(size_t) k] ^ 1u];
         auto& oddOutputs = portBuffers[(size_t) k][currentPortSide[(size_t) k]];
 
-        // A hosted slot handing over on channel 0, into outputs whose other channels are clear and
-        // whose widths are 1, reads its own inputs (only their values change within the block),
-        // needs no clearing of its outputs (it writes all of them) and has them metered on channel
-        // 0, up to eight in two groups; with other processing or wider outputs it is run like any
-        // other slot.
+        // A hosted slot with its standard processing reads its own inputs, which its processing
+        // gathers: cleared here, their connected ports flagged, the rest stay clear through the
+        // block; a gather overwrites what the slot reads (channel 0, or the lanes within the
+        // width), so they need no clearing after it runs. One handing over on channel 0, into
+        // outputs whose other channels are clear and whose widths are 1, has its inputs gathered
+        // there alone, needs no clearing of its outputs (it writes all of them) and has them
+        // metered on channel 0, up to eight in two groups.
         const int outputCount = blockOutputCount[(size_t) k];
-        run.channelZero = handsOverOnChannelZero (slot.type) && run.process == processingFunctionOf (slot.type) &&
-                          outputCount <= 8 && onlyChannelZeroUsed (evenOutputs, outputCount) &&
-                          onlyChannelZeroUsed (oddOutputs, outputCount);
-        auto& inputPorts = run.channelZero ? channelZeroInputs[(size_t) k] : gatheredInputs;
-        if (run.channelZero)
+        const bool hosted = run.process == processingFunctionOf (slot.type) && readsInputsWithinWidth (slot.type);
+        const bool channelZero = hosted && handsOverOnChannelZero (slot.type) && outputCount <= 8 &&
+                                 onlyChannelZeroUsed (evenOutputs, outputCount) &&
+                                 onlyChannelZeroUsed (oddOutputs, outputCount);
+        auto& inputPorts = hosted ? ownInputs[(size_t) k] : gatheredInputs;
+        if (hosted)
+        {
             for (auto& port : inputPorts)
-            {
-                port.voltages[0] = 0.0f;
-                port.flag = 0;
-            }
+                port.clear();
+            run.process = hostedProcessingOf (slot.type, channelZero);
+        }
         run.context[0].emplace (ModuleContext{ *this, slot, k, inputPorts, evenOutputs });
         run.context[1].emplace (ModuleContext{ *this, slot, k, inputPorts, oddOutputs });
-        for (int l = 0; run.channelZero && l < outputCount; l += 4)
+        for (int l = 0; channelZero && l < outputCount; l += 4)
         {
             auto& meters = channelZeroMeterRuns[(size_t) channelZeroMeterRunCount++];
             meters.first[0] = &evenOutputs[(size_t) l];
@@ -264,7 +267,7 @@ void RackEngine::planSlotRuns() noexcept
             for (int n = 0; n < 4; ++n)
                 meters.keep[n] = l + n < outputCount ? -1 : 0;
         }
-        for (int l = 0; ! run.channelZero && l < outputCount; ++l)
+        for (int l = 0; ! channelZero && l < outputCount; ++l)
             outputRuns[(size_t) outputRunCount++] = { { &evenOutputs[(size_t) l], &oddOutputs[(size_t) l] },
                                                       &meterLevels[(size_t) k][(size_t) l] };
         run.firstInput = (std::uint16_t) inputCount;
@@ -288,7 +291,7 @@ void RackEngine::planSlotRuns() noexcept
             opened = (std::int16_t) inputCount;
             auto& input = inputRuns[(size_t) inputCount++];
             input.input = &inputPorts[cable.destinationPort];
-            if (run.channelZero)
+            if (hosted)
                 input.input->flag = 1;
             sourceOf (cable, k, input.source);
             input.extraCount = 0;
@@ -315,6 +318,14 @@ void RackEngine::planSlotRuns() noexcept
             sourceOf (cable, k, extraSources[(size_t) (input.firstExtra + input.extraCount++)].source);
         }
         run.inputCount = (std::uint16_t) (inputCount - run.firstInput);
+        if (hosted)
+        {
+            auto& own = hostedInputRuns[(size_t) k];
+            own = { &evenOutputs, run.firstInput, run.inputCount, false };
+            for (int r = own.first; r < own.first + own.count; ++r)
+                own.summed = own.summed || inputRuns[(size_t) r].extraCount != 0;
+            run.inputCount = 0;
+        }
     }
 }
 
@@ -393,6 +404,17 @@ inline void gatherChannelZero (const InputRun& run, const ExtraSource* extras, i
 #endif
 }
 
+// The same for an input with one cable.
+inline void takeChannelZero (const InputRun& run, int parity) noexcept
+{
+#if ORVEK_PORT_LANES_SSE2
+    const __m128 value = _mm_add_ss (_mm_setzero_ps(), _mm_load_ss (run.source[parity]->voltages));
+    _mm_store_ss (run.input->voltages, sanitisedFirstLane (value, inputVoltageLimit));
+#else
+    run.input->voltages[0] = sanitisedLane (0.0f + run.source[parity]->voltages[0], inputVoltageLimit);
+#endif
+}
+
 // The meters of up to four outputs written on channel 0 alone and one channel wide.
 inline void meterChannelZero (const ChannelZeroMeterRun& run, int parity) noexcept
 {
@@ -411,12 +433,74 @@ inline void meterChannelZero (const ChannelZeroMeterRun& run, int parity) noexce
 }
 } // namespace
 
+// The processing of a hosted slot: its own inputs gathered, then its type's processing. A
+// summed input is cleared first: it holds an earlier sample's sum.
+template <ModuleProcessFunction process, bool channelZero> void RackEngine::processHosted (ModuleContext& m) noexcept
+{
+    const auto& engine = m.engine;
+    const auto& runs = engine.hostedInputRuns[(size_t) m.slotIndex];
+    const int parity = &m.outputs == runs.evenOutputs ? 0 : 1;
+    const auto* inputs = engine.inputRuns.data() + runs.first;
+    const auto* extras = engine.extraSources.data();
+    if (channelZero && ! runs.summed)
+        for (int i = 0; i < runs.count; ++i)
+            takeChannelZero (inputs[i], parity);
+    else
+        for (int i = 0; i < runs.count; ++i)
+        {
+            if constexpr (channelZero)
+                gatherChannelZero (inputs[i], extras, parity);
+            else
+            {
+                if (inputs[i].extraCount != 0)
+                    inputs[i].input->clear();
+                gatherInput (inputs[i], extras, parity);
+            }
+        }
+    process (m);
+}
+
+ModuleProcessFunction RackEngine::hostedProcessingOf (ModuleType type, bool channelZero) noexcept
+{
+    const auto either = [channelZero]<ModuleProcessFunction process>() -> ModuleProcessFunction
+    { return channelZero ? processHosted<process, true> : processHosted<process, false>; };
+    switch (type)
+    {
+    case ModuleType::spectrumVoice:
+        return processHosted<processSpectrumVoice, false>;
+    case ModuleType::resonantBody:
+        return either.template operator()<processResonantBody>();
+    case ModuleType::particleLoom:
+        return either.template operator()<processParticleLoom>();
+    case ModuleType::tidalFunction:
+        return either.template operator()<processTidalFunction>();
+    case ModuleType::chanceGarden:
+        return either.template operator()<processChanceGarden>();
+    case ModuleType::vectorFold:
+        return either.template operator()<processVectorFold>();
+    case ModuleType::granularField:
+        return either.template operator()<processGranularField>();
+    case ModuleType::grainCitadel:
+        return either.template operator()<processGrainCitadel>();
+    case ModuleType::echoAtlas:
+    case ModuleType::aetherVault:
+    case ModuleType::triadFurnace:
+        return either.template operator()<processDelayEffect>();
+    case ModuleType::chromeCurrent:
+    case ModuleType::velvetChoir:
+    case ModuleType::driftEnsemble:
+        return either.template operator()<processModulationEffect>();
+    default:
+        return processingFunctionOf (type);
+    }
+}
+
 // One sample of every active slot. The outputs it writes are cleared first, all at once: until
 // a slot runs in this sample nothing reads that buffer (its current one is the other, and a
 // self-cable reads that). Then in slot order each slot's inputs are gathered, it processes and
 // its inputs are cleared again for the next slot. Then the meters of what was written, and
-// every active slot's current buffer flips. A slot handing over on channel 0 has its own inputs,
-// gathered on channel 0 alone, and its outputs are not cleared (it writes them all).
+// every active slot's current buffer flips. (A hosted slot's processing gathers its own inputs;
+// one handing over on channel 0 has its outputs metered there after the others.)
 void RackEngine::runSlots (int parity) noexcept
 {
     for (int o = 0; o < outputRunCount; ++o)
@@ -426,14 +510,6 @@ void RackEngine::runSlots (int parity) noexcept
     {
         auto& run = slotRuns[(size_t) r];
         const auto* inputs = inputRuns.data() + run.firstInput;
-        if (run.channelZero)
-        {
-            for (int i = 0; i < run.inputCount; ++i)
-                gatherChannelZero (inputs[i], extraSources.data(), parity);
-            run.process (*run.context[parity]);
-            continue;
-        }
-
         for (int i = 0; i < run.inputCount; ++i)
             gatherInput (inputs[i], extraSources.data(), parity);
 

@@ -212,11 +212,16 @@ inline float peakMagnitude (const PortValue& port, int n) noexcept
 #endif
 }
 
-// The meter's step: the decayed level or the peak at 0.1 per volt, whichever is larger, within
-// 0..1: clamp (max (level * meterDecay, peak * 0.1), 0, 1) as std::max and std::clamp give it.
+// The meter's step: the decayed level or the peak at 0.1 per volt, whichever is larger, within 0..1.
+inline float meterStep (float level, float peak) noexcept
+{
+    const float decayed = level * meterDecay;
+    return std::clamp (std::max (decayed, peak * 0.1f), 0.0f, 1.0f);
+}
+
 #if ORVEK_PORT_LANES_SSE2
-// On four meters at once, without branches. Each max and min takes its operands in the order
-// that gives equal values and NaN the way std::max and std::clamp do, so the floats are the same.
+// meterStep on four meters at once, without branches. Each max and min takes its operands in the
+// order that gives equal values and NaN the way std::max and std::clamp do: the same floats.
 inline __m128 meterSteps (__m128 levels, __m128 peaks) noexcept
 {
     const __m128 decayed = _mm_mul_ps (levels, _mm_set1_ps (meterDecay));
@@ -228,16 +233,6 @@ inline __m128 meterSteps (__m128 levels, __m128 peaks) noexcept
 inline __m128 laneMagnitudes (__m128 values) noexcept
 {
     return _mm_max_ps (_mm_and_ps (values, _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF))), _mm_setzero_ps());
-}
-
-inline float meterStep (float level, float peak) noexcept
-{
-    return _mm_cvtss_f32 (meterSteps (_mm_set_ss (level), _mm_set_ss (peak)));
-}
-#else
-inline float meterStep (float level, float peak) noexcept
-{
-    return std::clamp (std::max (level * meterDecay, peak * 0.1f), 0.0f, 1.0f);
 }
 #endif
 

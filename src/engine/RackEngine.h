@@ -287,6 +287,10 @@ private:
     void refreshActiveSlots() noexcept;
     void planSlotRuns() noexcept;
     void runSlots (int parity) noexcept;
+    // A hosted type's processing with the gathering of its own inputs before it, on channel 0
+    // alone or over their widths.
+    static ModuleProcessFunction hostedProcessingOf (ModuleType type, bool channelZero) noexcept;
+    template <ModuleProcessFunction process, bool channelZero> static void processHosted (ModuleContext& m) noexcept;
     void takeMeters() noexcept;
     void publishMeters() noexcept;
 
@@ -320,9 +324,9 @@ private:
     static constexpr std::uint8_t unknownOutputCount = 0xFF;
     std::array<std::uint8_t, maxModuleSlots> clearedPastOutputs{};
     PortArray gatheredInputs{}; // kept cleared between slots
-    // Per slot, the inputs of a slot handing over on channel 0: through a block its connected
-    // ports keep their flag and take their value on channel 0 each sample; everything else is clear.
-    std::unique_ptr<PortArray[]> channelZeroInputs = std::make_unique<PortArray[]> (maxModuleSlots);
+    // Per slot, the inputs of a hosted slot: through a block its connected ports keep their flag
+    // and are gathered each sample; the others stay clear.
+    std::unique_ptr<PortArray[]> ownInputs = std::make_unique<PortArray[]> (maxModuleSlots);
     std::array<std::array<float, maxPortsPerDirection>, maxModuleSlots> meterLevels{};
 
     std::array<ModuleProcessFunction, numModuleTypes> processingOverrides{};
@@ -332,6 +336,7 @@ private:
     std::array<InputRun, maxCables> inputRuns{};
     std::array<ExtraSource, maxCables> extraSources{};
     std::array<OutputRun, maxModuleSlots * maxPortsPerDirection> outputRuns{};
+    std::array<HostedInputRuns, maxModuleSlots> hostedInputRuns{};              // per slot
     std::array<ChannelZeroMeterRun, maxModuleSlots * 2> channelZeroMeterRuns{}; // two per slot
     int slotRunCount = 0;
     int outputRunCount = 0;

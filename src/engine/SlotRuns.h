@@ -18,9 +18,16 @@ struct SlotRun
     std::optional<ModuleContext> context[2]; // built for the block: the engine, the slot, the inputs, the outputs
     std::uint16_t firstInput = 0;            // into the input runs
     std::uint16_t inputCount = 0;
-    // A hosted slot whose ports are handed over on channel 0 alone: its inputs are gathered and
-    // cleared on channel 0, its outputs (all written by its processing) metered there.
-    bool channelZero = false;
+};
+
+// A hosted slot's own input runs (gathered by its processing, see RackEngine::processHosted) and
+// its outputs on the block's even samples, which tell its processing the sample's parity.
+struct HostedInputRuns
+{
+    const PortArray* evenOutputs = nullptr;
+    std::uint16_t first = 0; // into the input runs
+    std::uint16_t count = 0;
+    bool summed = false; // an input has more than one cable
 };
 
 // Up to four outputs of a slot handing over on channel 0, from `first` on, and their meters. The

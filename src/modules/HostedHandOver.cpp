@@ -297,6 +297,11 @@ bool handsOverOnChannelZero (ModuleType type) noexcept
     }
 }
 
+bool readsInputsWithinWidth (ModuleType type) noexcept
+{
+    return type == ModuleType::spectrumVoice || handsOverOnChannelZero (type);
+}
+
 void processSpectrumVoice (ModuleContext& m) noexcept
 {
     const int voices = spectrumVoiceCount (m.inputs);

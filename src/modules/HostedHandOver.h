@@ -35,6 +35,9 @@ EffectInputs makeEffectInputs (const PortArray& inputs) noexcept;
 // flag) and writes channel 0 and the flag of every one of its outputs on every call, leaving
 // their widths alone: all but spectrum-voice. The block loop hands their ports over on channel 0.
 bool handsOverOnChannelZero (ModuleType type) noexcept;
+// True for all fourteen types: their processing reads an input only within its width (channels
+// below its count, the count, the flag), so the lanes past it may hold what an earlier sample left.
+bool readsInputsWithinWidth (ModuleType type) noexcept;
 
 void processSpectrumVoice (ModuleContext& m) noexcept;
 void processResonantBody (ModuleContext& m) noexcept;
