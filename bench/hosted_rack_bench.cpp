@@ -5,7 +5,8 @@
 // to the audio output instead: the difference between the two is what the module and the
 // frame's work for its slot and cables cost. Under callgrind (collecting in runEngineBlocks only,
 // after a second of warming up), the module's own instructions per sample are its processing
-// function's inclusive count over its calls (one per sample).
+// function's inclusive count over its calls (one per sample), and the frame's work for it the
+// engine's own functions (RackEngine::*) here minus the same in sources-only (README, Benchmarks).
 #include "engine/RackEngine.h"
 
 #include "EngineBlockRunner.h"
