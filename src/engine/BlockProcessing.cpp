@@ -222,7 +222,6 @@ void RackEngine::planSlotRuns() noexcept
 
     slotRunCount = 0;
     outputRunCount = 0;
-    channelZeroMeterRunCount = 0;
     int inputCount = 0;
     int extraCount = 0;
     for (int k = 0; k < maxModuleSlots; ++k)
@@ -243,10 +242,10 @@ void RackEngine::planSlotRuns() noexcept
         // width), so they need no clearing after it runs. One handing over on channel 0, into
         // outputs whose other channels are clear and whose widths are 1, has its inputs gathered
         // there alone, needs no clearing of its outputs (it writes all of them) and has them
-        // metered on channel 0, up to eight in two groups.
+        // metered on channel 0 by its processing.
         const int outputCount = blockOutputCount[(size_t) k];
         const bool hosted = run.process == processingFunctionOf (slot.type) && readsInputsWithinWidth (slot.type);
-        const bool channelZero = hosted && handsOverOnChannelZero (slot.type) && outputCount <= 8 &&
+        const bool channelZero = hosted && outputsWrittenOnChannelZero (slot.type) == outputCount &&
                                  onlyChannelZeroUsed (evenOutputs, outputCount) &&
                                  onlyChannelZeroUsed (oddOutputs, outputCount);
         auto& inputPorts = hosted ? ownInputs[(size_t) k] : gatheredInputs;
@@ -258,15 +257,6 @@ void RackEngine::planSlotRuns() noexcept
         }
         run.context[0].emplace (ModuleContext{ *this, slot, k, inputPorts, evenOutputs });
         run.context[1].emplace (ModuleContext{ *this, slot, k, inputPorts, oddOutputs });
-        for (int l = 0; channelZero && l < outputCount; l += 4)
-        {
-            auto& meters = channelZeroMeterRuns[(size_t) channelZeroMeterRunCount++];
-            meters.first[0] = &evenOutputs[(size_t) l];
-            meters.first[1] = &oddOutputs[(size_t) l];
-            meters.meters = &meterLevels[(size_t) k][(size_t) l];
-            for (int n = 0; n < 4; ++n)
-                meters.keep[n] = l + n < outputCount ? -1 : 0;
-        }
         for (int l = 0; ! channelZero && l < outputCount; ++l)
             outputRuns[(size_t) outputRunCount++] = { { &evenOutputs[(size_t) l], &oddOutputs[(size_t) l] },
                                                       &meterLevels[(size_t) k][(size_t) l] };
@@ -415,29 +405,44 @@ inline void takeChannelZero (const InputRun& run, int parity) noexcept
 #endif
 }
 
-// The meters of up to four outputs written on channel 0 alone and one channel wide.
-inline void meterChannelZero (const ChannelZeroMeterRun& run, int parity) noexcept
+// The meters of a slot's first n outputs, written on channel 0 alone and one channel wide: four
+// at a time, then two and one (the lanes past them are 0 and not stored).
+template <int n> inline void meterChannelZero (const PortArray& outputs, float* meters) noexcept
 {
-    const auto* outputs = run.first[parity];
 #if ORVEK_PORT_LANES_SSE2
-    const __m128 values =
-        _mm_setr_ps (outputs[0].voltages[0], outputs[1].voltages[0], outputs[2].voltages[0], outputs[3].voltages[0]);
-    const __m128 levels = _mm_loadu_ps (run.meters);
-    const __m128 stepped = meterSteps (levels, laneMagnitudes (values));
-    const __m128 keep = _mm_castsi128_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (run.keep)));
-    _mm_storeu_ps (run.meters, _mm_or_ps (_mm_and_ps (keep, stepped), _mm_andnot_ps (keep, levels)));
+    const auto value = [&outputs] (int l) { return outputs[(size_t) l].voltages[0]; };
+    int l = 0;
+    for (; l + 4 <= n; l += 4)
+    {
+        const __m128 values = _mm_setr_ps (value (l), value (l + 1), value (l + 2), value (l + 3));
+        _mm_storeu_ps (meters + l, meterSteps (_mm_loadu_ps (meters + l), laneMagnitudes (values)));
+    }
+    if constexpr (n % 4 >= 2)
+    {
+        const __m128 values = _mm_setr_ps (value (l), value (l + 1), 0.0f, 0.0f);
+        const __m128 levels = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (meters + l)));
+        _mm_store_sd (reinterpret_cast<double*> (meters + l),
+                      _mm_castps_pd (meterSteps (levels, laneMagnitudes (values))));
+        l += 2;
+    }
+    if constexpr (n % 2 == 1)
+        _mm_store_ss (meters + l, meterSteps (_mm_load_ss (meters + l), laneMagnitudes (_mm_set_ss (value (l)))));
 #else
-    for (int n = 0; n < 4 && run.keep[n] != 0; ++n)
-        updateMeter (outputs[n], 1, run.meters[n]);
+    for (int l = 0; l < n; ++l)
+        updateMeter (outputs[(size_t) l], 1, meters[l]);
 #endif
 }
 } // namespace
 
 // The processing of a hosted slot: its own inputs gathered, then its type's processing. A
-// summed input is cleared first: it holds an earlier sample's sum.
-template <ModuleProcessFunction process, bool channelZero> void RackEngine::processHosted (ModuleContext& m) noexcept
+// summed input is cleared first: it holds an earlier sample's sum. One handing over on channel 0
+// (writing its `channelZeroOutputs` outputs there) has them metered right after: nothing else
+// writes them in this sample.
+template <ModuleProcessFunction process, int channelZeroOutputs>
+void RackEngine::processHosted (ModuleContext& m) noexcept
 {
-    const auto& engine = m.engine;
+    constexpr bool channelZero = channelZeroOutputs != 0;
+    auto& engine = m.engine;
     const auto& runs = engine.hostedInputRuns[(size_t) m.slotIndex];
     const int parity = &m.outputs == runs.evenOutputs ? 0 : 1;
     const auto* inputs = engine.inputRuns.data() + runs.first;
@@ -458,38 +463,43 @@ template <ModuleProcessFunction process, bool channelZero> void RackEngine::proc
             }
         }
     process (m);
+    if constexpr (channelZero)
+        meterChannelZero<channelZeroOutputs> (m.outputs, engine.meterLevels[(size_t) m.slotIndex].data());
 }
 
 ModuleProcessFunction RackEngine::hostedProcessingOf (ModuleType type, bool channelZero) noexcept
 {
-    const auto either = [channelZero]<ModuleProcessFunction process>() -> ModuleProcessFunction
-    { return channelZero ? processHosted<process, true> : processHosted<process, false>; };
+    const auto either = [channelZero]<ModuleProcessFunction process, ModuleType of>() -> ModuleProcessFunction
+    { return channelZero ? processHosted<process, outputsWrittenOnChannelZero (of)> : processHosted<process, 0>; };
+    using enum ModuleType;
     switch (type)
     {
-    case ModuleType::spectrumVoice:
-        return processHosted<processSpectrumVoice, false>;
-    case ModuleType::resonantBody:
-        return either.template operator()<processResonantBody>();
-    case ModuleType::particleLoom:
-        return either.template operator()<processParticleLoom>();
-    case ModuleType::tidalFunction:
-        return either.template operator()<processTidalFunction>();
-    case ModuleType::chanceGarden:
-        return either.template operator()<processChanceGarden>();
-    case ModuleType::vectorFold:
-        return either.template operator()<processVectorFold>();
-    case ModuleType::granularField:
-        return either.template operator()<processGranularField>();
-    case ModuleType::grainCitadel:
-        return either.template operator()<processGrainCitadel>();
-    case ModuleType::echoAtlas:
-    case ModuleType::aetherVault:
-    case ModuleType::triadFurnace:
-        return either.template operator()<processDelayEffect>();
-    case ModuleType::chromeCurrent:
-    case ModuleType::velvetChoir:
-    case ModuleType::driftEnsemble:
-        return either.template operator()<processModulationEffect>();
+    case spectrumVoice:
+        return processHosted<processSpectrumVoice, 0>;
+    case resonantBody:
+        return either.template operator()<processResonantBody, resonantBody>();
+    case particleLoom:
+        return either.template operator()<processParticleLoom, particleLoom>();
+    case tidalFunction:
+        return either.template operator()<processTidalFunction, tidalFunction>();
+    case chanceGarden:
+        return either.template operator()<processChanceGarden, chanceGarden>();
+    case vectorFold:
+        return either.template operator()<processVectorFold, vectorFold>();
+    case granularField:
+        return either.template operator()<processGranularField, granularField>();
+    case grainCitadel:
+        return either.template operator()<processGrainCitadel, grainCitadel>();
+    case echoAtlas:
+        return either.template operator()<processDelayEffect, echoAtlas>();
+    case aetherVault:
+        return either.template operator()<processDelayEffect, aetherVault>();
+    case triadFurnace:
+        return either.template operator()<processDelayEffect, triadFurnace>();
+    case chromeCurrent:
+    case velvetChoir:
+    case driftEnsemble:
+        return either.template operator()<processModulationEffect, chromeCurrent>();
     default:
         return processingFunctionOf (type);
     }
@@ -500,7 +510,7 @@ ModuleProcessFunction RackEngine::hostedProcessingOf (ModuleType type, bool chan
 // self-cable reads that). Then in slot order each slot's inputs are gathered, it processes and
 // its inputs are cleared again for the next slot. Then the meters of what was written, and
 // every active slot's current buffer flips. (A hosted slot's processing gathers its own inputs;
-// one handing over on channel 0 has its outputs metered there after the others.)
+// one handing over on channel 0 meters its outputs too.)
 void RackEngine::runSlots (int parity) noexcept
 {
     for (int o = 0; o < outputRunCount; ++o)
@@ -522,8 +532,6 @@ void RackEngine::runSlots (int parity) noexcept
 
     for (int o = 0; o < outputRunCount; ++o)
         updateMeter (*outputRuns[(size_t) o].port[parity], *outputRuns[(size_t) o].meter);
-    for (int g = 0; g < channelZeroMeterRunCount; ++g)
-        meterChannelZero (channelZeroMeterRuns[(size_t) g], parity);
 
     for (int k = 0; k < maxModuleSlots; ++k)
         currentPortSide[(size_t) k] ^= activeSideFlip[(size_t) k];

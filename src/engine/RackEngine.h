@@ -290,7 +290,8 @@ private:
     // A hosted type's processing with the gathering of its own inputs before it, on channel 0
     // alone or over their widths.
     static ModuleProcessFunction hostedProcessingOf (ModuleType type, bool channelZero) noexcept;
-    template <ModuleProcessFunction process, bool channelZero> static void processHosted (ModuleContext& m) noexcept;
+    template <ModuleProcessFunction process, int channelZeroOutputs>
+    static void processHosted (ModuleContext& m) noexcept;
     void takeMeters() noexcept;
     void publishMeters() noexcept;
 
@@ -336,11 +337,9 @@ private:
     std::array<InputRun, maxCables> inputRuns{};
     std::array<ExtraSource, maxCables> extraSources{};
     std::array<OutputRun, maxModuleSlots * maxPortsPerDirection> outputRuns{};
-    std::array<HostedInputRuns, maxModuleSlots> hostedInputRuns{};              // per slot
-    std::array<ChannelZeroMeterRun, maxModuleSlots * 2> channelZeroMeterRuns{}; // two per slot
+    std::array<HostedInputRuns, maxModuleSlots> hostedInputRuns{}; // per slot
     int slotRunCount = 0;
     int outputRunCount = 0;
-    int channelZeroMeterRunCount = 0;
     std::array<std::uint8_t, maxModuleSlots> activeSideFlip{}; // 1 for every active slot: its buffers swap
 };
 

@@ -30,15 +30,6 @@ struct HostedInputRuns
     bool summed = false; // an input has more than one cable
 };
 
-// Up to four outputs of a slot handing over on channel 0, from `first` on, and their meters. The
-// meters are stepped four at a time; those past the group's outputs keep their values.
-struct ChannelZeroMeterRun
-{
-    const PortValue* first[2]{};
-    float* meters = nullptr;
-    std::int32_t keep[4]{}; // all bits set for the group's outputs, 0 past them
-};
-
 // One output a slot uses, and its meter.
 struct OutputRun
 {

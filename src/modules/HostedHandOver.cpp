@@ -276,25 +276,7 @@ EffectInputs makeEffectInputs (const PortArray& inputs) noexcept
 //==============================================================================
 bool handsOverOnChannelZero (ModuleType type) noexcept
 {
-    switch (type)
-    {
-    case ModuleType::resonantBody:
-    case ModuleType::particleLoom:
-    case ModuleType::tidalFunction:
-    case ModuleType::chanceGarden:
-    case ModuleType::vectorFold:
-    case ModuleType::granularField:
-    case ModuleType::grainCitadel:
-    case ModuleType::echoAtlas:
-    case ModuleType::aetherVault:
-    case ModuleType::triadFurnace:
-    case ModuleType::chromeCurrent:
-    case ModuleType::velvetChoir:
-    case ModuleType::driftEnsemble:
-        return true;
-    default: // spectrum-voice reads and writes a channel per voice
-        return false;
-    }
+    return outputsWrittenOnChannelZero (type) != 0;
 }
 
 bool readsInputsWithinWidth (ModuleType type) noexcept

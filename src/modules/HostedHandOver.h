@@ -31,9 +31,36 @@ GranularFieldInputs makeGranularFieldInputs (const float* parameters, const Port
 GrainCitadelInputs makeGrainCitadelInputs (const PortArray& inputs) noexcept;
 EffectInputs makeEffectInputs (const PortArray& inputs) noexcept;
 
-// True for the types whose processing (below) reads its inputs on channel 0 alone (value and
-// flag) and writes channel 0 and the flag of every one of its outputs on every call, leaving
-// their widths alone: all but spectrum-voice. The block loop hands their ports over on channel 0.
+// For the types whose processing (below) reads its inputs on channel 0 alone (value and flag)
+// and writes channel 0 and the flag of every one of its outputs on every call, leaving their
+// widths alone (all but spectrum-voice): how many outputs it writes; 0 for the others. The block
+// loop hands their ports over on channel 0.
+constexpr int outputsWrittenOnChannelZero (ModuleType type) noexcept
+{
+    switch (type)
+    {
+    case ModuleType::resonantBody:
+    case ModuleType::particleLoom:
+    case ModuleType::vectorFold:
+    case ModuleType::granularField:
+    case ModuleType::grainCitadel:
+        return 2;
+    case ModuleType::tidalFunction:
+    case ModuleType::aetherVault:
+        return 4;
+    case ModuleType::triadFurnace:
+    case ModuleType::chromeCurrent:
+    case ModuleType::velvetChoir:
+    case ModuleType::driftEnsemble:
+        return 5;
+    case ModuleType::chanceGarden:
+        return 7;
+    case ModuleType::echoAtlas:
+        return 8;
+    default: // spectrum-voice reads and writes a channel per voice
+        return 0;
+    }
+}
 bool handsOverOnChannelZero (ModuleType type) noexcept;
 // True for all fourteen types: their processing reads an input only within its width (channels
 // below its count, the count, the flag), so the lanes past it may hold what an earlier sample left.
