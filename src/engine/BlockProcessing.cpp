@@ -222,6 +222,7 @@ void RackEngine::planSlotRuns() noexcept
 
     slotRunCount = 0;
     outputRunCount = 0;
+    int takeCount = 0;
     int inputCount = 0;
     int extraCount = 0;
     for (int k = 0; k < maxModuleSlots; ++k)
@@ -311,9 +312,20 @@ void RackEngine::planSlotRuns() noexcept
         if (hosted)
         {
             auto& own = hostedInputRuns[(size_t) k];
-            own = { &evenOutputs, run.firstInput, run.inputCount, false };
+            own = { &evenOutputs, run.firstInput, run.inputCount, false, (std::uint16_t) takeCount, 0, 0 };
             for (int r = own.first; r < own.first + own.count; ++r)
                 own.summed = own.summed || inputRuns[(size_t) r].extraCount != 0;
+            for (int r = own.first; channelZero && ! own.summed && r < own.first + own.count; ++r)
+            {
+                const auto& input = inputRuns[(size_t) r];
+                channelZeroTakes[(size_t) takeCount++] = { { input.source[0]->voltages, input.source[1]->voltages },
+                                                           input.input->voltages };
+            }
+            // Three left over are taken as a group with a spare take, one or two alone.
+            while (channelZero && ! own.summed && (takeCount - own.firstTake) % 4 == 3)
+                channelZeroTakes[(size_t) takeCount++] = { { &spareTake[0], &spareTake[0] }, &spareTake[1] };
+            own.takeGroups = (std::uint8_t) ((takeCount - own.firstTake) / 4);
+            own.takesAlone = (std::uint8_t) ((takeCount - own.firstTake) % 4);
             run.inputCount = 0;
         }
     }
@@ -394,14 +406,30 @@ inline void gatherChannelZero (const InputRun& run, const ExtraSource* extras, i
 #endif
 }
 
-// The same for an input with one cable.
-inline void takeChannelZero (const InputRun& run, int parity) noexcept
+// The same for inputs with one cable each: groups of four, then some alone.
+inline void takeChannelZero (const ChannelZeroTake* takes, int groups, int alone, int parity) noexcept
 {
 #if ORVEK_PORT_LANES_SSE2
-    const __m128 value = _mm_add_ss (_mm_setzero_ps(), _mm_load_ss (run.source[parity]->voltages));
-    _mm_store_ss (run.input->voltages, sanitisedFirstLane (value, inputVoltageLimit));
+    const __m128 high = _mm_set1_ps (inputVoltageLimit);
+    const __m128 low = _mm_set1_ps (-inputVoltageLimit);
+    for (int g = 0; g < groups; ++g, takes += 4)
+    {
+        const __m128 values = _mm_setr_ps (*takes[0].source[parity], *takes[1].source[parity], *takes[2].source[parity],
+                                           *takes[3].source[parity]);
+        const __m128 taken = sanitisedLanes (_mm_add_ps (_mm_setzero_ps(), values), high, low);
+        _mm_store_ss (takes[0].input, taken);
+        _mm_store_ss (takes[1].input, _mm_shuffle_ps (taken, taken, 1));
+        _mm_store_ss (takes[2].input, _mm_movehl_ps (taken, taken));
+        _mm_store_ss (takes[3].input, _mm_shuffle_ps (taken, taken, 3));
+    }
+    for (int t = 0; t < alone; ++t)
+    {
+        const __m128 value = _mm_add_ss (_mm_setzero_ps(), _mm_load_ss (takes[t].source[parity]));
+        _mm_store_ss (takes[t].input, sanitisedFirstLane (value, inputVoltageLimit));
+    }
 #else
-    run.input->voltages[0] = sanitisedLane (0.0f + run.source[parity]->voltages[0], inputVoltageLimit);
+    for (int t = 0; t < groups * 4 + alone; ++t)
+        *takes[t].input = sanitisedLane (0.0f + *takes[t].source[parity], inputVoltageLimit);
 #endif
 }
 
@@ -448,8 +476,7 @@ void RackEngine::processHosted (ModuleContext& m) noexcept
     const auto* inputs = engine.inputRuns.data() + runs.first;
     const auto* extras = engine.extraSources.data();
     if (channelZero && ! runs.summed)
-        for (int i = 0; i < runs.count; ++i)
-            takeChannelZero (inputs[i], parity);
+        takeChannelZero (engine.channelZeroTakes.data() + runs.firstTake, runs.takeGroups, runs.takesAlone, parity);
     else
         for (int i = 0; i < runs.count; ++i)
         {

@@ -338,6 +338,9 @@ private:
     std::array<ExtraSource, maxCables> extraSources{};
     std::array<OutputRun, maxModuleSlots * maxPortsPerDirection> outputRuns{};
     std::array<HostedInputRuns, maxModuleSlots> hostedInputRuns{}; // per slot
+    // The channel-0 takes of hosted slots (a slot's last group may end in up to three spare ones).
+    std::array<ChannelZeroTake, maxCables + 3 * maxModuleSlots> channelZeroTakes{};
+    float spareTake[2]{}; // [0] is read by spare takes and stays 0, [1] written
     int slotRunCount = 0;
     int outputRunCount = 0;
     std::array<std::uint8_t, maxModuleSlots> activeSideFlip{}; // 1 for every active slot: its buffers swap

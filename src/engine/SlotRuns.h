@@ -28,6 +28,19 @@ struct HostedInputRuns
     std::uint16_t first = 0; // into the input runs
     std::uint16_t count = 0;
     bool summed = false; // an input has more than one cable
+    // A slot handing over on channel 0 with one cable into each input takes them in groups of
+    // four, then one or two alone: its first take, the number of groups, those alone after them.
+    std::uint16_t firstTake = 0;
+    std::uint8_t takeGroups = 0;
+    std::uint8_t takesAlone = 0;
+};
+
+// One input of such a slot: its source's channel 0 on even and odd samples, and its own. A slot's
+// last group is filled up with takes reading a 0 and writing to a spare float.
+struct ChannelZeroTake
+{
+    const float* source[2]{};
+    float* input = nullptr;
 };
 
 // One output a slot uses, and its meter.
