@@ -524,9 +524,11 @@ ModuleProcessFunction RackEngine::hostedProcessingOf (ModuleType type, bool chan
     case triadFurnace:
         return either.template operator()<processDelayEffect, triadFurnace>();
     case chromeCurrent:
-    case velvetChoir:
-    case driftEnsemble:
         return either.template operator()<processModulationEffect, chromeCurrent>();
+    case velvetChoir:
+        return either.template operator()<processModulationEffect, velvetChoir>();
+    case driftEnsemble:
+        return either.template operator()<processModulationEffect, driftEnsemble>();
     default:
         return processingFunctionOf (type);
     }
