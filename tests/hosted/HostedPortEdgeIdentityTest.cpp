@@ -16,6 +16,8 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
@@ -135,3 +137,104 @@ TEST_P (HostedPortEdgeIdentity, RendersTheRecordedSamplesFromEdgeInputs)
 
 INSTANTIATE_TEST_SUITE_P (HostedTypes, HostedPortEdgeIdentity, ::testing::ValuesIn (edgeCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+// Spectrum-voice runs a voice per channel of its pitch input: here that width changes on every
+// sample (0 to 16 channels, dropping mid-block as often as it rises), its other inputs are wide,
+// narrow or summed, its outputs feed a module reading them in full and another spectrum-voice,
+// and midway its slot is given to a multiple writing all 16 lanes and then to a spectrum-voice
+// again, which starts on the lanes the multiple left.
+int widthSample = 0;
+
+void writeMovingWidths (ModuleContext& m)
+{
+    const int pitchWidths[] = { 2, 4, 1, 3, 6, 4, 2, 1, 5, 3, 16, 0, 4, 4, 3, 1, 2 };
+    const int widths[] = { pitchWidths[widthSample % (int) std::size (pitchWidths)], 8, 1 + widthSample % 5 };
+    for (int port = 0; port < 3; ++port)
+    {
+        auto& output = m.outputs[(size_t) port];
+        output.channels = (std::uint8_t) widths[port];
+        for (int n = 0; n < maxChannels; ++n)
+            output.voltages[n] = n < widths[port] ? edgeValues[(widthSample + 7 * port + 2 * n) % edgeValueCount] : 0.0f;
+    }
+    ++widthSample;
+}
+
+void writeAllLanes (ModuleContext& m)
+{
+    for (int port = 0; port < 2; ++port)
+    {
+        auto& output = m.outputs[(size_t) port];
+        output.channels = 16;
+        output.flag = 1;
+        for (int n = 0; n < maxChannels; ++n)
+            output.voltages[n] = 0.25f * (float) (n + 1) * (port == 0 ? 1.0f : -1.0f);
+    }
+}
+
+void replaceWidthSources (RackEngine& engine)
+{
+    widthSample = 0;
+    engine.overrideProcessing (ModuleType::noise, writeMovingWidths);
+    engine.overrideProcessing (ModuleType::multiple, writeAllLanes);
+}
+
+std::vector<EngineCommand> spectrumVoiceCables (std::uint32_t voice, std::uint32_t firstCable)
+{
+    constexpr std::uint32_t reader = 6, second = 7;
+    const std::pair<std::uint32_t, std::pair<int, int>> wires[] = {
+        { edge, { 0, 0 } }, { edge, { 1, 1 } }, { edge, { 2, 4 } }, { edge, { 2, 5 } },
+        { lfo, { 0, 5 } },  { edge, { 0, 6 } }, { edge, { 1, 7 } },
+    };
+    std::vector<EngineCommand> commands;
+    auto id = firstCable;
+    for (const auto& [source, ports] : wires)
+        commands.push_back (EngineCommand::addCable (id++, source, ports.first, voice, ports.second));
+    commands.push_back (EngineCommand::addCable (id++, voice, 0, audioOut, 0));
+    commands.push_back (EngineCommand::addCable (id++, voice, 1, audioOut, 1));
+    commands.push_back (EngineCommand::addCable (id++, voice, 0, reader, 0));
+    commands.push_back (EngineCommand::addCable (id++, voice, 1, reader, 1));
+    commands.push_back (EngineCommand::addCable (id++, voice, 1, second, 0));
+    commands.push_back (EngineCommand::addCable (id++, edge, 0, second, 6));
+    return commands;
+}
+
+RackRender movingWidthRack()
+{
+    constexpr std::uint32_t reader = 6, second = 7, multiple = 8, again = 9;
+    RackRender render;
+    render.samples = 6000;
+    render.setUp = replaceWidthSources;
+    render.rack = {
+        EngineCommand::addModule (edge, ModuleType::noise),
+        EngineCommand::addModule (vco, ModuleType::vco),
+        EngineCommand::addModule (lfo, ModuleType::lfo),
+        EngineCommand::addModule (moduleUnderTest, ModuleType::spectrumVoice),
+        EngineCommand::addModule (audioOut, ModuleType::audioOutput),
+        EngineCommand::addModule (reader, ModuleType::mixer),
+        EngineCommand::addModule (second, ModuleType::spectrumVoice),
+        EngineCommand::addCable (100, second, 0, audioOut, 0),
+    };
+    for (const auto& command : spectrumVoiceCables (moduleUnderTest, 1))
+        render.rack.push_back (command);
+
+    render.edits.push_back ({ 2500, EngineCommand::removeModule (moduleUnderTest) });
+    render.edits.push_back ({ 2500, EngineCommand::addModule (multiple, ModuleType::multiple) });
+    render.edits.push_back ({ 2500, EngineCommand::addCable (200, multiple, 0, reader, 2) });
+    render.edits.push_back ({ 3100, EngineCommand::removeModule (multiple) });
+    render.edits.push_back ({ 3100, EngineCommand::addModule (again, ModuleType::spectrumVoice) });
+    for (const auto& command : spectrumVoiceCables (again, 300))
+        render.edits.push_back ({ 3100, command });
+    return render;
+}
+} // namespace
+
+TEST (HostedPortEdgeIdentity, SpectrumVoiceFollowsItsPitchWidthSampleBySample)
+{
+    const auto hashes = renderBothWays (movingWidthRack());
+    const auto rendered = "{ " + hashLiteral (hashes.singleSamples) + ", " + hashLiteral (hashes.mixedBlocks) + " }";
+    const RenderHashes recorded{ 0x9a11bfdaac880cbfull, 0x52bc0a839a75328cull };
+    EXPECT_EQ (hashes.singleSamples, recorded.singleSamples) << "rendered " << rendered;
+    EXPECT_EQ (hashes.mixedBlocks, recorded.mixedBlocks) << "rendered " << rendered;
+}
