@@ -9,6 +9,7 @@
 #include "hosted/modulation/ModulationEffectsPool.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -197,6 +198,19 @@ bool onlyChannelZeroUsed (const PortArray& ports, int count) noexcept
     }
     return true;
 }
+
+// The first count ports hold +0 in every lane past the first ones a slot handing over in its
+// first lanes writes: clearing those first lanes then leaves them as a full clear would. (So
+// they are whenever such a slot has its standard processing: a new module's ports start clear
+// and nothing else writes there. Checked all the same: it costs nothing per sample.)
+bool onlyFirstLanesUsed (const PortArray& ports, int count) noexcept
+{
+    for (int l = 0; l < count; ++l)
+        for (int n = firstLanesRead; n < maxChannels; ++n)
+            if (std::bit_cast<std::uint32_t> (ports[(size_t) l].voltages[n]) != 0u)
+                return false;
+    return true;
+}
 } // namespace
 
 void RackEngine::planSlotRuns() noexcept
@@ -243,22 +257,27 @@ void RackEngine::planSlotRuns() noexcept
         // width), so they need no clearing after it runs. One handing over on channel 0, into
         // outputs whose other channels are clear and whose widths are 1, has its inputs gathered
         // there alone, needs no clearing of its outputs (it writes all of them) and has them
-        // metered on channel 0 by its processing.
+        // metered on channel 0 by its processing. One handing over in its first lanes, into
+        // outputs clear past them, has its processing clear and meter its outputs there.
         const int outputCount = blockOutputCount[(size_t) k];
         const bool hosted = run.process == processingFunctionOf (slot.type) && readsInputsWithinWidth (slot.type);
         const bool channelZero = hosted && outputsWrittenOnChannelZero (slot.type) == outputCount &&
                                  onlyChannelZeroUsed (evenOutputs, outputCount) &&
                                  onlyChannelZeroUsed (oddOutputs, outputCount);
+        const bool firstLanes = hosted && outputsWrittenInFirstLanes (slot.type) == outputCount &&
+                                onlyFirstLanesUsed (evenOutputs, outputCount) &&
+                                onlyFirstLanesUsed (oddOutputs, outputCount);
+        const bool ownOutputs = channelZero || firstLanes;
         auto& inputPorts = hosted ? ownInputs[(size_t) k] : gatheredInputs;
         if (hosted)
         {
             for (auto& port : inputPorts)
                 port.clear();
-            run.process = hostedProcessingOf (slot.type, channelZero);
+            run.process = hostedProcessingOf (slot.type, ownOutputs);
         }
         run.context[0].emplace (ModuleContext{ *this, slot, k, inputPorts, evenOutputs });
         run.context[1].emplace (ModuleContext{ *this, slot, k, inputPorts, oddOutputs });
-        for (int l = 0; ! channelZero && l < outputCount; ++l)
+        for (int l = 0; ! ownOutputs && l < outputCount; ++l)
             outputRuns[(size_t) outputRunCount++] = { { &evenOutputs[(size_t) l], &oddOutputs[(size_t) l] },
                                                       &meterLevels[(size_t) k][(size_t) l] };
         run.firstInput = (std::uint16_t) inputCount;
@@ -376,7 +395,7 @@ inline void updateMeter (const PortValue& port, int channels, float& level) noex
     const int lanes = channelsOf (source);
     input.flag = 1;
     input.channels = (std::uint8_t) lanes;
-    takeSanitisedLanes (input, source, lanes, inputVoltageLimit);
+    takeSanitisedLanes (input, source, lanes);
 }
 
 inline void updateMeter (const PortValue& port, float& level) noexcept
@@ -410,8 +429,7 @@ inline void gatherChannelZero (const InputRun& run, const ExtraSource* extras, i
 inline void takeChannelZero (const ChannelZeroTake* takes, int groups, int alone, int parity) noexcept
 {
 #if ORVEK_PORT_LANES_SSE2
-    const __m128 high = _mm_set1_ps (inputVoltageLimit);
-    const __m128 low = _mm_set1_ps (-inputVoltageLimit);
+    const __m128 high = inputLimitLanes.lanes(), low = negativeInputLimitLanes.lanes();
     for (int g = 0; g < groups; ++g, takes += 4)
     {
         const __m128 values = _mm_setr_ps (*takes[0].source[parity], *takes[1].source[parity], *takes[2].source[parity],
@@ -460,6 +478,65 @@ template <int n> inline void meterChannelZero (const PortArray& outputs, float* 
         updateMeter (outputs[(size_t) l], 1, meters[l]);
 #endif
 }
+
+// channelsOf for every width byte, looked up: the clamp's compares cost more on a hot path.
+constexpr auto readWidths = []
+{
+    std::array<std::uint8_t, 256> widths{};
+    for (int n = 0; n < 256; ++n)
+        widths[(size_t) n] = (std::uint8_t) std::clamp (n, 1, maxChannels);
+    return widths;
+}();
+
+// Inputs with one cable each, of a slot reading its first lanes alone: each takes its source's
+// width, and its first lanes each added to 0 and sanitised (those past the width too: never read).
+inline void takeFirstLanes (const InputRun* inputs, int count, int parity) noexcept
+{
+#if ORVEK_PORT_LANES_SSE2
+    const __m128 high = inputLimitLanes.lanes(), low = negativeInputLimitLanes.lanes();
+#endif
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& source = *inputs[i].source[parity];
+        auto& input = *inputs[i].input;
+        input.channels = readWidths[source.channels];
+#if ORVEK_PORT_LANES_SSE2
+        const __m128 values = _mm_add_ps (_mm_setzero_ps(), _mm_loadu_ps (source.voltages));
+        _mm_storeu_ps (input.voltages, sanitisedLanes (values, high, low));
+#else
+        for (int n = 0; n < firstLanesRead; ++n)
+            input.voltages[n] = sanitisedLane (0.0f + source.voltages[n], inputVoltageLimit);
+#endif
+    }
+}
+
+inline void clearFirstLanes (PortValue& output) noexcept
+{
+#if ORVEK_PORT_LANES_SSE2
+    _mm_storeu_ps (output.voltages, _mm_setzero_ps());
+#else
+    for (int n = 0; n < firstLanesRead; ++n)
+        output.voltages[n] = 0.0f;
+#endif
+}
+
+// The meters of two outputs written within their first lanes, the others there +0: the peak of
+// those lanes is the peak within the width.
+inline void meterFirstLanes (const PortValue& first, const PortValue& second, float* meters) noexcept
+{
+#if ORVEK_PORT_LANES_SSE2
+    const __m128 a = laneMagnitudes (_mm_loadu_ps (first.voltages));
+    const __m128 b = laneMagnitudes (_mm_loadu_ps (second.voltages));
+    // (a0 a2, b0 b2, a1 a3, b1 b3), then the first two lanes: a's peak, b's.
+    const __m128 pairs = _mm_max_ps (_mm_unpacklo_ps (a, b), _mm_unpackhi_ps (a, b));
+    const __m128 peaks = _mm_max_ps (pairs, _mm_movehl_ps (pairs, pairs));
+    const __m128 levels = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (meters)));
+    _mm_store_sd (reinterpret_cast<double*> (meters), _mm_castps_pd (meterSteps (levels, peaks)));
+#else
+    updateMeter (first, firstLanesRead, meters[0]);
+    updateMeter (second, firstLanesRead, meters[1]);
+#endif
+}
 } // namespace
 
 // The processing of a hosted slot: its own inputs gathered, then its type's processing. A
@@ -494,15 +571,55 @@ void RackEngine::processHosted (ModuleContext& m) noexcept
         meterChannelZero<channelZeroOutputs> (m.outputs, engine.meterLevels[(size_t) m.slotIndex].data());
 }
 
-ModuleProcessFunction RackEngine::hostedProcessingOf (ModuleType type, bool channelZero) noexcept
+// The inputs of a hosted slot reading them over their widths, a summed one cleared first: it
+// holds an earlier sample's sum. Apart from its caller, whose fast path then saves no registers.
+namespace
 {
-    const auto either = [channelZero]<ModuleProcessFunction process, ModuleType of>() -> ModuleProcessFunction
-    { return channelZero ? processHosted<process, outputsWrittenOnChannelZero (of)> : processHosted<process, 0>; };
+[[gnu::noinline]] void gatherHostedInputs (const InputRun* inputs, int count, const ExtraSource* extras,
+                                           int parity) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (inputs[i].extraCount != 0)
+            inputs[i].input->clear();
+        gatherInput (inputs[i], extras, parity);
+    }
+}
+} // namespace
+
+// The processing of a hosted slot handing over in its first lanes. An input with one cable
+// takes its source's width and first lanes, sanitised (the lanes past them are never read); a
+// summed one is gathered in full. Its outputs' first lanes are cleared before it runs (the lanes
+// past them are clear: the plan checked, and only its processing writes there, within them);
+// then they hold what a full clear and its processing leave, and are metered over those lanes.
+template <ModuleProcessFunction process, int outputs>
+void RackEngine::processHostedInFirstLanes (ModuleContext& m) noexcept
+{
+    static_assert (outputs == 2 && firstLanesRead == 4, "one group of four lanes per port, two meters");
+    auto& engine = m.engine;
+    const auto& runs = engine.hostedInputRuns[(size_t) m.slotIndex];
+    const int parity = &m.outputs == runs.evenOutputs ? 0 : 1;
+    const auto* inputs = engine.inputRuns.data() + runs.first;
+    if (! runs.summed)
+        takeFirstLanes (inputs, runs.count, parity);
+    else
+        gatherHostedInputs (inputs, runs.count, engine.extraSources.data(), parity);
+    for (int l = 0; l < outputs; ++l)
+        clearFirstLanes (m.outputs[(size_t) l]);
+    process (m);
+    meterFirstLanes (m.outputs[0], m.outputs[1], engine.meterLevels[(size_t) m.slotIndex].data());
+}
+
+ModuleProcessFunction RackEngine::hostedProcessingOf (ModuleType type, bool ownOutputs) noexcept
+{
+    const auto either = [ownOutputs]<ModuleProcessFunction process, ModuleType of>() -> ModuleProcessFunction
+    { return ownOutputs ? processHosted<process, outputsWrittenOnChannelZero (of)> : processHosted<process, 0>; };
     using enum ModuleType;
     switch (type)
     {
     case spectrumVoice:
-        return processHosted<processSpectrumVoice, 0>;
+        return ownOutputs ? processHostedInFirstLanes<processSpectrumVoice, outputsWrittenInFirstLanes (spectrumVoice)>
+                          : processHosted<processSpectrumVoice, 0>;
     case resonantBody:
         return either.template operator()<processResonantBody, resonantBody>();
     case particleLoom:

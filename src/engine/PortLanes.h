@@ -8,7 +8,9 @@
 #include "engine/PortValue.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -106,10 +108,37 @@ inline void sanitiseInputLanes (PortValue& input, float limit) noexcept
 }
 
 #if ORVEK_PORT_LANES_SSE2
+// Four-lane constants kept whole in memory, where an operation takes them as they are. Their
+// values are defined out of line: where GCC sees a constant's lanes are equal it builds it from
+// one float instead, two instructions each time it is used.
+struct alignas (16) LaneConstant
+{
+    std::uint32_t bits[4];
+
+    __m128 lanes() const noexcept { return _mm_load_ps (reinterpret_cast<const float*> (bits)); }
+};
+
+// Hidden (on ELF; a DLL's are already its own): within the binary, so an operation addresses
+// them directly rather than through a pointer loaded first.
+#if defined(__ELF__)
+#define ORVEK_LANE_CONSTANT extern const __attribute__ ((visibility ("hidden"))) LaneConstant
+#else
+#define ORVEK_LANE_CONSTANT extern const LaneConstant
+#endif
+ORVEK_LANE_CONSTANT magnitudeBitsLanes;      // 0x7FFFFFFF
+ORVEK_LANE_CONSTANT largestFloatLanes;       // the largest finite float
+ORVEK_LANE_CONSTANT inputLimitLanes;         // inputVoltageLimit
+ORVEK_LANE_CONSTANT negativeInputLimitLanes; // -inputVoltageLimit
+ORVEK_LANE_CONSTANT meterDecayLanes;         // meterDecay
+ORVEK_LANE_CONSTANT meterPerVoltLanes;       // 0.1
+ORVEK_LANE_CONSTANT oneLanes;                // 1
 // All bits set in the first n lanes (n 0..4), clear in the others.
+ORVEK_LANE_CONSTANT firstLanesMasks[5];
+#undef ORVEK_LANE_CONSTANT
+
 inline __m128 firstLanesMask (int n) noexcept
 {
-    return _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_setr_epi32 (0, 1, 2, 3), _mm_set1_epi32 (n)));
+    return firstLanesMasks[n].lanes();
 }
 
 // sanitisedLane on four lanes within low..high (-limit..limit), without branches: the same floats
@@ -117,8 +146,8 @@ inline __m128 firstLanesMask (int n) noexcept
 // std::clamp does for finite ones).
 inline __m128 sanitisedLanes (__m128 v, __m128 high, __m128 low) noexcept
 {
-    const __m128 magnitude = _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF)));
-    const __m128 finite = _mm_cmple_ps (magnitude, _mm_set1_ps (std::numeric_limits<float>::max()));
+    const __m128 magnitude = _mm_and_ps (v, magnitudeBitsLanes.lanes());
+    const __m128 finite = _mm_cmple_ps (magnitude, largestFloatLanes.lanes());
     return _mm_and_ps (finite, _mm_max_ps (_mm_min_ps (v, high), low));
 }
 
@@ -126,28 +155,34 @@ inline __m128 sanitisedLanes (__m128 v, __m128 high, __m128 low) noexcept
 // take their constants straight from memory, for code that runs once per slot and sample.
 inline __m128 sanitisedFirstLane (__m128 v, float limit) noexcept
 {
-    const __m128 magnitude = _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF)));
+    const __m128 magnitude = _mm_and_ps (v, magnitudeBitsLanes.lanes());
     const __m128 finite = _mm_cmple_ss (magnitude, _mm_set_ss (std::numeric_limits<float>::max()));
     return _mm_and_ps (finite, _mm_max_ss (_mm_min_ss (v, _mm_set_ss (limit)), _mm_set_ss (-limit)));
 }
 #endif
 
 // An input fed by one cable, taken from a cleared input: the source's first `width` lanes each
-// added to the input's 0 and sanitised, the rest of their group of four 0. The same values as
-// addSourceLanes into the cleared input followed by sanitiseInputLanes; the caller sets the width.
-[[gnu::always_inline]] inline void takeSanitisedLanes (PortValue& input, const PortValue& source, int width,
-                                                       float limit) noexcept
+// added to the input's 0 and sanitised to +-inputVoltageLimit, the rest of their group of four 0.
+// The same values as addSourceLanes into the cleared input followed by sanitiseInputLanes; the
+// caller sets the width.
+[[gnu::always_inline]] inline void takeSanitisedLanes (PortValue& input, const PortValue& source, int width) noexcept
 {
     if (width <= 1)
     {
-        input.voltages[0] = sanitisedLane (0.0f + source.voltages[0], limit);
+        input.voltages[0] = sanitisedLane (0.0f + source.voltages[0], inputVoltageLimit);
         return;
     }
 #if ORVEK_PORT_LANES_SSE2
     const __m128 zero = _mm_setzero_ps();
-    const __m128 high = _mm_set1_ps (limit), low = _mm_set1_ps (-limit);
+    const __m128 high = inputLimitLanes.lanes(), low = negativeInputLimitLanes.lanes();
     const auto value = [&] (int c) { return _mm_add_ps (zero, _mm_loadu_ps (source.voltages + c)); };
     const auto whole = [&] (int c) { _mm_storeu_ps (input.voltages + c, sanitisedLanes (value (c), high, low)); };
+    if (width < 4)
+    {
+        // Two or three voices, the commonest polyphony: one group, the lanes past the width 0.
+        _mm_storeu_ps (input.voltages, _mm_and_ps (firstLanesMask (width), sanitisedLanes (value (0), high, low)));
+        return;
+    }
     // Written out group by group: a loop here costs about as much as the groups themselves.
     const int wholeGroups = width >> 2;
     if (wholeGroups > 0)
@@ -169,7 +204,8 @@ inline __m128 sanitisedFirstLane (__m128 v, float limit) noexcept
     for (int n = 0; n < laneGroupEnd (width); ++n)
     {
         const float v = 0.0f + source.voltages[std::min (n, width - 1)];
-        input.voltages[n] = n < width && std::isfinite (v) ? std::clamp (v, -limit, limit) : 0.0f;
+        input.voltages[n] =
+            n < width && std::isfinite (v) ? std::clamp (v, -inputVoltageLimit, inputVoltageLimit) : 0.0f;
     }
 #endif
 }
@@ -184,8 +220,8 @@ inline float peakMagnitude (const PortValue& port, int n) noexcept
     }
 #if ORVEK_PORT_LANES_SSE2
     // Magnitudes are never -0 and NaN lanes are skipped, so the order of the maxima is free.
-    const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
-    const auto level = [&] (int c) { return _mm_and_ps (_mm_loadu_ps (port.voltages + c), magnitudeBits); };
+    const auto level = [&] (int c)
+    { return _mm_and_ps (_mm_loadu_ps (port.voltages + c), magnitudeBitsLanes.lanes()); };
     __m128 peak = _mm_setzero_ps();
     const int wholeGroups = n >> 2;
     if (wholeGroups > 0)
@@ -224,15 +260,15 @@ inline float meterStep (float level, float peak) noexcept
 // order that gives equal values and NaN the way std::max and std::clamp do: the same floats.
 inline __m128 meterSteps (__m128 levels, __m128 peaks) noexcept
 {
-    const __m128 decayed = _mm_mul_ps (levels, _mm_set1_ps (meterDecay));
-    const __m128 larger = _mm_max_ps (_mm_mul_ps (peaks, _mm_set1_ps (0.1f)), decayed);
-    return _mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_setzero_ps(), larger));
+    const __m128 decayed = _mm_mul_ps (levels, meterDecayLanes.lanes());
+    const __m128 larger = _mm_max_ps (_mm_mul_ps (peaks, meterPerVoltLanes.lanes()), decayed);
+    return _mm_min_ps (oneLanes.lanes(), _mm_max_ps (_mm_setzero_ps(), larger));
 }
 
 // The peak of one lane as peakMagnitude takes it: its magnitude, 0 for NaN; on four lanes.
 inline __m128 laneMagnitudes (__m128 values) noexcept
 {
-    return _mm_max_ps (_mm_and_ps (values, _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF))), _mm_setzero_ps());
+    return _mm_max_ps (_mm_and_ps (values, magnitudeBitsLanes.lanes()), _mm_setzero_ps());
 }
 #endif
 

@@ -287,11 +287,14 @@ private:
     void refreshActiveSlots() noexcept;
     void planSlotRuns() noexcept;
     void runSlots (int parity) noexcept;
-    // A hosted type's processing with the gathering of its own inputs before it, on channel 0
-    // alone or over their widths.
-    static ModuleProcessFunction hostedProcessingOf (ModuleType type, bool channelZero) noexcept;
+    // A hosted type's processing with the gathering of its own inputs before it: over their
+    // widths, or, where its processing is to clear (if need be) and meter its outputs, on channel 0
+    // alone or in their first lanes.
+    static ModuleProcessFunction hostedProcessingOf (ModuleType type, bool ownOutputs) noexcept;
     template <ModuleProcessFunction process, int channelZeroOutputs>
     static void processHosted (ModuleContext& m) noexcept;
+    template <ModuleProcessFunction process, int outputs>
+    static void processHostedInFirstLanes (ModuleContext& m) noexcept;
     void takeMeters() noexcept;
     void publishMeters() noexcept;
 

@@ -61,6 +61,16 @@ constexpr int outputsWrittenOnChannelZero (ModuleType type) noexcept
         return 0;
     }
 }
+// Spectrum-voice's processing runs a voice per channel of its pitch input, at most
+// `firstLanesRead`: it reads its inputs in their first lanes alone (channel min (v, width - 1)
+// for voice v, the width and the flag) and writes the first lanes (one per voice), the width and
+// the flag of its two outputs on every call. How many outputs such a type writes; 0 for the
+// others. The block loop hands its ports over in those first lanes.
+inline constexpr int firstLanesRead = SpectrumVoicePool::voicesPerSlot;
+constexpr int outputsWrittenInFirstLanes (ModuleType type) noexcept
+{
+    return type == ModuleType::spectrumVoice ? 2 : 0;
+}
 bool handsOverOnChannelZero (ModuleType type) noexcept;
 // True for all fourteen types: their processing reads an input only within its width (channels
 // below its count, the count, the flag), so the lanes past it may hold what an earlier sample left.

@@ -143,8 +143,7 @@ namespace
 // Spectrum-voice runs a voice per channel of its pitch input: here that width changes on every
 // sample (0 to 16 channels, dropping mid-block as often as it rises), its other inputs are wide,
 // narrow or summed, its outputs feed a module reading them in full and another spectrum-voice,
-// and midway its slot is given to a multiple writing all 16 lanes and then to a spectrum-voice
-// again, which starts on the lanes the multiple left.
+// and midway its slot is given to a multiple writing all 16 lanes and then to a new spectrum-voice.
 int widthSample = 0;
 
 void writeMovingWidths (ModuleContext& m)
@@ -156,7 +155,8 @@ void writeMovingWidths (ModuleContext& m)
         auto& output = m.outputs[(size_t) port];
         output.channels = (std::uint8_t) widths[port];
         for (int n = 0; n < maxChannels; ++n)
-            output.voltages[n] = n < widths[port] ? edgeValues[(widthSample + 7 * port + 2 * n) % edgeValueCount] : 0.0f;
+            output.voltages[n] =
+                n < widths[port] ? edgeValues[(widthSample + 7 * port + 2 * n) % edgeValueCount] : 0.0f;
     }
     ++widthSample;
 }
