@@ -11,9 +11,6 @@ namespace vemla::orvek
 // process gives T 1, T 2, T 3, X 1, X 2, X 3 and Y of this sample.
 class ChanceGardenPool : public HostedProcessorPool<ChanceGardenGenerator, ChanceGardenInputs, 7, 64>
 {
-public:
-    // Builds the shared distribution tables here, off the audio thread.
-    ChanceGardenPool();
 };
 
 } // namespace vemla::orvek

@@ -37,7 +37,7 @@ double betaContinuedFraction (double a, double b, double x)
 }
 
 // A beta distribution with the log of its normalising constant, which is the same for every x:
-// loading the plug-in evaluates the distribution about 800,000 times.
+// computing the tables evaluates the distribution about 800,000 times.
 struct BetaDistribution
 {
     double a, b, logNorm;
@@ -71,15 +71,15 @@ double inverseBetaCdf (const BetaDistribution& d, double p)
     return 0.5 * (low + high);
 }
 
-using Tables = std::array<std::array<DistributionTable, 9>, 5>;
+} // namespace
 
-Tables buildTables()
+RandomDistributionTables computeRandomDistributionTables()
 {
     // Concentration a by spread level; at bias 1/2 the tables are Beta(a, a). Lower bias levels keep
     // alpha + beta = 2a and move the mean from 1/2 down to 0.275 at bias 0.
     const double root2 = std::sqrt (2.0);
     const double concentration[9] = { 256.0, 16.0, 4.0, 2.0 * root2, 2.0, root2, 1.0, 1.0 / root2, 0.25 };
-    Tables tables{};
+    RandomDistributionTables tables{};
     for (int m = 0; m < 5; ++m)
     {
         const double mean = 0.275 + (0.5 - 0.275) * m / 4.0;
@@ -102,6 +102,8 @@ Tables buildTables()
     return tables;
 }
 
+namespace
+{
 // Linear interpolation at a position within one segment, a position at its end included.
 float readAt (const DistributionTable& table, int base, float position) noexcept
 {
@@ -111,14 +113,14 @@ float readAt (const DistributionTable& table, int base, float position) noexcept
     return a + (b - a) * (x - (float) i);
 }
 
-// Built when the plug-in is loaded, not on first use: a function-local static's guard could
-// lock on the audio thread.
-const Tables tables = buildTables();
 } // namespace
 
-const Tables& randomDistributionTables()
+// Constant data: nothing runs when the plug-in loads, and no guard on the audio thread.
+extern const RandomDistributionTables randomDistributionData;
+
+const RandomDistributionTables& randomDistributionTables()
 {
-    return tables;
+    return randomDistributionData;
 }
 
 float readDistributionCentre (const DistributionTable& table, float p) noexcept

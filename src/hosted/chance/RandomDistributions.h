@@ -12,8 +12,14 @@ inline constexpr int distributionSegment = 129;
 inline constexpr int distributionEntries = 3 * distributionSegment;
 using DistributionTable = std::array<float, distributionEntries>;
 
-// Built when the plug-in is loaded.
-const std::array<std::array<DistributionTable, 9>, 5>& randomDistributionTables();
+using RandomDistributionTables = std::array<std::array<DistributionTable, 9>, 5>;
+
+// The tables as the plug-in carries them: data (RandomDistributionData.cpp), nothing to build.
+const RandomDistributionTables& randomDistributionTables();
+
+// The tables computed from their beta distributions, which the data holds (a test compares the
+// two; `orvek-distribution-tables` writes the data file from it). About 0.6 G instructions.
+RandomDistributionTables computeRandomDistributionTables();
 
 // A value from the tables at probability p (0..1) for a bias and spread (both 0..1).
 float sampleRandomDistribution (float p, float bias, float spread) noexcept;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <vector>
@@ -90,7 +92,19 @@ TEST (ChanceGardenDistributions, HalfBiasTablesAreSymmetricAndOrdered)
     EXPECT_NEAR (sampleRandomDistribution (1.0f, 0.5f, 0.5f), 1.0f, 1e-6f); // p = 1 reads the end
 }
 
-// The tables are built when the plug-in loads; making that faster must not move a value.
+// The tables the plug-in carries are data; they must stay what the distributions give, value for value.
+TEST (ChanceGardenDistributions, KeptTablesAreTheComputedOnes)
+{
+    const auto computed = computeRandomDistributionTables();
+    const auto& kept = randomDistributionTables();
+    for (int m = 0; m < 5; ++m)
+        for (int h = 0; h < 9; ++h)
+            for (int e = 0; e < distributionEntries; ++e)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (computed[(size_t) m][(size_t) h][(size_t) e]),
+                           std::bit_cast<std::uint32_t> (kept[(size_t) m][(size_t) h][(size_t) e]))
+                    << "bias " << m << ", spread " << h << ", entry " << e;
+}
+
 TEST (ChanceGardenDistributions, TablesKeepTheirValues)
 {
     vemla::orvek::testing::SampleHash hash;
