@@ -57,6 +57,16 @@ int spectrumVoiceCount (const PortArray& inputs) noexcept
     return std::clamp ((int) inputs[0].channels, 1, SpectrumVoicePool::voicesPerSlot);
 }
 
+float spectrumVoiceTrigger (const PortArray& inputs, int v) noexcept
+{
+    return in (inputs, 6, v) * 0.1f;
+}
+
+float spectrumVoiceLevel (const float* p) noexcept
+{
+    return p[11];
+}
+
 SpectrumVoiceInputs makeSpectrumVoiceInputs (const float* p, const PortArray& inputs, int v) noexcept
 {
     SpectrumVoiceInputs r;
@@ -73,11 +83,11 @@ SpectrumVoiceInputs makeSpectrumVoiceInputs (const float* p, const PortArray& in
     r.fmAmount = p[6];
     r.timbreAmount = p[7];
     r.morphAmount = p[8];
-    r.trigger = in (inputs, 6, v) * 0.1f;
+    r.trigger = spectrumVoiceTrigger (inputs, v);
     r.levelCv = patched (inputs, 7) ? std::clamp (in (inputs, 7, v) * 0.1f, 0.0f, 1.0f) : 1.0f;
     r.decay = p[9];
     r.colour = p[10];
-    r.level = p[11];
+    r.level = spectrumVoiceLevel (p);
     r.engineCvPatched = patched (inputs, 1);
     r.frequencyCvPatched = patched (inputs, 2);
     r.harmonicsCvPatched = patched (inputs, 3);
@@ -287,11 +297,15 @@ bool readsInputsWithinWidth (ModuleType type) noexcept
 void processSpectrumVoice (ModuleContext& m) noexcept
 {
     const int voices = spectrumVoiceCount (m.inputs);
-    auto& pool = *m.engine.spectrumVoicePool;
+    auto* slot = m.engine.spectrumVoicePool->slotOf (m.slot.moduleId);
+    const float* p = m.slot.parameters;
+    const float level = spectrumVoiceLevel (p);
     for (int v = 0; v < voices; ++v)
     {
-        const auto pair =
-            pool.processVoice (m.slot.moduleId, v, makeSpectrumVoiceInputs (m.slot.parameters, m.inputs, v));
+        std::array<float, 2> pair{};
+        if (slot != nullptr)
+            pair = slot->channels[(size_t) v].nextFrame (spectrumVoiceTrigger (m.inputs, v), level,
+                                                         [&] { return makeSpectrumVoiceInputs (p, m.inputs, v); });
         m.outputs[0].voltages[v] = pair[0];
         m.outputs[1].voltages[v] = pair[1];
     }

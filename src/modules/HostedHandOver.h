@@ -22,6 +22,9 @@ namespace vemla::orvek
 SpectrumVoiceInputs makeSpectrumVoiceInputs (const float* parameters, const PortArray& inputs, int voice) noexcept;
 // Voices = channel count of the pitch input clamped to 1..4.
 int spectrumVoiceCount (const PortArray& inputs) noexcept;
+// The record's trigger and level for voice v: all that a sample needs unless a block is rendered.
+float spectrumVoiceTrigger (const PortArray& inputs, int voice) noexcept;
+float spectrumVoiceLevel (const float* parameters) noexcept;
 ResonantBodyInputs makeResonantBodyInputs (const float* parameters, const PortArray& inputs) noexcept;
 ParticleLoomInputs makeParticleLoomInputs (const float* parameters, const PortArray& inputs) noexcept;
 TidalFunctionInputs makeTidalFunctionInputs (const float* parameters, const PortArray& inputs) noexcept;

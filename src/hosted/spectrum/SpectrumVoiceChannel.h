@@ -54,11 +54,19 @@ template <typename Voice> struct BasicSpectrumVoiceChannel
 
     std::array<float, 2> nextFrame (const SpectrumVoiceInputs& inputs) noexcept
     {
-        triggerPeak = std::max (triggerPeak, inputs.trigger);
+        return nextFrame (inputs.trigger, inputs.level, [&inputs]() -> const SpectrumVoiceInputs& { return inputs; });
+    }
+
+    // The same from the sample's trigger and level (the record's), with the whole record made by
+    // makeInputs only for a block to render: about one sample in twelve needs it.
+    template <typename MakeInputs>
+    std::array<float, 2> nextFrame (float trigger, float level, MakeInputs&& makeInputs) noexcept
+    {
+        triggerPeak = std::max (triggerPeak, trigger);
         if (! primed)
         {
-            olderFrame = takeFrame (inputs);
-            newerFrame = takeFrame (inputs);
+            olderFrame = takeFrame (makeInputs);
+            newerFrame = takeFrame (makeInputs);
             primed = true;
         }
         const float t = (float) phase;
@@ -68,10 +76,10 @@ template <typename Voice> struct BasicSpectrumVoiceChannel
         while (phase >= 1.0)
         {
             olderFrame = newerFrame;
-            newerFrame = takeFrame (inputs);
+            newerFrame = takeFrame (makeInputs);
             phase -= 1.0;
         }
-        return { out[0] * inputs.level, out[1] * inputs.level };
+        return { out[0] * level, out[1] * level };
     }
 
     void renderBlock (const SpectrumVoiceInputs& inputs) noexcept
@@ -83,10 +91,10 @@ template <typename Voice> struct BasicSpectrumVoiceChannel
     }
 
 private:
-    std::array<float, 2> takeFrame (const SpectrumVoiceInputs& inputs) noexcept
+    template <typename MakeInputs> std::array<float, 2> takeFrame (MakeInputs& makeInputs) noexcept
     {
         if (blockCursor >= (std::uint64_t) blockFrames)
-            renderBlock (inputs);
+            renderBlock (makeInputs());
         const auto frame = renderedFrames[(size_t) blockCursor++];
         return { sampleToVolts (frame.main), sampleToVolts (frame.aux) };
     }

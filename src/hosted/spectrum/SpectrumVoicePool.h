@@ -49,6 +49,9 @@ public:
         return channel != nullptr ? channel->nextFrame (inputs) : std::array<float, 2>{};
     }
 
+    // The voices of the id's slot, nullptr when it has none.
+    SpectrumVoiceSlot* slotOf (std::uint32_t moduleId) noexcept { return find (moduleId); }
+
     // The channel of a used slot's voice, nullptr when there is none.
     const SpectrumVoiceChannel* findChannel (std::uint32_t moduleId, int voice) noexcept
     {
