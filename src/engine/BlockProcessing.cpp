@@ -539,6 +539,23 @@ inline void meterFirstLanes (const PortValue& first, const PortValue& second, fl
 }
 } // namespace
 
+// The inputs of a hosted slot reading them over their widths, a summed one cleared first: it
+// holds an earlier sample's sum. Out of line: the hosted processing that calls it then needs no
+// registers saved on its own fast path.
+namespace
+{
+[[gnu::noinline]] void gatherHostedInputs (const InputRun* inputs, int count, const ExtraSource* extras,
+                                           int parity) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (inputs[i].extraCount != 0)
+            inputs[i].input->clear();
+        gatherInput (inputs[i], extras, parity);
+    }
+}
+} // namespace
+
 // The processing of a hosted slot: its own inputs gathered, then its type's processing. A
 // summed input is cleared first: it holds an earlier sample's sum. One handing over on channel 0
 // (writing its `channelZeroOutputs` outputs there) has them metered right after: nothing else
@@ -554,38 +571,15 @@ void RackEngine::processHosted (ModuleContext& m) noexcept
     const auto* extras = engine.extraSources.data();
     if (channelZero && ! runs.summed)
         takeChannelZero (engine.channelZeroTakes.data() + runs.firstTake, runs.takeGroups, runs.takesAlone, parity);
-    else
+    else if constexpr (channelZero)
         for (int i = 0; i < runs.count; ++i)
-        {
-            if constexpr (channelZero)
-                gatherChannelZero (inputs[i], extras, parity);
-            else
-            {
-                if (inputs[i].extraCount != 0)
-                    inputs[i].input->clear();
-                gatherInput (inputs[i], extras, parity);
-            }
-        }
+            gatherChannelZero (inputs[i], extras, parity);
+    else
+        gatherHostedInputs (inputs, runs.count, extras, parity);
     process (m);
     if constexpr (channelZero)
         meterChannelZero<channelZeroOutputs> (m.outputs, engine.meterLevels[(size_t) m.slotIndex].data());
 }
-
-// The inputs of a hosted slot reading them over their widths, a summed one cleared first: it
-// holds an earlier sample's sum. Apart from its caller, whose fast path then saves no registers.
-namespace
-{
-[[gnu::noinline]] void gatherHostedInputs (const InputRun* inputs, int count, const ExtraSource* extras,
-                                           int parity) noexcept
-{
-    for (int i = 0; i < count; ++i)
-    {
-        if (inputs[i].extraCount != 0)
-            inputs[i].input->clear();
-        gatherInput (inputs[i], extras, parity);
-    }
-}
-} // namespace
 
 // The processing of a hosted slot handing over in its first lanes. An input with one cable
 // takes its source's width and first lanes, sanitised (the lanes past them are never read); a
