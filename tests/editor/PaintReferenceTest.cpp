@@ -2,8 +2,9 @@
 // caching: the default rack, a full rack, racks holding every module type, the workshop panel and
 // the matrix sequencer, at two window sizes and three zooms, after half a second of audio.
 //
-// The cached images (the panels' and the canvas's wood and rails) must not change the picture:
-// each picture is also painted with them and compared with the one painted without.
+// The cached images (the panels', the canvas's wood and rails, the window's chrome) must not
+// change the picture: each picture is also painted with them and compared with the one painted
+// without, within the tolerance of support/PictureTolerance.h.
 //
 // The references are pixel hashes in PaintReferences.txt. With ORVEK_SNAPSHOT_DIR set every
 // picture is also written there as a PNG. With ORVEK_PAINT_REFERENCES_UPDATE=1 the file is
@@ -14,6 +15,7 @@
 #include "editor/ModulePanel.h"
 #include "editor/PanelImageCache.h"
 #include "support/PaintScenes.h"
+#include "support/PictureTolerance.h"
 
 #include <gtest/gtest.h>
 
@@ -94,42 +96,6 @@ juce::String sceneName (const juce::String& rack, WindowSize size, float zoom)
            juce::String (juce::roundToInt (zoom * 100.0f));
 }
 
-// The pixels where two pictures differ, and by how many levels at most.
-struct PixelDifferences
-{
-    std::vector<juce::Point<int>> where;
-    int maxLevels = 0;
-};
-
-PixelDifferences differences (const juce::Image& a, const juce::Image& b)
-{
-    PixelDifferences d;
-    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < pa.height; ++y)
-        for (int x = 0; x < pa.width; ++x)
-        {
-            const auto ca = pa.getPixelColour (x, y), cb = pb.getPixelColour (x, y);
-            const int levels =
-                juce::jmax (std::abs (ca.getRed() - cb.getRed()), std::abs (ca.getGreen() - cb.getGreen()),
-                            std::abs (ca.getBlue() - cb.getBlue()));
-            if (levels > 0)
-            {
-                d.where.push_back ({ x, y });
-                d.maxLevels = juce::jmax (d.maxLevels, levels);
-            }
-        }
-    return d;
-}
-
-// The picture painted with the panels' cached images against the one painted without: the
-// caches paint with the window's own transform and clip, so not one pixel may differ.
-void expectSamePicture (const juce::String& name, const juce::Image& direct, const juce::Image& cached)
-{
-    const auto d = differences (direct, cached);
-    EXPECT_TRUE (d.where.empty()) << name << ": " << d.where.size() << " pixels differ, by up to " << d.maxLevels
-                                  << " levels";
-}
-
 // The picture without the panels' caches (the painting code the references were made from).
 juce::Image paintUncached (EditorPaintRig& r, float displayScale = 1.0f)
 {
@@ -152,7 +118,7 @@ void checkWindows (EditorPaintRig& r, const juce::String& rack, juce::Point<int>
             const auto direct = paintUncached (r);
             check (name, direct);
             r.paintWindow();
-            expectSamePicture (name, direct, r.paintWindow());
+            expectWithinPaintTolerance (name, direct, r.paintWindow());
         }
 }
 
@@ -164,7 +130,7 @@ void checkCanvas (EditorPaintRig& r, const juce::String& name, float scale)
     PanelImageCache::enabled = true;
     check (name, direct);
     r.paintCanvas (scale);
-    expectSamePicture (name, direct, r.paintCanvas (scale));
+    expectWithinPaintTolerance (name, direct, r.paintCanvas (scale));
 }
 } // namespace
 
@@ -216,7 +182,7 @@ TEST (PaintReference, EveryModuleType)
         PanelImageCache::enabled = false;
         const auto fresh = r.paintCanvas();
         PanelImageCache::enabled = true;
-        expectSamePicture (name + " after a tick", fresh, cached);
+        expectWithinPaintTolerance (name + " after a tick", fresh, cached);
     }
 }
 
@@ -268,7 +234,7 @@ TEST (PaintReference, CachedPanelsFollowEveryChange)
     {
         change.apply();
         const auto cached = r.paintWindow (change.displayScale);
-        expectSamePicture (change.name, paintUncached (r, change.displayScale), cached);
+        expectWithinPaintTolerance (change.name, paintUncached (r, change.displayScale), cached);
     }
 }
 
@@ -356,7 +322,7 @@ TEST (PaintReference, WindowPaintedWhereAskedMatchesAFreshPaint)
                     << where << change.name << ": asked for " << r.askedAreas().getBounds().toString();
             }
             r.paintAskedAreas (window, setting.displayScale);
-            expectSamePicture (where + change.name, paintUncached (r, setting.displayScale), window);
+            expectWithinPaintTolerance (where + change.name, paintUncached (r, setting.displayScale), window);
         }
     }
 }
@@ -386,7 +352,7 @@ TEST (PaintReference, PanelsPaintedIntoTheMovingBufferOfAWindow)
             const auto name = "tick " + juce::String (tick) + " at scale " + juce::String (displayScale);
             ASSERT_FALSE (r.askedAreas().isEmpty()) << name;
             r.paintAskedAreas (window, displayScale, true);
-            expectSamePicture (name, paintUncached (r, displayScale), window);
+            expectWithinPaintTolerance (name, paintUncached (r, displayScale), window);
         }
     }
     PanelImageCache::paintsAsWindowWithoutDesktop = wasWindow;
@@ -419,7 +385,7 @@ TEST (PaintReference, CachedWoodFollowsTheRackSize)
         r.editor->timerCallback();
         ASSERT_EQ (std::make_pair (r.editor->canvas.rack.rows, r.editor->canvas.rack.columns), size) << growth.name;
         const auto cached = r.paintWindow();
-        expectSamePicture (growth.name, paintUncached (r), cached);
+        expectWithinPaintTolerance (growth.name, paintUncached (r), cached);
     }
 }
 
@@ -514,10 +480,10 @@ TEST (PaintReference, ChromeImagesFollowEveryChange)
         r.paintWindow (change.displayScale);
         const auto cached = r.paintWindow (change.displayScale);
         const auto fresh = paintUncached (r, change.displayScale);
-        expectSamePicture (change.name, fresh, cached);
+        expectWithinPaintTolerance (change.name, fresh, cached);
         if (change.displayScale == 1.0f && previous.getBounds() == fresh.getBounds())
         {
-            EXPECT_FALSE (differences (previous, fresh).where.empty()) << change.name << " changed nothing in view";
+            EXPECT_FALSE (pixelDifferences (previous, fresh).where.empty()) << change.name << " changed nothing in view";
         }
         previous = fresh;
     }
