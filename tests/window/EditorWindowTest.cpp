@@ -4,8 +4,8 @@
 #include "editor/EditorSeams.h"
 #include "editor/OrvekEditor.h"
 #include "editor/PanelImageCache.h"
+#include "host/RealInput.h"
 #include "support/PaintScenes.h"
-#include "window/RealKeys.h"
 
 #include <X11/keysym.h>
 
@@ -13,6 +13,7 @@
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
+using vemla::orvek::host::pressWithControl;
 
 namespace
 {

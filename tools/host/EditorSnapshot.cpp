@@ -26,14 +26,6 @@ namespace vemla::orvek::host
 {
 namespace
 {
-void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-}
-
 #ifdef _WIN32
 // The desktop's device context stands for the display on Windows.
 struct DisplayCloser
@@ -50,7 +42,7 @@ DisplayPtr openDisplay (juce::String& error)
     return display;
 }
 
-juce::Rectangle<int> screenBounds (HDC)
+juce::Rectangle<int> displayBounds (HDC)
 {
     return { 0, 0, GetSystemMetrics (SM_CXSCREEN), GetSystemMetrics (SM_CYSCREEN) };
 }
@@ -111,7 +103,7 @@ DisplayPtr openDisplay (juce::String& error)
     return display;
 }
 
-juce::Rectangle<int> screenBounds (Display* display)
+juce::Rectangle<int> displayBounds (Display* display)
 {
     return { 0, 0, DisplayWidth (display, DefaultScreen (display)), DisplayHeight (display, DefaultScreen (display)) };
 }
@@ -142,10 +134,11 @@ juce::Image grabScreen (Display* display, juce::Rectangle<int> area, juce::Strin
 }
 #endif
 
-class SnapshotWindow : public juce::Component
+// The host's window around the editor: it follows the editor's size.
+class HostWindow : public juce::Component
 {
 public:
-    explicit SnapshotWindow (juce::AudioProcessorEditor& e) : editor (e)
+    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
     {
         setOpaque (true);
         addAndMakeVisible (editor);
@@ -172,56 +165,110 @@ void prepareForWindows()
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
 }
 
-juce::String snapshotEditor (juce::AudioPluginInstance& plugin, const juce::File& png, const SnapshotOptions& options)
+void pumpMessages (int milliseconds)
 {
-    juce::String displayError;
-    const auto display = openDisplay (displayError);
-    if (display == nullptr)
-        return displayError;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (2);
+}
 
+struct EditorWindow::Parts
+{
+    DisplayPtr display;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostWindow> window;
+};
+
+EditorWindow::EditorWindow (juce::AudioPluginInstance& plugin, int width, int height) : parts (std::make_unique<Parts>())
+{
+    parts->display = openDisplay (failure);
+    if (parts->display == nullptr)
+        return;
     if (! plugin.hasEditor())
-        return "the plug-in has no editor";
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
-    if (editor == nullptr)
-        return "the plug-in did not create its editor";
+    {
+        failure = "the plug-in has no editor";
+        return;
+    }
+    parts->editor.reset (plugin.createEditorIfNeeded());
+    if (parts->editor == nullptr)
+    {
+        failure = "the plug-in did not create its editor";
+        return;
+    }
 
-    SnapshotWindow window (*editor);
+    parts->window = std::make_unique<HostWindow> (*parts->editor);
+    auto& window = *parts->window;
     window.setTopLeftPosition (0, 0);
     window.addToDesktop (0);
     window.setVisible (true);
     window.toFront (false);
     // The plug-in's view takes a new size only once it is attached to the window.
-    if (options.width > 0 && options.height > 0)
+    if (width > 0 && height > 0)
     {
         pumpMessages (200);
-        window.setSize (options.width, options.height);
+        window.setSize (width, height);
     }
-    pumpMessages (options.settleMilliseconds);
+}
 
-    const auto screen = screenBounds (display.get());
-    const auto area = window.getScreenBounds();
-    juce::String error;
-    juce::Image picture;
+EditorWindow::~EditorWindow()
+{
+    // The editor goes while its window is still on the desktop: its embedded view may hold the
+    // keyboard, and lets go of it through the window's peer.
+    if (parts->window != nullptr)
+        parts->window->removeChildComponent (parts->editor.get());
+    parts->editor.reset();
+    if (parts->window != nullptr)
+        parts->window->removeFromDesktop();
+    parts->window.reset();
+    pumpMessages (50);
+}
+
+juce::Rectangle<int> EditorWindow::screenBounds() const
+{
+    return parts->window != nullptr ? parts->window->getScreenBounds() : juce::Rectangle<int>();
+}
+
+juce::Image EditorWindow::grab (juce::String& error) const
+{
+    if (parts->window == nullptr)
+    {
+        error = failure;
+        return {};
+    }
+    const auto screen = displayBounds (parts->display.get());
+    const auto area = screenBounds();
     if (! screen.contains (area))
+    {
         error = "the editor (" + juce::String (area.getWidth()) + " x " + juce::String (area.getHeight()) +
                 ") does not fit the display (" + juce::String (screen.getWidth()) + " x " +
                 juce::String (screen.getHeight()) + ")";
-    else
-        picture = grabScreen (display.get(), area, error);
+        return {};
+    }
+    return grabScreen (parts->display.get(), area, error);
+}
 
-    window.removeFromDesktop();
-    window.removeChildComponent (editor.get());
-    editor.reset();
-    pumpMessages (50);
+juce::String EditorWindow::writePng (const juce::File& png) const
+{
+    juce::String error;
+    const auto picture = grab (error);
     if (error.isNotEmpty())
         return error;
-
     png.deleteFile();
     juce::FileOutputStream out (png);
     juce::PNGImageFormat format;
     if (! out.openedOk() || ! format.writeImageToStream (picture, out))
         return "could not write " + png.getFullPathName();
     return {};
+}
+
+juce::String snapshotEditor (juce::AudioPluginInstance& plugin, const juce::File& png, const SnapshotOptions& options)
+{
+    EditorWindow window (plugin, options.width, options.height);
+    if (window.error().isNotEmpty())
+        return window.error();
+    pumpMessages (options.settleMilliseconds);
+    return window.writePng (png);
 }
 
 } // namespace vemla::orvek::host
