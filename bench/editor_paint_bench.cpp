@@ -1,5 +1,6 @@
 // The editor's paint: the whole window (paintEntireComponent into an image, as the window's peer
-// paints it) of the default rack and of a full rack of 64 modules and 194 cables, at 1320 x 820
+// paints it) of the default rack and of full racks of 64 modules and 194 cables (random, or fanned
+// out across the panels' displays), at 1320 x 820
 // and 1920 x 1080, and the whole canvas of the full rack (as a zoomed-out view paints it). Each
 // paint is timed by the thread's CPU time after a tick of audio and of the editor's timer (so the
 // displays move and the timer's repaints are in); median_ms is the figure to read.
@@ -18,11 +19,12 @@ using namespace vemla::orvek::testing;
 
 namespace
 {
+// 0: the default rack, 1: the full rack, 2: the dense rack.
 std::optional<RackState> paintRack (int which)
 {
     if (which == 0)
         return std::nullopt;
-    return fullPaintRack();
+    return which == 1 ? fullPaintRack() : densePaintRack();
 }
 
 // Times each paint by the thread's CPU time and reports the median and the fastest paint in ms.
@@ -59,7 +61,7 @@ void timePaints (benchmark::State& state, EditorPaintRig& r, const std::function
 }
 } // namespace
 
-// Arguments: rack (0 default, 1 full), window width, height.
+// Arguments: rack (0 default, 1 full, 2 dense), window width, height.
 static void editorWindowPaint (benchmark::State& state)
 {
     EditorPaintRig r (paintRack ((int) state.range (0)));
@@ -67,11 +69,13 @@ static void editorWindowPaint (benchmark::State& state)
     timePaints (state, r, [&] { benchmark::DoNotOptimize (r.paintWindow()); });
 }
 BENCHMARK (editorWindowPaint)
-    ->ArgNames ({ "full", "w", "h" })
+    ->ArgNames ({ "rack", "w", "h" })
     ->Args ({ 0, 1320, 820 })
     ->Args ({ 0, 1920, 1080 })
     ->Args ({ 1, 1320, 820 })
     ->Args ({ 1, 1920, 1080 })
+    ->Args ({ 2, 1320, 820 })
+    ->Args ({ 2, 1920, 1080 })
     ->Unit (benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations (20);
@@ -92,7 +96,7 @@ static void editorWholeCanvasPaint (benchmark::State& state)
 }
 BENCHMARK (editorWholeCanvasPaint)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
 
-// Arguments: rack (0 default, 1 full). 83 ms of audio run (untimed) before each tick, 1320 x 820.
+// Arguments: rack (0 default, 1 full, 2 dense). 83 ms of audio run (untimed) before each tick, 1320 x 820.
 static void editorTimerTick (benchmark::State& state)
 {
     EditorPaintRig r (paintRack ((int) state.range (0)));
@@ -104,9 +108,10 @@ static void editorTimerTick (benchmark::State& state)
         state, r, [&] { timerTickAndRepaint (r, window); }, [&] { r.rig.render (4000, 512); });
 }
 BENCHMARK (editorTimerTick)
-    ->ArgNames ({ "full" })
+    ->ArgNames ({ "rack" })
     ->Arg (0)
     ->Arg (1)
+    ->Arg (2)
     ->Unit (benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations (30);

@@ -1,10 +1,10 @@
 #pragma once
 // The editor's pictures for the paint reference test and the paint benchmarks: racks (the default
-// rack, a full rack of 64 modules and 194 cables, racks that together hold every module type, a
-// matrix sequencer with a busy bank), half a second of audio run through the processor so the
-// displays, lamps and meters are live, and the whole window painted into an image as its peer
-// paints it, at a window size, zoom and view position. The same rack and audio give the same
-// pixels on every run.
+// rack, full racks of 64 modules and 194 cables, random or fanned out across the panels, racks
+// that together hold every module type, a matrix sequencer with a busy bank), half a second of
+// audio run through the processor so the displays, lamps and meters are live, and the whole
+// window painted into an image as its peer paints it, at a window size, zoom and view position.
+// The same rack and audio give the same pixels on every run.
 
 #include "../core/ProcessorTestRig.h"
 #include "LoadRacks.h"
@@ -15,10 +15,13 @@
 #include "editor/RackCanvas.h"
 #include "workshop/PatchWorkshopPanel.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vemla::orvek::testing
@@ -53,6 +56,56 @@ inline RackState fullPaintRack()
         for (auto& sample : placement.samples)
             sample = {};
     packPlacements (rack, maxRackColumns);
+    return rack;
+}
+
+// fullPaintRack's 64 modules with 194 cables that fan out from the outputs of the free-running
+// modules of the first and the last row (two oscillators and an LFO) into about three inputs of
+// every module on the other rows: the cables cross most panels' displays, and the displays they
+// feed move, where fullPaintRack's random cables rarely cross a live area.
+inline RackState densePaintRack()
+{
+    auto unwired = fullPaintRack();
+    unwired.cables.clear();
+    // Placed as the plug-in places them: the ninth row's module moves to the end of the eighth.
+    RackStore store;
+    store.replaceState (std::move (unwired));
+    auto rack = store.copyState();
+    // The oscillators and LFOs of the first and the last row: their outputs move at every block.
+    std::vector<const ModulePlacement*> sources;
+    for (const auto& placement : rack.placements)
+    {
+        const std::string_view category = getModuleDescriptor (placement.type).category;
+        if ((placement.row == 0 || placement.row == rack.rows - 1) &&
+            (category.starts_with ("VCO") || category.starts_with ("LFO")))
+            sources.push_back (&placement);
+    }
+
+    // Module after module takes a cable into its first input, then into its second, and so on,
+    // each from the next source in turn that sits on another row, from that source's next output.
+    constexpr size_t numCables = 194;
+    size_t turn = 0;
+    std::vector<int> outputTurn (sources.size(), 0);
+    int mostInputs = 0;
+    for (const auto& placement : rack.placements)
+        mostInputs = std::max (mostInputs, getModuleDescriptor (placement.type).numInputs());
+    for (int input = 0; rack.cables.size() < numCables && input < mostInputs; ++input)
+        for (const auto& target : rack.placements)
+        {
+            const bool isSource = std::find (sources.begin(), sources.end(), &target) != sources.end();
+            if (isSource || input >= getModuleDescriptor (target.type).numInputs() || rack.cables.size() == numCables)
+                continue;
+            for (size_t tries = 1; tries < sources.size() && sources[turn % sources.size()]->row == target.row; ++tries)
+                ++turn;
+            const auto index = turn++ % sources.size();
+            const auto& source = *sources[index];
+            if (source.row == target.row)
+                continue;
+            const int outputs = getModuleDescriptor (source.type).numOutputs();
+            rack.cables.push_back ({ rack.nextCableId++, source.id, (std::uint8_t) (outputTurn[index]++ % outputs),
+                                     target.id, (std::uint8_t) input,
+                                     (std::uint8_t) (rack.cables.size() % numCableColours) });
+        }
     return rack;
 }
 
