@@ -61,8 +61,9 @@ inline RackState fullPaintRack()
 
 // fullPaintRack's 64 modules with 194 cables that fan out from the outputs of the free-running
 // modules of the first and the last row (two oscillators and an LFO) into about three inputs of
-// every module on the other rows: the cables cross most panels' displays, and the displays they
-// feed move, where fullPaintRack's random cables rarely cross a live area.
+// every other module: the cables cross the displays of every row but the first (cables hang below
+// their jacks), and the displays they feed move, where fullPaintRack's random cables rarely cross
+// a live area.
 inline RackState densePaintRack()
 {
     auto unwired = fullPaintRack();
@@ -82,7 +83,7 @@ inline RackState densePaintRack()
     }
 
     // Module after module takes a cable into its first input, then into its second, and so on,
-    // each from the next source in turn that sits on another row, from that source's next output.
+    // each from the next source in turn, from that source's next output.
     constexpr size_t numCables = 194;
     size_t turn = 0;
     std::vector<int> outputTurn (sources.size(), 0);
@@ -95,12 +96,8 @@ inline RackState densePaintRack()
             const bool isSource = std::find (sources.begin(), sources.end(), &target) != sources.end();
             if (isSource || input >= getModuleDescriptor (target.type).numInputs() || rack.cables.size() == numCables)
                 continue;
-            for (size_t tries = 1; tries < sources.size() && sources[turn % sources.size()]->row == target.row; ++tries)
-                ++turn;
             const auto index = turn++ % sources.size();
             const auto& source = *sources[index];
-            if (source.row == target.row)
-                continue;
             const int outputs = getModuleDescriptor (source.type).numOutputs();
             rack.cables.push_back ({ rack.nextCableId++, source.id, (std::uint8_t) (outputTurn[index]++ % outputs),
                                      target.id, (std::uint8_t) input,
