@@ -1,6 +1,7 @@
 #include "editor/ChromeImageCache.h"
 
 #include "editor/PanelImageCache.h"
+#include "editor/WindowGrid.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,6 +59,15 @@ void ChromeImageCache::paint (juce::Graphics& g)
         return;
     }
 
+    // Transform and clip are kept, and the part painted, in the window's own pixels: the peer's
+    // buffer moves with the areas it paints.
+    auto shift = windowBufferShift (owner, t);
+    if (deviceArea.getX() < shift.x || deviceArea.getY() < shift.y)
+        shift = {};
+    const auto windowTransform = t.translated ((float) -shift.x, (float) -shift.y);
+    auto windowClip = *device->clipRegion;
+    windowClip.offsetAll (-shift);
+
     const auto pixelsOf = [&] (juce::Image::BitmapData::ReadWriteMode mode)
     {
         return juce::Image::BitmapData (target, deviceArea.getX(), deviceArea.getY(), deviceArea.getWidth(),
@@ -65,8 +75,8 @@ void ChromeImageCache::paint (juce::Graphics& g)
     };
     {
         const auto before = pixelsOf (juce::Image::BitmapData::readOnly);
-        if (valid && t == transform && sameRectangles (*device->clipRegion, clip) && before.pixelFormat == format &&
-            sameRows (before, under))
+        if (valid && windowTransform == transform && sameRectangles (windowClip, clip) &&
+            before.pixelFormat == format && sameRows (before, under))
         {
             copyRows (shown, pixelsOf (juce::Image::BitmapData::writeOnly));
             return;
@@ -74,10 +84,13 @@ void ChromeImageCache::paint (juce::Graphics& g)
         copyRows (before, under);
         format = before.pixelFormat;
     }
-    transform = t;
-    clip = *device->clipRegion;
+    transform = windowTransform;
+    clip = windowClip;
     valid = true; // a repaint asked for while it paints drops what it keeps
-    owner.paintEntireComponent (g, false);
+    if (shift.isOrigin())
+        owner.paintEntireComponent (g, false);
+    else
+        paintOnWindowGrid (owner, target, t, *device->clipRegion, shift);
     copyRows (pixelsOf (juce::Image::BitmapData::readOnly), shown);
 }
 

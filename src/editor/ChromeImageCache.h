@@ -5,7 +5,8 @@
 // clip, and no repaint of the component (or its children) since, puts the kept pixels back
 // instead of painting: painting is a function of what lies under it, the transform, the clip and
 // the component's own state, and every change of that state repaints the component, which drops
-// the kept pixels.
+// the kept pixels. Transform, clip and painting keep to the window's own pixel grid
+// (WindowGrid.h), wherever the peer's buffer lies.
 //
 // The component is painted directly (nothing kept) where the context is not JUCE's software
 // renderer, the transform rotates, the clip is not a list of rectangles, or the cached paints are
@@ -34,8 +35,8 @@ public:
 private:
     juce::Component& owner;
     bool valid = false;
-    juce::AffineTransform transform; // the device transform it was painted with
-    juce::RectangleList<int> clip;   // the device clip it was painted within
+    juce::AffineTransform transform; // the window's transform it was painted with
+    juce::RectangleList<int> clip;   // the window's clip it was painted within
     juce::Image::PixelFormat format = juce::Image::UnknownFormat;
     std::vector<juce::uint8> under, shown; // the pixels before and after it painted, row by row
 };

@@ -9,6 +9,7 @@
 #include "editor/ModulePanel.h"
 #include "editor/PanelImageCache.h"
 #include "editor/OpaqueFill.h"
+#include "editor/WindowGrid.h"
 
 namespace vemla::orvek
 {
@@ -139,6 +140,8 @@ OrvekEditor::OrvekEditor (OrvekProcessor& orvekProcessor)
     guideButton.onClick = [this] { showPatchGuide(); };
 
     workshopPanel = std::make_unique<PatchWorkshopPanel> (processor);
+    // Its tabs and controls are drawn at the window's own pixels wherever the peer paints them.
+    paintOnWindowGridAlways (*workshopPanel);
     addChildComponent (*workshopPanel);
     workshopButton.setTooltip ("Inspire Lab, Patch Doctor, interactive lessons, scenes and performance macros");
     workshopButton.onClick = [this] { setWorkshopVisible (! workshopPanel->isVisible()); };
@@ -167,10 +170,13 @@ OrvekEditor::OrvekEditor (OrvekProcessor& orvekProcessor)
 
 std::vector<juce::Component*> OrvekEditor::chromeParts()
 {
-    return { &rackTitleLabel, &rackHintLabel, &zoomOutButton,   &zoomResetButton, &zoomInButton,  &fitWidthButton,
-             &narrowerButton, &widerButton,   &removeRowButton, &addRowButton,    &undoButton,    &redoButton,
-             &cablesButton,   &panicButton,   &patchButton,     &autoPatchButton, &inspireButton, &guideButton,
-             &workshopButton, &modeBox,       &guideLabel,      &titleLabel,      &statsLabel };
+    auto* horizontalBar = &viewport.getHorizontalScrollBar();
+    auto* verticalBar = &viewport.getVerticalScrollBar();
+    return { &rackTitleLabel,  &rackHintLabel,  &zoomOutButton, &zoomResetButton, &zoomInButton,
+             &fitWidthButton,  &narrowerButton, &widerButton,   &removeRowButton, &addRowButton,
+             &undoButton,      &redoButton,     &cablesButton,  &panicButton,     &patchButton,
+             &autoPatchButton, &inspireButton,  &guideButton,   &workshopButton,  &modeBox,
+             &guideLabel,      &titleLabel,     &statsLabel,    horizontalBar,    verticalBar };
 }
 
 size_t OrvekEditor::chromeImageBytes() const

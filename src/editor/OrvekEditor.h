@@ -87,8 +87,8 @@ public:
     void setWorkshopVisible (bool visible);
     // The processor's host-control change count plus the store's revision.
     std::uint64_t changeSum() const;
-    // The pixels that the window's chrome (buttons, labels, the mode box, the module library)
-    // keeps, in bytes (ChromeImageCache).
+    // The pixels that the window's chrome (buttons, labels, the mode box, the rack view's scroll
+    // bars, the module library) keeps, in bytes (ChromeImageCache).
     size_t chromeImageBytes() const;
 
     OrvekProcessor& processor;
@@ -124,7 +124,8 @@ public:
 
 private:
     void refreshGuideLabel (const RackState& rack);
-    // The buttons, labels and the mode box of the header, the workflow bar and the rack header.
+    // The buttons, labels and the mode box of the header, the workflow bar and the rack header,
+    // and the rack view's scroll bars.
     std::vector<juce::Component*> chromeParts();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvekEditor)

@@ -527,3 +527,73 @@ TEST (PaintReference, ChromeImagesAreBoundedByWhatIsInView)
                   << " bytes\n";
     }
 }
+
+// The peer paints each batch of areas into a buffer of their bounds, so its device origin moves
+// with them; the renderer draws a curve a few levels differently at another origin. The chrome
+// and the workshop keep to the window's own pixel grid: a button or a workshop tab lit under the
+// mouse and back, and the rack view's scroll bars after a scroll away and back, show what a
+// whole paint shows, at every display scale.
+TEST (PaintReference, ChromePaintedIntoTheMovingBufferOfAWindow)
+{
+    FixedClock fixedClock;
+    const bool wasWindow = PanelImageCache::paintsAsWindowWithoutDesktop;
+    PanelImageCache::paintsAsWindowWithoutDesktop = true;
+    for (const auto displayScale : { 1.0f, 1.25f, 1.5f, 2.0f })
+    {
+        // Without cables: only the chrome is painted anew here.
+        auto rack = fullPaintRack();
+        rack.cables.clear();
+        EditorPaintRig r (std::move (rack));
+        r.arrange (1320, 820, 1.0f, {}, true);
+        r.recordRepaints();
+        auto window = r.paintWindow (displayScale);
+        r.paintAskedAreas (window, displayScale);
+
+        auto& e = *r.editor;
+        auto& tabs = e.workshopPanel->tabButtons;
+        auto& view = e.viewport;
+        ASSERT_TRUE (view.getHorizontalScrollBar().isVisible());
+        // A moved component asks its parent for a repaint only while it is showing in a window,
+        // which this editor never is: the view's repaint is asked for here.
+        const auto scroll = [&] (juce::Point<int> position)
+        {
+            view.setViewPosition (position);
+            view.getViewedComponent()->getParentComponent()->repaint();
+        };
+        struct Change
+        {
+            juce::String name;
+            std::function<void()> apply;
+        };
+        std::vector<Change> changes;
+        for (auto* button : { &e.narrowerButton, &e.cablesButton, &e.patchButton, &e.autoPatchButton, &e.workshopButton,
+                              &e.fitWidthButton, &tabs[1], &tabs[4] })
+        {
+            changes.push_back ({ button->getButtonText() + " under the mouse",
+                                 [button] { button->setState (juce::Button::buttonOver); } });
+            changes.push_back (
+                { button->getButtonText() + " left", [button] { button->setState (juce::Button::buttonNormal); } });
+        }
+        changes.push_back ({ "the rack scrolled away", [&] { scroll ({ 300, 100 }); } });
+        changes.push_back ({ "the rack scrolled back", [&] { scroll ({}); } });
+        // The rack's panels in view are not the chrome: they are left out of both pictures.
+        const auto withoutRack = [&] (juce::Image picture)
+        {
+            const auto area =
+                (view.getBounds().withSize (view.getViewWidth(), view.getViewHeight()).toFloat() * displayScale)
+                    .getSmallestIntegerContainer();
+            picture.clear (area);
+            return picture;
+        };
+        for (const auto& change : changes)
+        {
+            change.apply();
+            ASSERT_FALSE (r.askedAreas().isEmpty()) << change.name;
+            r.paintAskedAreas (window, displayScale, true);
+            expectWithinPaintTolerance (change.name + " at scale " + juce::String (displayScale),
+                                        withoutRack (paintUncached (r, displayScale)),
+                                        withoutRack (window.createCopy()));
+        }
+    }
+    PanelImageCache::paintsAsWindowWithoutDesktop = wasWindow;
+}
