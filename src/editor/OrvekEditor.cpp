@@ -23,6 +23,14 @@ void setUpLabel (juce::Label& label, const juce::String& text, float height, boo
     label.setFont (editorFont (height, bold));
     label.setColour (juce::Label::textColourId, juce::Colour (colour));
 }
+
+void applyLookAndFeelTextColour (juce::Component& component)
+{
+    if (auto* text = dynamic_cast<juce::TextEditor*> (&component))
+        text->applyColourToAllText (text->findColour (juce::TextEditor::textColourId), false);
+    for (auto* child : component.getChildren())
+        applyLookAndFeelTextColour (*child);
+}
 } // namespace
 
 juce::String rackStatisticsText (const RackState& rack)
@@ -143,6 +151,9 @@ OrvekEditor::OrvekEditor (OrvekProcessor& orvekProcessor)
     // Its tabs and controls are drawn at the window's own pixels wherever the peer paints them.
     paintOnWindowGridAlways (*workshopPanel);
     addChildComponent (*workshopPanel);
+    // The panel set its first texts before it was inside the editor, in the colour of JUCE's own
+    // look and feel: they take this window's text colour, which every later text gets.
+    applyLookAndFeelTextColour (*workshopPanel);
     workshopButton.setTooltip ("Inspire Lab, Patch Doctor, interactive lessons, scenes and performance macros");
     workshopButton.onClick = [this] { setWorkshopVisible (! workshopPanel->isVisible()); };
     workshopPanel->onHighlightRequest =

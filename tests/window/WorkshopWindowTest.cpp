@@ -99,3 +99,43 @@ TEST (WorkshopWindow, EveryTabPaintsInTheWindow)
         }
     }
 }
+
+// The workshop's text editors draw their texts in the look and feel's text colour from the
+// editor's first paint on, as they do once a text is set again (the SCENES summary after STORE):
+// the panel sets its first texts before it is inside the editor.
+TEST (WorkshopWindow, TextsShowTheLookAndFeelsTextColourFromTheFirstPaint)
+{
+    WorkshopWindow w;
+    auto& panel = w.panel();
+    const auto textColour = w.editor->lookAndFeel.findColour (juce::TextEditor::textColourId).toDisplayString (true);
+    // The brightest pixel of a text editor's picture: a glyph's stem, drawn in the text's colour.
+    const auto textColourOf = [] (juce::TextEditor& text)
+    {
+        const auto picture = text.createComponentSnapshot (text.getLocalBounds());
+        juce::Colour brightest;
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                if (const auto c = picture.getPixelAt (x, y);
+                    c.getPerceivedBrightness() > brightest.getPerceivedBrightness())
+                    brightest = c;
+        return brightest.toDisplayString (true);
+    };
+
+    panel.tabButtons[(size_t) scenesTab].onClick();
+    ProcessorRig::pumpMessages (100);
+    EXPECT_EQ (textColourOf (panel.capturedControlsText), textColour) << "the SCENES summary";
+    for (auto& name : panel.sceneNameEditors)
+    {
+        EXPECT_EQ (textColourOf (name), textColour) << name.getName();
+    }
+    panel.storeScene (0);
+    ProcessorRig::pumpMessages (100);
+    EXPECT_EQ (textColourOf (panel.capturedControlsText), textColour) << "the SCENES summary after STORE";
+
+    panel.tabButtons[(size_t) performTab].onClick();
+    ProcessorRig::pumpMessages (100);
+    for (auto& name : panel.macroNameEditors)
+    {
+        EXPECT_EQ (textColourOf (name), textColour) << name.getName();
+    }
+}
