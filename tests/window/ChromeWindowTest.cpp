@@ -6,14 +6,17 @@
 #include "editor/EditorSeams.h"
 #include "editor/OrvekEditor.h"
 #include "editor/PanelImageCache.h"
+#include "host/RealInput.h"
 #include "support/PaintScenes.h"
 #include "support/PictureTolerance.h"
-#include "window/RealMouse.h"
+#include "window/WindowPixels.h"
 
 #include <gtest/gtest.h>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
+using vemla::orvek::host::movePointer;
+using vemla::orvek::host::setPointerButton;
 
 namespace
 {
@@ -39,7 +42,7 @@ struct ChromeWindow
     void pointAt (juce::Component& c, juce::Point<int> local, int milliseconds = 60)
     {
         const auto p = c.localPointToGlobal (local);
-        ASSERT_TRUE (movePointerTo (p.x, p.y)) << "no X display with XTest";
+        ASSERT_TRUE (movePointer (p.x, p.y)) << "no X display with XTest";
         ProcessorRig::pumpMessages (milliseconds);
     }
     void pointAt (juce::Component& c) { pointAt (c, c.getLocalBounds().getCentre()); }
@@ -59,9 +62,8 @@ struct ChromeWindow
     // A click of the left button at the centre of a component.
     void click (juce::Component& c)
     {
-        pointAt (c);
-        ASSERT_TRUE (setPointerButton (1, true));
-        ASSERT_TRUE (setPointerButton (1, false));
+        const auto p = c.localPointToGlobal (c.getLocalBounds().getCentre());
+        ASSERT_TRUE (movePointer (p.x, p.y, true));
         ProcessorRig::pumpMessages (150);
     }
 

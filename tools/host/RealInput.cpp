@@ -56,4 +56,14 @@ bool movePointer (int screenX, int screenY, bool click)
         });
 }
 
+bool setPointerButton (int button, bool down)
+{
+    return withXTest (
+        [=] (Display* display)
+        {
+            XTestFakeButtonEvent (display, (unsigned int) button, down ? True : False, CurrentTime);
+            return true;
+        });
+}
+
 } // namespace vemla::orvek::host

@@ -14,4 +14,8 @@ bool pressWithControl (unsigned long keySymbol);
 // button there. False when there is no display or no XTest.
 bool movePointer (int screenX, int screenY, bool click = false);
 
+// Presses (down) or releases a pointer button where the pointer is: 1 left, 2 middle, 3 right.
+// False when there is no display or no XTest.
+bool setPointerButton (int button, bool down);
+
 } // namespace vemla::orvek::host
