@@ -41,6 +41,28 @@ SampleMemoryBudget::Share& SampleMemoryBudget::Share::operator= (Share&& other) 
     return *this;
 }
 
+void SampleMemoryBudget::Share::absorb (Share&& other) noexcept
+{
+    if (ledger == nullptr)
+    {
+        *this = std::move (other);
+        return;
+    }
+    if (other.ledger != ledger)
+        return; // a share of another budget stays with its holder
+    size += std::exchange (other.size, 0);
+    other.ledger.reset();
+}
+
+void SampleMemoryBudget::Share::shrinkTo (std::int64_t bytes) noexcept
+{
+    if (ledger != nullptr && bytes >= 0 && bytes < size)
+    {
+        ledger->used -= size - bytes;
+        size = bytes;
+    }
+}
+
 void SampleMemoryBudget::Share::giveBack() noexcept
 {
     if (ledger != nullptr)

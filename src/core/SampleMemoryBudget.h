@@ -1,7 +1,8 @@
 #pragma once
 // The decoded sample audio one processor holds, counted as frames x channels x 4 bytes against a
-// limit. A decode takes its share before it allocates the audio; the share goes back when the
-// asset that carries it is released, whichever thread lets go of it last. Lock-free.
+// limit. A decode takes its share before it allocates the audio (block by block when the stream's
+// true length shows only as it is read); the share goes back when the asset that carries it is
+// released, whichever thread lets go of it last. Lock-free.
 
 #include <atomic>
 #include <cstdint>
@@ -37,6 +38,11 @@ public:
 
         explicit operator bool() const noexcept { return ledger != nullptr; }
         std::int64_t bytes() const noexcept { return size; }
+
+        // Adds another share of the same budget to this one; the other ends empty.
+        void absorb (Share&& other) noexcept;
+        // Gives back whatever this share holds beyond that many bytes.
+        void shrinkTo (std::int64_t bytes) noexcept;
 
     private:
         friend class SampleMemoryBudget;

@@ -45,3 +45,31 @@ TEST (SampleMemoryBudget, AShareMayOutliveItsBudget)
     share = SampleMemoryBudget::Share(); // returns its bytes to a ledger that is still there
     EXPECT_FALSE (share);
 }
+
+TEST (SampleMemoryBudget, SharesTakenInStepsJoinAndGiveBackWhatIsNotKept)
+{
+    SampleMemoryBudget budget (1000);
+    SampleMemoryBudget::Share whole;
+    for (int step = 0; step < 3; ++step)
+        whole.absorb (budget.reserve (300));
+    EXPECT_EQ (whole.bytes(), 900);
+    EXPECT_EQ (budget.usedBytes(), 900);
+    whole.absorb (budget.reserve (300)); // refused: an empty share adds nothing
+    EXPECT_EQ (whole.bytes(), 900);
+
+    whole.shrinkTo (640);
+    EXPECT_EQ (whole.bytes(), 640);
+    EXPECT_EQ (budget.usedBytes(), 640);
+    whole.shrinkTo (700); // a share never grows this way
+    EXPECT_EQ (budget.usedBytes(), 640);
+
+    // A share of another budget is not taken in: each ledger keeps its own count.
+    SampleMemoryBudget other (100);
+    auto foreign = other.reserve (50);
+    whole.absorb (std::move (foreign));
+    EXPECT_EQ (whole.bytes(), 640);
+    EXPECT_EQ (foreign.bytes(), 50);
+
+    whole = SampleMemoryBudget::Share();
+    EXPECT_EQ (budget.usedBytes(), 0);
+}
