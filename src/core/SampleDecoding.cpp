@@ -1,13 +1,17 @@
 #include "core/SampleDecoding.h"
 
+#include "core/SampleStreams.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace vemla::orvek
 {
@@ -19,20 +23,21 @@ SampleDecodeResult failure (SampleDecodeError error)
 }
 
 // The most frames a file of that many bytes can hold in the format that read its header: a header
-// that claims more lies, and the readers would pad the difference with silence.
+// that claims more lies, and is refused before anything is decoded (JUCE's readers would pad the
+// difference with silence; the codec streams would find it only at their end).
 // - WAV and AIFF hold whole frames of channels x bits / 8 bytes (as their readers count them).
 // - A FLAC frame holds at most 65,536 samples per channel and takes at least 12 bytes: an 8-byte
 //   header, a constant subframe of at least 12 bits, and the 2-byte check.
 // - A Vorbis packet yields at most 4,096 samples per channel (half its longest block of 8,192) and
 //   takes at least 2 bytes in the stream: a byte of data and its lacing byte in the page.
 // - Any other (compressed) format gets FLAC's bound, the densest of these.
-std::int64_t mostFramesHeldBy (const juce::AudioFormat& format, const juce::AudioFormatReader& reader,
+std::int64_t mostFramesHeldBy (const juce::AudioFormat& format, int channels, int bitsPerSample,
                                std::int64_t fileBytes) noexcept
 {
     if (dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr
         || dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr)
     {
-        const auto frameBytes = (std::int64_t) reader.numChannels * (std::int64_t) reader.bitsPerSample / 8;
+        const auto frameBytes = (std::int64_t) channels * (std::int64_t) bitsPerSample / 8;
         return frameBytes > 0 ? fileBytes / frameBytes : 0;
     }
 #if JUCE_USE_OGGVORBIS
@@ -42,16 +47,64 @@ std::int64_t mostFramesHeldBy (const juce::AudioFormat& format, const juce::Audi
     return fileBytes / 12 * 65536;
 }
 
+// One of JUCE's readers, for the formats whose length a file's size bounds exactly (WAV, AIFF),
+// and any other format JUCE registers on a platform (under FLAC's bound, as they hide their end).
+class ReaderStream final : public SampleStream
+{
+public:
+    explicit ReaderStream (std::unique_ptr<juce::AudioFormatReader> source) : reader (std::move (source))
+    {
+        channelCount = (int) reader->numChannels;
+        rate = reader->sampleRate;
+        claimed = reader->lengthInSamples;
+    }
+
+    int read (float* const* destination, int frames) override
+    {
+        const auto count = (int) std::clamp<std::int64_t> (claimed - position, 0, frames);
+        if (count > 0 && ! reader->read (destination, channelCount, position, count))
+            return -1;
+        position += count;
+        return count;
+    }
+
+private:
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::int64_t position = 0;
+};
+
+enum class Codec
+{
+    none,
+    flac,
+    vorbis,
+};
+
+// The formats read straight through their codec libraries, which show where a stream ends.
+Codec codecOf (const juce::AudioFormat& format) noexcept
+{
+#if JUCE_USE_FLAC
+    if (dynamic_cast<const juce::FlacAudioFormat*> (&format) != nullptr)
+        return Codec::flac;
+#endif
+#if JUCE_USE_OGGVORBIS
+    if (dynamic_cast<const juce::OggVorbisAudioFormat*> (&format) != nullptr)
+        return Codec::vorbis;
+#endif
+    return Codec::none;
+}
+
 struct OpenedSample
 {
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::unique_ptr<SampleStream> stream;
     std::int64_t mostFrames = 0; // what the file's bytes can hold in its format
+    bool showsItsEnd = false; // decoded to the stream's end, which may come before the header's
 };
 
 // The basic formats in their order (WAV, AIFF, FLAC, Ogg Vorbis, and Windows Media where the
 // platform has it); a format is tried only when it takes the file's extension, and the first
-// that opens a reader wins.
-OpenedSample openReader (const juce::File& file, std::int64_t fileBytes)
+// that opens wins. FLAC and Ogg Vorbis are read through their codecs, the others through JUCE.
+OpenedSample openSample (const juce::File& file, std::int64_t fileBytes)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -61,14 +114,156 @@ OpenedSample openReader (const juce::File& file, std::int64_t fileBytes)
         if (! format->canHandleFile (file))
             continue;
 
+        if (const auto codec = codecOf (*format); codec != Codec::none)
+        {
+            auto stream = codec == Codec::flac ? openFlacStream (file) : openVorbisStream (file);
+            if (stream == nullptr)
+                continue;
+            const auto mostFrames = mostFramesHeldBy (*format, stream->channels(), 0, fileBytes);
+            return { std::move (stream), mostFrames, true };
+        }
+
         auto stream = std::make_unique<juce::FileInputStream> (file);
         if (! stream->openedOk())
             continue;
         if (auto* reader = format->createReaderFor (stream.release(), true))
-            return { std::unique_ptr<juce::AudioFormatReader> (reader),
-                     mostFramesHeldBy (*format, *reader, fileBytes) };
+        {
+            const auto mostFrames =
+                mostFramesHeldBy (*format, (int) reader->numChannels, (int) reader->bitsPerSample, fileBytes);
+            return { std::make_unique<ReaderStream> (std::unique_ptr<juce::AudioFormatReader> (reader)), mostFrames,
+                     false };
+        }
     }
     return {};
+}
+
+std::int64_t audioBytes (std::int64_t frames, int channels) noexcept
+{
+    return frames * channels * (std::int64_t) sizeof (float);
+}
+
+// Reads the header's whole length into one buffer, its share taken first.
+SampleDecodeError readClaimedLength (SampleStream& stream, DecodedSampleAsset& asset,
+                                     const SampleMemoryReserver& reserve)
+{
+    const int channels = stream.channels();
+    const int frames = (int) stream.claimedFrames();
+    if (reserve)
+    {
+        asset.memory = reserve (audioBytes (frames, channels));
+        if (! asset.memory)
+            return SampleDecodeError::memory;
+    }
+    try
+    {
+        asset.buffer.setSize (channels, frames);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return SampleDecodeError::read;
+    }
+    if (stream.read (asset.buffer.getArrayOfWritePointers(), frames) != frames)
+        return SampleDecodeError::read;
+    return SampleDecodeError::none;
+}
+
+// Reads block by block to the stream's real end, each block's share taken before it is read, so
+// that a header claiming more than the stream holds costs one block, not the claim. Stops at the
+// header's length like JUCE's readers; a stream that gives no length is read to its end, within
+// the frame limit. The blocks are then joined into one buffer of the exact length, each freed as
+// soon as it is copied.
+SampleDecodeError readToStreamEnd (SampleStream& stream, DecodedSampleAsset& asset,
+                                   const SampleMemoryReserver& reserve)
+{
+    constexpr int blockFrames = 1 << 16;
+    const int channels = stream.channels();
+    const bool lengthKnown = stream.claimedFrames() != SampleStream::unknownLength;
+    const auto wanted = lengthKnown ? stream.claimedFrames() : maxDecodedSampleFrames;
+
+    std::vector<juce::AudioBuffer<float>> blocks;
+    SampleMemoryBudget::Share share;
+    std::int64_t decoded = 0;
+    bool ended = false;
+    while (decoded < wanted && ! ended)
+    {
+        const int frames = (int) std::min<std::int64_t> (blockFrames, wanted - decoded);
+        if (reserve)
+        {
+            auto more = reserve (audioBytes (frames, channels));
+            if (! more)
+                return SampleDecodeError::memory;
+            share.absorb (std::move (more));
+        }
+        juce::AudioBuffer<float> block;
+        try
+        {
+            block.setSize (channels, frames);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return SampleDecodeError::read;
+        }
+        int filled = 0;
+        while (filled < frames)
+        {
+            float* at[2] = { block.getWritePointer (0, filled),
+                             channels > 1 ? block.getWritePointer (1, filled) : nullptr };
+            const int got = stream.read (at, frames - filled);
+            if (got < 0)
+                return SampleDecodeError::read;
+            if (got == 0)
+            {
+                ended = true;
+                break;
+            }
+            filled += got;
+        }
+        if (filled == 0)
+            break;
+        if (filled < frames)
+            block.setSize (channels, filled, true, false, false); // keeps only what was decoded
+        decoded += filled;
+        blocks.push_back (std::move (block));
+    }
+
+    if (lengthKnown && decoded < wanted)
+        return SampleDecodeError::shortOfHeader;
+    if (decoded == 0)
+        return SampleDecodeError::frames;
+    if (! lengthKnown && ! ended)
+    {
+        // The limit is reached: one frame more means the stream is too long.
+        float probe[2] = {};
+        float* at[2] = { &probe[0], &probe[1] };
+        const int more = stream.read (at, 1);
+        if (more != 0)
+            return more < 0 ? SampleDecodeError::read : SampleDecodeError::frames;
+    }
+
+    if (blocks.size() == 1)
+        asset.buffer = std::move (blocks.front());
+    else
+    {
+        try
+        {
+            asset.buffer.setSize (channels, (int) decoded);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return SampleDecodeError::read;
+        }
+        int at = 0;
+        for (auto& block : blocks)
+        {
+            for (int c = 0; c < channels; ++c)
+                asset.buffer.copyFrom (c, at, block, c, 0, block.getNumSamples());
+            at += block.getNumSamples();
+            block = juce::AudioBuffer<float>();
+        }
+    }
+    share.shrinkTo (audioBytes (decoded, channels));
+    asset.memory = std::move (share);
+    return SampleDecodeError::none;
 }
 
 } // namespace
@@ -125,41 +320,29 @@ SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& s
     if (stamp.bytes < 1 || stamp.bytes > maxEncodedSampleBytes)
         return failure (SampleDecodeError::encodedSize);
 
-    auto [reader, mostFrames] = openReader (file, stamp.bytes);
-    if (reader == nullptr)
+    auto [stream, mostFrames, showsItsEnd] = openSample (file, stamp.bytes);
+    if (stream == nullptr)
         return failure (SampleDecodeError::format);
-    if (reader->numChannels != 1 && reader->numChannels != 2)
+    if (stream->channels() != 1 && stream->channels() != 2)
         return failure (SampleDecodeError::channels);
-    if (! std::isfinite (reader->sampleRate) || reader->sampleRate < minDecodedSampleRate
-        || reader->sampleRate > maxDecodedSampleRate)
+    if (! std::isfinite (stream->sampleRate()) || stream->sampleRate() < minDecodedSampleRate
+        || stream->sampleRate() > maxDecodedSampleRate)
         return failure (SampleDecodeError::sampleRate);
-    if (reader->lengthInSamples <= 0 || reader->lengthInSamples > maxDecodedSampleFrames)
+    const auto claimed = stream->claimedFrames();
+    const bool lengthUnknown = showsItsEnd && claimed == SampleStream::unknownLength;
+    if (! lengthUnknown && (claimed <= 0 || claimed > maxDecodedSampleFrames))
         return failure (SampleDecodeError::frames);
-    if (reader->lengthInSamples > mostFrames)
+    if (claimed > mostFrames)
         return failure (SampleDecodeError::shortOfHeader);
 
     auto asset = std::make_shared<DecodedSampleAsset>();
-    const int channels = (int) reader->numChannels;
-    const int frames = (int) reader->lengthInSamples;
-    if (reserve)
-    {
-        asset->memory = reserve ((std::int64_t) frames * channels * (std::int64_t) sizeof (float));
-        if (! asset->memory)
-            return failure (SampleDecodeError::memory);
-    }
-    try
-    {
-        asset->buffer.setSize (channels, frames);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return failure (SampleDecodeError::read);
-    }
-    if (! reader->read (asset->buffer.getArrayOfWritePointers(), channels, 0, frames))
-        return failure (SampleDecodeError::read);
+    const auto error = showsItsEnd ? readToStreamEnd (*stream, *asset, reserve)
+                                   : readClaimedLength (*stream, *asset, reserve);
+    if (error != SampleDecodeError::none)
+        return failure (error);
 
     zeroNonFiniteSamples (asset->buffer);
-    asset->sampleRate = reader->sampleRate;
+    asset->sampleRate = stream->sampleRate();
     return { std::move (asset), SampleDecodeError::none, {} };
 }
 

@@ -24,7 +24,8 @@ enum class SampleDecodeError : std::uint8_t
     sampleRate = 5,
     frames = 6,
     read = 7,
-    shortOfHeader = 8, // claims more frames than its bytes can hold (checked after frames, before reading)
+    shortOfHeader = 8, // claims more frames than its bytes can hold (checked after frames, before reading),
+                       // or than its compressed stream holds (found where the stream ends)
     memory = 9,        // the audio would pass the processor's sample memory budget
 };
 
@@ -50,8 +51,10 @@ struct SampleFileStamp
     bool operator== (const SampleFileStamp&) const = default;
 };
 
-// Takes the budget share of audio about to be decoded (frames x channels x 4 bytes); an empty
-// share refuses the load. Without one, the audio is not counted: for callers that hold it briefly.
+// Takes the budget share of audio about to be decoded (frames x channels x 4 bytes): at once for a
+// file whose size proves its header's length (WAV, AIFF), block by block for a compressed stream,
+// whose end shows only as it is read. An empty share refuses the load. Without a reserver the
+// audio is not counted: for callers that hold it briefly.
 using SampleMemoryReserver = std::function<SampleMemoryBudget::Share (std::int64_t bytes)>;
 
 // decodeSampleAudio, then identifySample.

@@ -16,39 +16,6 @@ using namespace vemla::orvek::testing;
 
 namespace
 {
-// A tone with a little deterministic noise per channel: every frame differs and the codecs have
-// work to do (a plain ramp compresses to almost nothing).
-juce::AudioBuffer<float> makeNoisyTone (int channels, int frames)
-{
-    juce::AudioBuffer<float> audio (channels, frames);
-    std::uint32_t state = 12345u;
-    for (int c = 0; c < channels; ++c)
-        for (int f = 0; f < frames; ++f)
-        {
-            state = state * 1664525u + 1013904223u;
-            const float noise = (float) (state >> 8) / (float) (1u << 24) - 0.5f;
-            const float tone = std::sin ((float) f * (0.031f + 0.007f * (float) c));
-            audio.setSample (c, f, 0.6f * tone + 0.2f * noise);
-        }
-    return audio;
-}
-
-// STREAMINFO follows "fLaC" and its block header; its total frame count is the low 36 bits of
-// the 8 bytes from offset 18.
-void setFlacTotalFrames (const juce::File& file, std::uint64_t frames)
-{
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE (file.loadFileAsData (bytes));
-    auto* data = static_cast<std::uint8_t*> (bytes.getData());
-    std::uint64_t packed = 0;
-    for (int i = 18; i < 26; ++i)
-        packed = packed << 8 | data[i];
-    packed = (packed & ~((std::uint64_t { 1 } << 36) - 1)) | frames;
-    for (int i = 25; i >= 18; --i, packed >>= 8)
-        data[i] = (std::uint8_t) packed;
-    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-}
-
 std::uint64_t hashOf (const DecodedSampleAsset& asset)
 {
     SampleHash hash;
@@ -92,7 +59,7 @@ TEST (SampleAssetDecodeIdentity, HonestFilesDecodeToTheRecordedSamples)
     TemporaryFolder folder;
     for (const auto& c : cases)
     {
-        const auto file = writeSampleFile (folder.file (c.fileName), makeNoisyTone (c.channels, c.frames),
+        const auto file = writeSampleFile (folder.file (c.fileName), makeNoisyTestAudio (c.channels, c.frames),
                                            c.sampleRate, c.bits);
         if (c.lengthUnknown)
             setFlacTotalFrames (file, 0);

@@ -1,9 +1,12 @@
 // Decoding sample files made here with JUCE's writers: every format in mono and stereo, each
-// limit and refusal with its message, the clean-up of non-finite samples, the identity against
+// limit and refusal with its message, compressed streams that end before their headers say, the
+// budget taken as the audio is read, the clean-up of non-finite samples, the identity against
 // known digests (also when the file changes under the decoder) and the waveform overview.
 
 #include "core/SampleDecoding.h"
 #include "support/SampleFixtures.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
@@ -41,14 +45,6 @@ void makeSparseFile (const juce::File& file, std::uintmax_t bytes)
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes readBytes (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    const auto* data = static_cast<const std::uint8_t*> (block.getData());
-    return { data, data + block.getSize() };
-}
-
 // The offset of the first chunk named so; fails the test when there is none.
 std::size_t find (const Bytes& bytes, const char* name)
 {
@@ -69,19 +65,6 @@ void putBig (Bytes& bytes, std::size_t at, std::uint64_t value, int count)
         bytes[at + (std::size_t) i] = (std::uint8_t) (value >> (8 * (count - 1 - i)));
 }
 
-// The Ogg page check: CRC-32 with polynomial 0x04C11DB7, no reflection, starting from 0.
-std::uint32_t oggCrc (const std::uint8_t* data, std::size_t size)
-{
-    std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < size; ++i)
-    {
-        crc ^= (std::uint32_t) data[i] << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    return crc;
-}
-
 // Rewrites the header of a file written by JUCE's writers so that it claims frames: only the
 // fields that say how long the audio is change, everything else stays as written.
 void claimFrames (const juce::File& file, std::uint64_t frames, int frameBytes)
@@ -97,12 +80,8 @@ void claimFrames (const juce::File& file, std::uint64_t frames, int frameBytes)
     }
     else if (extension == ".flac")
     {
-        // STREAMINFO follows "fLaC" and its block header; its total sample count is the low 36
-        // bits of the 8 bytes after the block and frame sizes.
-        std::uint64_t packed = 0;
-        for (std::size_t i = 18; i < 26; ++i)
-            packed = packed << 8 | bytes[i];
-        putBig (bytes, 18, (packed & ~((std::uint64_t { 1 } << 36) - 1)) | frames, 8);
+        setFlacTotalFrames (file, frames);
+        return;
     }
     else if (extension == ".ogg")
     {
@@ -134,7 +113,7 @@ void claimFrames (const juce::File& file, std::uint64_t frames, int frameBytes)
             bytes[page + 26] = 1;
             bytes.push_back ((std::uint8_t) packetSize);
             bytes.insert (bytes.end(), packet, packet + (std::ptrdiff_t) packetSize);
-            putLittle (bytes, page + 22, oggCrc (bytes.data() + page, bytes.size() - page), 4);
+            putLittle (bytes, page + 22, oggPageCrc (bytes.data() + page, bytes.size() - page), 4);
         };
         const Bytes packets (body, body + (std::ptrdiff_t) (firstPacket + secondPacket));
         std::uint32_t sequence = 0;
@@ -145,6 +124,26 @@ void claimFrames (const juce::File& file, std::uint64_t frames, int frameBytes)
     }
     writeBytes (file, bytes);
 }
+
+// A budget that notes the most a decode held of it at once.
+struct WatchedBudget
+{
+    explicit WatchedBudget (std::int64_t limit) : budget (limit) {}
+
+    SampleMemoryReserver reserver()
+    {
+        return [this] (std::int64_t bytes) {
+            auto share = budget.reserve (bytes);
+            peak = std::max (peak, budget.usedBytes());
+            return share;
+        };
+    }
+
+    SampleMemoryBudget budget;
+    std::int64_t peak = 0;
+};
+
+constexpr std::int64_t decodeBlockFrames = 65536;
 } // namespace
 
 TEST (SampleAssetDecoding, ReadsEveryFormatInMonoAndStereo)
@@ -317,6 +316,116 @@ TEST (SampleAssetDecoding, RefusesAHeaderThatClaimsMoreFramesThanTheFileCanHold)
             EXPECT_EQ (result.asset->buffer.getNumSamples(), c.framesWritten) << c.fileName;
         }
     }
+}
+
+TEST (SampleAssetDecoding, ACompressedStreamThatEndsBeforeItsHeaderIsRefusedHavingHeldOnlyWhatItDecoded)
+{
+    // Each header claims more than its stream holds, up to the frame limit, within what the file's
+    // size allows. The decoder finds the stream's end: it holds the frames it decoded and at most
+    // one block more, never the claim (a budget of 1 MiB, far below the largest claims).
+    struct Case
+    {
+        const char* fileName;
+        int channels;
+        int frames;
+        std::uint64_t framesClaimed;
+    };
+    const Case cases[] = {
+        { "lying.flac", 1, 4000, 11520000 },          { "lying-stereo.flac", 2, 4000, 11520000 },
+        { "a-frame-short.flac", 2, 4000, 4001 },      { "lying.ogg", 1, 48000, 11520000 },
+        { "lying-stereo.ogg", 2, 48000, 11520000 },   { "a-page-short.ogg", 1, 48000, 48000 + 1024 },
+    };
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        const auto file =
+            writeSampleFile (folder.file (c.fileName), makeNoisyTestAudio (c.channels, c.frames), 48000.0);
+        const bool flac = file.hasFileExtension ("flac");
+        if (flac)
+            setFlacTotalFrames (file, c.framesClaimed);
+        else
+            setLastOggGranule (file, c.framesClaimed);
+        const auto mostFramesForSize = flac ? file.getSize() / 12 * 65536 : file.getSize() / 2 * 4096;
+        ASSERT_LE (c.framesClaimed, (std::uint64_t) mostFramesForSize) << c.fileName << " is refused before decoding";
+
+        WatchedBudget watched (std::int64_t { 1 } << 20);
+        const auto result = decodeSampleFile (file, watched.reserver());
+        EXPECT_EQ (result.error, SampleDecodeError::shortOfHeader) << c.fileName << ": " << result.message;
+        EXPECT_EQ (result.message, "The sample file holds less audio than its header says") << c.fileName;
+        EXPECT_EQ (result.asset, nullptr) << c.fileName;
+        EXPECT_LE (watched.peak, (c.frames + decodeBlockFrames) * c.channels * 4) << c.fileName;
+        EXPECT_EQ (watched.budget.usedBytes(), 0) << c.fileName << ": every share went back";
+    }
+}
+
+TEST (SampleAssetDecoding, AFlacWithNoLengthInItsHeaderIsReadToItsEndWithinTheFrameLimit)
+{
+    TemporaryFolder folder;
+    const auto source = makeNoisyTestAudio (2, 70001);
+    const auto known = writeSampleFile (folder.file ("known.flac"), source, 44100.0);
+    const auto unknown = writeSampleFile (folder.file ("unknown.flac"), source, 44100.0);
+    setFlacTotalFrames (unknown, 0);
+
+    WatchedBudget watched (std::int64_t { 1 } << 30);
+    const auto result = decodeSampleFile (unknown, watched.reserver());
+    ASSERT_TRUE (result.succeeded()) << result.message;
+    const auto& buffer = result.asset->buffer;
+    ASSERT_EQ (buffer.getNumSamples(), 70001);
+    const auto reference = decodeSampleFile (known);
+    ASSERT_TRUE (reference.succeeded()) << reference.message;
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE (std::equal (buffer.getReadPointer (c), buffer.getReadPointer (c) + 70001,
+                                 reference.asset->buffer.getReadPointer (c)))
+            << "channel " << c << " differs from the same stream with its length given";
+    EXPECT_EQ (result.asset->memory.bytes(), 70001 * 2 * 4) << "the share shrinks to the audio kept";
+    EXPECT_EQ (watched.budget.usedBytes(), 70001 * 2 * 4);
+
+    // Past the frame limit the stream is refused as too long; with no frames, likewise.
+    const auto tooLong = folder.file ("too-long.flac");
+    {
+        juce::AudioBuffer<float> silence (1, 46080);
+        silence.clear();
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatWriter> writer (formats.findFormatForFileExtension ("flac")->createWriterFor (
+            new juce::FileOutputStream (tooLong), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        for (int block = 0; block < 250; ++block) // 11,520,000 frames
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (silence, 0, 46080));
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (silence, 0, 1));
+    }
+    setFlacTotalFrames (tooLong, 0);
+    const auto empty = writeSampleFile (folder.file ("empty.flac"), juce::AudioBuffer<float> (1, 0), 48000.0);
+    setFlacTotalFrames (empty, 0);
+    for (const auto& file : { tooLong, empty })
+    {
+        WatchedBudget budget (std::int64_t { 1 } << 30);
+        const auto refused = decodeSampleFile (file, budget.reserver());
+        EXPECT_EQ (refused.error, SampleDecodeError::frames) << file.getFileName() << ": " << refused.message;
+        EXPECT_EQ (refused.message, "Decoded sample exceeds the configured frame limit");
+        EXPECT_EQ (budget.budget.usedBytes(), 0) << file.getFileName();
+    }
+}
+
+TEST (SampleAssetDecoding, ACompressedFileTakesItsShareBlockByBlockAndKeepsExactlyItsAudio)
+{
+    TemporaryFolder folder;
+    const auto file = writeSampleFile (folder.file ("long.ogg"), makeNoisyTestAudio (2, 140001), 48000.0);
+    constexpr std::int64_t audioBytes = 140001 * 2 * 4;
+
+    WatchedBudget roomy (audioBytes + 1000);
+    const auto kept = decodeSampleFile (file, roomy.reserver());
+    ASSERT_TRUE (kept.succeeded()) << kept.message;
+    EXPECT_EQ (kept.asset->memory.bytes(), audioBytes);
+    EXPECT_EQ (roomy.budget.usedBytes(), audioBytes);
+    EXPECT_EQ (roomy.peak, audioBytes) << "a length the stream holds is taken exactly";
+
+    // One byte short: refused with the memory message once a block would pass the limit.
+    WatchedBudget tight (audioBytes - 1);
+    const auto refused = decodeSampleFile (file, tight.reserver());
+    EXPECT_EQ (refused.error, SampleDecodeError::memory) << refused.message;
+    EXPECT_EQ (refused.message, "Decoded samples would exceed the configured memory limit");
+    EXPECT_EQ (tight.budget.usedBytes(), 0);
 }
 
 TEST (SampleAssetDecoding, TakesItsShareOfTheMemoryBudgetBeforeReadingAndKeepsIt)

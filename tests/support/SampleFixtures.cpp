@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace vemla::orvek::testing
@@ -13,6 +14,21 @@ juce::AudioBuffer<float> makeTestAudio (int channels, int frames)
     for (int c = 0; c < channels; ++c)
         for (int f = 0; f < frames; ++f)
             audio.setSample (c, f, (float) ((f % 200) - 100) / 128.0f + (float) c / 256.0f);
+    return audio;
+}
+
+juce::AudioBuffer<float> makeNoisyTestAudio (int channels, int frames)
+{
+    juce::AudioBuffer<float> audio (channels, frames);
+    std::uint32_t state = 12345u;
+    for (int c = 0; c < channels; ++c)
+        for (int f = 0; f < frames; ++f)
+        {
+            state = state * 1664525u + 1013904223u;
+            const float noise = (float) (state >> 8) / (float) (1u << 24) - 0.5f;
+            const float tone = std::sin ((float) f * (0.031f + 0.007f * (float) c));
+            audio.setSample (c, f, 0.6f * tone + 0.2f * noise);
+        }
     return audio;
 }
 
@@ -48,6 +64,66 @@ void writeBytes (const juce::File& file, const std::vector<std::uint8_t>& bytes)
                                        : file.replaceWithData (bytes.data(), bytes.size());
     if (! written)
         throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
+}
+
+std::vector<std::uint8_t> readBytes (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    if (! file.loadFileAsData (block))
+        throw std::runtime_error ("cannot read " + file.getFullPathName().toStdString());
+    const auto* data = static_cast<const std::uint8_t*> (block.getData());
+    return { data, data + block.getSize() };
+}
+
+void setFlacTotalFrames (const juce::File& file, std::uint64_t frames)
+{
+    // STREAMINFO follows "fLaC" and its block header; its total is the low 36 bits of the 8 bytes
+    // after the block and frame sizes.
+    auto bytes = readBytes (file);
+    std::uint64_t packed = 0;
+    for (std::size_t i = 18; i < 26; ++i)
+        packed = packed << 8 | bytes[i];
+    packed = (packed & ~((std::uint64_t { 1 } << 36) - 1)) | frames;
+    for (std::size_t i = 26; i-- > 18; packed >>= 8)
+        bytes[i] = (std::uint8_t) packed;
+    writeBytes (file, bytes);
+}
+
+std::uint32_t oggPageCrc (const std::uint8_t* data, std::size_t size)
+{
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        crc ^= (std::uint32_t) data[i] << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+void setLastOggGranule (const juce::File& file, std::uint64_t granule)
+{
+    // A page: 27 header bytes (granule at 6, check at 22), byte 26 lacing bytes, then their sum.
+    auto bytes = readBytes (file);
+    std::size_t last = 0, end = 0;
+    for (std::size_t next = 0; next + 27 <= bytes.size();)
+    {
+        last = next;
+        next = last + 27 + bytes[last + 26];
+        for (std::size_t i = 0; i < bytes[last + 26]; ++i)
+            next += bytes[last + 27 + i];
+        end = next;
+    }
+    if (end != bytes.size())
+        throw std::runtime_error ("not a whole Ogg stream: " + file.getFullPathName().toStdString());
+    for (int i = 0; i < 8; ++i)
+        bytes[last + 6 + (std::size_t) i] = (std::uint8_t) (granule >> (8 * i));
+    for (std::size_t i = 22; i < 26; ++i)
+        bytes[last + i] = 0;
+    const auto crc = oggPageCrc (bytes.data() + last, end - last);
+    for (int i = 0; i < 4; ++i)
+        bytes[last + 22 + (std::size_t) i] = (std::uint8_t) (crc >> (8 * i));
+    writeBytes (file, bytes);
 }
 
 std::vector<std::uint8_t> makePcm16WavBytes (int sampleRate, std::initializer_list<std::int16_t> samples)

@@ -23,12 +23,27 @@ namespace vemla::orvek::testing
 // + c / 256, so every frame and channel differs and stays inside +-1.
 juce::AudioBuffer<float> makeTestAudio (int channels, int frames);
 
+// channels x frames of a tone with a little deterministic noise, within +-0.8: the codecs have work
+// to do (a ramp compresses to almost nothing), so a file holds many bytes per second.
+juce::AudioBuffer<float> makeNoisyTestAudio (int channels, int frames);
+
 // Writes the audio with the writer that the file's extension names (wav, aiff, flac, ogg); an
 // existing file is replaced. Throws when the writer refuses.
 juce::File writeSampleFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
                             int bitsPerSample = 16);
 
 void writeBytes (const juce::File& file, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> readBytes (const juce::File& file);
+
+// Sets the total frame count in a FLAC file's STREAMINFO (0 means unknown); nothing else changes.
+void setFlacTotalFrames (const juce::File& file, std::uint64_t frames);
+
+// The Ogg page check: CRC-32 with polynomial 0x04C11DB7, no reflection, starting from 0.
+std::uint32_t oggPageCrc (const std::uint8_t* data, std::size_t size);
+
+// Sets the granule position of an Ogg file's last page and makes its check anew. A file with more
+// than one audio page then claims that many frames, less the first audio page's start.
+void setLastOggGranule (const juce::File& file, std::uint64_t granule);
 
 // A 16-bit PCM mono WAV file of the given samples, byte for byte (44-byte header).
 std::vector<std::uint8_t> makePcm16WavBytes (int sampleRate, std::initializer_list<std::int16_t> samples);

@@ -1,0 +1,128 @@
+#include "core/SampleStreams.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#if JUCE_USE_OGGVORBIS
+ #define OV_EXCLUDE_STATIC_CALLBACKS
+ #include <vorbis/vorbisfile.h>
+
+ #include <algorithm>
+ #include <cstdio>
+ #include <cstring>
+
+namespace vemla::orvek
+{
+namespace
+{
+// Reads the file through vorbisfile as JUCE's Ogg reader does (the same callbacks, a seekable
+// stream, a seek to the start when the first position is not 0), so the same floats come out.
+// The header's length is the last granule position less the first: a page can claim any.
+class VorbisSampleStream final : public SampleStream
+{
+public:
+    explicit VorbisSampleStream (const juce::File& file) : input (file) {}
+
+    ~VorbisSampleStream() override
+    {
+        if (opened)
+            ov_clear (&vorbis);
+    }
+
+    bool open()
+    {
+        if (! input.openedOk())
+            return false;
+        const ov_callbacks callbacks { readInput, seekInput, closeInput, tellInput };
+        opened = ov_open_callbacks (&input, &vorbis, nullptr, 0, callbacks) == 0;
+        if (! opened)
+            return false;
+        const auto* info = ov_info (&vorbis, -1);
+        if (info == nullptr || info->rate <= 0)
+            return false;
+        channelCount = info->channels;
+        rate = (double) info->rate;
+        // A length vorbisfile cannot tell (negative) counts as none, and so fails the frame check.
+        claimed = std::max<std::int64_t> (ov_pcm_total (&vorbis, -1), 0);
+        if (ov_pcm_tell (&vorbis) != 0)
+            ov_pcm_seek (&vorbis, 0);
+        return true;
+    }
+
+    int read (float* const* destination, int frames) override
+    {
+        int written = 0;
+        while (written < frames)
+        {
+            float** decoded = nullptr;
+            int link = 0;
+            const long got = ov_read_float (&vorbis, &decoded, frames - written, &link);
+            if (got == 0)
+                break;
+            if (got == OV_HOLE)
+                continue; // pages were lost: the count falls short of the header's
+            if (got < 0)
+                return -1;
+            const auto* info = ov_info (&vorbis, link);
+            const int linkChannels = info != nullptr ? info->channels : 0;
+            if (linkChannels < 1)
+                return -1;
+            // A chained stream's link with fewer channels repeats its last one.
+            for (int c = 0; c < channelCount; ++c)
+                std::memcpy (destination[c] + written, decoded[std::min (c, linkChannels - 1)],
+                             (size_t) got * sizeof (float));
+            written += (int) got;
+        }
+        return written;
+    }
+
+private:
+    static size_t readInput (void* buffer, size_t size, size_t count, void* source)
+    {
+        if (size == 0)
+            return 0;
+        const auto bytes = std::min (size * count, (size_t) (1 << 30));
+        const auto got = static_cast<juce::InputStream*> (source)->read (buffer, (int) bytes);
+        return (size_t) std::max (got, 0) / size;
+    }
+
+    static int seekInput (void* source, ogg_int64_t offset, int whence)
+    {
+        auto* in = static_cast<juce::InputStream*> (source);
+        if (whence == SEEK_CUR)
+            offset += in->getPosition();
+        else if (whence == SEEK_END)
+            offset += in->getTotalLength();
+        return in->setPosition (offset) ? 0 : -1;
+    }
+
+    static int closeInput (void*) { return 0; }
+
+    static long tellInput (void* source) { return (long) static_cast<juce::InputStream*> (source)->getPosition(); }
+
+    juce::FileInputStream input;
+    OggVorbis_File vorbis {};
+    bool opened = false;
+};
+} // namespace
+
+std::unique_ptr<SampleStream> openVorbisStream (const juce::File& file)
+{
+    auto stream = std::make_unique<VorbisSampleStream> (file);
+    if (! stream->open())
+        return nullptr;
+    return stream;
+}
+
+} // namespace vemla::orvek
+
+#else
+
+namespace vemla::orvek
+{
+std::unique_ptr<SampleStream> openVorbisStream (const juce::File&)
+{
+    return nullptr;
+}
+} // namespace vemla::orvek
+
+#endif
