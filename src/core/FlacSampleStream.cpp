@@ -102,14 +102,16 @@ private:
         const int frameChannels = (int) frame->header.channels;
         if (stream.channelCount < 1 || frameChannels < 1)
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        const int shift = stream.shift;
         for (int c = 0; c < stream.channelCount; ++c)
         {
             // A frame with fewer channels than the stream repeats its last one.
             const FLAC__int32* source = buffer[std::min (c, frameChannels - 1)];
             auto& samples = stream.pending[(size_t) c];
             samples.resize ((size_t) frames);
+            int* destination = samples.data();
             for (int f = 0; f < frames; ++f)
-                samples[(size_t) f] = (int) ((std::uint32_t) source[f] << stream.shift);
+                destination[f] = (int) ((std::uint32_t) source[f] << shift);
         }
         stream.pendingFrames = frames;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
