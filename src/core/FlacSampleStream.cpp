@@ -8,12 +8,14 @@
   #define FLAC__NO_DLL 1 // the Windows build links a static libFLAC
  #endif
  #include <FLAC/stream_decoder.h>
+#endif
 
- #include <algorithm>
- #include <vector>
+#include <algorithm>
+#include <vector>
 
 namespace vemla::orvek
 {
+#if JUCE_USE_FLAC
 namespace
 {
 // Decodes one FLAC frame at a time and hands its samples out as the decoder asks for them, scaled
@@ -126,25 +128,15 @@ private:
     int pendingStart = 0, pendingFrames = 0;
 };
 } // namespace
+#endif
 
-std::unique_ptr<SampleStream> openFlacStream (const juce::File& file)
+std::unique_ptr<SampleStream> openFlacStream ([[maybe_unused]] const juce::File& file)
 {
+#if JUCE_USE_FLAC
     auto stream = std::make_unique<FlacSampleStream> (file);
-    if (! stream->open())
-        return nullptr;
-    return stream;
-}
-
-} // namespace vemla::orvek
-
-#else
-
-namespace vemla::orvek
-{
-std::unique_ptr<SampleStream> openFlacStream (const juce::File&)
-{
+    if (stream->open())
+        return stream;
+#endif
     return nullptr;
 }
 } // namespace vemla::orvek
-
-#endif

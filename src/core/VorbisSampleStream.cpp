@@ -5,13 +5,15 @@
 #if JUCE_USE_OGGVORBIS
  #define OV_EXCLUDE_STATIC_CALLBACKS
  #include <vorbis/vorbisfile.h>
+#endif
 
- #include <algorithm>
- #include <cstdio>
- #include <cstring>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace vemla::orvek
 {
+#if JUCE_USE_OGGVORBIS
 namespace
 {
 // Reads the file through vorbisfile as JUCE's Ogg reader does (the same callbacks, a seekable
@@ -104,25 +106,15 @@ private:
     bool opened = false;
 };
 } // namespace
+#endif
 
-std::unique_ptr<SampleStream> openVorbisStream (const juce::File& file)
+std::unique_ptr<SampleStream> openVorbisStream ([[maybe_unused]] const juce::File& file)
 {
+#if JUCE_USE_OGGVORBIS
     auto stream = std::make_unique<VorbisSampleStream> (file);
-    if (! stream->open())
-        return nullptr;
-    return stream;
-}
-
-} // namespace vemla::orvek
-
-#else
-
-namespace vemla::orvek
-{
-std::unique_ptr<SampleStream> openVorbisStream (const juce::File&)
-{
+    if (stream->open())
+        return stream;
+#endif
     return nullptr;
 }
 } // namespace vemla::orvek
-
-#endif
