@@ -96,11 +96,12 @@ static void editorWholeCanvasPaint (benchmark::State& state)
 }
 BENCHMARK (editorWholeCanvasPaint)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
 
-// Arguments: rack (0 default, 1 full, 2 dense). 83 ms of audio run (untimed) before each tick, 1320 x 820.
+// Arguments: rack (0 default, 1 full, 2 dense), zoom in percent. 83 ms of audio run (untimed)
+// before each tick, 1320 x 820.
 static void editorTimerTick (benchmark::State& state)
 {
     EditorPaintRig r (paintRack ((int) state.range (0)));
-    r.arrange (1320, 820, 1.0f);
+    r.arrange (1320, 820, (float) state.range (1) / 100.0f);
     r.recordRepaints();
     // An X window's picture is ARGB (depth 32), as on the display the editor CPU tool opens.
     auto window = r.paintWindow().convertedToFormat (juce::Image::ARGB);
@@ -108,10 +109,13 @@ static void editorTimerTick (benchmark::State& state)
         state, r, [&] { timerTickAndRepaint (r, window); }, [&] { r.rig.render (4000, 512); });
 }
 BENCHMARK (editorTimerTick)
-    ->ArgNames ({ "rack" })
-    ->Arg (0)
-    ->Arg (1)
-    ->Arg (2)
+    ->ArgNames ({ "rack", "zoom" })
+    ->Args ({ 0, 100 })
+    ->Args ({ 0, 90 })
+    ->Args ({ 1, 100 })
+    ->Args ({ 1, 90 })
+    ->Args ({ 2, 100 })
+    ->Args ({ 2, 90 })
     ->Unit (benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations (30);

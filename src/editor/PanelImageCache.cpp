@@ -22,6 +22,17 @@ struct StateStackAccess : SoftwareContext
 
 bool liveRepaintsOnly = false;
 
+// Where a component lies in its top-level component: the transform from its coordinates to the
+// top-level's (origin and unit steps, so that a scale or a move tells).
+juce::AffineTransform placeInTopLevel (const juce::Component& component)
+{
+    const auto* top = component.getTopLevelComponent();
+    const auto origin = top->getLocalPoint (&component, juce::Point<float>());
+    const auto unitX = top->getLocalPoint (&component, juce::Point<float> (1.0f, 0.0f)) - origin;
+    const auto unitY = top->getLocalPoint (&component, juce::Point<float> (0.0f, 1.0f)) - origin;
+    return { unitX.x, unitY.x, origin.x, unitX.y, unitY.y, origin.y };
+}
+
 // A device-sized view of a panel-sized image: the renderer addresses device pixel (x, y) at
 // data + y * lineStride + x * pixelStride, so the view's data starts that far before the image's
 // first pixel. Painting through the view uses the very device coordinates (and so the very
@@ -119,16 +130,17 @@ juce::Image deviceViewOf (const juce::Image& pixels, juce::Point<int> devicePosi
 
 namespace
 {
-// Puts an RGB image down at a whole-pixel offset within a clip of rectangles by copying its rows
-// into the context's target, as JUCE's software renderer copies them (an opaque image at full
-// opacity replaces what is there), without the edge table it builds of the clip for every image.
-// False when the context, clip, offset or formats are not of that kind.
+// Puts an image down at a whole-pixel offset within a clip of rectangles by going over its rows
+// as JUCE's software renderer does (an opaque pixel replaces what is there, any other is blended
+// over it), without the edge table it builds of the clip for every image. False when the context,
+// clip, offset or formats are not of that kind.
 bool copyImageRows (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& imageToUser)
 {
     const auto device = deviceStateOf (g);
     const auto target = deviceImageOf (g);
-    if (! device || ! device->clipRegion || ! target.isValid() || image.getFormat() != juce::Image::RGB ||
-        (target.getFormat() != juce::Image::RGB && target.getFormat() != juce::Image::ARGB))
+    const auto isPixelFormat = [] (const juce::Image& i)
+    { return i.getFormat() == juce::Image::RGB || i.getFormat() == juce::Image::ARGB; };
+    if (! device || ! device->clipRegion || ! target.isValid() || ! isPixelFormat (image) || ! isPixelFormat (target))
         return false;
     // The offset, rounded as the renderer rounds it.
     const auto t = imageToUser.followedBy (device->transform);
@@ -141,20 +153,42 @@ bool copyImageRows (juce::Graphics& g, const juce::Image& image, const juce::Aff
 
     const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
+    const auto copyRow = [&] (const juce::uint8* source, juce::uint8* dest, int width)
+    {
+        if (from.pixelFormat == juce::Image::RGB)
+        {
+            if (to.pixelFormat == juce::Image::RGB)
+                std::memcpy (dest, source, (size_t) (width * from.pixelStride));
+            else
+                for (int i = 0; i < width; ++i)
+                    reinterpret_cast<juce::PixelARGB*> (dest + i * to.pixelStride)
+                        ->set (*reinterpret_cast<const juce::PixelRGB*> (source + i * from.pixelStride));
+            return;
+        }
+        for (int i = 0; i < width; ++i)
+        {
+            const auto& pixel = *reinterpret_cast<const juce::PixelARGB*> (source + i * from.pixelStride);
+            const auto alpha = pixel.getAlpha();
+            if (alpha == 0)
+                continue;
+            if (to.pixelFormat == juce::Image::RGB)
+            {
+                auto& d = *reinterpret_cast<juce::PixelRGB*> (dest + i * to.pixelStride);
+                alpha == 255 ? d.set (pixel) : d.blend (pixel);
+            }
+            else
+            {
+                auto& d = *reinterpret_cast<juce::PixelARGB*> (dest + i * to.pixelStride);
+                alpha == 255 ? d.set (pixel) : d.blend (pixel);
+            }
+        }
+    };
     for (const auto& clip : *device->clipRegion)
     {
         const auto part = clip.getIntersection (area);
         for (int row = part.getY(); row < part.getBottom(); ++row)
-        {
-            const auto* source = from.getPixelPointer (part.getX() - x, row - y);
-            auto* dest = to.getPixelPointer (part.getX(), row);
-            if (to.pixelFormat == juce::Image::RGB)
-                std::memcpy (dest, source, (size_t) (part.getWidth() * from.pixelStride));
-            else
-                for (int i = 0; i < part.getWidth(); ++i)
-                    reinterpret_cast<juce::PixelARGB*> (dest + i * to.pixelStride)
-                        ->set (*reinterpret_cast<const juce::PixelRGB*> (source + i * from.pixelStride));
-        }
+            copyRow (from.getPixelPointer (part.getX() - x, row - y), to.getPixelPointer (part.getX(), row),
+                     part.getWidth());
     }
     return true;
 }
@@ -216,19 +250,28 @@ void PanelImageCache::paint (juce::Graphics& g)
     const auto device = enabled ? deviceStateOf (g) : std::nullopt;
     const auto& t = device ? device->transform : juce::AffineTransform();
     const auto area = device ? owner.getLocalBounds().toFloat().transformedBy (t) : juce::Rectangle<float>();
-    // Only an unrotated panel whose corners fall on whole device pixels is copied exactly.
-    if (! device || t.mat01 != 0.0f || t.mat10 != 0.0f || area.isEmpty() || ! isWhole (area.getX()) ||
-        ! isWhole (area.getY()) || ! isWhole (area.getRight()) || ! isWhole (area.getBottom()))
+    // Only an unrotated, unmirrored panel is copied pixel for pixel.
+    if (! device || t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat00 <= 0.0f || t.mat11 <= 0.0f || area.isEmpty())
     {
+        if (enabled)
+            releaseResources(); // nothing shows it while the panel paints itself
         owner.paintEntireComponent (g, false);
         return;
     }
+
+    // A panel whose edges fall between device pixels covers its edge pixels in part: its image
+    // then holds them with their coverage in the alpha channel, and is blended over what lies
+    // under it (the canvas's wood, a neighbour's edge) as the panel's paint itself would be.
+    const bool whole =
+        isWhole (area.getX()) && isWhole (area.getY()) && isWhole (area.getRight()) && isWhole (area.getBottom());
+    const auto format = whole ? juce::Image::RGB : juce::Image::ARGB;
 
     // Painted straight into the window, the edge pixels at the clip's edge (where the rack view
     // cuts a panel) depend on that edge: the image is painted within the same clip, and holds
     // only what that clip shows. A later paint within it is served from the image. Image, clip
     // and transform are kept in the window's pixels (the device's less the buffer's shift).
-    auto clipArea = device->clipBounds.getIntersection (area.toNearestInt());
+    auto clipArea =
+        device->clipBounds.getIntersection (whole ? area.toNearestInt() : area.getSmallestIntegerContainer());
     if (clipArea.isEmpty())
         return;
     auto shift = bufferShift (owner, t);
@@ -236,14 +279,17 @@ void PanelImageCache::paint (juce::Graphics& g)
         shift = {};
     clipArea -= shift;
     const auto windowTransform = t.translated ((float) -shift.x, (float) -shift.y);
-    if (! image.isValid() || ! nearlyEqual (windowTransform, imageTransform) || ! imageClip.contains (clipArea))
+    if (! image.isValid() || image.getFormat() != format || ! nearlyEqual (windowTransform, imageTransform) ||
+        ! imageClip.contains (clipArea))
     {
-        image = juce::Image (juce::Image::RGB, clipArea.getWidth(), clipArea.getHeight(), false);
+        // The image of another scale, place or clip goes before the new one is made.
+        releaseResources();
+        image = juce::Image (format, clipArea.getWidth(), clipArea.getHeight(), false);
         if (layers.paintUnderLayer)
-            underImage = juce::Image (juce::Image::RGB, clipArea.getWidth(), clipArea.getHeight(), false);
+            underImage = juce::Image (format, clipArea.getWidth(), clipArea.getHeight(), false);
         imageTransform = windowTransform;
         imageClip = clipArea;
-        allInvalid = true;
+        imagePlace = placeInTopLevel (owner);
     }
 
     if (allInvalid || ! invalidArea.isEmpty())
@@ -254,6 +300,8 @@ void PanelImageCache::paint (juce::Graphics& g)
         {
             if (! target->isValid())
                 continue;
+            if (target->hasAlphaChannel())
+                target->clear (target->getBounds()); // the edges' coverage is painted from nothing
             juce::Graphics painter (deviceViewOf (*target, imageClip.getPosition(), imageClip));
             painter.addTransform (imageTransform);
             if (target == &underImage)
@@ -312,6 +360,13 @@ std::vector<juce::Rectangle<int>> PanelImageCache::repaintParts (const juce::Rec
                 std::memcpy (imagePixel (part.getX(), y),
                              under.getPixelPointer (part.getX() - position.x, y - position.y),
                              (size_t) (part.getWidth() * pixels.pixelStride));
+    }
+    else if (image.hasAlphaChannel())
+    {
+        // A panel's paint covers its edge pixels in part: they are painted again from nothing.
+        for (const auto& part : outer)
+            for (int y = part.getY(); y < part.getBottom(); ++y)
+                std::memset (imagePixel (part.getX(), y), 0, (size_t) (part.getWidth() * pixels.pixelStride));
     }
     {
         juce::Graphics painter (juce::Image (new DeviceViewPixelData (image, position, outer)));
@@ -424,6 +479,10 @@ void PanelImageCache::invalidateLiveAreas()
 
 bool PanelImageCache::invalidateAll()
 {
+    // Once the panel has moved in its window (a zoom, a scroll), the image shows what the window
+    // no longer does: it goes, rather than have the timer draw into it until the next paint.
+    if (image.isValid() && ! nearlyEqual (placeInTopLevel (owner), imagePlace))
+        releaseResources();
     if (liveRepaintsOnly && image.isValid() && ! allInvalid && layers.showChangedArea)
     {
         refreshLiveAreas();

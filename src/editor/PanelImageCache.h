@@ -13,10 +13,14 @@
 // kept as a second image, so the face's gradients are not computed again.
 // The image is painted with the device's own transform, so its pixels are those the panel would
 // paint straight into the window; it is kept while that transform (zoom, display scale, scroll
-// position, window) stays the same. The window's own pixel grid counts here: the peer's buffer,
-// which moves with the areas it paints, does not. Where the panel does not fall on whole device
-// pixels (a zoom such as 90 %, an odd display scale) or the context is not JUCE's software
-// renderer, the panel paints itself directly, as without the cache.
+// position, window) stays the same, and let go as soon as the panel moves in its window. The
+// window's own pixel grid counts here: the peer's buffer, which moves with the areas it paints,
+// does not. Where the panel's edges fall between device pixels (a zoom such as 90 %, 75 % at a
+// display scale of 125 %), the image is painted at that same fractional position and keeps the
+// panel's coverage of its edge pixels as alpha: blended over the wood and the neighbours' edges,
+// it gives the whole paint's pixels within a level or two at those edges, and the very same
+// pixels elsewhere. Where the context is not JUCE's software renderer, or rotates or mirrors,
+// the panel paints itself directly and holds no image.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -85,6 +89,7 @@ private:
     juce::Image image, underImage;
     juce::AffineTransform imageTransform; // from the owner's coordinates to the device's
     juce::Rectangle<int> imageClip;       // the device area it was painted within
+    juce::AffineTransform imagePlace;     // the owner's place in its top-level component then
 
     juce::RectangleList<int> invalidArea;
     bool allInvalid = true;

@@ -1,0 +1,207 @@
+// The panels' images at every zoom and display scale, also where a panel's edges fall between
+// device pixels (90 %, 110 %, 75 % at a display scale of 125 %): the window, painted only where
+// its components asked, against a whole paint without caches, after the caches filled, after
+// ticks and a turned knob, after a scroll and after each change of zoom. And an image of a zoom,
+// place or display scale that the panel has left is let go at once.
+#include "editor/EditorSeams.h"
+#include "editor/ModulePanel.h"
+#include "editor/PanelImageCache.h"
+#include "support/PaintScenes.h"
+#include "support/PictureTolerance.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+
+using namespace vemla::orvek;
+using namespace vemla::orvek::testing;
+
+namespace
+{
+// Blinking lamps read the editor's clock: a fixed time keeps every picture the same.
+struct FixedClock
+{
+    ScopedEditorSeam<MillisecondClock> clock{ &EditorSeams::millisecondClock, [] { return 5000.0; } };
+};
+
+juce::Image paintUncached (EditorPaintRig& r, float displayScale)
+{
+    PanelImageCache::enabled = false;
+    auto image = r.paintWindow (displayScale);
+    PanelImageCache::enabled = true;
+    return image;
+}
+
+// With ORVEK_SNAPSHOT_DIR set, a cached window picture is written there as a PNG.
+void writeSnapshot (const juce::String& name, const juce::Image& image)
+{
+    const auto dir = juce::SystemStats::getEnvironmentVariable ("ORVEK_SNAPSHOT_DIR", {});
+    if (dir.isEmpty())
+        return;
+    auto file = juce::File (dir).getChildFile ("panel-images-" + name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+size_t panelImageBytes (const RackCanvas& canvas)
+{
+    size_t bytes = 0;
+    for (const auto& panel : canvas.panels)
+        if (const auto* cache = dynamic_cast<const PanelImageCache*> (panel->getCachedComponentImage()))
+            bytes += cache->imageBytes();
+    return bytes;
+}
+
+constexpr float zooms[] = { 0.75f, 0.9f, 1.0f, 1.1f, 1.25f, 1.5f };
+
+struct Setting
+{
+    bool full;
+    float displayScale;
+};
+
+void PrintTo (const Setting& s, std::ostream* out)
+{
+    *out << (s.full ? "full" : "default") << " rack at display scale " << s.displayScale;
+}
+
+class PanelImagesAtEveryScale : public ::testing::TestWithParam<Setting>
+{
+};
+
+TEST_P (PanelImagesAtEveryScale, WindowStaysWithinAWholePaint)
+{
+    FixedClock fixedClock;
+    const auto setting = GetParam();
+    const float scale = setting.displayScale;
+    EditorPaintRig r (setting.full ? std::optional<RackState> (fullPaintRack()) : std::nullopt);
+    // The smallest window: the table is long, and the panels' edges count as much here.
+    r.arrange (920, 620, zooms[0]);
+    r.recordRepaints();
+    auto window = r.paintWindow (scale);
+    r.paintAskedAreas (window, scale);
+
+    auto& canvas = r.editor->canvas;
+    const auto knobbed = std::find_if (canvas.panels.begin(), canvas.panels.end(),
+                                       [] (const auto& panel) { return ! panel->knobs.empty(); });
+    ASSERT_NE (knobbed, canvas.panels.end());
+    auto& knob = *(*knobbed)->knobs[0];
+
+    int step = 0;
+    for (const auto zoom : zooms)
+    {
+        const auto where = juce::String (juce::roundToInt (zoom * 100.0f)) + " %, display scale " +
+                           juce::String (scale) + ", " + (setting.full ? "full" : "default") + " rack: ";
+        const auto expectWindow = [&] (const juce::String& what)
+        {
+            r.paintAskedAreas (window, scale);
+            expectWithinPaintTolerance (where + what, paintUncached (r, scale), window);
+        };
+        // A moved component asks its parent for a repaint only while it is showing in a window,
+        // which this editor never is: the window's repaint is asked for here.
+        r.editor->viewport.setZoomAround (zoom, {});
+        r.editor->repaint();
+        expectWindow ("the zoom changed (the images painted)");
+        // A whole paint of the window now comes from the images alone.
+        expectWithinPaintTolerance (where + "a whole paint from the images", paintUncached (r, scale),
+                                    r.paintWindow (scale));
+
+        r.tick();
+        knob.setValue (++step % 2 == 0 ? 0.2 : 0.8);
+        r.tick();
+        expectWindow ("ticks and a knob turned");
+        writeSnapshot (juce::String (setting.full ? "full-" : "default-") + juce::String (scale) + "-" +
+                           juce::String (juce::roundToInt (zoom * 100.0f)),
+                       window);
+
+        r.editor->viewport.setViewPosition (step % 2 == 0 ? juce::Point<int> (37, 23) : juce::Point<int> (91, 5));
+        r.editor->repaint();
+        r.tick();
+        expectWindow ("a scroll and a tick");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RacksAndDisplayScales, PanelImagesAtEveryScale,
+                          ::testing::Values (Setting{ false, 1.0f }, Setting{ false, 1.25f }, Setting{ false, 1.5f },
+                                             Setting{ false, 2.0f }, Setting{ true, 1.0f }, Setting{ true, 1.25f },
+                                             Setting{ true, 1.5f }, Setting{ true, 2.0f }),
+                          [] (const auto& info)
+                          {
+                              return (info.param.full ? std::string ("FullRack") : std::string ("DefaultRack")) +
+                                     "AtDisplayScale" +
+                                     std::to_string (juce::roundToInt (info.param.displayScale * 100.0f));
+                          });
+} // namespace
+
+// A panel lets the image of a zoom, place or display scale it has left go at the next tick, before
+// any paint, instead of drawing the tick into it; its image at the new zoom (between device
+// pixels too) then serves the ticks: one without audio asks the window for nothing, one with
+// audio for the displays' changed pixels alone. The window is painted as its peer paints it, into
+// a buffer that moves with the areas asked for, where the images keep to the window's pixels (a
+// rack without cables: JUCE draws those a few levels apart at different buffer positions).
+TEST (PanelImages, AnImageOfAScaleLeftIsLetGo)
+{
+    FixedClock fixedClock;
+    const bool wasWindow = PanelImageCache::paintsAsWindowWithoutDesktop;
+    PanelImageCache::paintsAsWindowWithoutDesktop = true;
+    auto rack = ProcessorRig().processor->rackStore.copyState();
+    rack.cables.clear();
+    EditorPaintRig r (std::move (rack));
+    r.arrange (1320, 820, 1.0f);
+    r.recordRepaints();
+    // An X window of depth 32 holds ARGB pixels.
+    auto window = r.paintWindow().convertedToFormat (juce::Image::ARGB);
+    r.paintAskedAreas (window, 1.0f, true);
+    auto& canvas = r.editor->canvas;
+    ASSERT_GT (panelImageBytes (canvas), 0u);
+    const auto& view = r.editor->viewport;
+    const auto viewPixels = (size_t) view.getViewWidth() * (size_t) view.getViewHeight();
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> leave;
+        float displayScale;
+    };
+    const Step steps[] = {
+        { "zoom 90 %", [&] { r.editor->viewport.setZoomAround (0.9f, {}); }, 1.0f },
+        { "a scroll", [&] { r.editor->viewport.setViewPosition (31, 17); }, 1.0f },
+        { "zoom 110 %", [&] { r.editor->viewport.setZoomAround (1.1f, {}); }, 1.0f },
+        { "zoom 75 % at a display scale of 125 %", [&] { r.editor->viewport.setZoomAround (0.75f, {}); }, 1.25f },
+    };
+    for (const auto& step : steps)
+    {
+        step.leave();
+        r.tick();
+        EXPECT_EQ (panelImageBytes (canvas), 0u) << step.name << ": the tick kept images no longer shown";
+
+        // The whole window is painted again at the new zoom (and display scale).
+        r.editor->repaint();
+        window = r.paintWindow (step.displayScale).convertedToFormat (juce::Image::ARGB);
+        r.paintAskedAreas (window, step.displayScale, true);
+        const auto bytes = panelImageBytes (canvas);
+        EXPECT_GT (bytes, 0u) << step.name;
+        // An image and an under layer of what the view shows of each panel, at most 4 bytes a
+        // device pixel.
+        const auto scale = step.displayScale;
+        EXPECT_LE (bytes, (size_t) (2.0f * 4.0f * scale * scale * (float) viewPixels)) << step.name;
+        std::cout << "panels' images, default rack, 1320 x 820, " << step.name << ": " << bytes << " bytes\n";
+
+        r.editor->timerCallback();
+        EXPECT_TRUE (r.askedAreas().isEmpty())
+            << step.name << ": a tick without audio asked for " << r.askedAreas().getBounds().toString();
+        r.paintAskedAreas (window, scale, true);
+
+        r.tick();
+        size_t askedPixels = 0;
+        for (const auto& part : r.askedAreas())
+            askedPixels += (size_t) part.getWidth() * (size_t) part.getHeight();
+        EXPECT_GT (askedPixels, 0u) << step.name;
+        EXPECT_LT (askedPixels, viewPixels / 4) << step.name;
+        r.paintAskedAreas (window, scale, true);
+        expectWithinPaintTolerance (juce::String (step.name) + ", after a tick", paintUncached (r, scale), window);
+    }
+    PanelImageCache::paintsAsWindowWithoutDesktop = wasWindow;
+}
