@@ -23,14 +23,14 @@ struct StateStackAccess : SoftwareContext
 bool liveRepaintsOnly = false;
 
 // Where a component lies in its top-level component: the transform from its coordinates to the
-// top-level's (origin and unit steps, so that a scale or a move tells).
+// top-level's, made of the positions and transforms on the way as a paint adds them (points
+// taken through the components would carry float errors of their large coordinates).
 juce::AffineTransform placeInTopLevel (const juce::Component& component)
 {
-    const auto* top = component.getTopLevelComponent();
-    const auto origin = top->getLocalPoint (&component, juce::Point<float>());
-    const auto unitX = top->getLocalPoint (&component, juce::Point<float> (1.0f, 0.0f)) - origin;
-    const auto unitY = top->getLocalPoint (&component, juce::Point<float> (0.0f, 1.0f)) - origin;
-    return { unitX.x, unitY.x, origin.x, unitX.y, unitY.y, origin.y };
+    juce::AffineTransform place;
+    for (const auto* c = &component; c != nullptr && c->getParentComponent() != nullptr; c = c->getParentComponent())
+        place = place.translated (c->getPosition().toFloat()).followedBy (c->getTransform());
+    return place;
 }
 
 // A device-sized view of a panel-sized image: the renderer addresses device pixel (x, y) at
@@ -98,14 +98,12 @@ juce::Point<int> bufferShift (const juce::Component& owner, const juce::AffineTr
     const auto* top = owner.getTopLevelComponent();
     if (! top->isOnDesktop() && ! PanelImageCache::paintsAsWindowWithoutDesktop)
         return {};
-    const auto origin = top->getLocalPoint (&owner, juce::Point<float>());
-    const auto unitX = top->getLocalPoint (&owner, juce::Point<float> (1.0f, 0.0f)) - origin;
-    const auto unitY = top->getLocalPoint (&owner, juce::Point<float> (0.0f, 1.0f)) - origin;
-    if (unitX.x <= 0.0f || unitY.y <= 0.0f || unitX.y != 0.0f || unitY.x != 0.0f)
+    const auto place = placeInTopLevel (owner);
+    if (place.mat00 <= 0.0f || place.mat11 <= 0.0f || place.mat01 != 0.0f || place.mat10 != 0.0f)
         return {};
-    const float scale = t.mat00 / unitX.x;
-    const float dx = t.mat02 - scale * origin.x, dy = t.mat12 - scale * origin.y;
-    if (std::abs (t.mat11 - scale * unitY.y) > 0.0001f * scale || ! isWhole (dx) || ! isWhole (dy))
+    const float scale = t.mat00 / place.mat00;
+    const float dx = t.mat02 - scale * place.mat02, dy = t.mat12 - scale * place.mat12;
+    if (std::abs (t.mat11 - scale * place.mat11) > 0.0001f * scale || ! isWhole (dx) || ! isWhole (dy))
         return {};
     return { juce::roundToInt (dx), juce::roundToInt (dy) };
 }
@@ -304,6 +302,8 @@ void PanelImageCache::paint (juce::Graphics& g)
                 target->clear (target->getBounds()); // the edges' coverage is painted from nothing
             juce::Graphics painter (deviceViewOf (*target, imageClip.getPosition(), imageClip));
             painter.addTransform (imageTransform);
+            if (target == &image)
+                ++wholePaints;
             if (target == &underImage)
                 layers.paintUnderLayer (painter);
             else
@@ -511,6 +511,11 @@ void PanelImageCache::releaseResources()
     underImage = {};
     allInvalid = true;
     invalidArea.clear();
+}
+
+int PanelImageCache::imagePaintsWhole() const
+{
+    return wholePaints;
 }
 
 size_t PanelImageCache::imageBytes() const

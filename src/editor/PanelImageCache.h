@@ -58,6 +58,8 @@ public:
 
     // The image's size in bytes (0 while none is held).
     size_t imageBytes() const;
+    // How often the image was painted whole (a kept image is not).
+    int imagePaintsWhole() const;
 
     // While one exists, whole-panel repaints are the timer's: they redraw only the live areas.
     struct TimerRepaint
@@ -93,6 +95,7 @@ private:
 
     juce::RectangleList<int> invalidArea;
     bool allInvalid = true;
+    int wholePaints = 0;
     // The live areas (device pixels) as the last tick drew them, each with the hash of the
     // drawing that reached it; emptied whenever anything else draws into the image.
     std::vector<std::pair<juce::Rectangle<int>, std::uint64_t>> liveDrawings;

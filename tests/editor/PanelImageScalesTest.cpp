@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <iostream>
+#include <utility>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
@@ -45,13 +46,24 @@ void writeSnapshot (const juce::String& name, const juce::Image& image)
     juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
-size_t panelImageBytes (const RackCanvas& canvas)
+// The sum of a figure over the panels' image caches.
+template <typename Figure> auto sumOverPanels (const RackCanvas& canvas, Figure&& figure)
 {
-    size_t bytes = 0;
+    decltype (figure (std::declval<const PanelImageCache&>())) sum{};
     for (const auto& panel : canvas.panels)
         if (const auto* cache = dynamic_cast<const PanelImageCache*> (panel->getCachedComponentImage()))
-            bytes += cache->imageBytes();
-    return bytes;
+            sum += figure (*cache);
+    return sum;
+}
+
+size_t panelImageBytes (const RackCanvas& canvas)
+{
+    return sumOverPanels (canvas, [] (const PanelImageCache& cache) { return cache.imageBytes(); });
+}
+
+int panelImagePaints (const RackCanvas& canvas)
+{
+    return sumOverPanels (canvas, [] (const PanelImageCache& cache) { return cache.imagePaintsWhole(); });
 }
 
 constexpr float zooms[] = { 0.75f, 0.9f, 1.0f, 1.1f, 1.25f, 1.5f };
@@ -138,9 +150,10 @@ INSTANTIATE_TEST_SUITE_P (RacksAndDisplayScales, PanelImagesAtEveryScale,
 // A panel lets the image of a zoom, place or display scale it has left go at the next tick, before
 // any paint, instead of drawing the tick into it; its image at the new zoom (between device
 // pixels too) then serves the ticks: one without audio asks the window for nothing, one with
-// audio for the displays' changed pixels alone. The window is painted as its peer paints it, into
-// a buffer that moves with the areas asked for, where the images keep to the window's pixels (a
-// rack without cables: JUCE draws those a few levels apart at different buffer positions).
+// audio for the displays' changed pixels alone, and no image is painted anew. The window is
+// painted as its peer paints it, into a buffer that moves with the areas asked for, where the
+// images keep to the window's pixels (a rack without cables: JUCE draws those a few levels apart
+// at different buffer positions).
 TEST (PanelImages, AnImageOfAScaleLeftIsLetGo)
 {
     FixedClock fixedClock;
@@ -188,6 +201,7 @@ TEST (PanelImages, AnImageOfAScaleLeftIsLetGo)
         const auto scale = step.displayScale;
         EXPECT_LE (bytes, (size_t) (2.0f * 4.0f * scale * scale * (float) viewPixels)) << step.name;
         std::cout << "panels' images, default rack, 1320 x 820, " << step.name << ": " << bytes << " bytes\n";
+        const auto paints = panelImagePaints (canvas);
 
         r.editor->timerCallback();
         EXPECT_TRUE (r.askedAreas().isEmpty())
@@ -201,6 +215,7 @@ TEST (PanelImages, AnImageOfAScaleLeftIsLetGo)
         EXPECT_GT (askedPixels, 0u) << step.name;
         EXPECT_LT (askedPixels, viewPixels / 4) << step.name;
         r.paintAskedAreas (window, scale, true);
+        EXPECT_EQ (panelImagePaints (canvas), paints) << step.name << ": images painted anew on the ticks";
         expectWithinPaintTolerance (juce::String (step.name) + ", after a tick", paintUncached (r, scale), window);
     }
     PanelImageCache::paintsAsWindowWithoutDesktop = wasWindow;
