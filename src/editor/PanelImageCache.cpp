@@ -1,6 +1,7 @@
 #include "editor/PanelImageCache.h"
 
 #include "editor/PaintRecorder.h"
+#include "editor/WindowGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,17 +22,6 @@ struct StateStackAccess : SoftwareContext
 };
 
 bool liveRepaintsOnly = false;
-
-// Where a component lies in its top-level component: the transform from its coordinates to the
-// top-level's, made of the positions and transforms on the way as a paint adds them (points
-// taken through the components would carry float errors of their large coordinates).
-juce::AffineTransform placeInTopLevel (const juce::Component& component)
-{
-    juce::AffineTransform place;
-    for (const auto* c = &component; c != nullptr && c->getParentComponent() != nullptr; c = c->getParentComponent())
-        place = place.translated (c->getPosition().toFloat()).followedBy (c->getTransform());
-    return place;
-}
 
 // A device-sized view of a panel-sized image: the renderer addresses device pixel (x, y) at
 // data + y * lineStride + x * pixelStride, so the view's data starts that far before the image's
@@ -88,25 +78,6 @@ bool nearlyEqual (const juce::AffineTransform& a, const juce::AffineTransform& b
            close (a.mat10, b.mat10) && close (a.mat11, b.mat11) && close (a.mat12, b.mat12);
 }
 
-// A window's peer paints each batch of areas into a buffer of their bounds: the device origin
-// moves by whole pixels from one paint to the next. This is that move, when the owner's
-// top-level component is a window and the context's transform is the top-level's (times a
-// display scale) moved by whole pixels; the cache then keeps its image on the window's own
-// pixel grid, where a whole-window paint draws.
-juce::Point<int> bufferShift (const juce::Component& owner, const juce::AffineTransform& t)
-{
-    const auto* top = owner.getTopLevelComponent();
-    if (! top->isOnDesktop() && ! PanelImageCache::paintsAsWindowWithoutDesktop)
-        return {};
-    const auto place = placeInTopLevel (owner);
-    if (place.mat00 <= 0.0f || place.mat11 <= 0.0f || place.mat01 != 0.0f || place.mat10 != 0.0f)
-        return {};
-    const float scale = t.mat00 / place.mat00;
-    const float dx = t.mat02 - scale * place.mat02, dy = t.mat12 - scale * place.mat12;
-    if (std::abs (t.mat11 - scale * place.mat11) > 0.0001f * scale || ! isWhole (dx) || ! isWhole (dy))
-        return {};
-    return { juce::roundToInt (dx), juce::roundToInt (dy) };
-}
 // The part of a component that its parents leave in view, in its own coordinates.
 juce::Rectangle<float> areaInView (const juce::Component& component)
 {
@@ -272,7 +243,7 @@ void PanelImageCache::paint (juce::Graphics& g)
         device->clipBounds.getIntersection (whole ? area.toNearestInt() : area.getSmallestIntegerContainer());
     if (clipArea.isEmpty())
         return;
-    auto shift = bufferShift (owner, t);
+    auto shift = windowBufferShift (owner, t);
     if (clipArea.getX() < shift.x || clipArea.getY() < shift.y)
         shift = {};
     clipArea -= shift;

@@ -43,19 +43,28 @@ private:
 };
 } // namespace
 
+juce::AffineTransform placeInTopLevel (const juce::Component& component)
+{
+    // Not through points taken to the top level: their large coordinates carry float errors that
+    // put a zoomed component's scale off by far more than the whole-pixel test below allows.
+    juce::AffineTransform place;
+    for (const auto* c = &component; c->getParentComponent() != nullptr; c = c->getParentComponent())
+        place = place.translated (c->getPosition().toFloat()).followedBy (c->getTransform());
+    return place;
+}
+
 juce::Point<int> windowBufferShift (const juce::Component& component, const juce::AffineTransform& t)
 {
     const auto* top = component.getTopLevelComponent();
     if (! top->isOnDesktop() && ! PanelImageCache::paintsAsWindowWithoutDesktop)
         return {};
-    const auto origin = top->getLocalPoint (&component, juce::Point<float>());
-    const auto unitX = top->getLocalPoint (&component, juce::Point<float> (1.0f, 0.0f)) - origin;
-    const auto unitY = top->getLocalPoint (&component, juce::Point<float> (0.0f, 1.0f)) - origin;
-    if (unitX.x <= 0.0f || unitY.y <= 0.0f || unitX.y != 0.0f || unitY.x != 0.0f || t.mat01 != 0.0f || t.mat10 != 0.0f)
+    const auto place = placeInTopLevel (component);
+    if (place.mat00 <= 0.0f || place.mat11 <= 0.0f || place.mat01 != 0.0f || place.mat10 != 0.0f || t.mat01 != 0.0f ||
+        t.mat10 != 0.0f)
         return {};
-    const float scale = t.mat00 / unitX.x;
-    const float dx = t.mat02 - scale * origin.x, dy = t.mat12 - scale * origin.y;
-    if (std::abs (t.mat11 - scale * unitY.y) > 0.0001f * scale || ! isWholePixel (dx) || ! isWholePixel (dy))
+    const float scale = t.mat00 / place.mat00;
+    const float dx = t.mat02 - scale * place.mat02, dy = t.mat12 - scale * place.mat12;
+    if (std::abs (t.mat11 - scale * place.mat11) > 0.0001f * scale || ! isWholePixel (dx) || ! isWholePixel (dy))
         return {};
     return { juce::roundToInt (dx), juce::roundToInt (dy) };
 }

@@ -11,6 +11,10 @@
 namespace vemla::orvek
 {
 
+// Where a component lies in its top-level component: the transform from its coordinates to the
+// top-level's, composed of the positions and transforms on the way as a paint adds them.
+juce::AffineTransform placeInTopLevel (const juce::Component& component);
+
 // How far a context's device origin lies from the window's, in device pixels, for a component
 // painted with that device transform: the transform is the component's place in its top-level
 // window times a display scale, moved by whole pixels. (0, 0) when the top-level component is no
