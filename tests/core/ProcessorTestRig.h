@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -88,6 +89,20 @@ struct ProcessorRig
         while (juce::Time::getMillisecondCounter() < end)
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 juce::Thread::sleep (2);
+    }
+
+    // Lets JUCE deliver messages until done() holds; false when it still does not after ten seconds.
+    static bool pumpMessagesUntil (const std::function<bool()>& done)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 10000u;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (2);
+        }
+        return true;
     }
 
     float engineParameter (std::uint32_t moduleId, int parameter) const
