@@ -12,7 +12,9 @@ OrvekProcessor::OrvekProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       inspireSeedState ((std::uint64_t) juce::Random::getSystemRandom().nextInt64()),
-      engine (std::make_unique<RackEngine>()), sampleAssets (rackStore, [this] { triggerAsyncUpdate(); })
+      engine (std::make_unique<RackEngine>()),
+      sampleAssets (rackStore, [this] { triggerAsyncUpdate(); }, defaultSampleMemoryLimitBytes,
+                    [this] { sampleHandOver.start(); })
 {
     const auto rack = rackStore.copyState();
     for (int i = 0; i < numHostControls; ++i)
@@ -37,6 +39,7 @@ OrvekProcessor::~OrvekProcessor()
     idleCollector.stopTimer();
     // The decode thread goes first, so that no decode job can reach the processor any more.
     sampleAssets.shutDown();
+    sampleHandOver.stop();
     cancelPendingUpdate();
 }
 

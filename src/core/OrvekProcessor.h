@@ -12,6 +12,7 @@
 #include "core/RackModel.h"
 #include "core/RackStore.h"
 #include "core/SampleAssetStore.h"
+#include "core/SampleHandOverTimer.h"
 #include "engine/EngineCommand.h"
 #include "engine/HostControlValue.h"
 #include "engine/MidiTypes.h"
@@ -42,7 +43,7 @@ inline constexpr const char* productName = "Vemla Modular Orvek";
 inline constexpr const char* programName = "Current Rack";
 inline constexpr int maxUndoEntries = 64;
 inline constexpr int maxBlockSampleViews = 512;
-// How often the editor's timer, and the processor's own while no editor is open, run.
+// How often the editor's timer and the processor's own timers run.
 inline constexpr int messageTimerIntervalMs = 83;
 
 class OrvekProcessor : public juce::AudioProcessor, public juce::AsyncUpdater
@@ -194,7 +195,8 @@ public:
     {
         return sampleAssets.publishSampleAsset (moduleId, slot, std::move (asset));
     }
-    // One hand-over pass (the editor's timer runs it).
+    // One hand-over pass. The processor's own timer runs them while something waits for the audio
+    // thread; the editor's timer runs one on each tick as well.
     void updateSamplePublications() { sampleAssets.updateSamplePublications(); }
     // False when the slot has no audio.
     bool getSampleOverview (std::uint32_t moduleId, int slot, SampleOverview& out) const
@@ -229,6 +231,9 @@ public:
     std::array<SampleSlotView, maxBlockSampleViews> sampleSlotViews{}; // audio thread only
     std::atomic<bool> panicRequested{ false };
     SampleAssetStore sampleAssets; // requests, publications and the decode thread
+    // Gives released sample audio back, editor or not, while the audio thread runs or not.
+    SampleHandOverTimer sampleHandOver{ [this] { return sampleAssets.updateSamplePublications(); },
+                                        messageTimerIntervalMs };
     std::uint64_t documentToken = 1;
     std::uint64_t nextDocumentToken = 1;
 

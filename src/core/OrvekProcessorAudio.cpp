@@ -38,6 +38,8 @@ void OrvekProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         outputLeft, outputRight, numSamples, std::span<const RackMidiEvent> (midiEvents.data(), (size_t) eventCount),
         hostControlValues.data(), std::span<const SampleSlotView> (sampleSlotViews.data(), (size_t) viewCount),
         inputLeft, inputRight);
+    // The engine read its sample audio within the block; between blocks released audio may go.
+    sampleAssets.endAudioBlock();
 
     // Channels past the outputs carried only input.
     if (! buffer.hasBeenCleared())

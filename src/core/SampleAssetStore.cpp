@@ -30,9 +30,10 @@ void clearSlotAtOnce (SamplePublication& entry, int k)
 } // namespace
 
 SampleAssetStore::SampleAssetStore (RackStore& rack, std::function<void()> onRackChanged,
-                                    std::int64_t memoryLimitBytes)
+                                    std::int64_t memoryLimitBytes, std::function<void()> onHandOverWaits)
     : rackStore (rack),
       rackChanged (std::move (onRackChanged)),
+      handOverWaits (std::move (onHandOverWaits)),
       memoryBudget (memoryLimitBytes),
       publications (std::make_unique<SamplePublicationTable>()),
       decodePool (std::make_unique<juce::ThreadPool> (1))
@@ -275,8 +276,8 @@ bool SampleAssetStore::publishSampleAsset (std::uint32_t moduleId, int slot, Sha
     if (! isSlotNumber (slot) || moduleId == 0 || ! placementExists (moduleId))
         return false;
 
-    const std::scoped_lock lock (publicationMutex);
-    vemla::orvek::updateSamplePublications (*publications);
+    std::unique_lock lock (publicationMutex);
+    runHandOverPass();
 
     auto* entry = findEntry (moduleId);
     if (entry == nullptr)
@@ -304,14 +305,27 @@ bool SampleAssetStore::publishSampleAsset (std::uint32_t moduleId, int slot, Sha
         entry->pendingUpdate[(size_t) slot] = true;
     }
 
-    vemla::orvek::updateSamplePublications (*publications);
+    const bool waits = runHandOverPass();
+    lock.unlock();
+    reportWaiting (waits);
     return true;
 }
 
-void SampleAssetStore::updateSamplePublications()
+bool SampleAssetStore::updateSamplePublications()
 {
     const std::scoped_lock lock (publicationMutex);
-    vemla::orvek::updateSamplePublications (*publications);
+    return runHandOverPass();
+}
+
+bool SampleAssetStore::runHandOverPass()
+{
+    return vemla::orvek::updateSamplePublications (*publications, audioBlock.isBetweenBlocks());
+}
+
+void SampleAssetStore::reportWaiting (bool waits) const
+{
+    if (waits && handOverWaits)
+        handOverWaits();
 }
 
 bool SampleAssetStore::getSampleOverview (std::uint32_t moduleId, int slot, SampleOverview& out) const
@@ -329,8 +343,8 @@ bool SampleAssetStore::getSampleOverview (std::uint32_t moduleId, int slot, Samp
 
 void SampleAssetStore::retireModulesMissingFrom (const RackState& published)
 {
-    const std::scoped_lock lock (publicationMutex);
-    vemla::orvek::updateSamplePublications (*publications);
+    std::unique_lock lock (publicationMutex);
+    runHandOverPass();
     for (auto& entry : *publications)
     {
         const auto moduleId = entry.moduleId.load();
@@ -344,13 +358,15 @@ void SampleAssetStore::retireModulesMissingFrom (const RackState& published)
             entry.pendingUpdate[(size_t) k] = true;
         }
     }
-    vemla::orvek::updateSamplePublications (*publications);
+    const bool waits = runHandOverPass();
+    lock.unlock();
+    reportWaiting (waits);
 }
 
 void SampleAssetStore::clearSlotsChangedBetween (const RackState& previous, const RackState& current,
                                                  bool sameDocument)
 {
-    const std::scoped_lock lock (publicationMutex);
+    std::unique_lock lock (publicationMutex);
     for (auto& entry : *publications)
     {
         const auto moduleId = entry.moduleId.load();
@@ -368,11 +384,14 @@ void SampleAssetStore::clearSlotsChangedBetween (const RackState& previous, cons
                 clearSlotAtOnce (entry, k);
         }
     }
-    vemla::orvek::updateSamplePublications (*publications);
+    const bool waits = runHandOverPass();
+    lock.unlock();
+    reportWaiting (waits);
 }
 
 int SampleAssetStore::buildSampleSlotViews (std::span<SampleSlotView> views) noexcept
 {
+    audioBlock.enter();
     return vemla::orvek::buildSampleSlotViews (*publications, views);
 }
 

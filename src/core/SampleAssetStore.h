@@ -30,9 +30,13 @@ class SampleAssetStore
 public:
     // rackChanged runs on the decode thread after a decoded sample changed a reference in the rack
     // (the processor tells the host from the message thread); it must not block. The decoded audio
-    // that the store's loads hold together stays within memoryLimitBytes.
+    // that the store's loads hold together stays within memoryLimitBytes. handOverWaits runs, on
+    // whichever thread changed a publication, when something now waits for the audio thread: the
+    // owner then runs updateSamplePublications on the message thread until it returns false. It
+    // must not block and may run with the request mutex held.
     SampleAssetStore (RackStore& rack, std::function<void()> rackChanged,
-                      std::int64_t memoryLimitBytes = defaultSampleMemoryLimitBytes);
+                      std::int64_t memoryLimitBytes = defaultSampleMemoryLimitBytes,
+                      std::function<void()> handOverWaits = {});
 
     // Shuts down first, so no decode job outlives the requests and publications.
     ~SampleAssetStore();
@@ -93,8 +97,9 @@ public:
     // when it has none; false for a slot above 7, a module missing from the live rack or no free entry.
     bool publishSampleAsset (std::uint32_t moduleId, int slot, SharedSampleAsset asset);
 
-    // One hand-over pass (the editor's timer runs it); takes the publication mutex.
-    void updateSamplePublications();
+    // One hand-over pass; takes the publication mutex. True while something still waits for the
+    // audio thread (an asset to hand over or to release, or a retiring entry).
+    bool updateSamplePublications();
 
     // False when the slot has no asset queued or published.
     bool getSampleOverview (std::uint32_t moduleId, int slot, SampleOverview& out) const;
@@ -109,8 +114,12 @@ public:
     void clearSlotsChangedBetween (const RackState& previous, const RackState& current, bool sameDocument);
 
     //==============================================================================
-    // Audio thread: the views of every entry with a module, eight each (at most 512).
+    // Audio thread: the views of every entry with a module, eight each (at most 512). The block's
+    // reading of sample audio starts here and lasts until endAudioBlock.
     int buildSampleSlotViews (std::span<SampleSlotView> views) noexcept;
+    // Audio thread: the block has read its last sample audio; until the next block builds its views,
+    // released audio may go without waiting for an acknowledgement.
+    void endAudioBlock() noexcept { audioBlock.leave(); }
 
     // For tests that need to hold the decode thread; none after shutDown.
     juce::ThreadPool* getDecodePool() noexcept { return decodePool.get(); }
@@ -121,11 +130,15 @@ private:
     bool isCurrentLocked (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId) const;
     void setRequestOutcome (RequestKey key, SampleLoadStatus status, const juce::String& message);
     bool placementExists (std::uint32_t moduleId) const;
+    // One pass with the publication mutex held; see updateSamplePublications.
+    bool runHandOverPass();
+    void reportWaiting (bool waits) const;
     SamplePublication* findEntry (std::uint32_t moduleId);
     const SamplePublication* findEntry (std::uint32_t moduleId) const;
 
     RackStore& rackStore;
     std::function<void()> rackChanged;
+    std::function<void()> handOverWaits;
     SampleMemoryBudget memoryBudget;
 
     mutable std::mutex requestMutex;
@@ -135,6 +148,7 @@ private:
 
     mutable std::mutex publicationMutex;
     std::unique_ptr<SamplePublicationTable> publications;
+    AudioBlockState audioBlock;
 
     // Last, so it is stopped before anything above is released.
     std::unique_ptr<juce::ThreadPool> decodePool;

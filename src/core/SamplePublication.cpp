@@ -4,19 +4,20 @@ namespace vemla::orvek
 {
 namespace
 {
-// Called with entryMutex held.
-void releaseRetiredAsset (SamplePublication& entry, int k)
+// Called with entryMutex held. Between blocks the audio thread reads nothing, and its next block
+// takes the published generation before it reads, so what was held before may go too.
+void releaseRetiredAsset (SamplePublication& entry, int k, bool audioBetweenBlocks)
 {
     auto& slot = entry.slots[(size_t) k];
     if (! slot.awaitingAcknowledgement)
         return;
 
+    const auto published = entry.publishedGeneration[(size_t) k].load (std::memory_order_relaxed);
     const auto acknowledged = entry.acknowledgedGeneration[(size_t) k].load (std::memory_order_acquire);
-    if (acknowledged != slot.heldGeneration
-        && acknowledged == entry.publishedGeneration[(size_t) k].load (std::memory_order_relaxed))
+    if (audioBetweenBlocks || (acknowledged != slot.heldGeneration && acknowledged == published))
     {
         slot.heldAsset = slot.publishedAsset;
-        slot.heldGeneration = acknowledged;
+        slot.heldGeneration = published;
         slot.awaitingAcknowledgement = false;
     }
 }
@@ -27,17 +28,18 @@ bool audioHasTakenLastHandover (const SamplePublication& entry, int k)
            == entry.publishedGeneration[(size_t) k].load (std::memory_order_relaxed);
 }
 
-void handOverPendingSlots (SamplePublication& entry)
+void handOverPendingSlots (SamplePublication& entry, bool audioBetweenBlocks)
 {
     for (int k = 0; k < numSampleSlots; ++k)
     {
-        // Wait (for a later pass) until the audio thread has taken the previous hand-over.
-        if (! entry.pendingUpdate[(size_t) k] || ! audioHasTakenLastHandover (entry, k))
+        // Wait (for a later pass) until the audio thread has taken the previous hand-over, or no
+        // longer runs a block that could have missed it.
+        if (! entry.pendingUpdate[(size_t) k] || ! (audioBetweenBlocks || audioHasTakenLastHandover (entry, k)))
             continue;
 
         const std::scoped_lock lock (entry.entryMutex);
-        releaseRetiredAsset (entry, k);
-        if (! audioHasTakenLastHandover (entry, k))
+        releaseRetiredAsset (entry, k, audioBetweenBlocks);
+        if (! (audioBetweenBlocks || audioHasTakenLastHandover (entry, k)))
             continue;
 
         auto& slot = entry.slots[(size_t) k];
@@ -51,6 +53,8 @@ void handOverPendingSlots (SamplePublication& entry)
     }
 }
 
+// Only the audio thread's own acknowledgements count here: its block has then bound the empty
+// views, so the engine keeps no binding into the entry's audio once it is freed.
 bool hasLetGoOfEverything (const SamplePublication& entry)
 {
     for (int k = 0; k < numSampleSlots; ++k)
@@ -58,34 +62,48 @@ bool hasLetGoOfEverything (const SamplePublication& entry)
             return false;
     return true;
 }
+
+bool stillWaits (const SamplePublication& entry)
+{
+    if (entry.retiring)
+        return true;
+    for (int k = 0; k < numSampleSlots; ++k)
+        if (entry.pendingUpdate[(size_t) k] ||
+            (entry.slots[(size_t) k].awaitingAcknowledgement && entry.slots[(size_t) k].heldAsset != nullptr))
+            return true;
+    return false;
+}
 } // namespace
 
-void SamplePublication::releaseRetiredAssets()
+void SamplePublication::releaseRetiredAssets (bool audioBetweenBlocks)
 {
     const std::scoped_lock lock (entryMutex);
     for (int k = 0; k < numSampleSlots; ++k)
-        releaseRetiredAsset (*this, k);
+        releaseRetiredAsset (*this, k, audioBetweenBlocks);
 }
 
-void updateSamplePublications (SamplePublicationTable& table)
+bool updateSamplePublications (SamplePublicationTable& table, bool audioBetweenBlocks)
 {
+    bool waits = false;
     for (auto& entry : table)
     {
         if (entry.moduleId.load (std::memory_order_relaxed) == 0)
             continue;
 
-        entry.releaseRetiredAssets();
-        handOverPendingSlots (entry);
+        entry.releaseRetiredAssets (audioBetweenBlocks);
+        handOverPendingSlots (entry, audioBetweenBlocks);
 
         if (entry.retiring && hasLetGoOfEverything (entry))
         {
-            entry.releaseRetiredAssets();
+            entry.releaseRetiredAssets (false);
             for (auto& asset : entry.latestAsset)
                 asset = nullptr;
             entry.moduleId.store (0, std::memory_order_release);
             entry.retiring = false;
         }
+        waits = waits || stillWaits (entry);
     }
+    return waits;
 }
 
 int buildSampleSlotViews (SamplePublicationTable& table, std::span<SampleSlotView> views) noexcept

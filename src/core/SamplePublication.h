@@ -2,8 +2,12 @@
 // The hand-over of decoded samples to the audio thread. Each of the 64 entries serves one sample
 // module with eight slots. The message side (whoever holds the table's mutex) queues an asset per
 // slot and hands it over under a new generation once the audio thread has acknowledged the
-// previous one; an asset is released only after the audio thread has acknowledged a newer
-// generation of its slot, so the audio thread never reads freed audio and never waits.
+// previous one, or while no audio block runs. An asset is released on the same terms: the audio
+// thread reads sample audio only inside a block, and each block takes the newest hand-overs and
+// binds every entry's views before it plays. So the audio thread never reads freed audio and never
+// waits, and audio is given back even when no audio thread runs at all (a host that suspended the
+// plug-in). An entry is freed only after the audio thread itself acknowledged its empty
+// hand-overs, since the engine keeps a module's binding from block to block until a view replaces it.
 
 #include "core/RackModel.h"
 #include "core/SampleAssets.h"
@@ -24,7 +28,7 @@ struct SamplePublicationSlot
     SharedSampleAsset heldAsset; // the asset the audio thread may still be reading
     SharedSampleAsset publishedAsset; // the asset last handed over
     std::uint64_t nextGeneration = 1;
-    std::uint64_t heldGeneration = 0; // the acknowledged generation heldAsset belongs to
+    std::uint64_t heldGeneration = 0; // the generation heldAsset belongs to
     bool awaitingAcknowledgement = false;
 };
 
@@ -50,17 +54,48 @@ struct SamplePublication
     std::array<bool, numSampleSlots> pendingUpdate {};
     bool retiring = false; // the module left the rack; freed once the audio thread let go
 
-    // Takes entryMutex. For each slot whose audio thread switched to the published generation,
-    // the published asset becomes the held one and the asset held before is released.
-    void releaseRetiredAssets();
+    // Takes entryMutex. For each slot whose audio thread switched to the published generation (or
+    // every slot, between audio blocks), the published asset becomes the held one and the asset
+    // held before is released.
+    void releaseRetiredAssets (bool audioBetweenBlocks);
 };
 
 inline constexpr int numSamplePublications = 64;
 using SamplePublicationTable = std::array<SamplePublication, numSamplePublications>;
 
+// Whether an audio block, which may read published audio, is running. Blocks never overlap (the
+// host runs one at a time), so the audio side never races with itself; everything is lock-free.
+class AudioBlockState
+{
+public:
+    // Audio thread, before the block reads any publication; again within the block, nothing.
+    void enter() noexcept
+    {
+        if ((blocks.load (std::memory_order_relaxed) & 1) == 0)
+            blocks.fetch_add (1, std::memory_order_acq_rel);
+    }
+
+    // Audio thread, after the block's last read of sample audio.
+    void leave() noexcept
+    {
+        if ((blocks.load (std::memory_order_relaxed) & 1) != 0)
+            blocks.fetch_add (1, std::memory_order_release);
+    }
+
+    // Message side, after its hand-overs: true when no block runs. A block that starts later then
+    // sees those hand-overs, and what the blocks before read happened before this call. Both sides
+    // change the count with read-modify-writes, so one of them always sees the other.
+    bool isBetweenBlocks() noexcept { return (blocks.fetch_add (0, std::memory_order_acq_rel) & 1) == 0; }
+
+private:
+    std::atomic<std::uint64_t> blocks { 0 }; // odd while a block runs
+};
+
 // Message side, with the table's mutex held: one pass of the hand-over over every entry in use;
-// frees retiring entries that the audio thread has let go of.
-void updateSamplePublications (SamplePublicationTable& table);
+// frees retiring entries that the audio thread has let go of. audioBetweenBlocks comes from
+// AudioBlockState::isBetweenBlocks, asked at the start of the pass. True while something still waits
+// for the audio thread: an asset not yet handed over, an asset it may still read, or a retiring entry.
+bool updateSamplePublications (SamplePublicationTable& table, bool audioBetweenBlocks);
 
 // Audio side, lock-free and allocation-free: picks up new hand-overs (acknowledging them) and
 // writes eight views per entry with a module id into views, in entry order; returns the count.

@@ -1,7 +1,8 @@
 // The hand-over of decoded audio to the audio thread, played out step by step on one thread: the
-// test calls the message side (publish, update) and the audio side (build the block's views) in
-// turn and watches every asset's life through weak pointers. An asset must outlive the audio
-// thread's last block that could read it and must be released soon after.
+// test calls the message side (publish, update) and the audio side (build the block's views, end
+// the block) in turn and watches every asset's life through weak pointers. An asset must outlive
+// the audio thread's last block that could read it and must be released soon after, also when no
+// block runs any more.
 
 #include "core/SampleAssetStore.h"
 #include "support/AllocationGuard.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -33,12 +35,15 @@ std::shared_ptr<DecodedSampleAsset> makeAsset (int channels, int frames, double 
 struct Bench
 {
     SampleRack rack;
-    SampleAssetStore store { rack.store, [] {} };
+    std::atomic<int> waitingReports { 0 };
+    SampleAssetStore store { rack.store, [] {}, defaultSampleMemoryLimitBytes, [this] { ++waitingReports; } };
     std::array<SampleSlotView, 512> views {};
     int viewCount = 0;
 
-    // One audio block: picks up the hand-overs and acknowledges them.
+    // An audio block starts: it picks up the hand-overs and acknowledges them, and runs (may read
+    // what its views show) until endBlock.
     void audioBlock() { viewCount = store.buildSampleSlotViews (views); }
+    void endBlock() { store.endAudioBlock(); }
 
     const SampleSlotView* view (std::uint32_t moduleId, int slot) const
     {
@@ -117,6 +122,7 @@ TEST (SampleAssetPublication, OfAssetsQueuedWhileTheAudioThreadIsBehindOnlyTheLa
 {
     Bench bench;
     const auto id = bench.rack.sliceHarbor;
+    bench.audioBlock(); // a block runs throughout, so hand-overs wait for its acknowledgements
     ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, makeAsset (1, 10))); // handed over, not yet taken
     std::weak_ptr<const DecodedSampleAsset> skipped;
     {
@@ -332,6 +338,7 @@ TEST (SampleAssetPublication, TheAudioSideNeitherAllocatesNorBlocks)
 
     AllocationGuard guard;
     bench.audioBlock();
+    bench.endBlock();
     EXPECT_EQ (guard.allocations(), 0);
     EXPECT_EQ (guard.deallocations(), 0);
     EXPECT_EQ (guard.blockingCalls(), 0);
@@ -339,11 +346,132 @@ TEST (SampleAssetPublication, TheAudioSideNeitherAllocatesNorBlocks)
     EXPECT_EQ (bench.played (bench.rack.hitConstellation, 7), nullptr);
 }
 
+TEST (SampleAssetPublication, BetweenBlocksReleasedAudioGoesWithoutAnAcknowledgement)
+{
+    // No block runs (none has started yet, or the host stopped calling): nothing reads the old
+    // asset, and the next block takes the newest hand-over before it reads, so the old one goes
+    // with the next pass.
+    Bench bench;
+    const auto id = bench.rack.clipCell;
+    auto a = makeAsset (2, 100), b = makeAsset (1, 200);
+    std::weak_ptr<const DecodedSampleAsset> weakA = a, weakB = b;
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, std::move (a)));
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, std::move (b)));
+    EXPECT_FALSE (weakA.expired()) << "kept through the pass that handed B over";
+    EXPECT_FALSE (bench.store.updateSamplePublications()) << "A went; nothing waits";
+    EXPECT_TRUE (weakA.expired());
+
+    // The first block plays B and leaves; clearing the slot then lets B go without another block.
+    bench.audioBlock();
+    EXPECT_EQ (bench.view (id, 0)->frames, 200u);
+    EXPECT_EQ (bench.view (id, 0)->generation, 2u);
+    bench.endBlock();
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, nullptr));
+    EXPECT_FALSE (weakB.expired());
+    bench.store.updateSamplePublications();
+    EXPECT_TRUE (weakB.expired());
+
+    // A block that has started and not ended may still read its asset: it stays until that block
+    // ends or a later block acknowledges something newer.
+    auto c = makeAsset (1, 300), d = makeAsset (1, 400);
+    std::weak_ptr<const DecodedSampleAsset> weakC = c;
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, std::move (c)));
+    bench.audioBlock();
+    EXPECT_EQ (bench.view (id, 0)->frames, 300u);
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, std::move (d)));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (bench.store.updateSamplePublications());
+    EXPECT_FALSE (weakC.expired()) << "the running block reads it";
+    bench.endBlock();
+    EXPECT_FALSE (bench.store.updateSamplePublications());
+    EXPECT_TRUE (weakC.expired());
+    bench.audioBlock();
+    EXPECT_EQ (bench.view (id, 0)->frames, 400u);
+    EXPECT_EQ (bench.view (id, 0)->generation, 5u);
+}
+
+TEST (SampleAssetPublication, ARemovedModulesEntryWaitsForABlockEvenWhenItsAudioWentBetweenBlocks)
+{
+    // The engine keeps a module's binding from block to block until a view replaces it, so the
+    // entry (and its views of nothing) stays until a block has taken them; its audio goes at once.
+    Bench bench;
+    const auto id = bench.rack.clipCell;
+    auto asset = makeAsset (2, 100);
+    std::weak_ptr<const DecodedSampleAsset> weak = asset;
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 3, std::move (asset)));
+    bench.audioBlock();
+    bench.endBlock();
+
+    bench.removeFromRack (id);
+    bench.store.retireModulesMissingFrom (bench.rack.store.copyState());
+    EXPECT_TRUE (bench.store.updateSamplePublications());
+    EXPECT_TRUE (weak.expired());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (bench.store.updateSamplePublications()) << "the entry waits for a block";
+
+    bench.audioBlock();
+    ASSERT_EQ (bench.viewCount, 8);
+    EXPECT_EQ (bench.played (id, 3), nullptr);
+    bench.endBlock();
+    EXPECT_FALSE (bench.store.updateSamplePublications());
+    bench.audioBlock();
+    EXPECT_EQ (bench.viewCount, 0) << "the entry is free";
+}
+
+TEST (SampleAssetPublication, EveryChangeThatLeavesSomethingWaitingSaysSo)
+{
+    Bench bench;
+    const auto id = bench.rack.hitConstellation;
+    bench.audioBlock(); // a block runs throughout, so nothing goes without an acknowledgement
+
+    // A first asset in an empty slot leaves nothing to release.
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, makeAsset (1, 10)));
+    EXPECT_EQ (bench.waitingReports.load(), 0);
+    EXPECT_FALSE (bench.store.updateSamplePublications());
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        { "a replacement", [&] { bench.store.publishSampleAsset (id, 0, makeAsset (1, 20)); } },
+        { "a clearing", [&] { bench.store.publishSampleAsset (id, 0, nullptr); } },
+        { "a rack replacement that empties a slot",
+          [&] {
+              bench.store.publishSampleAsset (id, 1, makeAsset (1, 30));
+              bench.audioBlock();
+              bench.store.updateSamplePublications();
+              const auto previous = bench.rack.store.copyState();
+              auto current = previous;
+              current.findPlacement (id)->samples[1].location = "/other.wav";
+              bench.store.clearSlotsChangedBetween (previous, current, true);
+          } },
+        { "a removed module",
+          [&] {
+              bench.removeFromRack (id);
+              bench.store.retireModulesMissingFrom (bench.rack.store.copyState());
+          } },
+    };
+    for (const auto& step : steps)
+    {
+        const int before = bench.waitingReports.load();
+        step.change();
+        EXPECT_GT (bench.waitingReports.load(), before) << step.name;
+        EXPECT_TRUE (bench.store.updateSamplePublications()) << step.name;
+        bench.audioBlock();
+        bench.store.updateSamplePublications();
+        bench.audioBlock();
+        EXPECT_FALSE (bench.store.updateSamplePublications()) << step.name << ": all taken and released";
+    }
+}
+
 TEST (SampleAssetPublication, HandOverIsSafeWhileAnAudioThreadRuns)
 {
-    // A real second thread builds views as fast as it can and reads every sample of what it is
-    // given, while this thread publishes, clears and updates; a freed asset would be read after
-    // release (caught by sanitizers, and usually by the checksum below).
+    // A real second thread runs blocks as fast as it can, pausing now and then as a host between
+    // blocks does, and reads every sample of what each block is given, while this thread
+    // publishes, clears and updates; a freed asset would be read after release (caught by
+    // sanitizers, and usually by the checksum below).
     Bench bench;
     const auto id = bench.rack.clipCell;
     std::atomic<bool> running { true };
@@ -351,12 +479,15 @@ TEST (SampleAssetPublication, HandOverIsSafeWhileAnAudioThreadRuns)
     std::thread audio ([&] {
         std::array<SampleSlotView, 512> views {};
         double sum = 0.0;
-        while (running.load())
+        for (int block = 0; running.load(); ++block)
         {
             const int count = bench.store.buildSampleSlotViews (views);
             for (int i = 0; i < count; ++i)
                 for (std::uint64_t f = 0; f < views[(size_t) i].frames; ++f)
                     sum += views[(size_t) i].left[f] + views[(size_t) i].right[f];
+            bench.store.endAudioBlock();
+            if (block % 16 == 0)
+                std::this_thread::yield();
         }
         checksum = sum;
     });
