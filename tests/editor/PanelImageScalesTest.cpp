@@ -68,15 +68,34 @@ int panelImagePaints (const RackCanvas& canvas)
 
 constexpr float zooms[] = { 0.75f, 0.9f, 1.0f, 1.1f, 1.25f, 1.5f };
 
+enum class Rack
+{
+    standard, // the one a new instance starts with
+    full,
+    sequencer // a matrix sequencer, whose whole panel follows the engine, and a voice
+};
+
 struct Setting
 {
-    bool full;
+    Rack rack;
     float displayScale;
 };
 
+std::string rackName (Rack rack)
+{
+    return rack == Rack::standard ? "DefaultRack" : rack == Rack::full ? "FullRack" : "SequencerRack";
+}
+
 void PrintTo (const Setting& s, std::ostream* out)
 {
-    *out << (s.full ? "full" : "default") << " rack at display scale " << s.displayScale;
+    *out << rackName (s.rack) << " at display scale " << s.displayScale;
+}
+
+std::optional<RackState> makeRack (Rack rack)
+{
+    if (rack == Rack::standard)
+        return std::nullopt;
+    return rack == Rack::full ? fullPaintRack() : sequencerPaintRack();
 }
 
 class PanelImagesAtEveryScale : public ::testing::TestWithParam<Setting>
@@ -88,7 +107,7 @@ TEST_P (PanelImagesAtEveryScale, WindowStaysWithinAWholePaint)
     FixedClock fixedClock;
     const auto setting = GetParam();
     const float scale = setting.displayScale;
-    EditorPaintRig r (setting.full ? std::optional<RackState> (fullPaintRack()) : std::nullopt);
+    EditorPaintRig r (makeRack (setting.rack));
     // The smallest window: the table is long, and the panels' edges count as much here.
     r.arrange (920, 620, zooms[0]);
     r.recordRepaints();
@@ -105,7 +124,7 @@ TEST_P (PanelImagesAtEveryScale, WindowStaysWithinAWholePaint)
     for (const auto zoom : zooms)
     {
         const auto where = juce::String (juce::roundToInt (zoom * 100.0f)) + " %, display scale " +
-                           juce::String (scale) + ", " + (setting.full ? "full" : "default") + " rack: ";
+                           juce::String (scale) + ", " + rackName (setting.rack) + ": ";
         const auto expectWindow = [&] (const juce::String& what)
         {
             r.paintAskedAreas (window, scale);
@@ -124,7 +143,7 @@ TEST_P (PanelImagesAtEveryScale, WindowStaysWithinAWholePaint)
         knob.setValue (++step % 2 == 0 ? 0.2 : 0.8);
         r.tick();
         expectWindow ("ticks and a knob turned");
-        writeSnapshot (juce::String (setting.full ? "full-" : "default-") + juce::String (scale) + "-" +
+        writeSnapshot (juce::String (rackName (setting.rack)) + "-" + juce::String (scale) + "-" +
                            juce::String (juce::roundToInt (zoom * 100.0f)),
                        window);
 
@@ -136,13 +155,14 @@ TEST_P (PanelImagesAtEveryScale, WindowStaysWithinAWholePaint)
 }
 
 INSTANTIATE_TEST_SUITE_P (RacksAndDisplayScales, PanelImagesAtEveryScale,
-                          ::testing::Values (Setting{ false, 1.0f }, Setting{ false, 1.25f }, Setting{ false, 1.5f },
-                                             Setting{ false, 2.0f }, Setting{ true, 1.0f }, Setting{ true, 1.25f },
-                                             Setting{ true, 1.5f }, Setting{ true, 2.0f }),
+                          ::testing::Values (Setting{ Rack::standard, 1.0f }, Setting{ Rack::standard, 1.25f },
+                                             Setting{ Rack::standard, 1.5f }, Setting{ Rack::standard, 2.0f },
+                                             Setting{ Rack::full, 1.0f }, Setting{ Rack::full, 1.25f },
+                                             Setting{ Rack::full, 1.5f }, Setting{ Rack::full, 2.0f },
+                                             Setting{ Rack::sequencer, 1.0f }, Setting{ Rack::sequencer, 1.25f }),
                           [] (const auto& info)
                           {
-                              return (info.param.full ? std::string ("FullRack") : std::string ("DefaultRack")) +
-                                     "AtDisplayScale" +
+                              return rackName (info.param.rack) + "AtDisplayScale" +
                                      std::to_string (juce::roundToInt (info.param.displayScale * 100.0f));
                           });
 } // namespace
