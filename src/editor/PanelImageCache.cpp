@@ -78,7 +78,8 @@ bool nearlyEqual (const juce::AffineTransform& a, const juce::AffineTransform& b
            close (a.mat10, b.mat10) && close (a.mat11, b.mat11) && close (a.mat12, b.mat12);
 }
 
-// The part of a component that its parents leave in view, in its own coordinates.
+} // namespace
+
 juce::Rectangle<float> areaInView (const juce::Component& component)
 {
     auto area = component.getLocalBounds().toFloat();
@@ -86,7 +87,6 @@ juce::Rectangle<float> areaInView (const juce::Component& component)
         area = area.getIntersection (component.getLocalArea (parent, parent->getLocalBounds().toFloat()));
     return area;
 }
-} // namespace
 
 bool PanelImageCache::enabled = true;
 bool PanelImageCache::paintsAsWindowWithoutDesktop = false;

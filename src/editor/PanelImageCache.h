@@ -122,6 +122,9 @@ juce::Image deviceImageOf (juce::Graphics& g);
 juce::Image deviceViewOf (const juce::Image& pixels, juce::Point<int> devicePosition,
                           const juce::RectangleList<int>& deviceClip);
 
+// The part of a component that its parents leave in view, in its own coordinates.
+juce::Rectangle<float> areaInView (const juce::Component& component);
+
 // Puts down an image of a device area, painted with the device transform it was painted with,
 // pixel for pixel.
 void drawDeviceImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> deviceArea,

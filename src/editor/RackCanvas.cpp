@@ -22,6 +22,22 @@ void drawClippedLine (juce::Graphics& g, juce::Point<float> from, juce::Point<fl
     g.reduceClipRegion (juce::Rectangle<float> (from, to).expanded (2.0f).getSmallestIntegerContainer());
     g.drawLine (juce::Line<float> (from, to), 1.0f);
 }
+
+// JUCE tells every component's cached image to let its resources go when the component is hidden,
+// leaves the desktop or leaves its parent: the canvas's layers go then. It paints the canvas as
+// it paints without one.
+class LayerRelease final : public juce::CachedComponentImage
+{
+public:
+    explicit LayerRelease (RackCanvas& owner) : canvas (owner) {}
+    void paint (juce::Graphics& g) override { canvas.paintEntireComponent (g, false); }
+    bool invalidateAll() override { return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { return true; }
+    void releaseResources() override { canvas.releaseLayers(); }
+
+private:
+    RackCanvas& canvas;
+};
 } // namespace
 
 KnobLock knobLockFor (const RackState& rack, std::uint32_t moduleId, ModuleType type, int parameterIndex)
@@ -50,6 +66,7 @@ KnobLock knobLockFor (const RackState& rack, std::uint32_t moduleId, ModuleType 
 RackCanvas::RackCanvas (OrvekProcessor& orvekProcessor) : processor (orvekProcessor)
 {
     setOpaque (true);
+    setCachedComponentImage (new LayerRelease (*this));
     refreshFromProcessor();
 }
 
@@ -85,7 +102,7 @@ void RackCanvas::refreshFromProcessor()
     }
 
     applyKnobLocks();
-    overlayShapesValid = false;
+    overlayChanged();
     const auto size = rackCanvasBounds (rack.columns, rack.rows);
     setSize (size.getWidth(), size.getHeight());
     placePanels();
@@ -111,9 +128,20 @@ void RackCanvas::resized()
     placePanels();
 }
 
-void RackCanvas::placePanels()
+void RackCanvas::childBoundsChanged (juce::Component*)
+{
+    overlayChanged();
+}
+
+void RackCanvas::overlayChanged()
 {
     overlayShapesValid = false;
+    ++overlayVersion;
+}
+
+void RackCanvas::placePanels()
+{
+    overlayChanged();
     for (auto& panel : panels)
         if (const auto* placement = rack.findPlacement (panel->placement.id))
         {
@@ -143,11 +171,27 @@ size_t RackCanvas::cachedImageBytes() const
     return bytes + background.imageBytes();
 }
 
+size_t RackCanvas::cableLayerBytes() const
+{
+    return cableLayer.bytes();
+}
+
+int RackCanvas::cableLayerRasterisations() const
+{
+    return cableLayer.rasterisations();
+}
+
+void RackCanvas::releaseLayers()
+{
+    cableLayer.release();
+    background.invalidate();
+}
+
 void RackCanvas::setHighlightedItems (std::vector<std::uint32_t> moduleIds, std::vector<std::uint32_t> cableIds)
 {
     highlightedModuleIds = std::move (moduleIds);
     highlightedCableIds = std::move (cableIds);
-    overlayShapesValid = false;
+    overlayChanged();
     repaint();
 }
 
@@ -156,7 +200,7 @@ void RackCanvas::setCablesDimmed (bool dimmed)
     if (dimmed == cablesDimmed)
         return;
     cablesDimmed = dimmed;
-    overlayShapesValid = false;
+    overlayChanged();
     repaint();
 }
 
@@ -168,7 +212,7 @@ void RackCanvas::paint (juce::Graphics& g)
         backgroundInputs = inputs;
         background.invalidate();
     }
-    background.paint (g, [this] (juce::Graphics& layer) { paintBackground (layer); });
+    background.paint (g, *this, [this] (juce::Graphics& layer) { paintBackground (layer); });
 
     if (dropTypeValid && dropPreviewShown)
         paintDropPreview (g);

@@ -5,6 +5,7 @@
 // the processor (or the store under its mutex), refreshing itself afterwards.
 
 #include "core/RackModel.h"
+#include "editor/CableLayer.h"
 #include "editor/PortJack.h"
 #include "editor/StaticLayerImage.h"
 
@@ -60,6 +61,8 @@ public:
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    // A panel moved (placed, or dragged by the mouse): the cables on its jacks move with it.
+    void childBoundsChanged (juce::Component* child) override;
     // Right-click removes the cable under the pointer; Shift+click gives it the next colour.
     void mouseDown (const juce::MouseEvent& event) override;
 
@@ -108,6 +111,11 @@ public:
     // go; the bytes that all of them hold.
     void releasePanelImagesOutside (juce::Rectangle<int> area);
     size_t cachedImageBytes() const;
+    // The bytes the cable layer holds (CableLayer), and how often it was rasterised.
+    size_t cableLayerBytes() const;
+    int cableLayerRasterisations() const;
+    // Lets the cable layer and the wood's image go (the window is hidden or closed).
+    void releaseLayers();
 
     // Adds a module of the type at a canvas point as one undo step; false when refused.
     bool insertModuleAt (ModuleType type, juce::Point<float> canvasPoint);
@@ -133,6 +141,11 @@ private:
     void paintDropPreview (juce::Graphics& g) const;
     void paintHighlightOutlines (juce::Graphics& g) const;
     void paintDraggedCable (juce::Graphics& g) const;
+    // The overlay over the panels that stays while nothing of the rack changes: the highlight
+    // outlines and every cable with its plugs (not the one a jack gesture carries).
+    void paintOverlay (juce::Graphics& g);
+    // What the overlay shows changed (cables, their ends, highlights, dimming).
+    void overlayChanged();
 
     // A cable's three stroke outlines (shadow, body, highlight) as strokePath would fill them.
     struct CableOutlines
@@ -149,6 +162,10 @@ private:
     const std::vector<juce::Rectangle<int>>& overlayShapeBounds();
     std::vector<juce::Rectangle<int>> overlayShapes;
     bool overlayShapesValid = false;
+    // The overlay kept for the view; its content key counts the overlay's changes.
+    CableLayer cableLayer;
+    std::uint64_t overlayVersion = 0;
+    std::optional<std::uint32_t> liftedCable; // the cable a jack gesture carries, left out of the layer
     static void paintPlugShapes (juce::Graphics& g, juce::Point<float> centre, float alpha, juce::Colour colour);
 
     // The wood, beds and rails, kept as an image of what the view shows; painted again when the

@@ -145,6 +145,24 @@ void RackCanvas::paintPlugShapes (juce::Graphics& g, juce::Point<float> centre, 
 
 void RackCanvas::paintOverChildren (juce::Graphics& g)
 {
+    // The cable a jack gesture carries is drawn by itself, as it moves: the layer leaves it out.
+    std::optional<std::uint32_t> lifted;
+    if (cableDrag.active && cableDrag.moved && cableDrag.replugging)
+        lifted = cableDrag.pickedCable.id;
+    if (lifted != liftedCable)
+    {
+        liftedCable = lifted;
+        ++overlayVersion;
+    }
+    if (! cableLayer.paint (g, *this, overlayVersion, [this] (juce::Graphics& layer) { paintOverlay (layer); }))
+        paintOverlay (g);
+
+    if (cableDrag.active && cableDrag.moved)
+        paintDraggedCable (g);
+}
+
+void RackCanvas::paintOverlay (juce::Graphics& g)
+{
     paintHighlightOutlines (g);
 
     // The window paints small parts again on every tick: a cable that stays clear of the clip
@@ -155,7 +173,7 @@ void RackCanvas::paintOverChildren (juce::Graphics& g)
 
     for (const auto& cable : rack.cables)
     {
-        if (cableDrag.active && cableDrag.moved && cableDrag.replugging && cableDrag.pickedCable.id == cable.id)
+        if (liftedCable == cable.id)
             continue;
         const auto a = centreOf (cableSourceEnd (cable)), b = centreOf (cableTargetEnd (cable));
         if (! isShown (a) || ! isShown (b))
@@ -180,9 +198,6 @@ void RackCanvas::paintOverChildren (juce::Graphics& g)
             present.insert (cable.id);
         std::erase_if (cableOutlines, [&] (const auto& entry) { return ! present.contains (entry.first); });
     }
-
-    if (cableDrag.active && cableDrag.moved)
-        paintDraggedCable (g);
 }
 
 const std::vector<juce::Rectangle<int>>& RackCanvas::overlayShapeBounds()
@@ -217,6 +232,12 @@ const std::vector<juce::Rectangle<int>>& RackCanvas::overlayShapeBounds()
 
 void RackCanvas::repaintBelowOverlay (juce::Rectangle<int> area)
 {
+    // The cable layer puts the overlay's very pixels down within any clip.
+    if (cableLayer.servedLastPaint() && ! (cableDrag.active && cableDrag.moved))
+    {
+        repaint (area);
+        return;
+    }
     const auto& shapes = overlayShapeBounds();
     if (cableDrag.active && cableDrag.moved)
         area.setRight (getWidth()); // the dragged cable may run anywhere

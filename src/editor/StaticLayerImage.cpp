@@ -1,13 +1,15 @@
 #include "editor/StaticLayerImage.h"
 
 #include "editor/PanelImageCache.h"
+#include "editor/WindowGrid.h"
 
 #include <cstring>
 
 namespace vemla::orvek
 {
 
-void StaticLayerImage::paint (juce::Graphics& g, const std::function<void (juce::Graphics&)>& paintLayer)
+void StaticLayerImage::paint (juce::Graphics& g, const juce::Component& owner,
+                              const std::function<void (juce::Graphics&)>& paintLayer)
 {
     const auto device = PanelImageCache::enabled ? deviceStateOf (g) : std::nullopt;
     if (! device || ! device->clipRegion || device->transform.mat01 != 0.0f || device->transform.mat10 != 0.0f)
@@ -15,41 +17,46 @@ void StaticLayerImage::paint (juce::Graphics& g, const std::function<void (juce:
         paintLayer (g);
         return;
     }
-    const auto& region = *device->clipRegion;
+    auto region = *device->clipRegion;
     if (region.isEmpty())
         return;
+    auto shift = windowBufferShift (owner, device->transform);
+    if (device->clipBounds.getX() < shift.x || device->clipBounds.getY() < shift.y)
+        shift = {};
+    region.offsetAll (-shift);
+    const auto windowTransform = device->transform.translated ((float) -shift.x, (float) -shift.y);
 
     // The pixels along a clip's edges depend on that edge: the image is painted within the very
     // clip of the paint that fills it, and serves later paints within that clip.
     auto outside = region;
     outside.subtract (imageRegion);
-    if (! image.isValid() || device->transform != imageTransform || ! outside.isEmpty())
+    if (! image.isValid() || windowTransform != imageTransform || ! outside.isEmpty())
     {
         imageRegion = region;
         imageClip = region.getBounds();
-        imageTransform = device->transform;
+        imageTransform = windowTransform;
         image = juce::Image (juce::Image::RGB, imageClip.getWidth(), imageClip.getHeight(), false);
         juce::Graphics painter (deviceViewOf (image, imageClip.getPosition(), imageRegion));
         painter.addTransform (imageTransform);
         paintLayer (painter);
     }
-    putDown (g, region);
+    putDown (g, region, shift);
 }
 
-void StaticLayerImage::putDown (juce::Graphics& g, const juce::RectangleList<int>& region)
+void StaticLayerImage::putDown (juce::Graphics& g, const juce::RectangleList<int>& region, juce::Point<int> shift)
 {
     // Into pixels of the image's own format, the copy is row by row (what the renderer's copy of an
     // opaque image within rectangles comes to).
     auto target = deviceImageOf (g);
     if (! target.isValid() || target.getFormat() != image.getFormat())
     {
-        drawDeviceImage (g, image, imageClip, imageTransform);
+        drawDeviceImage (g, image, imageClip + shift, imageTransform.translated ((float) shift.x, (float) shift.y));
         return;
     }
     const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
     for (const auto& r : region)
     {
-        const juce::Image::BitmapData to (target, r.getX(), r.getY(), r.getWidth(), r.getHeight(),
+        const juce::Image::BitmapData to (target, r.getX() + shift.x, r.getY() + shift.y, r.getWidth(), r.getHeight(),
                                           juce::Image::BitmapData::readWrite);
         const auto rowBytes = (size_t) (r.getWidth() * to.pixelStride);
         for (int y = 0; y < r.getHeight(); ++y)

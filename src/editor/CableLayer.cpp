@@ -1,0 +1,418 @@
+#include "editor/CableLayer.h"
+
+#include "editor/PanelImageCache.h"
+#include "editor/WindowGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vemla::orvek
+{
+namespace
+{
+using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
+using ListRegion = juce::RenderingHelpers::ClipRegions<SavedState>::RectangleListRegion;
+namespace Fillers = juce::RenderingHelpers::EdgeTableFillers;
+namespace Gradients = juce::RenderingHelpers::GradientPixelIterators;
+
+// A pixel with this many fills (a plug's, over a cable's) is worth checking for fills that end in
+// one colour whatever lay beneath. More fills than the maximum on one pixel (many plugs on one
+// jack) are merged, oldest first, into one that gives the same colour over black and over white.
+constexpr size_t fillsWorthMerging = 5;
+constexpr size_t maximumFillsPerPixel = 48;
+
+// The whole pixels a clip of this area takes: the renderer's clips are the smallest whole
+// rectangles around transformed ones; an edge a rounding error off a whole pixel is that pixel.
+juce::Rectangle<int> wholePixelsAround (juce::Rectangle<float> area)
+{
+    const auto snap = [] (float v, bool up)
+    {
+        const float nearest = std::round (v);
+        if (std::abs (v - nearest) < 0.001f)
+            return (int) nearest;
+        return (int) (up ? std::ceil (v) : std::floor (v));
+    };
+    const int left = snap (area.getX(), false), top = snap (area.getY(), false);
+    return { left, top, snap (area.getRight(), true) - left, snap (area.getBottom(), true) - top };
+}
+
+// A colour blended over black and over white; two colours blend alike over any pixel when both
+// give the same there.
+bool sameOverEverything (juce::PixelARGB overBlack, juce::PixelARGB overWhite)
+{
+    return overBlack.getRed() == overWhite.getRed() && overBlack.getGreen() == overWhite.getGreen() &&
+           overBlack.getBlue() == overWhite.getBlue();
+}
+
+// A software renderer that draws nothing: each path it is asked to fill is rasterised as JUCE's
+// renderer rasterises it (the same edge table, clip and filler), into a buffer of one row of
+// clear pixels, and what the filler left on each pixel (the colour the fill blends there) is kept
+// for that pixel, in fill order. The context's clip starts as the view.
+class FillRecorder final : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    FillRecorder (juce::Rectangle<int> viewArea, size_t expectedFills)
+        : juce::LowLevelGraphicsSoftwareRenderer (juce::Image (juce::Image::ARGB, 1, 1, true), {},
+                                                  juce::RectangleList<int> (viewArea)),
+          view (viewArea), row ((size_t) viewArea.getRight()),
+          lastFill ((size_t) viewArea.getWidth() * (size_t) viewArea.getHeight(), 0u),
+          rowImage (juce::Image::ARGB, 1, 1, true), rowPixels (rowImage, juce::Image::BitmapData::readWrite)
+    {
+        // Every row the fillers address is that one buffer (device x from 0).
+        rowPixels.data = reinterpret_cast<juce::uint8*> (row.data());
+        rowPixels.size = row.size() * sizeof (juce::PixelARGB);
+        rowPixels.lineStride = 0;
+        rowPixels.pixelStride = (int) sizeof (juce::PixelARGB);
+        rowPixels.width = viewArea.getRight();
+        rowPixels.height = viewArea.getBottom();
+        nodes.reserve (expectedFills);
+    }
+
+    void fillPath (const juce::Path& path, const juce::AffineTransform& t) override
+    {
+        // As SoftwareRendererSavedState::fillPath and fillShape draw it.
+        auto& state = *stack;
+        if (state.clip == nullptr)
+            return;
+        const auto* clip = dynamic_cast<const ListRegion*> (state.clip.get());
+        if (clip == nullptr)
+        {
+            unsupported = true;
+            return;
+        }
+        const auto trans = state.transform.getTransformWith (t);
+        const auto clipBounds = clip->getClipBounds();
+        if (! path.getBoundsTransformed (trans).getSmallestIntegerContainer().intersects (clipBounds))
+            return;
+        juce::EdgeTable table (clipBounds, path, trans);
+        juce::RectangleList<int> outside (table.getMaximumBounds());
+        if (outside.subtract (clip->clip))
+            for (const auto& r : outside)
+                table.excludeRectangle (r);
+        if (table.isEmpty())
+            return;
+
+        const auto& fill = state.fillType;
+        if (fill.isGradient())
+            keepGradient (table, state);
+        else if (fill.isTiledImage())
+            unsupported = true;
+        else
+        {
+            Fillers::SolidColour<juce::PixelARGB, false> filler (rowPixels, fill.colour.getPixelARGB());
+            keep (table, filler);
+        }
+    }
+
+    void drawLine (const juce::Line<float>& line) override
+    {
+        juce::Path p;
+        p.addLineSegment (line, 1.0f);
+        fillPath (p, {});
+    }
+
+    // The overlay draws shapes only: anything else is drawn directly by its owner.
+    void fillRect (const juce::Rectangle<int>&, bool) override { unsupported = true; }
+    void fillRect (const juce::Rectangle<float>&) override { unsupported = true; }
+    void fillRectList (const juce::RectangleList<float>&) override { unsupported = true; }
+    void drawImage (const juce::Image&, const juce::AffineTransform&) override { unsupported = true; }
+    void drawGlyph (int, const juce::AffineTransform&) override { unsupported = true; }
+    void beginTransparencyLayer (float) override { unsupported = true; }
+    void endTransparencyLayer() override {}
+
+    // Each pixel's fills in order, row by row; fills that give a pixel one colour whatever lay
+    // beneath are kept as that colour.
+    void finish (std::vector<std::uint32_t>& rowStarts, std::vector<CableLayer::PixelFills>& pixels,
+                 std::vector<juce::PixelARGB>& fills)
+    {
+        rowStarts.assign ((size_t) view.getHeight() + 1, 0u);
+        pixels.resize (touchedPixels);
+        fills.clear();
+        fills.reserve (nodes.size());
+        size_t pixel = 0;
+        const auto width = (size_t) view.getWidth();
+        for (size_t y = 0; y < (size_t) view.getHeight(); ++y)
+        {
+            rowStarts[y] = (std::uint32_t) pixel;
+            const auto* last = lastFill.data() + y * width;
+            for (size_t x = 0; x < width; ++x)
+            {
+                const auto newest = last[x];
+                if (newest == 0)
+                    continue;
+                auto& entry = pixels[pixel++];
+                entry.x = (std::uint16_t) x;
+                entry.first = (std::uint32_t) fills.size();
+                newestFirst.clear();
+                for (auto node = newest; node != 0; node = nodes[node - 1].previous)
+                    newestFirst.push_back (nodes[node - 1].fill);
+                if (newestFirst.size() < fillsWorthMerging)
+                    fills.insert (fills.end(), newestFirst.rbegin(), newestFirst.rend());
+                else
+                    keepChain (fills);
+                entry.count = (std::uint16_t) (fills.size() - entry.first);
+            }
+        }
+        rowStarts.back() = (std::uint32_t) pixel;
+    }
+
+    size_t recordedFills() const { return nodes.size(); }
+
+    bool unsupported = false;
+
+private:
+    template <class Filler> struct Keeper
+    {
+        Filler& filler;
+        FillRecorder& recorder;
+        int y = 0;
+
+        void setEdgeTableYPos (int newY)
+        {
+            y = newY;
+            filler.setEdgeTableYPos (newY);
+        }
+        void handleEdgeTablePixel (int x, int level)
+        {
+            filler.handleEdgeTablePixel (x, level);
+            recorder.take (x, y, 1);
+        }
+        void handleEdgeTablePixelFull (int x)
+        {
+            filler.handleEdgeTablePixelFull (x);
+            recorder.take (x, y, 1);
+        }
+        void handleEdgeTableLine (int x, int width, int level)
+        {
+            filler.handleEdgeTableLine (x, width, level);
+            recorder.take (x, y, width);
+        }
+        void handleEdgeTableLineFull (int x, int width)
+        {
+            filler.handleEdgeTableLineFull (x, width);
+            recorder.take (x, y, width);
+        }
+    };
+
+    template <class Filler> void keep (const juce::EdgeTable& table, Filler& filler)
+    {
+        Keeper<Filler> keeper{ filler, *this };
+        table.iterate (keeper);
+    }
+
+    void keepGradient (const juce::EdgeTable& table, SavedState& state)
+    {
+        // As fillShape prepares a gradient and fillWithGradient draws it.
+        auto gradient = *state.fillType.gradient;
+        gradient.multiplyOpacity (state.fillType.getOpacity());
+        auto t = state.transform.getTransformWith (state.fillType.transform).translated (-0.5f, -0.5f);
+        const bool isIdentity = t.isOnlyTranslation();
+        if (isIdentity)
+        {
+            gradient.point1.applyTransform (t);
+            gradient.point2.applyTransform (t);
+            t = {};
+        }
+        juce::HeapBlock<juce::PixelARGB> lookup;
+        const auto entries = gradient.createLookupTable (t, lookup);
+        if (! gradient.isRadial)
+        {
+            Fillers::Gradient<juce::PixelARGB, Gradients::Linear> filler (rowPixels, gradient, t, lookup, entries);
+            keep (table, filler);
+        }
+        else if (isIdentity)
+        {
+            Fillers::Gradient<juce::PixelARGB, Gradients::Radial> filler (rowPixels, gradient, t, lookup, entries);
+            keep (table, filler);
+        }
+        else
+        {
+            Fillers::Gradient<juce::PixelARGB, Gradients::TransformedRadial> filler (rowPixels, gradient, t, lookup,
+                                                                                     entries);
+            keep (table, filler);
+        }
+    }
+
+    // The colours the filler left on a run of the row (device pixels) are kept and cleared.
+    void take (int x, int y, int width)
+    {
+        const auto rowIndex = (size_t) (y - view.getY()) * (size_t) view.getWidth();
+        for (int i = x; i < x + width; ++i)
+        {
+            auto& pixel = row[(size_t) i];
+            if (pixel.getNativeARGB() == 0)
+                continue; // a clear colour changes nothing
+            auto& last = lastFill[rowIndex + (size_t) (i - view.getX())];
+            touchedPixels += last == 0 ? 1 : 0;
+            nodes.push_back ({ pixel, last });
+            last = (std::uint32_t) nodes.size();
+            pixel = juce::PixelARGB();
+        }
+    }
+
+    // A pixel's fills (newestFirst): one opaque colour when they give the same over black and over
+    // white (so over anything); beyond the limit the oldest two become one that gives their colour
+    // over black and over white (nearly theirs in between).
+    void keepChain (std::vector<juce::PixelARGB>& fills)
+    {
+        juce::PixelARGB overBlack (255, 0, 0, 0), overWhite (255, 255, 255, 255);
+        for (auto f = newestFirst.rbegin(); f != newestFirst.rend(); ++f)
+        {
+            overBlack.blend (*f);
+            overWhite.blend (*f);
+        }
+        if (sameOverEverything (overBlack, overWhite))
+        {
+            fills.push_back (overBlack);
+            return;
+        }
+        while (newestFirst.size() > maximumFillsPerPixel)
+        {
+            const auto oldest = newestFirst.size() - 1;
+            juce::PixelARGB black (255, 0, 0, 0), white (255, 255, 255, 255);
+            for (const auto i : { oldest, oldest - 1 })
+            {
+                black.blend (newestFirst[i]);
+                white.blend (newestFirst[i]);
+            }
+            const int keep = juce::jlimit (1, 256, white.getGreen() - black.getGreen() + 1);
+            newestFirst[oldest - 1] =
+                juce::PixelARGB ((juce::uint8) (256 - keep), black.getRed(), black.getGreen(), black.getBlue());
+            newestFirst.pop_back();
+        }
+        fills.insert (fills.end(), newestFirst.rbegin(), newestFirst.rend());
+    }
+
+    struct Node
+    {
+        juce::PixelARGB fill;
+        std::uint32_t previous; // the pixel's fill before it (index + 1; 0 for none)
+    };
+
+    juce::Rectangle<int> view;
+    std::vector<juce::PixelARGB> row;    // one row of device pixels, clear between fills
+    std::vector<std::uint32_t> lastFill; // per view pixel, its latest fill (index + 1; 0 for none)
+    std::vector<Node> nodes;
+    size_t touchedPixels = 0;
+    std::vector<juce::PixelARGB> newestFirst; // one pixel's fills while they are put in order
+    juce::Image rowImage;
+    juce::Image::BitmapData rowPixels;
+};
+
+template <class Pixel>
+void blendFills (const juce::Image::BitmapData& target, const juce::RectangleList<int>& deviceClip,
+                 juce::Point<int> shift, juce::Rectangle<int> view, const std::vector<std::uint32_t>& rowStarts,
+                 const std::vector<CableLayer::PixelFills>& pixels, const std::vector<juce::PixelARGB>& fills)
+{
+    for (const auto& deviceArea : deviceClip)
+    {
+        const auto area = (deviceArea - shift).getIntersection (view);
+        const int left = area.getX() - view.getX(), right = area.getRight() - view.getX();
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            const auto rowIndex = (size_t) (y - view.getY());
+            const auto end = pixels.begin() + rowStarts[rowIndex + 1];
+            auto p = std::lower_bound (pixels.begin() + rowStarts[rowIndex], end, left,
+                                       [] (const CableLayer::PixelFills& f, int x) { return f.x < x; });
+            auto* line = target.getLinePointer (y + shift.y);
+            for (; p != end && p->x < right; ++p)
+            {
+                auto* pixel = reinterpret_cast<Pixel*> (line + (p->x + view.getX() + shift.x) * target.pixelStride);
+                for (auto f = fills.begin() + p->first, last = f + p->count; f != last; ++f)
+                    pixel->blend (*f);
+            }
+        }
+    }
+}
+} // namespace
+
+bool CableLayer::paint (juce::Graphics& g, const juce::Component& owner, std::uint64_t contentKey,
+                        const std::function<void (juce::Graphics&)>& paintOverlay)
+{
+    served = false;
+    const auto device = PanelImageCache::enabled ? deviceStateOf (g) : std::nullopt;
+    if (! device || ! device->clipRegion)
+        return false;
+    const auto& t = device->transform;
+    const auto target = deviceImageOf (g);
+    if (t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat00 <= 0.0f || t.mat11 <= 0.0f || ! target.isValid() ||
+        (target.getFormat() != juce::Image::ARGB && target.getFormat() != juce::Image::RGB))
+        return false;
+
+    auto shift = windowBufferShift (owner, t);
+    if (device->clipBounds.getX() < shift.x || device->clipBounds.getY() < shift.y)
+        shift = {};
+    const auto windowTransform = t.translated ((float) -shift.x, (float) -shift.y);
+    const auto viewArea = wholePixelsAround (areaInView (owner).transformedBy (windowTransform));
+    if (! viewArea.contains (device->clipBounds - shift))
+        return false;
+
+    if (! held || contentKey != key || windowTransform != transform || viewArea != view)
+    {
+        key = contentKey;
+        transform = windowTransform;
+        view = viewArea;
+        held = true;
+        drawable = rasterise (windowTransform, viewArea, paintOverlay);
+    }
+    if (! drawable)
+        return false;
+    putDown (g, *device->clipRegion, shift);
+    served = true;
+    return true;
+}
+
+bool CableLayer::rasterise (const juce::AffineTransform& windowTransform, juce::Rectangle<int> viewArea,
+                            const std::function<void (juce::Graphics&)>& paintOverlay)
+{
+    ++rasterised;
+    FillRecorder recorder (viewArea, recordedFills + recordedFills / 8);
+    {
+        juce::Graphics g (recorder);
+        g.addTransform (windowTransform);
+        paintOverlay (g);
+    }
+    if (recorder.unsupported)
+    {
+        letGo();
+        return false;
+    }
+    recorder.finish (rowStarts, pixels, fills);
+    recordedFills = recorder.recordedFills();
+    pixels.shrink_to_fit();
+    fills.shrink_to_fit();
+    return true;
+}
+
+void CableLayer::putDown (juce::Graphics& g, const juce::RectangleList<int>& deviceClip, juce::Point<int> shift) const
+{
+    auto target = deviceImageOf (g);
+    const juce::Image::BitmapData pixelsOut (target, juce::Image::BitmapData::readWrite);
+    if (pixelsOut.pixelFormat == juce::Image::ARGB)
+        blendFills<juce::PixelARGB> (pixelsOut, deviceClip, shift, view, rowStarts, pixels, fills);
+    else
+        blendFills<juce::PixelRGB> (pixelsOut, deviceClip, shift, view, rowStarts, pixels, fills);
+}
+
+void CableLayer::release()
+{
+    held = false;
+    drawable = false;
+    served = false;
+    letGo();
+}
+
+void CableLayer::letGo()
+{
+    rowStarts = std::vector<std::uint32_t>();
+    pixels = std::vector<PixelFills>();
+    fills = std::vector<juce::PixelARGB>();
+}
+
+size_t CableLayer::bytes() const
+{
+    return rowStarts.capacity() * sizeof (std::uint32_t) + pixels.capacity() * sizeof (PixelFills) +
+           fills.capacity() * sizeof (juce::PixelARGB);
+}
+
+} // namespace vemla::orvek

@@ -1,0 +1,73 @@
+#pragma once
+// The canvas's overlay (cables, plugs, highlight outlines), kept for the rack view as what each of
+// its fills does to each pixel, so that a paint puts it down without rasterising one shape.
+//
+// JUCE's software renderer draws a fill by blending, pixel by pixel, a colour it computes from the
+// shape's coverage and the fill: dest = colour + dest x (256 - alpha) / 256, in whole numbers.
+// The layer rasterises every fill of the overlay once, as the renderer would within the view's
+// clip and with the window's own transform, and keeps each pixel's colours in the order of the
+// fills; putting the layer down blends them onto the pixels beneath with the renderer's own
+// arithmetic, so its pixels are those a whole paint of the window gives. Fills that leave a pixel
+// the same whatever lay under it are kept as that one colour.
+//
+// The layer is rasterised again when the window transform (zoom, display scale, scroll position,
+// window), the view or its owner's content key changes. It is kept on the window's own pixel
+// grid, while the peer's buffer moves with the areas it paints. Where the context is not JUCE's
+// software renderer, the transform rotates, the paint reaches outside the view, the overlay draws
+// something other than shapes, or the caches are off (PanelImageCache::enabled), the owner draws
+// the overlay directly.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace vemla::orvek
+{
+
+class CableLayer
+{
+public:
+    // Puts the overlay down within the context's clip, rasterising it first when it is not held
+    // for this transform, view and content key. False when it cannot serve this paint (nothing
+    // is drawn then).
+    bool paint (juce::Graphics& g, const juce::Component& owner, std::uint64_t contentKey,
+                const std::function<void (juce::Graphics&)>& paintOverlay);
+
+    // Lets everything go; the next paint rasterises again.
+    void release();
+
+    // Whether the last paint was served by the layer.
+    bool servedLastPaint() const { return served; }
+
+    // The bytes it holds (0 while it holds nothing), and how often it was rasterised.
+    size_t bytes() const;
+    int rasterisations() const { return rasterised; }
+
+    // A pixel's fills, in order: its index in the view's row, how many, where they start.
+    struct PixelFills
+    {
+        std::uint16_t x = 0, count = 0;
+        std::uint32_t first = 0;
+    };
+
+private:
+    bool rasterise (const juce::AffineTransform& windowTransform, juce::Rectangle<int> view,
+                    const std::function<void (juce::Graphics&)>& paintOverlay);
+    void putDown (juce::Graphics& g, const juce::RectangleList<int>& deviceClip, juce::Point<int> shift) const;
+    void letGo();
+
+    bool held = false, drawable = false, served = false;
+    juce::AffineTransform transform; // from the owner's coordinates to the window's pixels
+    juce::Rectangle<int> view;       // the window pixels it holds
+    std::uint64_t key = 0;
+    int rasterised = 0;
+    size_t recordedFills = 0; // by the last rasterisation, before they were put in order
+
+    std::vector<std::uint32_t> rowStarts; // per row of the view, its first entry in pixels
+    std::vector<PixelFills> pixels;       // the pixels some fill reaches, row by row, left to right
+    std::vector<juce::PixelARGB> fills;   // premultiplied colours, pixel by pixel in fill order
+};
+
+} // namespace vemla::orvek

@@ -1,0 +1,383 @@
+// The cable layer (the cables, their plugs and the highlight outlines kept for the rack view):
+// the window painted only where its components ask, after each change the layer has to follow,
+// against a whole uncached paint of the same state, at every zoom step on and off the 25 % grid
+// and at every display scale; the window painted into a buffer that moves with the areas it
+// paints, as its peer paints it; and what the layer holds and when it is rasterised.
+#include "editor/CableEdits.h"
+#include "editor/EditorSeams.h"
+#include "editor/ModulePanel.h"
+#include "editor/PanelFixtures.h"
+#include "editor/PanelImageCache.h"
+#include "support/PaintScenes.h"
+#include "support/PictureTolerance.h"
+
+#include "core/RackStore.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <map>
+
+using namespace vemla::orvek;
+using namespace vemla::orvek::testing;
+
+namespace
+{
+// Blinking lamps read the editor's clock: a fixed time keeps every picture the same.
+struct FixedClock
+{
+    ScopedEditorSeam<MillisecondClock> clock{ &EditorSeams::millisecondClock, [] { return 5000.0; } };
+};
+
+juce::Image paintUncached (EditorPaintRig& r, float displayScale)
+{
+    PanelImageCache::enabled = false;
+    auto image = r.paintWindow (displayScale);
+    PanelImageCache::enabled = true;
+    return image;
+}
+
+// Paints of the window are its peer's: into a buffer that moves with the areas it paints.
+struct PaintsAsWindow
+{
+    PaintsAsWindow() { PanelImageCache::paintsAsWindowWithoutDesktop = true; }
+    ~PaintsAsWindow() { PanelImageCache::paintsAsWindowWithoutDesktop = false; }
+};
+
+void recolourCable (OrvekProcessor& processor, size_t index)
+{
+    const std::scoped_lock lock (processor.rackStore.mutex);
+    auto& cable = processor.rackStore.state.cables[index];
+    cable.colour = (std::uint8_t) ((cable.colour + 1) % 6);
+    ++processor.rackStore.revision;
+}
+
+std::uint32_t moduleIdNamed (const RackState& rack, const juce::String& name)
+{
+    for (const auto& placement : rack.placements)
+        if (name == getModuleDescriptor (placement.type).displayName)
+            return placement.id;
+    return 0;
+}
+
+RackCanvas::ModulePanel& panelOf (RackCanvas& canvas, std::uint32_t moduleId)
+{
+    for (auto& panel : canvas.panels)
+        if (panel->placement.id == moduleId)
+            return *panel;
+    throw std::runtime_error ("no such panel");
+}
+
+// The jack most cables end at, and its centre on the canvas.
+juce::Point<float> busiestJackCentre (RackCanvas& canvas)
+{
+    std::map<std::tuple<std::uint32_t, int, int>, int> ends;
+    for (const auto& cable : canvas.rack.cables)
+    {
+        ++ends[{ cable.source, (int) cable.sourcePort, 1 }];
+        ++ends[{ cable.target, (int) cable.targetPort, 0 }];
+    }
+    const auto busiest =
+        std::max_element (ends.begin(), ends.end(), [] (const auto& a, const auto& b) { return a.second < b.second; });
+    const auto [module, port, output] = busiest->first;
+    return canvas.getPortCentre ({ module, (std::uint8_t) port, (std::uint8_t) output });
+}
+} // namespace
+
+// Every zoom step the editor offers off and on the 25 % grid at every display scale, with the
+// default rack: the layer rasterised for the setting, a tick's live areas painted over it, a
+// cable's new colour and the dimming; then the window painted where asked is a whole paint.
+TEST (CableLayerPaint, FollowsChangesAtEveryZoomAndDisplayScale)
+{
+    FixedClock fixedClock;
+    EditorPaintRig r (std::nullopt);
+    r.recordRepaints();
+    auto& canvas = r.editor->canvas;
+    auto& processor = *r.rig.processor;
+    bool dimmed = false;
+    for (const float displayScale : { 1.0f, 1.25f, 1.5f, 2.0f })
+    {
+        r.arrange (920, 620, 1.0f);
+        auto window = r.paintWindow (displayScale);
+        for (const float zoom : { 0.75f, 0.9f, 1.0f, 1.1f, 1.25f, 1.5f })
+        {
+            // A moved or scaled component asks for a repaint only while it is showing in a window,
+            // which this editor never is: the window's repaint is asked for here.
+            r.editor->viewport.setZoomAround (zoom, {});
+            r.editor->viewport.setViewPosition ((juce::Point<float> (300.0f, 100.0f) * zoom).toInt());
+            r.editor->repaint();
+            r.paintAskedAreas (window, displayScale);
+            const auto rasterised = canvas.cableLayerRasterisations();
+            r.tick();
+            r.paintAskedAreas (window, displayScale);
+            recolourCable (processor, 2);
+            r.editor->timerCallback();
+            r.paintAskedAreas (window, displayScale);
+            dimmed = ! dimmed;
+            canvas.setCablesDimmed (dimmed);
+            r.paintAskedAreas (window, displayScale);
+            r.tick();
+            r.paintAskedAreas (window, displayScale);
+
+            const auto where = "zoom " + juce::String (juce::roundToInt (zoom * 100.0f)) + " %, display scale " +
+                               juce::String (displayScale);
+            EXPECT_EQ (canvas.cableLayerRasterisations() - rasterised, 2) << where << ": the layer served no paint";
+            expectWithinPaintTolerance (where, paintUncached (r, displayScale), window);
+        }
+    }
+}
+
+// A rack dense with cables, where most live areas lie under some: the layer must follow every
+// change that moves, adds, takes away or restyles a cable, and put its pixels down under every
+// live area a tick paints again.
+TEST (CableLayerPaint, FollowsEveryChangeOfADenseRack)
+{
+    FixedClock fixedClock;
+    struct Setting
+    {
+        float zoom, displayScale;
+    };
+    EditorPaintRig r (fullPaintRack());
+    r.recordRepaints();
+    auto& processor = *r.rig.processor;
+    auto& canvas = r.editor->canvas;
+    for (const auto setting : { Setting{ 1.0f, 1.0f }, Setting{ 0.9f, 1.25f } })
+    {
+        r.arrange (1320, 820, setting.zoom, { 200, 100 });
+        canvas.setCablesDimmed (false);
+        const float scale = setting.displayScale;
+        auto window = r.paintWindow (scale);
+        r.paintAskedAreas (window, scale);
+        const auto rack = processor.rackStore.copyState();
+        struct Change
+        {
+            const char* name;
+            std::function<void()> apply;
+        };
+        const Change changes[] = {
+            { "a tick", [&] { r.tick(); } },
+            { "a cable's colour, cables removed",
+              [&]
+              {
+                  recolourCable (processor, 5);
+                  r.editor->timerCallback();
+                  r.paintAskedAreas (window, scale);
+                  for (size_t i = 0; i < 6; ++i)
+                      processor.removeCable (rack.cables[i * 7 + 3].id);
+                  r.editor->timerCallback();
+              } },
+            { "highlights, a tick",
+              [&]
+              {
+                  canvas.setHighlightedItems ({ rack.placements[3].id }, { rack.cables[1].id });
+                  r.paintAskedAreas (window, scale);
+                  r.tick();
+              } },
+            { "dimmed, highlights cleared, scrolled, a tick",
+              [&]
+              {
+                  canvas.setCablesDimmed (true);
+                  canvas.setHighlightedItems ({}, {});
+                  r.paintAskedAreas (window, scale);
+                  r.editor->viewport.setViewPosition (700, 300);
+                  r.editor->repaint();
+                  r.paintAskedAreas (window, scale);
+                  r.tick();
+              } },
+            { "zoomed, ticks",
+              [&]
+              {
+                  r.editor->viewport.setZoomAround (setting.zoom == 1.0f ? 1.1f : 1.0f, { 300, 200 });
+                  r.editor->repaint();
+                  r.paintAskedAreas (window, scale);
+                  r.tick();
+                  r.paintAskedAreas (window, scale);
+                  r.tick();
+              } },
+        };
+        const auto where = "zoom " + juce::String (juce::roundToInt (setting.zoom * 100.0f)) + " %, display scale " +
+                           juce::String (scale) + ", ";
+        for (const auto& change : changes)
+        {
+            change.apply();
+            r.paintAskedAreas (window, scale);
+            expectWithinPaintTolerance (where + change.name, paintUncached (r, scale), window);
+        }
+    }
+
+    // What the layer holds for a large view of the rack, next to the view's pixels.
+    canvas.setCablesDimmed (false);
+    r.arrange (1920, 1080, 1.5f, { 300, 200 });
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        r.paintWindow (scale);
+        const auto& view = r.editor->viewport;
+        const auto viewPixels = scale * scale * (float) (view.getViewWidth() * view.getViewHeight());
+        const auto bytes = canvas.cableLayerBytes();
+        std::cout << "cable layer, full rack, 1920 x 1080 at 150 %, display scale " << scale << ": " << bytes
+                  << " bytes (" << juce::String ((float) bytes / viewPixels, 2) << " a pixel of the view)\n";
+        EXPECT_LE ((float) bytes, 8.0f * viewPixels);
+    }
+}
+
+// At 125 % in a window whose peer paints each batch of areas into a buffer of their bounds: a
+// module taken away (or dragged away) uncovers the rail's holes above its place, and those must
+// show a whole paint's pixels, with the cables full or dimmed.
+TEST (CableLayerPaint, UncoveredRailHolesInAMovingBuffer)
+{
+    FixedClock fixedClock;
+    PaintsAsWindow asWindow;
+    struct Case
+    {
+        const char* module;
+        bool dragged, dimmed;
+    };
+    for (const auto c :
+         { Case{ "QUAD MIX", false, false }, Case{ "ORBIT LFO", false, true }, Case{ "ORBIT LFO", true, false } })
+    {
+        EditorPaintRig r (std::nullopt);
+        r.arrange (1320, 820, 1.25f);
+        r.editor->canvas.setCablesDimmed (c.dimmed);
+        r.recordRepaints();
+        auto window = r.paintWindow().convertedToFormat (juce::Image::ARGB);
+        r.paintAskedAreas (window);
+        for (int tick = 0; tick < 2; ++tick)
+        {
+            r.tick();
+            r.paintAskedAreas (window, 1.0f, true);
+        }
+        auto& canvas = r.editor->canvas;
+        const auto id = moduleIdNamed (canvas.rack, c.module);
+        ASSERT_NE (id, 0u) << c.module;
+        if (c.dragged)
+        {
+            // Grabbed by its title and moved down and to the right, not yet let go.
+            auto& panel = panelOf (canvas, id);
+            const juce::Point<float> grab (20.0f, 5.0f);
+            panel.mouseDown (mouseAt (panel, grab, leftButton));
+            panel.mouseDrag (mouseAt (panel, grab + juce::Point<float> (90.0f, 160.0f), leftButton, 1, grab));
+        }
+        else
+        {
+            r.rig.processor->removeModule (id);
+            canvas.refreshFromProcessor();
+        }
+        r.paintAskedAreas (window, 1.0f, true);
+        r.tick();
+        r.paintAskedAreas (window, 1.0f, true);
+        const auto name =
+            juce::String (c.module) + (c.dragged ? " dragged away" : " removed") + (c.dimmed ? ", cables dimmed" : "");
+        expectWithinPaintTolerance (name, paintUncached (r, 1.0f), window);
+    }
+}
+
+// At 125 % in a window whose peer's buffer moves with the areas it paints: every plug in view,
+// with ORBIT LFO's output in the default rack and the busiest jack of a full rack (the plugs of
+// its cables on top of each other) in the middle, after the view is painted again and ticks.
+TEST (CableLayerPaint, PlugsInAMovingBuffer)
+{
+    FixedClock fixedClock;
+    PaintsAsWindow asWindow;
+    for (const bool full : { false, true })
+    {
+        EditorPaintRig r (full ? std::optional<RackState> (fullPaintRack()) : std::nullopt);
+        r.arrange (1320, 820, 1.25f);
+        auto& canvas = r.editor->canvas;
+        const auto lfo = moduleIdNamed (canvas.rack, "ORBIT LFO");
+        const auto middle = (full ? busiestJackCentre (canvas) : canvas.getPortCentre ({ lfo, 0, 1 })) * 1.25f;
+        const auto& view = r.editor->viewport;
+        r.editor->viewport.setViewPosition (juce::roundToInt (middle.x) - view.getViewWidth() / 2,
+                                            juce::roundToInt (middle.y) - view.getViewHeight() / 2);
+        r.recordRepaints();
+        auto window = r.paintWindow().convertedToFormat (juce::Image::ARGB);
+        r.paintAskedAreas (window);
+        // The whole view again, as the peer paints it after a scroll: into a buffer at its place.
+        r.editor->viewport.repaint();
+        r.paintAskedAreas (window, 1.0f, true);
+        for (int tick = 0; tick < 2; ++tick)
+        {
+            r.tick();
+            r.paintAskedAreas (window, 1.0f, true);
+        }
+        const auto rack = full ? "full rack" : "default rack";
+        const auto whole = paintUncached (r, 1.0f);
+        expectWithinPaintTolerance (rack, whole, window);
+
+        int plugs = 0;
+        const auto viewArea = r.editor->getLocalArea (&view, view.getViewArea() - view.getViewPosition());
+        for (const auto& cable : canvas.rack.cables)
+            for (const auto end : { cableSourceEnd (cable), cableTargetEnd (cable) })
+            {
+                const auto centre = r.editor->getLocalPoint (&canvas, canvas.getPortCentre (end)).toInt();
+                const auto plug = juce::Rectangle<int> (24, 24).withCentre (centre);
+                if (! viewArea.contains (plug))
+                    continue;
+                ++plugs;
+                const auto d = pixelDifferences (whole.getClippedImage (plug), window.getClippedImage (plug));
+                EXPECT_LE (d.maxLevels, pictureLevelTolerance)
+                    << rack << ": the plug of cable " << cable.id << " at " << centre.toString();
+            }
+        EXPECT_GT (plugs, 3) << rack;
+    }
+}
+
+// The layer is rasterised when what it shows changes, not by ticks, and not while a cable is
+// dragged (the dragged cable is drawn over it); it goes when the window is hidden.
+TEST (CableLayerPaint, IsRasterisedOnlyForChangesAndLetGoWhenHidden)
+{
+    FixedClock fixedClock;
+    EditorPaintRig r (std::nullopt);
+    r.arrange (1320, 820, 1.25f);
+    r.recordRepaints();
+    auto window = r.paintWindow (1.0f);
+    r.paintAskedAreas (window);
+    auto& canvas = r.editor->canvas;
+    const auto rasterised = [&] (const std::function<void()>& change)
+    {
+        const auto before = canvas.cableLayerRasterisations();
+        change();
+        r.paintAskedAreas (window);
+        return canvas.cableLayerRasterisations() - before;
+    };
+    EXPECT_EQ (rasterised ([&] { r.tick(); }), 0) << "a tick";
+    EXPECT_EQ (rasterised ([&] { r.tick(); }), 0) << "another tick";
+    EXPECT_EQ (rasterised ([&] { canvas.setCablesDimmed (true); }), 1) << "dimming";
+
+    // A cable picked up at its target jack and carried across the view: lifted out of the layer
+    // once, then only the carried cable is drawn again.
+    const auto cable = canvas.rack.cables.front();
+    PortJack* target = nullptr;
+    for (auto& panel : canvas.panels)
+        for (auto& jack : panel->jacks)
+            if (jack->getJackAddress() == cableTargetEnd (cable))
+                target = jack.get();
+    ASSERT_NE (target, nullptr);
+    const auto press = target->getLocalBounds().toFloat().getCentre();
+    target->mouseDown (mouseAt (*target, press, leftButton));
+    EXPECT_EQ (rasterised (
+                   [&] {
+                       target->mouseDrag (
+                           mouseAt (*target, press + juce::Point<float> (40.0f, 30.0f), leftButton, 1, press));
+                   }),
+               1)
+        << "the cable lifted";
+    for (int step = 1; step <= 3; ++step)
+        EXPECT_EQ (rasterised (
+                       [&]
+                       {
+                           target->mouseDrag (mouseAt (*target,
+                                                       press + juce::Point<float> (40.0f + 50.0f * (float) step, 30.0f),
+                                                       leftButton, 1, press));
+                       }),
+                   0)
+            << "drag step " << step;
+    expectWithinPaintTolerance ("a cable carried", paintUncached (r, 1.0f), window);
+    target->mouseUp (mouseAt (*target, press + juce::Point<float> (190.0f, 30.0f), {}, 1, press));
+    r.paintAskedAreas (window);
+    expectWithinPaintTolerance ("a cable let go", paintUncached (r, 1.0f), window);
+
+    EXPECT_GT (canvas.cableLayerBytes(), 0u);
+    r.editor->setVisible (false);
+    EXPECT_EQ (canvas.cableLayerBytes(), 0u) << "hidden";
+}
