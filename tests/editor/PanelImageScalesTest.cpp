@@ -1,6 +1,7 @@
 // The panels' images at every zoom and display scale, also where a panel's edges fall between
-// device pixels (90 %, 110 %, 75 % at a display scale of 125 %): the window, painted only where
-// its components asked, against a whole paint without caches, after the caches filled, after
+// device pixels (90 %, 110 %, 75 % at a display scale of 125 %): the window, painted as its peer
+// paints it (only the areas asked for, into a buffer that moves with them, of ARGB pixels as an X
+// window of depth 32 holds), against a whole paint without caches, after the caches filled, after
 // ticks and a turned knob, after a scroll and after each change of zoom. And an image of a zoom,
 // place or display scale that the panel has left is let go at once.
 #include "editor/EditorSeams.h"
@@ -24,6 +25,15 @@ namespace
 struct FixedClock
 {
     ScopedEditorSeam<MillisecondClock> clock{ &EditorSeams::millisecondClock, [] { return 5000.0; } };
+};
+
+// The caches keep to the window's pixels while the peer's buffer moves: the editor's top-level
+// component is taken as a window, as on a display.
+struct PaintsAsWindow
+{
+    PaintsAsWindow() { PanelImageCache::paintsAsWindowWithoutDesktop = true; }
+    ~PaintsAsWindow() { PanelImageCache::paintsAsWindowWithoutDesktop = wasWindow; }
+    const bool wasWindow = PanelImageCache::paintsAsWindowWithoutDesktop;
 };
 
 juce::Image paintUncached (EditorPaintRig& r, float displayScale)
@@ -105,14 +115,15 @@ class PanelImagesAtEveryScale : public ::testing::TestWithParam<Setting>
 TEST_P (PanelImagesAtEveryScale, WindowStaysWithinAWholePaint)
 {
     FixedClock fixedClock;
+    PaintsAsWindow paintsAsWindow;
     const auto setting = GetParam();
     const float scale = setting.displayScale;
     EditorPaintRig r (makeRack (setting.rack));
     // The smallest window: the table is long, and the panels' edges count as much here.
     r.arrange (920, 620, zooms[0]);
     r.recordRepaints();
-    auto window = r.paintWindow (scale);
-    r.paintAskedAreas (window, scale);
+    auto window = r.paintWindow (scale).convertedToFormat (juce::Image::ARGB);
+    r.paintAskedAreas (window, scale, true);
 
     auto& canvas = r.editor->canvas;
     const auto knobbed = std::find_if (canvas.panels.begin(), canvas.panels.end(),
@@ -127,7 +138,7 @@ TEST_P (PanelImagesAtEveryScale, WindowStaysWithinAWholePaint)
                            juce::String (scale) + ", " + rackName (setting.rack) + ": ";
         const auto expectWindow = [&] (const juce::String& what)
         {
-            r.paintAskedAreas (window, scale);
+            r.paintAskedAreas (window, scale, true);
             expectWithinPaintTolerance (where + what, paintUncached (r, scale), window);
         };
         // A moved component asks its parent for a repaint only while it is showing in a window,
@@ -170,21 +181,15 @@ INSTANTIATE_TEST_SUITE_P (RacksAndDisplayScales, PanelImagesAtEveryScale,
 // A panel lets the image of a zoom, place or display scale it has left go at the next tick, before
 // any paint, instead of drawing the tick into it; its image at the new zoom (between device
 // pixels too) then serves the ticks: one without audio asks the window for nothing, one with
-// audio for the displays' changed pixels alone, and no image is painted anew. The window is
-// painted as its peer paints it, into a buffer that moves with the areas asked for, where the
-// images keep to the window's pixels (a rack without cables: JUCE draws those a few levels apart
-// at different buffer positions).
+// audio for the displays' changed pixels alone, and no image is painted anew in the peer's moving
+// buffer.
 TEST (PanelImages, AnImageOfAScaleLeftIsLetGo)
 {
     FixedClock fixedClock;
-    const bool wasWindow = PanelImageCache::paintsAsWindowWithoutDesktop;
-    PanelImageCache::paintsAsWindowWithoutDesktop = true;
-    auto rack = ProcessorRig().processor->rackStore.copyState();
-    rack.cables.clear();
-    EditorPaintRig r (std::move (rack));
+    PaintsAsWindow paintsAsWindow;
+    EditorPaintRig r (std::nullopt);
     r.arrange (1320, 820, 1.0f);
     r.recordRepaints();
-    // An X window of depth 32 holds ARGB pixels.
     auto window = r.paintWindow().convertedToFormat (juce::Image::ARGB);
     r.paintAskedAreas (window, 1.0f, true);
     auto& canvas = r.editor->canvas;
@@ -238,5 +243,4 @@ TEST (PanelImages, AnImageOfAScaleLeftIsLetGo)
         EXPECT_EQ (panelImagePaints (canvas), paints) << step.name << ": images painted anew on the ticks";
         expectWithinPaintTolerance (juce::String (step.name) + ", after a tick", paintUncached (r, scale), window);
     }
-    PanelImageCache::paintsAsWindowWithoutDesktop = wasWindow;
 }
