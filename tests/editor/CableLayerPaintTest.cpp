@@ -24,20 +24,6 @@ using namespace vemla::orvek::testing;
 
 namespace
 {
-// Blinking lamps read the editor's clock: a fixed time keeps every picture the same.
-struct FixedClock
-{
-    ScopedEditorSeam<MillisecondClock> clock{ &EditorSeams::millisecondClock, [] { return 5000.0; } };
-};
-
-juce::Image paintUncached (EditorPaintRig& r, float displayScale)
-{
-    PanelImageCache::enabled = false;
-    auto image = r.paintWindow (displayScale);
-    PanelImageCache::enabled = true;
-    return image;
-}
-
 // Paints of the window are its peer's: into a buffer that moves with the areas it paints.
 struct PaintsAsWindow
 {
@@ -90,7 +76,7 @@ juce::Point<float> busiestJackCentre (RackCanvas& canvas)
 // cable's new colour and the dimming; then the window painted where asked is a whole paint.
 TEST (CableLayerPaint, FollowsChangesAtEveryZoomAndDisplayScale)
 {
-    FixedClock fixedClock;
+    FixedEditorClock fixedClock;
     EditorPaintRig r (std::nullopt);
     r.recordRepaints();
     auto& canvas = r.editor->canvas;
@@ -133,7 +119,7 @@ TEST (CableLayerPaint, FollowsChangesAtEveryZoomAndDisplayScale)
 // live area a tick paints again.
 TEST (CableLayerPaint, FollowsEveryChangeOfADenseRack)
 {
-    FixedClock fixedClock;
+    FixedEditorClock fixedClock;
     struct Setting
     {
         float zoom, displayScale;
@@ -226,7 +212,7 @@ TEST (CableLayerPaint, FollowsEveryChangeOfADenseRack)
 // show a whole paint's pixels, with the cables full or dimmed.
 TEST (CableLayerPaint, UncoveredRailHolesInAMovingBuffer)
 {
-    FixedClock fixedClock;
+    FixedEditorClock fixedClock;
     PaintsAsWindow asWindow;
     struct Case
     {
@@ -277,7 +263,7 @@ TEST (CableLayerPaint, UncoveredRailHolesInAMovingBuffer)
 // its cables on top of each other) in the middle, after the view is painted again and ticks.
 TEST (CableLayerPaint, PlugsInAMovingBuffer)
 {
-    FixedClock fixedClock;
+    FixedEditorClock fixedClock;
     PaintsAsWindow asWindow;
     for (const bool full : { false, true })
     {
@@ -326,7 +312,7 @@ TEST (CableLayerPaint, PlugsInAMovingBuffer)
 // dragged (the dragged cable is drawn over it); it goes when the window is hidden.
 TEST (CableLayerPaint, IsRasterisedOnlyForChangesAndLetGoWhenHidden)
 {
-    FixedClock fixedClock;
+    FixedEditorClock fixedClock;
     EditorPaintRig r (std::nullopt);
     r.arrange (1320, 820, 1.25f);
     r.recordRepaints();

@@ -84,25 +84,10 @@ struct WindowSize
 constexpr WindowSize windowSizes[] = { { 1320, 820 }, { 1920, 1080 } };
 constexpr float zooms[] = { 0.75f, 1.0f, 1.5f };
 
-// Blinking lamps read the editor's clock: a fixed time keeps every picture the same.
-struct FixedClock
-{
-    ScopedEditorSeam<MillisecondClock> clock{ &EditorSeams::millisecondClock, [] { return 5000.0; } };
-};
-
 juce::String sceneName (const juce::String& rack, WindowSize size, float zoom)
 {
     return rack + "-" + juce::String (size.width) + "x" + juce::String (size.height) + "-" +
            juce::String (juce::roundToInt (zoom * 100.0f));
-}
-
-// The picture without the panels' caches (the painting code the references were made from).
-juce::Image paintUncached (EditorPaintRig& r, float displayScale = 1.0f)
-{
-    PanelImageCache::enabled = false;
-    auto image = r.paintWindow (displayScale);
-    PanelImageCache::enabled = true;
-    return image;
 }
 
 // Every window size and zoom, the view at the given point of the zoom-1.0 canvas: the picture
@@ -136,7 +121,7 @@ void checkCanvas (EditorPaintRig& r, const juce::String& name, float scale)
 
 TEST (PaintReference, DefaultRackAndWorkshop)
 {
-    FixedClock fixedClock;
+    FixedEditorClock fixedClock;
     EditorPaintRig r (std::nullopt);
     checkWindows (r, "default");
     checkWindows (r, "workshop", {}, true);
@@ -144,7 +129,7 @@ TEST (PaintReference, DefaultRackAndWorkshop)
 
 TEST (PaintReference, FullRack)
 {
-    FixedClock fixedClock;
+    FixedEditorClock fixedClock;
     EditorPaintRig r (fullPaintRack());
     checkWindows (r, "full");
     checkWindows (r, "full-middle", { 1400, 420 });
@@ -153,7 +138,7 @@ TEST (PaintReference, FullRack)
 
 TEST (PaintReference, MatrixSequencer)
 {
-    FixedClock fixedClock;
+    FixedEditorClock fixedClock;
     EditorPaintRig r (sequencerPaintRack());
     checkWindows (r, "sequencer");
     checkWindows (r, "sequencer-right", { 900, 0 });
@@ -161,7 +146,7 @@ TEST (PaintReference, MatrixSequencer)
 
 TEST (PaintReference, EveryModuleType)
 {
-    FixedClock fixedClock;
+    FixedEditorClock fixedClock;
     int index = 0;
     for (auto& rack : everyTypePaintRacks())
     {
@@ -190,7 +175,7 @@ TEST (PaintReference, EveryModuleType)
 // each change the picture painted with the caches is the picture a fresh paint without them gives.
 TEST (PaintReference, CachedPanelsFollowEveryChange)
 {
-    FixedClock fixedClock;
+    FixedEditorClock fixedClock;
     EditorPaintRig r (fullPaintRack());
     r.arrange (1320, 820, 1.0f);
     r.paintWindow();
@@ -244,7 +229,7 @@ TEST (PaintReference, CachedPanelsFollowEveryChange)
 // display scale: no area that changed may be left out, and no partial paint may differ.
 TEST (PaintReference, WindowPaintedWhereAskedMatchesAFreshPaint)
 {
-    FixedClock fixedClock;
+    FixedEditorClock fixedClock;
     struct Setting
     {
         bool full;
@@ -333,7 +318,7 @@ TEST (PaintReference, WindowPaintedWhereAskedMatchesAFreshPaint)
 // picture of a whole paint, and the panels keep their images instead of painting them anew.
 TEST (PaintReference, PanelsPaintedIntoTheMovingBufferOfAWindow)
 {
-    FixedClock fixedClock;
+    FixedEditorClock fixedClock;
     const bool wasWindow = PanelImageCache::paintsAsWindowWithoutDesktop;
     PanelImageCache::paintsAsWindowWithoutDesktop = true;
     for (const auto displayScale : { 1.0f, 2.0f })
@@ -362,7 +347,7 @@ TEST (PaintReference, PanelsPaintedIntoTheMovingBufferOfAWindow)
 // grown with every panel in place and the view where it was must not show the old wood.
 TEST (PaintReference, CachedWoodFollowsTheRackSize)
 {
-    FixedClock fixedClock;
+    FixedEditorClock fixedClock;
     EditorPaintRig r (std::nullopt);
     r.arrange (1320, 820, 1.0f);
     r.paintWindow();
@@ -420,7 +405,7 @@ TEST (PaintReference, CachedImagesAreBoundedByWhatIsInView)
 // paint without them gives, and each change shows in that picture.
 TEST (PaintReference, ChromeImagesFollowEveryChange)
 {
-    FixedClock fixedClock;
+    FixedEditorClock fixedClock;
     EditorPaintRig r (std::nullopt);
     r.arrange (1320, 820, 1.0f);
     r.paintWindow();
@@ -535,7 +520,7 @@ TEST (PaintReference, ChromeImagesAreBoundedByWhatIsInView)
 // whole paint shows, at every display scale.
 TEST (PaintReference, ChromePaintedIntoTheMovingBufferOfAWindow)
 {
-    FixedClock fixedClock;
+    FixedEditorClock fixedClock;
     const bool wasWindow = PanelImageCache::paintsAsWindowWithoutDesktop;
     PanelImageCache::paintsAsWindowWithoutDesktop = true;
     for (const auto displayScale : { 1.0f, 1.25f, 1.5f, 2.0f })

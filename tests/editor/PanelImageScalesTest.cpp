@@ -21,12 +21,6 @@ using namespace vemla::orvek::testing;
 
 namespace
 {
-// Blinking lamps read the editor's clock: a fixed time keeps every picture the same.
-struct FixedClock
-{
-    ScopedEditorSeam<MillisecondClock> clock{ &EditorSeams::millisecondClock, [] { return 5000.0; } };
-};
-
 // The caches keep to the window's pixels while the peer's buffer moves: the editor's top-level
 // component is taken as a window, as on a display.
 struct PaintsAsWindow
@@ -35,14 +29,6 @@ struct PaintsAsWindow
     ~PaintsAsWindow() { PanelImageCache::paintsAsWindowWithoutDesktop = wasWindow; }
     const bool wasWindow = PanelImageCache::paintsAsWindowWithoutDesktop;
 };
-
-juce::Image paintUncached (EditorPaintRig& r, float displayScale)
-{
-    PanelImageCache::enabled = false;
-    auto image = r.paintWindow (displayScale);
-    PanelImageCache::enabled = true;
-    return image;
-}
 
 // With ORVEK_SNAPSHOT_DIR set, a cached window picture is written there as a PNG.
 void writeSnapshot (const juce::String& name, const juce::Image& image)
@@ -114,7 +100,7 @@ class PanelImagesAtEveryScale : public ::testing::TestWithParam<Setting>
 
 TEST_P (PanelImagesAtEveryScale, WindowStaysWithinAWholePaint)
 {
-    FixedClock fixedClock;
+    FixedEditorClock fixedClock;
     PaintsAsWindow paintsAsWindow;
     const auto setting = GetParam();
     const float scale = setting.displayScale;
@@ -185,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P (RacksAndDisplayScales, PanelImagesAtEveryScale,
 // buffer.
 TEST (PanelImages, AnImageOfAScaleLeftIsLetGo)
 {
-    FixedClock fixedClock;
+    FixedEditorClock fixedClock;
     PaintsAsWindow paintsAsWindow;
     EditorPaintRig r (std::nullopt);
     r.arrange (1320, 820, 1.0f);

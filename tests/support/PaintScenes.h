@@ -11,7 +11,9 @@
 #include "WiringRacks.h"
 
 #include "core/RackStore.h"
+#include "editor/EditorSeams.h"
 #include "editor/OrvekEditor.h"
+#include "editor/PanelImageCache.h"
 #include "editor/RackCanvas.h"
 #include "workshop/PatchWorkshopPanel.h"
 
@@ -290,6 +292,21 @@ struct EditorPaintRig
     std::unique_ptr<OrvekEditor> editor;
     RepaintRecorder* recorder = nullptr; // owned by the editor once recording
 };
+
+// Blinking lamps read the editor's clock: a fixed time keeps every picture the same.
+struct FixedEditorClock
+{
+    ScopedEditorSeam<MillisecondClock> clock{ &EditorSeams::millisecondClock, [] { return 5000.0; } };
+};
+
+// The whole window painted without the panels' caches: the paint every cached picture is held to.
+inline juce::Image paintUncached (EditorPaintRig& r, float displayScale = 1.0f)
+{
+    PanelImageCache::enabled = false;
+    auto image = r.paintWindow (displayScale);
+    PanelImageCache::enabled = true;
+    return image;
+}
 
 // 64-bit FNV-1a of every pixel's ARGB value, row by row.
 inline std::uint64_t pixelHash (const juce::Image& image)
