@@ -56,7 +56,9 @@ struct EditorInWindow
         for (int step = 1; step <= 10; ++step)
             pointAt (c, from + (to - from) * step / 10, 20);
         if (! hold)
+        {
             ASSERT_TRUE (setPointerButton (button, false));
+        }
         ProcessorRig::pumpMessages (60);
     }
 
