@@ -347,8 +347,27 @@ bool CableLayer::paint (juce::Graphics& g, const juce::Component& owner, std::ui
     if (! viewArea.contains (device->clipBounds - shift))
         return false;
 
-    if (! held || contentKey != key || windowTransform != transform || viewArea != view)
+    const bool same = contentKey == key && windowTransform == transform && viewArea == view;
+    if (! held || ! same)
     {
+        // The first paint of the whole view after a change, a scroll or a zoom (and each step of a
+        // drag or a pan) draws the overlay itself, on the window's grid: a run of such paints does
+        // not rasterise the layer each time. The next paint of the same, or of a part, does.
+        auto windowClip = *device->clipRegion;
+        windowClip.offsetAll (-shift);
+        if (! same && windowClip.containsRectangle (viewArea))
+        {
+            release();
+            key = contentKey;
+            transform = windowTransform;
+            view = viewArea;
+            if (shift.isOrigin())
+                paintOverlay (g);
+            else
+                paintOnWindowGrid (target, t, *device->clipRegion, shift, paintOverlay);
+            served = true;
+            return true;
+        }
         key = contentKey;
         transform = windowTransform;
         view = viewArea;

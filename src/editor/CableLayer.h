@@ -11,11 +11,12 @@
 // the same whatever lay under it are kept as that one colour.
 //
 // The layer is rasterised again when the window transform (zoom, display scale, scroll position,
-// window), the view or its owner's content key changes. It is kept on the window's own pixel
-// grid, while the peer's buffer moves with the areas it paints. Where the context is not JUCE's
-// software renderer, the transform rotates, the paint reaches outside the view, the overlay draws
-// something other than shapes, or the caches are off (PanelImageCache::enabled), the owner draws
-// the overlay directly.
+// window), the view or its owner's content key changes, at the second paint after that, or the
+// first of a part of the view: the first paint of the whole view draws the overlay itself (a pan
+// or a drag is a run of such paints). It is kept on the window's own pixel grid, while the peer's
+// buffer moves with the areas it paints, and so is that drawing. Where the context is not
+// JUCE's software renderer, the transform rotates, the paint reaches outside the view, the overlay draws something
+// other than shapes, or the caches are off (PanelImageCache::enabled), the owner draws the overlay directly.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,8 +31,8 @@ class CableLayer
 {
 public:
     // Puts the overlay down within the context's clip, rasterising it first when it is not held
-    // for this transform, view and content key. False when it cannot serve this paint (nothing
-    // is drawn then).
+    // for this transform, view and content key (or draws it, at a first paint of the whole view).
+    // False when it cannot serve this paint (nothing is drawn then).
     bool paint (juce::Graphics& g, const juce::Component& owner, std::uint64_t contentKey,
                 const std::function<void (juce::Graphics&)>& paintOverlay);
 

@@ -72,12 +72,20 @@ juce::Point<int> windowBufferShift (const juce::Component& component, const juce
 void paintOnWindowGrid (juce::Component& component, const juce::Image& target, const juce::AffineTransform& t,
                         const juce::RectangleList<int>& deviceClip, juce::Point<int> shift)
 {
+    paintOnWindowGrid (target, t, deviceClip, shift,
+                       [&component] (juce::Graphics& g) { component.paintEntireComponent (g, false); });
+}
+
+void paintOnWindowGrid (const juce::Image& target, const juce::AffineTransform& t,
+                        const juce::RectangleList<int>& deviceClip, juce::Point<int> shift,
+                        const std::function<void (juce::Graphics&)>& paint)
+{
     const auto area = deviceClip.getBounds();
     auto windowClip = deviceClip;
     windowClip.offsetAll (-shift);
     juce::Graphics painter (deviceViewOf (target.getClippedImage (area), area.getPosition() - shift, windowClip));
     painter.addTransform (t.translated ((float) -shift.x, (float) -shift.y));
-    component.paintEntireComponent (painter, false);
+    paint (painter);
 }
 
 void paintOnWindowGridAlways (juce::Component& component)

@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace vemla::orvek
 {
 
@@ -27,6 +29,10 @@ juce::Point<int> windowBufferShift (const juce::Component& component, const juce
 void paintOnWindowGrid (juce::Component& component, const juce::Image& target,
                         const juce::AffineTransform& deviceTransform, const juce::RectangleList<int>& deviceClip,
                         juce::Point<int> shift);
+// The same for any paint given the context (in the coordinates the device transform maps).
+void paintOnWindowGrid (const juce::Image& target, const juce::AffineTransform& deviceTransform,
+                        const juce::RectangleList<int>& deviceClip, juce::Point<int> shift,
+                        const std::function<void (juce::Graphics&)>& paint);
 
 // Has a component (and everything inside it) always painted on the window's own pixel grid: it
 // keeps no pixels (the component owns it).

@@ -197,7 +197,11 @@ TEST (CableLayerPaint, FollowsEveryChangeOfADenseRack)
     r.arrange (1920, 1080, 1.5f, { 300, 200 });
     for (const float scale : { 1.0f, 2.0f })
     {
-        r.paintWindow (scale);
+        // A whole paint draws the overlay itself; a tick's paint of its parts rasterises the layer.
+        auto window = r.paintWindow (scale);
+        r.paintAskedAreas (window, scale);
+        r.tick();
+        r.paintAskedAreas (window, scale);
         const auto& view = r.editor->viewport;
         const auto viewPixels = scale * scale * (float) (view.getViewWidth() * view.getViewHeight());
         const auto bytes = canvas.cableLayerBytes();
@@ -308,8 +312,10 @@ TEST (CableLayerPaint, PlugsInAMovingBuffer)
     }
 }
 
-// The layer is rasterised when what it shows changes, not by ticks, and not while a cable is
-// dragged (the dragged cable is drawn over it); it goes when the window is hidden.
+// The layer is rasterised at the first paint of a part of the view after what it shows changed;
+// a paint of the whole view (a change, a scroll, each step of a drag) draws the overlay itself.
+// Ticks do not rasterise it, nor do the steps of a cable's drag (the carried cable is drawn over
+// it). It goes when the window is hidden.
 TEST (CableLayerPaint, IsRasterisedOnlyForChangesAndLetGoWhenHidden)
 {
     FixedEditorClock fixedClock;
@@ -326,9 +332,12 @@ TEST (CableLayerPaint, IsRasterisedOnlyForChangesAndLetGoWhenHidden)
         r.paintAskedAreas (window);
         return canvas.cableLayerRasterisations() - before;
     };
-    EXPECT_EQ (rasterised ([&] { r.tick(); }), 0) << "a tick";
-    EXPECT_EQ (rasterised ([&] { r.tick(); }), 0) << "another tick";
-    EXPECT_EQ (rasterised ([&] { canvas.setCablesDimmed (true); }), 1) << "dimming";
+    const auto tick = [&] { r.tick(); };
+    EXPECT_EQ (rasterised (tick), 1) << "the first tick";
+    EXPECT_EQ (rasterised (tick), 0) << "a tick";
+    EXPECT_EQ (rasterised ([&] { canvas.setCablesDimmed (true); }), 0) << "dimming: the whole view";
+    EXPECT_EQ (rasterised (tick), 1) << "the tick after dimming";
+    EXPECT_EQ (rasterised (tick), 0) << "the next tick";
 
     // A cable picked up at its target jack and carried across the view: lifted out of the layer
     // once, then only the carried cable is drawn again.
@@ -340,29 +349,20 @@ TEST (CableLayerPaint, IsRasterisedOnlyForChangesAndLetGoWhenHidden)
                 target = jack.get();
     ASSERT_NE (target, nullptr);
     const auto press = target->getLocalBounds().toFloat().getCentre();
+    const auto dragTo = [&] (float dx)
+    { target->mouseDrag (mouseAt (*target, press + juce::Point<float> (dx, 30.0f), leftButton, 1, press)); };
     target->mouseDown (mouseAt (*target, press, leftButton));
-    EXPECT_EQ (rasterised (
-                   [&] {
-                       target->mouseDrag (
-                           mouseAt (*target, press + juce::Point<float> (40.0f, 30.0f), leftButton, 1, press));
-                   }),
-               1)
-        << "the cable lifted";
+    EXPECT_EQ (rasterised ([&] { dragTo (40.0f); }), 0) << "the cable lifted: the whole view";
+    EXPECT_EQ (rasterised (tick), 1) << "the tick after the cable was lifted";
     for (int step = 1; step <= 3; ++step)
-        EXPECT_EQ (rasterised (
-                       [&]
-                       {
-                           target->mouseDrag (mouseAt (*target,
-                                                       press + juce::Point<float> (40.0f + 50.0f * (float) step, 30.0f),
-                                                       leftButton, 1, press));
-                       }),
-                   0)
-            << "drag step " << step;
+        EXPECT_EQ (rasterised ([&] { dragTo (40.0f + 50.0f * (float) step); }), 0) << "drag step " << step;
+    EXPECT_EQ (rasterised (tick), 0) << "a tick while the cable is carried";
     expectWithinPaintTolerance ("a cable carried", paintUncached (r, 1.0f), window);
     target->mouseUp (mouseAt (*target, press + juce::Point<float> (190.0f, 30.0f), {}, 1, press));
     r.paintAskedAreas (window);
     expectWithinPaintTolerance ("a cable let go", paintUncached (r, 1.0f), window);
 
+    EXPECT_EQ (rasterised (tick), 1) << "the tick after the cable was let go";
     EXPECT_GT (canvas.cableLayerBytes(), 0u);
     r.editor->setVisible (false);
     EXPECT_EQ (canvas.cableLayerBytes(), 0u) << "hidden";
