@@ -90,6 +90,7 @@ juce::Rectangle<float> areaInView (const juce::Component& component)
 
 bool PanelImageCache::enabled = true;
 bool PanelImageCache::paintsAsWindowWithoutDesktop = false;
+float PanelImageCache::displayScaleWithoutDesktop = 0.0f;
 
 juce::Image deviceViewOf (const juce::Image& pixels, juce::Point<int> devicePosition,
                           const juce::RectangleList<int>& deviceClip)
@@ -224,6 +225,7 @@ void PanelImageCache::paint (juce::Graphics& g)
     {
         if (enabled)
             releaseResources(); // nothing shows it while the panel paints itself
+        ++paintsWithoutImage;
         owner.paintEntireComponent (g, false);
         return;
     }
@@ -259,6 +261,7 @@ void PanelImageCache::paint (juce::Graphics& g)
         imageTransform = windowTransform;
         imageClip = clipArea;
         imagePlace = placeInTopLevel (owner);
+        imageScale = windowTransform.mat00 / imagePlace.mat00;
     }
 
     if (allInvalid || ! invalidArea.isEmpty())
@@ -450,9 +453,10 @@ void PanelImageCache::invalidateLiveAreas()
 
 bool PanelImageCache::invalidateAll()
 {
-    // Once the panel has moved in its window (a zoom, a scroll), the image shows what the window
-    // no longer does: it goes, rather than have the timer draw into it until the next paint.
-    if (image.isValid() && ! nearlyEqual (placeInTopLevel (owner), imagePlace))
+    // Once the panel has moved in its window (a zoom, a scroll) or the window's display scale has
+    // changed, the image shows what the window no longer does: it goes, rather than have the
+    // timer draw into it until the next paint.
+    if (image.isValid() && (! nearlyEqual (placeInTopLevel (owner), imagePlace) || ! windowKeepsImageScale()))
         releaseResources();
     if (liveRepaintsOnly && image.isValid() && ! allInvalid && layers.showChangedArea)
     {
@@ -484,9 +488,20 @@ void PanelImageCache::releaseResources()
     invalidArea.clear();
 }
 
+bool PanelImageCache::windowKeepsImageScale() const
+{
+    const auto scale = windowDisplayScale (owner);
+    return ! scale || std::abs (*scale - imageScale) <= 0.001f * imageScale;
+}
+
 int PanelImageCache::imagePaintsWhole() const
 {
     return wholePaints;
+}
+
+int PanelImageCache::directPaints() const
+{
+    return paintsWithoutImage;
 }
 
 size_t PanelImageCache::imageBytes() const

@@ -13,14 +13,13 @@
 // kept as a second image, so the face's gradients are not computed again.
 // The image is painted with the device's own transform, so its pixels are those the panel would
 // paint straight into the window; it is kept while that transform (zoom, display scale, scroll
-// position, window) stays the same, and let go as soon as the panel moves in its window. The
-// window's own pixel grid counts here: the peer's buffer, which moves with the areas it paints,
-// does not. Where the panel's edges fall between device pixels (a zoom such as 90 %, 75 % at a
-// display scale of 125 %), the image is painted at that same fractional position and keeps the
-// panel's coverage of its edge pixels as alpha: blended over the wood and the neighbours' edges,
-// it gives the whole paint's pixels within a level or two at those edges, and the very same
-// pixels elsewhere. Where the context is not JUCE's software renderer, or rotates or mirrors,
-// the panel paints itself directly and holds no image.
+// position, window) stays the same, and let go as soon as the panel moves in its window or the
+// window's display scale changes. The window's own pixel grid counts here: the peer's buffer,
+// which moves with the areas it paints, does not. Where the panel's edges fall between device pixels (a zoom such as 90
+// %, 75 % at a display scale of 125 %), the image is painted at that same fractional position and keeps the panel's
+// coverage of its edge pixels as alpha: blended over the wood and the neighbours' edges, it gives the whole paint's
+// pixels within a level or two at those edges, and the very same pixels elsewhere. Where the context is not JUCE's
+// software renderer, or rotates or mirrors, the panel paints itself directly and holds no image.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -58,8 +57,10 @@ public:
 
     // The image's size in bytes (0 while none is held).
     size_t imageBytes() const;
-    // How often the image was painted whole (a kept image is not).
+    // How often the image was painted whole (a kept image is not), and how often the panel painted
+    // itself straight into a paint instead of through the image.
     int imagePaintsWhole() const;
+    int directPaints() const;
 
     // While one exists, whole-panel repaints are the timer's: they redraw only the live areas.
     struct TimerRepaint
@@ -73,6 +74,9 @@ public:
     // Paints of a panel whose top-level component is on the desktop are its window's; tests of
     // the window's paints without a display switch this on to have the top-level taken as one.
     static bool paintsAsWindowWithoutDesktop;
+    // The display scale such a window paints at (0: not known, as for any top-level component
+    // that is not on the desktop).
+    static float displayScaleWithoutDesktop;
 
 private:
     // Paints the owner again within device areas of the image (a margin around them is painted
@@ -85,6 +89,8 @@ private:
     // The timer's repaint: the live areas painted again now; the window asked to show what changed.
     void refreshLiveAreas();
     void invalidateLiveAreas();
+    // False once the window's display scale is known to be other than the image's.
+    bool windowKeepsImageScale() const;
 
     juce::Component& owner;
     Layers layers;
@@ -92,10 +98,11 @@ private:
     juce::AffineTransform imageTransform; // from the owner's coordinates to the device's
     juce::Rectangle<int> imageClip;       // the device area it was painted within
     juce::AffineTransform imagePlace;     // the owner's place in its top-level component then
+    float imageScale = 1.0f;              // and the window's display scale
 
     juce::RectangleList<int> invalidArea;
     bool allInvalid = true;
-    int wholePaints = 0;
+    int wholePaints = 0, paintsWithoutImage = 0;
     // The live areas (device pixels) as the last tick drew them, each with the hash of the
     // drawing that reached it; emptied whenever anything else draws into the image.
     std::vector<std::pair<juce::Rectangle<int>, std::uint64_t>> liveDrawings;

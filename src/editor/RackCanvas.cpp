@@ -181,6 +181,11 @@ int RackCanvas::cableLayerRasterisations() const
     return cableLayer.rasterisations();
 }
 
+int RackCanvas::overlayPaintsWithoutLayer() const
+{
+    return overlayPaintsDrawn;
+}
+
 void RackCanvas::releaseLayers()
 {
     cableLayer.release();

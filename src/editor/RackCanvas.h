@@ -111,9 +111,11 @@ public:
     // go; the bytes that all of them hold.
     void releasePanelImagesOutside (juce::Rectangle<int> area);
     size_t cachedImageBytes() const;
-    // The bytes the cable layer holds (CableLayer), and how often it was rasterised.
+    // The bytes the cable layer holds (CableLayer), how often it was rasterised, and how often the
+    // overlay was drawn straight into a paint because the layer could not serve it.
     size_t cableLayerBytes() const;
     int cableLayerRasterisations() const;
+    int overlayPaintsWithoutLayer() const;
     // Lets the cable layer and the wood's image go (the window is hidden or closed).
     void releaseLayers();
 
@@ -165,6 +167,7 @@ private:
     // The overlay kept for the view; its content key counts the overlay's changes.
     CableLayer cableLayer;
     std::uint64_t overlayVersion = 0;
+    int overlayPaintsDrawn = 0;               // without the layer
     std::optional<std::uint32_t> liftedCable; // the cable a jack gesture carries, left out of the layer
     static void paintPlugShapes (juce::Graphics& g, juce::Point<float> centre, float alpha, juce::Colour colour);
 

@@ -155,7 +155,10 @@ void RackCanvas::paintOverChildren (juce::Graphics& g)
         ++overlayVersion;
     }
     if (! cableLayer.paint (g, *this, overlayVersion, [this] (juce::Graphics& layer) { paintOverlay (layer); }))
+    {
+        ++overlayPaintsDrawn;
         paintOverlay (g);
+    }
 
     if (cableDrag.active && cableDrag.moved)
         paintDraggedCable (g);

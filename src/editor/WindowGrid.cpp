@@ -53,6 +53,28 @@ juce::AffineTransform placeInTopLevel (const juce::Component& component)
     return place;
 }
 
+std::optional<float> windowDisplayScale (const juce::Component& component)
+{
+    const auto* top = component.getTopLevelComponent();
+    const auto* peer = top->isOnDesktop() ? top->getPeer() : nullptr;
+    if (peer == nullptr)
+    {
+        if (PanelImageCache::paintsAsWindowWithoutDesktop && PanelImageCache::displayScaleWithoutDesktop > 0.0f)
+            return PanelImageCache::displayScaleWithoutDesktop;
+        return std::nullopt;
+    }
+    // As the peer's paint composes it: its own scale, the top-level's transform, and the ratio of
+    // the peer's size to the top-level's (the desktop's scale factor).
+    auto bounds = top->getLocalBounds();
+    if (top->isTransformed())
+        bounds = bounds.transformedBy (top->getTransform());
+    if (bounds.isEmpty())
+        return std::nullopt;
+    const auto& t = top->getTransform();
+    return (float) peer->getPlatformScaleFactor() * std::sqrt (std::abs (t.getDeterminant())) *
+           (float) peer->getBounds().getWidth() / (float) bounds.getWidth();
+}
+
 juce::Point<int> windowBufferShift (const juce::Component& component, const juce::AffineTransform& t)
 {
     const auto* top = component.getTopLevelComponent();

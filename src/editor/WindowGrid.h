@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 namespace vemla::orvek
 {
@@ -16,6 +17,12 @@ namespace vemla::orvek
 // Where a component lies in its top-level component: the transform from its coordinates to the
 // top-level's, composed of the positions and transforms on the way as a paint adds them.
 juce::AffineTransform placeInTopLevel (const juce::Component& component);
+
+// The scale from a component's place in its top-level component (placeInTopLevel) to its window's
+// device pixels as the window's peer paints it: the display's scale and the top-level's own
+// transform. None when the top-level component is no window and no display scale is given for
+// one (PanelImageCache::displayScaleWithoutDesktop).
+std::optional<float> windowDisplayScale (const juce::Component& component);
 
 // How far a context's device origin lies from the window's, in device pixels, for a component
 // painted with that device transform: the transform is the component's place in its top-level

@@ -71,9 +71,10 @@ juce::Point<float> busiestJackCentre (RackCanvas& canvas)
 }
 } // namespace
 
-// Every zoom step the editor offers off and on the 25 % grid at every display scale, with the
-// default rack: the layer rasterised for the setting, a tick's live areas painted over it, a
-// cable's new colour and the dimming; then the window painted where asked is a whole paint.
+// Every zoom step the editor offers off and on the 25 % grid, and FIT WIDTH, at every display
+// scale, with the default rack: the layer rasterised for the setting, a tick's live areas painted
+// over it, a cable's new colour and the dimming; then the window painted where asked is a whole
+// paint, and every paint was the layer's (the canvas drew no cable itself).
 TEST (CableLayerPaint, FollowsChangesAtEveryZoomAndDisplayScale)
 {
     FixedEditorClock fixedClock;
@@ -82,15 +83,25 @@ TEST (CableLayerPaint, FollowsChangesAtEveryZoomAndDisplayScale)
     auto& canvas = r.editor->canvas;
     auto& processor = *r.rig.processor;
     bool dimmed = false;
-    for (const float displayScale : { 1.0f, 1.25f, 1.5f, 2.0f })
+    for (const float displayScale : { 1.0f, 1.25f, 1.5f, 1.75f, 2.0f })
     {
         r.arrange (920, 620, 1.0f);
         auto window = r.paintWindow (displayScale);
-        for (const float zoom : { 0.75f, 0.9f, 1.0f, 1.1f, 1.25f, 1.5f })
+        for (const float stepZoom : { 0.75f, 0.9f, 1.0f, 1.1f, 1.25f, 1.5f, 0.0f })
         {
             // A moved or scaled component asks for a repaint only while it is showing in a window,
-            // which this editor never is: the window's repaint is asked for here.
-            r.editor->viewport.setZoomAround (zoom, {});
+            // which this editor never is: the window's repaint is asked for here. 0 is FIT WIDTH,
+            // in a window wide enough for it to fall between the steps.
+            const bool fit = stepZoom == 0.0f;
+            if (fit)
+            {
+                r.fitWidthNear (0.87f);
+                window = r.blankWindow (displayScale);
+            }
+            else
+                r.editor->viewport.setZoomAround (stepZoom, {});
+            const float zoom = r.editor->viewport.zoom;
+            const auto drawn = canvas.overlayPaintsWithoutLayer();
             r.editor->viewport.setViewPosition ((juce::Point<float> (300.0f, 100.0f) * zoom).toInt());
             r.editor->repaint();
             r.paintAskedAreas (window, displayScale);
@@ -106,10 +117,13 @@ TEST (CableLayerPaint, FollowsChangesAtEveryZoomAndDisplayScale)
             r.tick();
             r.paintAskedAreas (window, displayScale);
 
-            const auto where = "zoom " + juce::String (juce::roundToInt (zoom * 100.0f)) + " %, display scale " +
-                               juce::String (displayScale);
+            const auto where = (fit ? "FIT WIDTH " + juce::String (zoom, 4)
+                                    : "zoom " + juce::String (juce::roundToInt (zoom * 100.0f)) + " %") +
+                               ", display scale " + juce::String (displayScale);
             EXPECT_EQ (canvas.cableLayerRasterisations() - rasterised, 2) << where << ": the layer served no paint";
-            expectWithinPaintTolerance (where, paintUncached (r, displayScale), window);
+            EXPECT_EQ (canvas.overlayPaintsWithoutLayer(), drawn) << where << ": the canvas drew cables itself";
+            expectCachedPicture (where, paintUncached (r, displayScale), window,
+                                 ! fit && cachesAreExactAt (zoom, displayScale));
         }
     }
 }

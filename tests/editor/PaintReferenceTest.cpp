@@ -4,7 +4,8 @@
 //
 // The cached images (the panels', the canvas's wood and rails, the window's chrome) must not
 // change the picture: each picture is also painted with them and compared with the one painted
-// without, within the tolerance of support/PictureTolerance.h.
+// without, within the tolerance of support/PictureTolerance.h (pixel for pixel at 100 % and
+// 150 % at display scale 1).
 //
 // The references are pixel hashes in PaintReferences.txt. With ORVEK_SNAPSHOT_DIR set every
 // picture is also written there as a PNG. With ORVEK_PAINT_REFERENCES_UPDATE=1 the file is
@@ -103,7 +104,7 @@ void checkWindows (EditorPaintRig& r, const juce::String& rack, juce::Point<int>
             const auto direct = paintUncached (r);
             check (name, direct);
             r.paintWindow();
-            expectWithinPaintTolerance (name, direct, r.paintWindow());
+            expectCachedPicture (name, direct, r.paintWindow(), cachesAreExactAt (zoom, 1.0f));
         }
 }
 
@@ -219,7 +220,8 @@ TEST (PaintReference, CachedPanelsFollowEveryChange)
     {
         change.apply();
         const auto cached = r.paintWindow (change.displayScale);
-        expectWithinPaintTolerance (change.name, paintUncached (r, change.displayScale), cached);
+        expectCachedPicture (change.name, paintUncached (r, change.displayScale), cached,
+                             cachesAreExactAt (r.editor->viewport.zoom, change.displayScale));
     }
 }
 
@@ -307,7 +309,8 @@ TEST (PaintReference, WindowPaintedWhereAskedMatchesAFreshPaint)
                     << where << change.name << ": asked for " << r.askedAreas().getBounds().toString();
             }
             r.paintAskedAreas (window, setting.displayScale);
-            expectWithinPaintTolerance (where + change.name, paintUncached (r, setting.displayScale), window);
+            expectCachedPicture (where + change.name, paintUncached (r, setting.displayScale), window,
+                                 cachesAreExactAt (setting.zoom, setting.displayScale));
         }
     }
 }
@@ -337,7 +340,7 @@ TEST (PaintReference, PanelsPaintedIntoTheMovingBufferOfAWindow)
             const auto name = "tick " + juce::String (tick) + " at scale " + juce::String (displayScale);
             ASSERT_FALSE (r.askedAreas().isEmpty()) << name;
             r.paintAskedAreas (window, displayScale, true);
-            expectWithinPaintTolerance (name, paintUncached (r, displayScale), window);
+            expectCachedPicture (name, paintUncached (r, displayScale), window, cachesAreExactAt (1.5f, displayScale));
         }
     }
     PanelImageCache::paintsAsWindowWithoutDesktop = wasWindow;
@@ -370,7 +373,7 @@ TEST (PaintReference, CachedWoodFollowsTheRackSize)
         r.editor->timerCallback();
         ASSERT_EQ (std::make_pair (r.editor->canvas.rack.rows, r.editor->canvas.rack.columns), size) << growth.name;
         const auto cached = r.paintWindow();
-        expectWithinPaintTolerance (growth.name, paintUncached (r), cached);
+        expectSamePicture (growth.name, paintUncached (r), cached);
     }
 }
 
@@ -468,7 +471,8 @@ TEST (PaintReference, ChromeImagesFollowEveryChange)
         expectWithinPaintTolerance (change.name, fresh, cached);
         if (change.displayScale == 1.0f && previous.getBounds() == fresh.getBounds())
         {
-            EXPECT_FALSE (pixelDifferences (previous, fresh).where.empty()) << change.name << " changed nothing in view";
+            EXPECT_FALSE (pixelDifferences (previous, fresh).where.empty())
+                << change.name << " changed nothing in view";
         }
         previous = fresh;
     }

@@ -1,9 +1,11 @@
 // The panels' images at every zoom and display scale, also where a panel's edges fall between
-// device pixels (90 %, 110 %, 75 % at a display scale of 125 %): the window, painted as its peer
-// paints it (only the areas asked for, into a buffer that moves with them, of ARGB pixels as an X
-// window of depth 32 holds), against a whole paint without caches, after the caches filled, after
-// ticks and a turned knob, after a scroll and after each change of zoom. And an image of a zoom,
-// place or display scale that the panel has left is let go at once.
+// device pixels (90 %, 110 %, FIT WIDTH, 75 % at a display scale of 125 %, display scale 1.75):
+// the window, painted as its peer paints it (only the areas asked for, into a buffer that moves
+// with them, of ARGB pixels as an X window of depth 32 holds), against a whole paint without
+// caches, after the caches filled, after ticks and a turned knob, after a scroll and after each
+// change of zoom; and every one of those paints served by the panels' images and the cable layer,
+// not by the panels and cables painting themselves. And an image of a zoom, place or display
+// scale that the panel has left is let go at once.
 #include "editor/EditorSeams.h"
 #include "editor/ModulePanel.h"
 #include "editor/PanelImageCache.h"
@@ -26,7 +28,11 @@ namespace
 struct PaintsAsWindow
 {
     PaintsAsWindow() { PanelImageCache::paintsAsWindowWithoutDesktop = true; }
-    ~PaintsAsWindow() { PanelImageCache::paintsAsWindowWithoutDesktop = wasWindow; }
+    ~PaintsAsWindow()
+    {
+        PanelImageCache::paintsAsWindowWithoutDesktop = wasWindow;
+        PanelImageCache::displayScaleWithoutDesktop = 0.0f;
+    }
     const bool wasWindow = PanelImageCache::paintsAsWindowWithoutDesktop;
 };
 
@@ -62,7 +68,30 @@ int panelImagePaints (const RackCanvas& canvas)
     return sumOverPanels (canvas, [] (const PanelImageCache& cache) { return cache.imagePaintsWhole(); });
 }
 
-constexpr float zooms[] = { 0.75f, 0.9f, 1.0f, 1.1f, 1.25f, 1.5f };
+// How often the panels and the cables were painted straight into the window, not through the
+// panels' images and the cable layer.
+struct DirectPaints
+{
+    explicit DirectPaints (const RackCanvas& c)
+        : canvas (c), panels (countPanels (c)), overlays (c.overlayPaintsWithoutLayer())
+    {
+    }
+    static int countPanels (const RackCanvas& c)
+    {
+        return sumOverPanels (c, [] (const PanelImageCache& cache) { return cache.directPaints(); });
+    }
+    // The paints since this count was taken were all served by the caches.
+    void expectNoneSince (const juce::String& name) const
+    {
+        EXPECT_EQ (countPanels (canvas) - panels, 0) << name << ": panels painted without their images";
+        EXPECT_EQ (canvas.overlayPaintsWithoutLayer() - overlays, 0) << name << ": cables drawn without the layer";
+    }
+    const RackCanvas& canvas;
+    const int panels, overlays;
+};
+
+// The zoom steps the editor offers, some more off the 25 % grid, and FIT WIDTH (0) last.
+constexpr float zooms[] = { 0.75f, 0.9f, 1.0f, 1.1f, 1.25f, 1.5f, 0.0f };
 
 enum class Rack
 {
@@ -104,6 +133,7 @@ TEST_P (PanelImagesAtEveryScale, WindowStaysWithinAWholePaint)
     PaintsAsWindow paintsAsWindow;
     const auto setting = GetParam();
     const float scale = setting.displayScale;
+    PanelImageCache::displayScaleWithoutDesktop = scale;
     EditorPaintRig r (makeRack (setting.rack));
     // The smallest window: the table is long, and the panels' edges count as much here.
     r.arrange (920, 620, zooms[0]);
@@ -118,30 +148,52 @@ TEST_P (PanelImagesAtEveryScale, WindowStaysWithinAWholePaint)
     auto& knob = *(*knobbed)->knobs[0];
 
     int step = 0;
-    for (const auto zoom : zooms)
+    for (const auto stepZoom : zooms)
     {
-        const auto where = juce::String (juce::roundToInt (zoom * 100.0f)) + " %, display scale " +
-                           juce::String (scale) + ", " + rackName (setting.rack) + ": ";
+        const bool fit = stepZoom == 0.0f;
+        if (fit)
+        {
+            // Wide enough for FIT WIDTH to give a zoom between the steps; the window is painted
+            // whole at its new size.
+            r.fitWidthNear (setting.rack == Rack::standard ? 0.87f : 0.83f);
+            window = r.blankWindow (scale, juce::Image::ARGB);
+        }
+        else
+            r.editor->viewport.setZoomAround (stepZoom, {});
+        const float zoom = r.editor->viewport.zoom;
+        const auto where = (fit ? "FIT WIDTH (" + juce::String (zoom, 4) + ")"
+                                : juce::String (juce::roundToInt (zoom * 100.0f)) + " %") +
+                           ", display scale " + juce::String (scale) + ", " + rackName (setting.rack) + ": ";
+        const bool exact = ! fit && cachesAreExactAt (zoom, scale);
         const auto expectWindow = [&] (const juce::String& what)
         {
+            const DirectPaints direct (canvas);
             r.paintAskedAreas (window, scale, true);
-            expectWithinPaintTolerance (where + what, paintUncached (r, scale), window);
+            direct.expectNoneSince (where + what);
+            expectCachedPicture (where + what, paintUncached (r, scale), window, exact);
         };
         // A moved component asks its parent for a repaint only while it is showing in a window,
         // which this editor never is: the window's repaint is asked for here.
-        r.editor->viewport.setZoomAround (zoom, {});
         r.editor->repaint();
         expectWindow ("the zoom changed (the images painted)");
         // A whole paint of the window now comes from the images alone.
-        expectWithinPaintTolerance (where + "a whole paint from the images", paintUncached (r, scale),
-                                    r.paintWindow (scale));
+        {
+            const DirectPaints direct (canvas);
+            const auto paints = panelImagePaints (canvas);
+            const auto whole = r.paintWindow (scale);
+            direct.expectNoneSince (where + "a whole paint from the images");
+            EXPECT_EQ (panelImagePaints (canvas), paints) << where << "a whole paint painted images anew";
+            expectCachedPicture (where + "a whole paint from the images", paintUncached (r, scale), whole, exact);
+        }
 
+        const auto paints = panelImagePaints (canvas);
         r.tick();
         knob.setValue (++step % 2 == 0 ? 0.2 : 0.8);
         r.tick();
         expectWindow ("ticks and a knob turned");
+        EXPECT_EQ (panelImagePaints (canvas), paints) << where << "ticks and a knob painted images anew";
         writeSnapshot (juce::String (rackName (setting.rack)) + "-" + juce::String (scale) + "-" +
-                           juce::String (juce::roundToInt (zoom * 100.0f)),
+                           (fit ? juce::String ("fit") : juce::String (juce::roundToInt (zoom * 100.0f))),
                        window);
 
         r.editor->viewport.setViewPosition (step % 2 == 0 ? juce::Point<int> (37, 23) : juce::Point<int> (91, 5));
@@ -153,9 +205,10 @@ TEST_P (PanelImagesAtEveryScale, WindowStaysWithinAWholePaint)
 
 INSTANTIATE_TEST_SUITE_P (RacksAndDisplayScales, PanelImagesAtEveryScale,
                           ::testing::Values (Setting{ Rack::standard, 1.0f }, Setting{ Rack::standard, 1.25f },
-                                             Setting{ Rack::standard, 1.5f }, Setting{ Rack::standard, 2.0f },
-                                             Setting{ Rack::full, 1.0f }, Setting{ Rack::full, 1.25f },
-                                             Setting{ Rack::full, 1.5f }, Setting{ Rack::full, 2.0f },
+                                             Setting{ Rack::standard, 1.5f }, Setting{ Rack::standard, 1.75f },
+                                             Setting{ Rack::standard, 2.0f }, Setting{ Rack::full, 1.0f },
+                                             Setting{ Rack::full, 1.25f }, Setting{ Rack::full, 1.5f },
+                                             Setting{ Rack::full, 1.75f }, Setting{ Rack::full, 2.0f },
                                              Setting{ Rack::sequencer, 1.0f }, Setting{ Rack::sequencer, 1.25f }),
                           [] (const auto& info)
                           {
@@ -165,10 +218,10 @@ INSTANTIATE_TEST_SUITE_P (RacksAndDisplayScales, PanelImagesAtEveryScale,
 } // namespace
 
 // A panel lets the image of a zoom, place or display scale it has left go at the next tick, before
-// any paint, instead of drawing the tick into it; its image at the new zoom (between device
-// pixels too) then serves the ticks: one without audio asks the window for nothing, one with
-// audio for the displays' changed pixels alone, and no image is painted anew in the peer's moving
-// buffer.
+// any paint, instead of drawing the tick into it (the window's display scale changing alone too);
+// its image at the new zoom (between device pixels too) then serves the ticks: one without audio
+// asks the window for nothing, one with audio for the displays' changed pixels alone, and no
+// image is painted anew in the peer's moving buffer.
 TEST (PanelImages, AnImageOfAScaleLeftIsLetGo)
 {
     FixedEditorClock fixedClock;
@@ -194,9 +247,12 @@ TEST (PanelImages, AnImageOfAScaleLeftIsLetGo)
         { "a scroll", [&] { r.editor->viewport.setViewPosition (31, 17); }, 1.0f },
         { "zoom 110 %", [&] { r.editor->viewport.setZoomAround (1.1f, {}); }, 1.0f },
         { "zoom 75 % at a display scale of 125 %", [&] { r.editor->viewport.setZoomAround (0.75f, {}); }, 1.25f },
+        { "the display scale alone, to 175 %", [] {}, 1.75f },
     };
     for (const auto& step : steps)
     {
+        // The window's display (the peer's scale) changes with the step, before its tick.
+        PanelImageCache::displayScaleWithoutDesktop = step.displayScale;
         step.leave();
         r.tick();
         EXPECT_EQ (panelImageBytes (canvas), 0u) << step.name << ": the tick kept images no longer shown";

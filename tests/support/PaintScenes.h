@@ -222,6 +222,26 @@ struct EditorPaintRig
         return image;
     }
 
+    // The window made as wide as FIT WIDTH needs to give about a zoom (off the zoom steps), then
+    // FIT WIDTH; the whole window asks to be painted again.
+    void fitWidthNear (float zoom)
+    {
+        const auto& view = editor->viewport;
+        const int besideView = editor->getWidth() - view.getWidth();
+        editor->setSize (juce::roundToInt (zoom * (float) editor->canvas.getWidth()) + view.getScrollBarThickness() +
+                             1 + besideView,
+                         editor->getHeight());
+        editor->viewport.fitZoomToWidth();
+        editor->repaint();
+    }
+
+    // A blank picture of the window at a display scale, to be painted where asked.
+    juce::Image blankWindow (float displayScale, juce::Image::PixelFormat format = juce::Image::RGB) const
+    {
+        return { format, juce::roundToInt ((float) editor->getWidth() * displayScale),
+                 juce::roundToInt ((float) editor->getHeight() * displayScale), true };
+    }
+
     // From here on, the areas the editor asks to have repainted are collected.
     void recordRepaints()
     {

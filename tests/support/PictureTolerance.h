@@ -1,7 +1,9 @@
 #pragma once
 // How close a picture painted through the editor's caches must come to a whole, uncached paint of
 // the same state: no pixel more than 2 levels off in any channel, and at most 1 % of the pixels
-// different at all. A cache that draws a stale knob, cable or text breaks both at once.
+// different at all. A cache that draws a stale knob, cable or text breaks both at once. Where the
+// caches put down a whole paint's very pixels (100 % and 150 % at display scale 1), not one pixel
+// may differ.
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -25,10 +27,7 @@ struct PixelDifferences
     int pixels = 0;
 
     double share() const { return pixels > 0 ? (double) where.size() / pixels : 0.0; }
-    bool withinTolerance() const
-    {
-        return maxLevels <= pictureLevelTolerance && share() <= pictureShareTolerance;
-    }
+    bool withinTolerance() const { return maxLevels <= pictureLevelTolerance && share() <= pictureShareTolerance; }
 };
 
 inline PixelDifferences pixelDifferences (const juce::Image& a, const juce::Image& b)
@@ -64,6 +63,31 @@ inline void expectWithinPaintTolerance (const juce::String& name, const juce::Im
     EXPECT_TRUE (d.withinTolerance()) << name << ": " << d.where.size() << " pixels differ ("
                                       << juce::String (100.0 * d.share(), 3) << " %), by up to " << d.maxLevels
                                       << " levels (at " << d.worst.toString() << ")";
+}
+
+// A cached picture that must be the whole uncached paint's, pixel for pixel.
+inline void expectSamePicture (const juce::String& name, const juce::Image& whole, const juce::Image& cached)
+{
+    ASSERT_EQ (whole.getBounds(), cached.getBounds()) << name << ": pictures of different sizes";
+    const auto d = pixelDifferences (whole, cached);
+    EXPECT_TRUE (d.where.empty()) << name << ": " << d.where.size() << " pixels differ, by up to " << d.maxLevels
+                                  << " levels (at " << d.worst.toString() << ")";
+}
+
+// Exact where the caches are exact, within the tolerance elsewhere.
+inline void expectCachedPicture (const juce::String& name, const juce::Image& whole, const juce::Image& cached,
+                                 bool exact)
+{
+    if (exact)
+        expectSamePicture (name, whole, cached);
+    else
+        expectWithinPaintTolerance (name, whole, cached);
+}
+
+// The settings where the caches are exact: 100 % and 150 % at display scale 1.
+inline bool cachesAreExactAt (float zoom, float displayScale)
+{
+    return displayScale == 1.0f && (zoom == 1.0f || zoom == 1.5f);
 }
 
 } // namespace vemla::orvek::testing

@@ -2,6 +2,7 @@
 // and call-out panels over a live window that close before the editor and processor go.
 #include "editor/EditorFixtures.h"
 #include "editor/EditorSeams.h"
+#include "editor/ModulePanel.h"
 #include "editor/OrvekEditor.h"
 #include "editor/PanelImageCache.h"
 #include "host/RealInput.h"
@@ -182,4 +183,30 @@ TEST (EditorWindow, LibraryTileUnderTheMouseIsNeverStale)
         paint (true); // the pixels kept for the next step
     }
     EXPECT_EQ (paint (true), plain);
+}
+
+// In a real window the panels keep their images from tick to tick: the display scale their images
+// were painted at is the one the window's peer paints with, so no tick lets them go, and no panel
+// paints itself.
+TEST (EditorWindow, TicksKeepThePanelImages)
+{
+    WindowRig w;
+    const auto& canvas = w.editor->canvas;
+    const auto counts = [&]
+    {
+        std::pair<int, int> wholeAndDirect;
+        for (const auto& panel : canvas.panels)
+            if (const auto* cache = dynamic_cast<const PanelImageCache*> (panel->getCachedComponentImage()))
+            {
+                wholeAndDirect.first += cache->imagePaintsWhole();
+                wholeAndDirect.second += cache->directPaints();
+            }
+        return wholeAndDirect;
+    };
+    ASSERT_TRUE (ProcessorRig::pumpMessagesUntil ([&] { return counts().first >= (int) canvas.panels.size(); }))
+        << "the window painted no panel image";
+    const auto painted = counts();
+    ProcessorRig::pumpMessages (600); // about seven ticks of the editor's timer
+    EXPECT_EQ (counts(), painted) << "(whole image paints, direct paints)";
+    EXPECT_EQ (painted.second, 0);
 }
