@@ -1,6 +1,5 @@
 #include "editor/CableLayer.h"
 
-#include "editor/PanelImageCache.h"
 #include "editor/WindowGrid.h"
 
 #include <algorithm>
@@ -27,9 +26,8 @@ juce::Rectangle<int> wholePixelsAround (juce::Rectangle<float> area)
 {
     const auto snap = [] (float v, bool up)
     {
-        const float nearest = std::round (v);
-        if (std::abs (v - nearest) < 0.001f)
-            return (int) nearest;
+        if (isWholePixel (v))
+            return (int) std::round (v);
         return (int) (up ? std::ceil (v) : std::floor (v));
     };
     const int left = snap (area.getX(), false), top = snap (area.getY(), false);
@@ -330,7 +328,7 @@ bool CableLayer::paint (juce::Graphics& g, const juce::Component& owner, std::ui
                         const std::function<void (juce::Graphics&)>& paintOverlay)
 {
     served = false;
-    const auto device = PanelImageCache::enabled ? deviceStateOf (g) : std::nullopt;
+    const auto device = cacheableDeviceStateOf (g);
     if (! device || ! device->clipRegion)
         return false;
     const auto& t = device->transform;
@@ -339,10 +337,9 @@ bool CableLayer::paint (juce::Graphics& g, const juce::Component& owner, std::ui
         (target.getFormat() != juce::Image::ARGB && target.getFormat() != juce::Image::RGB))
         return false;
 
-    auto shift = windowBufferShift (owner, t);
-    if (device->clipBounds.getX() < shift.x || device->clipBounds.getY() < shift.y)
-        shift = {};
-    const auto windowTransform = t.translated ((float) -shift.x, (float) -shift.y);
+    const auto window = windowPixelsOf (owner, t, device->clipBounds);
+    const auto shift = window.shift;
+    const auto& windowTransform = window.transform;
     const auto viewArea = wholePixelsAround (areaInView (owner).transformedBy (windowTransform));
     if (! viewArea.contains (device->clipBounds - shift))
         return false;

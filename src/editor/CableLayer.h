@@ -16,7 +16,7 @@
 // or a drag is a run of such paints). It is kept on the window's own pixel grid, while the peer's
 // buffer moves with the areas it paints, and so is that drawing. Where the context is not
 // JUCE's software renderer, the transform rotates, the paint reaches outside the view, the overlay draws something
-// other than shapes, or the caches are off (PanelImageCache::enabled), the owner draws the overlay directly.
+// other than shapes, or the caches are off (CachedPaints::enabled), the owner draws the overlay directly.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,5 @@
 #include "editor/ChromeImageCache.h"
 
-#include "editor/PanelImageCache.h"
 #include "editor/WindowGrid.h"
 
 #include <algorithm>
@@ -48,7 +47,7 @@ void ChromeImageCache::paint (juce::Graphics& g)
 {
     // Its parent has cut the clip to it already: that clip is all it can paint, and the pixels
     // along the clip's edges depend on that clip, so the very same clip is part of what is kept.
-    const auto device = PanelImageCache::enabled ? deviceStateOf (g) : std::nullopt;
+    const auto device = cacheableDeviceStateOf (g);
     auto target = device ? deviceImageOf (g) : juce::Image();
     const auto& t = device ? device->transform : juce::AffineTransform();
     const auto deviceArea = device ? device->clipBounds : juce::Rectangle<int>();
@@ -61,10 +60,9 @@ void ChromeImageCache::paint (juce::Graphics& g)
 
     // Transform and clip are kept, and the part painted, in the window's own pixels: the peer's
     // buffer moves with the areas it paints.
-    auto shift = windowBufferShift (owner, t);
-    if (deviceArea.getX() < shift.x || deviceArea.getY() < shift.y)
-        shift = {};
-    const auto windowTransform = t.translated ((float) -shift.x, (float) -shift.y);
+    const auto window = windowPixelsOf (owner, t, deviceArea);
+    const auto shift = window.shift;
+    const auto& windowTransform = window.transform;
     auto windowClip = *device->clipRegion;
     windowClip.offsetAll (-shift);
 

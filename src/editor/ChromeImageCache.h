@@ -10,7 +10,7 @@
 //
 // The component is painted directly (nothing kept) where the context is not JUCE's software
 // renderer, the transform rotates, the clip is not a list of rectangles, or the cached paints are
-// switched off (PanelImageCache::enabled).
+// switched off (CachedPaints::enabled).
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "editor/OpaqueFill.h"
 
-#include "editor/PanelImageCache.h"
+#include "editor/WindowGrid.h"
 
 #include <cstring>
 #include <optional>
@@ -18,7 +18,7 @@ struct FillTarget
 
 std::optional<FillTarget> fillTargetOf (juce::Graphics& g)
 {
-    auto device = PanelImageCache::enabled ? deviceStateOf (g) : std::nullopt;
+    auto device = cacheableDeviceStateOf (g);
     if (! device || ! device->clipRegion || device->transform.mat01 != 0.0f || device->transform.mat10 != 0.0f)
         return std::nullopt;
     auto image = deviceImageOf (g);

@@ -5,7 +5,7 @@
 // filled by copying one pixel.
 //
 // The fast way is taken for JUCE's software renderer with an unrotated transform and a clip of
-// rectangles, with the cached paints switched on (PanelImageCache::enabled); otherwise the
+// rectangles, with the cached paints switched on (CachedPaints::enabled); otherwise the
 // renderer fills as usual. (Under a scale the renderer fills the rectangle of the clip's bounds
 // rounded outwards, so every pixel of the clip is covered whole, as here.)
 

@@ -1,6 +1,6 @@
 #include "editor/PaintRecorder.h"
 
-#include "editor/PanelImageCache.h"
+#include "editor/DevicePixels.h"
 
 #include <cstring>
 

@@ -11,65 +11,7 @@ namespace vemla::orvek
 {
 namespace
 {
-using SoftwareContext =
-    juce::RenderingHelpers::StackBasedLowLevelGraphicsContext<juce::RenderingHelpers::SoftwareRendererSavedState>;
-
-// The context's state stack is protected; a pointer to the member, taken inside a derived class,
-// reads it from any such context.
-struct StateStackAccess : SoftwareContext
-{
-    static auto member() { return &StateStackAccess::stack; }
-};
-
 bool liveRepaintsOnly = false;
-
-// A device-sized view of a panel-sized image: the renderer addresses device pixel (x, y) at
-// data + y * lineStride + x * pixelStride, so the view's data starts that far before the image's
-// first pixel. Painting through the view uses the very device coordinates (and so the very
-// rounding of gradients and edges) that painting straight into the window uses; its clip keeps
-// every write inside the image.
-class DeviceViewPixelData : public juce::ImagePixelData
-{
-public:
-    DeviceViewPixelData (const juce::Image& pixels, juce::Point<int> devicePosition,
-                         juce::RectangleList<int> deviceClip)
-        : juce::ImagePixelData (pixels.getFormat(), devicePosition.x + pixels.getWidth(),
-                                devicePosition.y + pixels.getHeight()),
-          target (pixels), position (devicePosition), clip (deviceClip)
-    {
-    }
-
-    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
-    {
-        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (this), juce::Point<int>(), clip);
-    }
-
-    juce::ImagePixelData::Ptr clone() override { return new DeviceViewPixelData (target, position, clip); }
-    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
-
-    void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y,
-                               juce::Image::BitmapData::ReadWriteMode mode) override
-    {
-        const juce::Image::BitmapData pixels (target, mode);
-        bitmap.pixelFormat = pixels.pixelFormat;
-        bitmap.lineStride = pixels.lineStride;
-        bitmap.pixelStride = pixels.pixelStride;
-        const auto offset = (std::ptrdiff_t) (y - position.y) * pixels.lineStride +
-                            (std::ptrdiff_t) (x - position.x) * pixels.pixelStride;
-        bitmap.data = pixels.data + offset;
-        bitmap.size = (size_t) juce::jmax<std::ptrdiff_t> (0, (std::ptrdiff_t) pixels.size - offset);
-    }
-
-private:
-    juce::Image target;
-    juce::Point<int> position;
-    juce::RectangleList<int> clip; // device coordinates, within the image
-};
-
-bool isWhole (float v)
-{
-    return std::abs (v - std::round (v)) < 0.001f;
-}
 
 bool nearlyEqual (const juce::AffineTransform& a, const juce::AffineTransform& b)
 {
@@ -77,128 +19,7 @@ bool nearlyEqual (const juce::AffineTransform& a, const juce::AffineTransform& b
     return close (a.mat00, b.mat00) && close (a.mat01, b.mat01) && close (a.mat02, b.mat02) &&
            close (a.mat10, b.mat10) && close (a.mat11, b.mat11) && close (a.mat12, b.mat12);
 }
-
 } // namespace
-
-juce::Rectangle<float> areaInView (const juce::Component& component)
-{
-    auto area = component.getLocalBounds().toFloat();
-    for (auto* parent = component.getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
-        area = area.getIntersection (component.getLocalArea (parent, parent->getLocalBounds().toFloat()));
-    return area;
-}
-
-bool PanelImageCache::enabled = true;
-bool PanelImageCache::paintsAsWindowWithoutDesktop = false;
-float PanelImageCache::displayScaleWithoutDesktop = 0.0f;
-
-juce::Image deviceViewOf (const juce::Image& pixels, juce::Point<int> devicePosition,
-                          const juce::RectangleList<int>& deviceClip)
-{
-    return juce::Image (new DeviceViewPixelData (pixels, devicePosition, deviceClip));
-}
-
-namespace
-{
-// Puts an image down at a whole-pixel offset within a clip of rectangles by going over its rows
-// as JUCE's software renderer does (an opaque pixel replaces what is there, any other is blended
-// over it), without the edge table it builds of the clip for every image. False when the context,
-// clip, offset or formats are not of that kind.
-bool copyImageRows (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& imageToUser)
-{
-    const auto device = deviceStateOf (g);
-    const auto target = deviceImageOf (g);
-    const auto isPixelFormat = [] (const juce::Image& i)
-    { return i.getFormat() == juce::Image::RGB || i.getFormat() == juce::Image::ARGB; };
-    if (! device || ! device->clipRegion || ! target.isValid() || ! isPixelFormat (image) || ! isPixelFormat (target))
-        return false;
-    // The offset, rounded as the renderer rounds it.
-    const auto t = imageToUser.followedBy (device->transform);
-    if (! juce::RenderingHelpers::SoftwareRendererSavedState::isOnlyTranslationAllowingError (t, 0.002f))
-        return false;
-    const int x = (((int) (t.getTranslationX() * 256.0f)) + 128) >> 8;
-    const int y = (((int) (t.getTranslationY() * 256.0f)) + 128) >> 8;
-    const auto area =
-        juce::Rectangle<int> (x, y, image.getWidth(), image.getHeight()).getIntersection (target.getBounds());
-
-    const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
-    const auto copyRow = [&] (const juce::uint8* source, juce::uint8* dest, int width)
-    {
-        if (from.pixelFormat == juce::Image::RGB)
-        {
-            if (to.pixelFormat == juce::Image::RGB)
-                std::memcpy (dest, source, (size_t) (width * from.pixelStride));
-            else
-                for (int i = 0; i < width; ++i)
-                    reinterpret_cast<juce::PixelARGB*> (dest + i * to.pixelStride)
-                        ->set (*reinterpret_cast<const juce::PixelRGB*> (source + i * from.pixelStride));
-            return;
-        }
-        for (int i = 0; i < width; ++i)
-        {
-            const auto& pixel = *reinterpret_cast<const juce::PixelARGB*> (source + i * from.pixelStride);
-            const auto alpha = pixel.getAlpha();
-            if (alpha == 0)
-                continue;
-            if (to.pixelFormat == juce::Image::RGB)
-            {
-                auto& d = *reinterpret_cast<juce::PixelRGB*> (dest + i * to.pixelStride);
-                alpha == 255 ? d.set (pixel) : d.blend (pixel);
-            }
-            else
-            {
-                auto& d = *reinterpret_cast<juce::PixelARGB*> (dest + i * to.pixelStride);
-                alpha == 255 ? d.set (pixel) : d.blend (pixel);
-            }
-        }
-    };
-    for (const auto& clip : *device->clipRegion)
-    {
-        const auto part = clip.getIntersection (area);
-        for (int row = part.getY(); row < part.getBottom(); ++row)
-            copyRow (from.getPixelPointer (part.getX() - x, row - y), to.getPixelPointer (part.getX(), row),
-                     part.getWidth());
-    }
-    return true;
-}
-} // namespace
-
-void drawDeviceImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> deviceArea,
-                      const juce::AffineTransform& deviceTransform)
-{
-    const auto imageToUser =
-        juce::AffineTransform::translation (deviceArea.getPosition().toFloat()).followedBy (deviceTransform.inverted());
-    if (copyImageRows (g, image, imageToUser))
-        return;
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.setColour (juce::Colours::black);
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (image, imageToUser);
-}
-
-std::optional<DeviceState> deviceStateOf (juce::Graphics& g)
-{
-    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
-    if (software == nullptr)
-        return std::nullopt;
-    const auto& stack = static_cast<SoftwareContext&> (*software).*(StateStackAccess::member());
-    if (stack->clip == nullptr)
-        return DeviceState{ stack->transform.getTransform(), {}, {} };
-    std::optional<juce::RectangleList<int>> region;
-    if (const auto* list = dynamic_cast<const juce::RenderingHelpers::ClipRegions<
-            juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion*> (stack->clip.get()))
-        region = list->clip;
-    return DeviceState{ stack->transform.getTransform(), stack->clip->getClipBounds(), std::move (region) };
-}
-
-juce::Image deviceImageOf (juce::Graphics& g)
-{
-    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
-    if (software == nullptr)
-        return {};
-    return (static_cast<SoftwareContext&> (*software).*(StateStackAccess::member()))->image;
-}
 
 PanelImageCache::TimerRepaint::TimerRepaint()
 {
@@ -217,13 +38,13 @@ PanelImageCache::PanelImageCache (juce::Component& component, Layers panelLayers
 
 void PanelImageCache::paint (juce::Graphics& g)
 {
-    const auto device = enabled ? deviceStateOf (g) : std::nullopt;
+    const auto device = cacheableDeviceStateOf (g);
     const auto& t = device ? device->transform : juce::AffineTransform();
     const auto area = device ? owner.getLocalBounds().toFloat().transformedBy (t) : juce::Rectangle<float>();
     // Only an unrotated, unmirrored panel is copied pixel for pixel.
     if (! device || t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat00 <= 0.0f || t.mat11 <= 0.0f || area.isEmpty())
     {
-        if (enabled)
+        if (CachedPaints::enabled)
             releaseResources(); // nothing shows it while the panel paints itself
         ++paintsWithoutImage;
         owner.paintEntireComponent (g, false);
@@ -233,8 +54,8 @@ void PanelImageCache::paint (juce::Graphics& g)
     // A panel whose edges fall between device pixels covers its edge pixels in part: its image
     // then holds them with their coverage in the alpha channel, and is blended over what lies
     // under it (the canvas's wood, a neighbour's edge) as the panel's paint itself would be.
-    const bool whole =
-        isWhole (area.getX()) && isWhole (area.getY()) && isWhole (area.getRight()) && isWhole (area.getBottom());
+    const bool whole = isWholePixel (area.getX()) && isWholePixel (area.getY()) && isWholePixel (area.getRight()) &&
+                       isWholePixel (area.getBottom());
     const auto format = whole ? juce::Image::RGB : juce::Image::ARGB;
 
     // Painted straight into the window, the edge pixels at the clip's edge (where the rack view
@@ -245,11 +66,10 @@ void PanelImageCache::paint (juce::Graphics& g)
         device->clipBounds.getIntersection (whole ? area.toNearestInt() : area.getSmallestIntegerContainer());
     if (clipArea.isEmpty())
         return;
-    auto shift = windowBufferShift (owner, t);
-    if (clipArea.getX() < shift.x || clipArea.getY() < shift.y)
-        shift = {};
+    const auto window = windowPixelsOf (owner, t, clipArea);
+    const auto shift = window.shift;
     clipArea -= shift;
-    const auto windowTransform = t.translated ((float) -shift.x, (float) -shift.y);
+    const auto& windowTransform = window.transform;
     if (! image.isValid() || image.getFormat() != format || ! nearlyEqual (windowTransform, imageTransform) ||
         ! imageClip.contains (clipArea))
     {
@@ -343,7 +163,7 @@ std::vector<juce::Rectangle<int>> PanelImageCache::repaintParts (const juce::Rec
                 std::memset (imagePixel (part.getX(), y), 0, (size_t) (part.getWidth() * pixels.pixelStride));
     }
     {
-        juce::Graphics painter (juce::Image (new DeviceViewPixelData (image, position, outer)));
+        juce::Graphics painter (deviceViewOf (image, position, outer));
         if (recording != nullptr)
             recording->playBack (painter.getInternalContext());
         else

@@ -25,7 +25,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -69,15 +68,6 @@ public:
         ~TimerRepaint();
     };
 
-    // Off: every panel paints itself directly (tests compare the two pictures).
-    static bool enabled;
-    // Paints of a panel whose top-level component is on the desktop are its window's; tests of
-    // the window's paints without a display switch this on to have the top-level taken as one.
-    static bool paintsAsWindowWithoutDesktop;
-    // The display scale such a window paints at (0: not known, as for any top-level component
-    // that is not on the desktop).
-    static float displayScaleWithoutDesktop;
-
 private:
     // Paints the owner again within device areas of the image (a margin around them is painted
     // too and put back), or plays a recording of its paint back there; returns, for each area,
@@ -107,34 +97,5 @@ private:
     // drawing that reached it; emptied whenever anything else draws into the image.
     std::vector<std::pair<juce::Rectangle<int>, std::uint64_t>> liveDrawings;
 };
-
-// A context's transform from user space to device pixels and its clip's bounds in device pixels,
-// when the context is JUCE's software renderer; and the clip itself, when it is a list of
-// rectangles (not a path's outline).
-struct DeviceState
-{
-    juce::AffineTransform transform;
-    juce::Rectangle<int> clipBounds;
-    std::optional<juce::RectangleList<int>> clipRegion;
-};
-std::optional<DeviceState> deviceStateOf (juce::Graphics& g);
-
-// The image a context paints into, addressed in device pixels, when the context is JUCE's
-// software renderer; an invalid image otherwise.
-juce::Image deviceImageOf (juce::Graphics& g);
-
-// An image holding a device area from a position, seen as a device-sized image: painted through
-// it with the device's transform, within the same clip, its pixels are those painted straight
-// into the window.
-juce::Image deviceViewOf (const juce::Image& pixels, juce::Point<int> devicePosition,
-                          const juce::RectangleList<int>& deviceClip);
-
-// The part of a component that its parents leave in view, in its own coordinates.
-juce::Rectangle<float> areaInView (const juce::Component& component);
-
-// Puts down an image of a device area, painted with the device transform it was painted with,
-// pixel for pixel.
-void drawDeviceImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> deviceArea,
-                      const juce::AffineTransform& deviceTransform);
 
 } // namespace vemla::orvek

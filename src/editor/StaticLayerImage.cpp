@@ -1,6 +1,5 @@
 #include "editor/StaticLayerImage.h"
 
-#include "editor/PanelImageCache.h"
 #include "editor/WindowGrid.h"
 
 #include <cstring>
@@ -11,7 +10,7 @@ namespace vemla::orvek
 void StaticLayerImage::paint (juce::Graphics& g, const juce::Component& owner,
                               const std::function<void (juce::Graphics&)>& paintLayer)
 {
-    const auto device = PanelImageCache::enabled ? deviceStateOf (g) : std::nullopt;
+    const auto device = cacheableDeviceStateOf (g);
     if (! device || ! device->clipRegion || device->transform.mat01 != 0.0f || device->transform.mat10 != 0.0f)
     {
         paintLayer (g);
@@ -20,11 +19,10 @@ void StaticLayerImage::paint (juce::Graphics& g, const juce::Component& owner,
     auto region = *device->clipRegion;
     if (region.isEmpty())
         return;
-    auto shift = windowBufferShift (owner, device->transform);
-    if (device->clipBounds.getX() < shift.x || device->clipBounds.getY() < shift.y)
-        shift = {};
+    const auto window = windowPixelsOf (owner, device->transform, device->clipBounds);
+    const auto shift = window.shift;
     region.offsetAll (-shift);
-    const auto windowTransform = device->transform.translated ((float) -shift.x, (float) -shift.y);
+    const auto& windowTransform = window.transform;
 
     // The pixels along a clip's edges depend on that edge: the image is painted within the very
     // clip of the paint that fills it, and serves later paints within that clip.

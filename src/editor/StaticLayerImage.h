@@ -18,7 +18,7 @@ class StaticLayerImage
 {
 public:
     // Paints the layer through the image. Where the context is not JUCE's software renderer, the
-    // transform rotates, or the panels' images are switched off (PanelImageCache::enabled), the
+    // transform rotates, or the panels' images are switched off (CachedPaints::enabled), the
     // layer is painted directly.
     void paint (juce::Graphics& g, const juce::Component& owner,
                 const std::function<void (juce::Graphics&)>& paintLayer);

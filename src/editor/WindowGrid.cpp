@@ -1,18 +1,11 @@
 #include "editor/WindowGrid.h"
 
-#include "editor/PanelImageCache.h"
-
 #include <cmath>
 
 namespace vemla::orvek
 {
 namespace
 {
-bool isWholePixel (float v)
-{
-    return std::abs (v - std::round (v)) < 0.001f;
-}
-
 // Paints its owner on the window's pixel grid where the context is JUCE's software renderer with
 // an unrotated transform and a clip of rectangles, and as usual elsewhere.
 class WindowGridImage : public juce::CachedComponentImage
@@ -24,12 +17,11 @@ public:
     {
         const auto device = deviceStateOf (g);
         const auto target = device ? deviceImageOf (g) : juce::Image();
-        const auto shift = device && device->clipRegion && target.isValid() && ! owner.isPaintingUnclipped()
-                               ? windowBufferShift (owner, device->transform)
-                               : juce::Point<int>();
         const auto area = device ? device->clipBounds : juce::Rectangle<int>();
-        if (shift.isOrigin() || area.isEmpty() || area.getX() < shift.x || area.getY() < shift.y ||
-            ! target.getBounds().contains (area))
+        const auto shift = device && device->clipRegion && target.isValid() && ! owner.isPaintingUnclipped()
+                               ? windowPixelsOf (owner, device->transform, area).shift
+                               : juce::Point<int>();
+        if (shift.isOrigin() || area.isEmpty() || ! target.getBounds().contains (area))
             owner.paintEntireComponent (g, false);
         else
             paintOnWindowGrid (owner, target, device->transform, *device->clipRegion, shift);
@@ -42,6 +34,28 @@ private:
     juce::Component& owner;
 };
 } // namespace
+
+bool CachedPaints::enabled = true;
+bool CachedPaints::paintsAsWindowWithoutDesktop = false;
+float CachedPaints::displayScaleWithoutDesktop = 0.0f;
+
+std::optional<DeviceState> cacheableDeviceStateOf (juce::Graphics& g)
+{
+    return CachedPaints::enabled ? deviceStateOf (g) : std::nullopt;
+}
+
+bool isWholePixel (float v)
+{
+    return std::abs (v - std::round (v)) < 0.001f;
+}
+
+juce::Rectangle<float> areaInView (const juce::Component& component)
+{
+    auto area = component.getLocalBounds().toFloat();
+    for (auto* parent = component.getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+        area = area.getIntersection (component.getLocalArea (parent, parent->getLocalBounds().toFloat()));
+    return area;
+}
 
 juce::AffineTransform placeInTopLevel (const juce::Component& component)
 {
@@ -59,8 +73,8 @@ std::optional<float> windowDisplayScale (const juce::Component& component)
     const auto* peer = top->isOnDesktop() ? top->getPeer() : nullptr;
     if (peer == nullptr)
     {
-        if (PanelImageCache::paintsAsWindowWithoutDesktop && PanelImageCache::displayScaleWithoutDesktop > 0.0f)
-            return PanelImageCache::displayScaleWithoutDesktop;
+        if (CachedPaints::paintsAsWindowWithoutDesktop && CachedPaints::displayScaleWithoutDesktop > 0.0f)
+            return CachedPaints::displayScaleWithoutDesktop;
         return std::nullopt;
     }
     // As the peer's paint composes it: its own scale, the top-level's transform, and the ratio of
@@ -78,7 +92,7 @@ std::optional<float> windowDisplayScale (const juce::Component& component)
 juce::Point<int> windowBufferShift (const juce::Component& component, const juce::AffineTransform& t)
 {
     const auto* top = component.getTopLevelComponent();
-    if (! top->isOnDesktop() && ! PanelImageCache::paintsAsWindowWithoutDesktop)
+    if (! top->isOnDesktop() && ! CachedPaints::paintsAsWindowWithoutDesktop)
         return {};
     const auto place = placeInTopLevel (component);
     if (place.mat00 <= 0.0f || place.mat11 <= 0.0f || place.mat01 != 0.0f || place.mat10 != 0.0f || t.mat01 != 0.0f ||
@@ -89,6 +103,15 @@ juce::Point<int> windowBufferShift (const juce::Component& component, const juce
     if (std::abs (t.mat11 - scale * place.mat11) > 0.0001f * scale || ! isWholePixel (dx) || ! isWholePixel (dy))
         return {};
     return { juce::roundToInt (dx), juce::roundToInt (dy) };
+}
+
+WindowPixels windowPixelsOf (const juce::Component& component, const juce::AffineTransform& t,
+                             juce::Rectangle<int> deviceArea)
+{
+    auto shift = windowBufferShift (component, t);
+    if (deviceArea.getX() < shift.x || deviceArea.getY() < shift.y)
+        shift = {};
+    return { shift, t.translated ((float) -shift.x, (float) -shift.y) };
 }
 
 void paintOnWindowGrid (juce::Component& component, const juce::Image& target, const juce::AffineTransform& t,

@@ -7,7 +7,7 @@
 #include "editor/EditorSeams.h"
 #include "editor/ModulePanel.h"
 #include "editor/PanelFixtures.h"
-#include "editor/PanelImageCache.h"
+#include "editor/WindowGrid.h"
 #include "support/PaintScenes.h"
 #include "support/PictureTolerance.h"
 
@@ -27,8 +27,8 @@ namespace
 // Paints of the window are its peer's: into a buffer that moves with the areas it paints.
 struct PaintsAsWindow
 {
-    PaintsAsWindow() { PanelImageCache::paintsAsWindowWithoutDesktop = true; }
-    ~PaintsAsWindow() { PanelImageCache::paintsAsWindowWithoutDesktop = false; }
+    PaintsAsWindow() { CachedPaints::paintsAsWindowWithoutDesktop = true; }
+    ~PaintsAsWindow() { CachedPaints::paintsAsWindowWithoutDesktop = false; }
 };
 
 void recolourCable (OrvekProcessor& processor, size_t index)

@@ -14,7 +14,7 @@
 #include "editor/ChromeImageCache.h"
 #include "editor/EditorSeams.h"
 #include "editor/ModulePanel.h"
-#include "editor/PanelImageCache.h"
+#include "editor/WindowGrid.h"
 #include "support/PaintScenes.h"
 #include "support/PictureTolerance.h"
 
@@ -111,9 +111,9 @@ void checkWindows (EditorPaintRig& r, const juce::String& rack, juce::Point<int>
 // The whole canvas, uncached against its reference and cached against uncached.
 void checkCanvas (EditorPaintRig& r, const juce::String& name, float scale)
 {
-    PanelImageCache::enabled = false;
+    CachedPaints::enabled = false;
     const auto direct = r.paintCanvas (scale);
-    PanelImageCache::enabled = true;
+    CachedPaints::enabled = true;
     check (name, direct);
     r.paintCanvas (scale);
     expectWithinPaintTolerance (name, direct, r.paintCanvas (scale));
@@ -165,9 +165,9 @@ TEST (PaintReference, EveryModuleType)
         r.paintCanvas();
         r.tick();
         const auto cached = r.paintCanvas();
-        PanelImageCache::enabled = false;
+        CachedPaints::enabled = false;
         const auto fresh = r.paintCanvas();
-        PanelImageCache::enabled = true;
+        CachedPaints::enabled = true;
         expectWithinPaintTolerance (name + " after a tick", fresh, cached);
     }
 }
@@ -322,8 +322,8 @@ TEST (PaintReference, WindowPaintedWhereAskedMatchesAFreshPaint)
 TEST (PaintReference, PanelsPaintedIntoTheMovingBufferOfAWindow)
 {
     FixedEditorClock fixedClock;
-    const bool wasWindow = PanelImageCache::paintsAsWindowWithoutDesktop;
-    PanelImageCache::paintsAsWindowWithoutDesktop = true;
+    const bool wasWindow = CachedPaints::paintsAsWindowWithoutDesktop;
+    CachedPaints::paintsAsWindowWithoutDesktop = true;
     for (const auto displayScale : { 1.0f, 2.0f })
     {
         auto rack = ProcessorRig().processor->rackStore.copyState();
@@ -343,7 +343,7 @@ TEST (PaintReference, PanelsPaintedIntoTheMovingBufferOfAWindow)
             expectCachedPicture (name, paintUncached (r, displayScale), window, cachesAreExactAt (1.5f, displayScale));
         }
     }
-    PanelImageCache::paintsAsWindowWithoutDesktop = wasWindow;
+    CachedPaints::paintsAsWindowWithoutDesktop = wasWindow;
 }
 
 // The wood's gradient spans the rack's width and its rails follow the rows and columns: a rack
@@ -525,8 +525,8 @@ TEST (PaintReference, ChromeImagesAreBoundedByWhatIsInView)
 TEST (PaintReference, ChromePaintedIntoTheMovingBufferOfAWindow)
 {
     FixedEditorClock fixedClock;
-    const bool wasWindow = PanelImageCache::paintsAsWindowWithoutDesktop;
-    PanelImageCache::paintsAsWindowWithoutDesktop = true;
+    const bool wasWindow = CachedPaints::paintsAsWindowWithoutDesktop;
+    CachedPaints::paintsAsWindowWithoutDesktop = true;
     for (const auto displayScale : { 1.0f, 1.25f, 1.5f, 2.0f })
     {
         // Without cables: only the chrome is painted anew here.
@@ -584,5 +584,5 @@ TEST (PaintReference, ChromePaintedIntoTheMovingBufferOfAWindow)
                                         withoutRack (window.createCopy()));
         }
     }
-    PanelImageCache::paintsAsWindowWithoutDesktop = wasWindow;
+    CachedPaints::paintsAsWindowWithoutDesktop = wasWindow;
 }

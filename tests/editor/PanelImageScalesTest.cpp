@@ -9,6 +9,7 @@
 #include "editor/EditorSeams.h"
 #include "editor/ModulePanel.h"
 #include "editor/PanelImageCache.h"
+#include "editor/WindowGrid.h"
 #include "support/PaintScenes.h"
 #include "support/PictureTolerance.h"
 
@@ -27,13 +28,13 @@ namespace
 // component is taken as a window, as on a display.
 struct PaintsAsWindow
 {
-    PaintsAsWindow() { PanelImageCache::paintsAsWindowWithoutDesktop = true; }
+    PaintsAsWindow() { CachedPaints::paintsAsWindowWithoutDesktop = true; }
     ~PaintsAsWindow()
     {
-        PanelImageCache::paintsAsWindowWithoutDesktop = wasWindow;
-        PanelImageCache::displayScaleWithoutDesktop = 0.0f;
+        CachedPaints::paintsAsWindowWithoutDesktop = wasWindow;
+        CachedPaints::displayScaleWithoutDesktop = 0.0f;
     }
-    const bool wasWindow = PanelImageCache::paintsAsWindowWithoutDesktop;
+    const bool wasWindow = CachedPaints::paintsAsWindowWithoutDesktop;
 };
 
 // With ORVEK_SNAPSHOT_DIR set, a cached window picture is written there as a PNG.
@@ -133,7 +134,7 @@ TEST_P (PanelImagesAtEveryScale, WindowStaysWithinAWholePaint)
     PaintsAsWindow paintsAsWindow;
     const auto setting = GetParam();
     const float scale = setting.displayScale;
-    PanelImageCache::displayScaleWithoutDesktop = scale;
+    CachedPaints::displayScaleWithoutDesktop = scale;
     EditorPaintRig r (makeRack (setting.rack));
     // The smallest window: the table is long, and the panels' edges count as much here.
     r.arrange (920, 620, zooms[0]);
@@ -252,7 +253,7 @@ TEST (PanelImages, AnImageOfAScaleLeftIsLetGo)
     for (const auto& step : steps)
     {
         // The window's display (the peer's scale) changes with the step, before its tick.
-        PanelImageCache::displayScaleWithoutDesktop = step.displayScale;
+        CachedPaints::displayScaleWithoutDesktop = step.displayScale;
         step.leave();
         r.tick();
         EXPECT_EQ (panelImageBytes (canvas), 0u) << step.name << ": the tick kept images no longer shown";

@@ -13,8 +13,8 @@
 #include "core/RackStore.h"
 #include "editor/EditorSeams.h"
 #include "editor/OrvekEditor.h"
-#include "editor/PanelImageCache.h"
 #include "editor/RackCanvas.h"
+#include "editor/WindowGrid.h"
 #include "workshop/PatchWorkshopPanel.h"
 
 #include <algorithm>
@@ -322,9 +322,9 @@ struct FixedEditorClock
 // The whole window painted without the panels' caches: the paint every cached picture is held to.
 inline juce::Image paintUncached (EditorPaintRig& r, float displayScale = 1.0f)
 {
-    PanelImageCache::enabled = false;
+    CachedPaints::enabled = false;
     auto image = r.paintWindow (displayScale);
-    PanelImageCache::enabled = true;
+    CachedPaints::enabled = true;
     return image;
 }
 

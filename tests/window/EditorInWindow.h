@@ -6,7 +6,7 @@
 
 #include "editor/EditorSeams.h"
 #include "editor/OrvekEditor.h"
-#include "editor/PanelImageCache.h"
+#include "editor/WindowGrid.h"
 #include "host/RealInput.h"
 #include "support/PaintScenes.h"
 #include "support/PictureTolerance.h"
@@ -96,13 +96,13 @@ struct EditorInWindow
     // The whole window painted afresh, without any kept pixels.
     juce::Image wholePaint()
     {
-        PanelImageCache::enabled = false;
+        CachedPaints::enabled = false;
         juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
         {
             juce::Graphics g (image);
             editor->paintEntireComponent (g, true);
         }
-        PanelImageCache::enabled = true;
+        CachedPaints::enabled = true;
         return image;
     }
 

@@ -5,6 +5,7 @@
 #include "editor/ModulePanel.h"
 #include "editor/OrvekEditor.h"
 #include "editor/PanelImageCache.h"
+#include "editor/WindowGrid.h"
 #include "host/RealInput.h"
 #include "support/PaintScenes.h"
 
@@ -134,11 +135,11 @@ TEST (EditorWindow, LibraryTileUnderTheMouseIsNeverStale)
     ASSERT_NE (peer, nullptr);
     const auto paint = [&] (bool kept)
     {
-        PanelImageCache::enabled = kept;
+        CachedPaints::enabled = kept;
         juce::Image image (juce::Image::RGB, e.getWidth(), e.getHeight(), true);
         juce::Graphics g (image);
         e.paintEntireComponent (g, true);
-        PanelImageCache::enabled = true;
+        CachedPaints::enabled = true;
         return pixelHash (image);
     };
     // The pointer of the X display moves, and the window hears of it, as from a user's mouse; no
