@@ -19,23 +19,20 @@ bool sameStoredFile (const SampleAssetReference& a, const SampleAssetReference& 
     return a.storage == b.storage && a.location == b.location && a.hash == b.hash;
 }
 
-void clearSlotAtOnce (SamplePublication& entry, int k)
+void clearSlotAtOnce (SamplePublication& entry, int k, ReleasedSampleAssets& released)
 {
     // The audio thread stops using the old asset with its next block, before the empty hand-over.
     entry.minimumGeneration[(size_t) k].store (entry.publishedGeneration[(size_t) k].load() + 1,
                                                std::memory_order_release);
-    entry.latestAsset[(size_t) k] = nullptr;
+    letGo (entry.latestAsset[(size_t) k], released);
     entry.pendingUpdate[(size_t) k] = true;
 }
 } // namespace
 
-SampleAssetStore::SampleAssetStore (RackStore& rack, std::function<void()> onRackChanged,
-                                    std::int64_t memoryLimitBytes, std::function<void()> onHandOverWaits)
-    : rackStore (rack),
-      rackChanged (std::move (onRackChanged)),
-      handOverWaits (std::move (onHandOverWaits)),
-      memoryBudget (memoryLimitBytes),
-      publications (std::make_unique<SamplePublicationTable>()),
+SampleAssetStore::SampleAssetStore (RackStore& rack, std::function<void()> onRackChanged, std::int64_t memoryLimitBytes,
+                                    std::function<void()> onHandOverWaits)
+    : rackStore (rack), rackChanged (std::move (onRackChanged)), handOverWaits (std::move (onHandOverWaits)),
+      memoryBudget (memoryLimitBytes), publications (std::make_unique<SamplePublicationTable>()),
       decodePool (std::make_unique<juce::ThreadPool> (1))
 {
 }
@@ -60,8 +57,7 @@ void SampleAssetStore::shutDown()
 }
 
 //==============================================================================
-bool SampleAssetStore::requestSampleLoad (std::uint32_t moduleId, int slot, const juce::File& file,
-                                          bool verifyIdentity)
+bool SampleAssetStore::requestSampleLoad (std::uint32_t moduleId, int slot, const juce::File& file, bool verifyIdentity)
 {
     const std::scoped_lock lock (requestMutex);
     if (! isSlotNumber (slot) || decodePool == nullptr)
@@ -94,9 +90,9 @@ bool SampleAssetStore::requestSampleLoad (std::uint32_t moduleId, int slot, cons
         return false;
     }
 
-    decodePool->addJob (new SampleDecodeJob (*this, moduleId, (std::uint8_t) slot, file, requestEpoch,
-                                             request.requestId, expectedHash),
-                        true);
+    decodePool->addJob (
+        new SampleDecodeJob (*this, moduleId, (std::uint8_t) slot, file, requestEpoch, request.requestId, expectedHash),
+        true);
     return true;
 }
 
@@ -138,13 +134,15 @@ void SampleAssetStore::dropRequestsChangedBetween (const RequestLock& held, cons
 {
     jassert (held.owns_lock() && held.mutex() == &requestMutex);
     juce::ignoreUnused (held);
-    std::erase_if (requests, [&] (const auto& item) {
-        const auto [moduleId, slot] = item.first;
-        const auto* before = previous.findPlacement (moduleId);
-        const auto* after = next.findPlacement (moduleId);
-        return before == nullptr || after == nullptr || before->type != after->type
-               || before->samples[slot] != after->samples[slot];
-    });
+    std::erase_if (requests,
+                   [&] (const auto& item)
+                   {
+                       const auto [moduleId, slot] = item.first;
+                       const auto* before = previous.findPlacement (moduleId);
+                       const auto* after = next.findPlacement (moduleId);
+                       return before == nullptr || after == nullptr || before->type != after->type ||
+                              before->samples[slot] != after->samples[slot];
+                   });
 }
 
 void SampleAssetStore::dropModuleRequests (const RequestLock& held, std::uint32_t moduleId)
@@ -190,6 +188,7 @@ SampleMemoryBudget::Share SampleAssetStore::reserveSampleMemory (std::int64_t by
         if (pass > 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (25));
         updateSamplePublications();
+        releaser.waitUntilReleased();
     }
 }
 
@@ -220,7 +219,7 @@ bool SampleAssetStore::publishDecodedSample (std::uint32_t moduleId, int slot, s
     if (! isCurrentLocked (moduleId, slot, epoch, requestId))
         return false;
 
-    const RequestKey key { moduleId, (std::uint8_t) slot };
+    const RequestKey key{ moduleId, (std::uint8_t) slot };
     // A refused store ends the request as failed rather than leaving it loading.
     if (! rackStore.setSampleSlot (moduleId, slot, reference))
     {
@@ -276,50 +275,57 @@ bool SampleAssetStore::publishSampleAsset (std::uint32_t moduleId, int slot, Sha
     if (! isSlotNumber (slot) || moduleId == 0 || ! placementExists (moduleId))
         return false;
 
+    ReleasedSampleAssets released;
     std::unique_lock lock (publicationMutex);
-    runHandOverPass();
+    runHandOverPass (released);
 
+    const bool clearing = asset == nullptr;
     auto* entry = findEntry (moduleId);
-    if (entry == nullptr)
+    if (entry == nullptr && ! clearing && (entry = findEntry (0)) != nullptr)
     {
-        if (asset == nullptr)
-            return true; // nothing to clear
-
-        entry = findEntry (0);
-        if (entry == nullptr)
-            return false;
         for (int k = 0; k < numSampleSlots; ++k)
         {
-            entry->latestAsset[(size_t) k] = nullptr;
+            letGo (entry->latestAsset[(size_t) k], released);
             entry->pendingUpdate[(size_t) k] = false;
             entry->minimumGeneration[(size_t) k].store (0, std::memory_order_release);
         }
         entry->moduleId.store (moduleId, std::memory_order_release);
     }
 
-    if (asset == nullptr)
-        clearSlotAtOnce (*entry, slot);
-    else
+    bool waits = false;
+    if (entry != nullptr)
     {
-        entry->latestAsset[(size_t) slot] = std::move (asset);
-        entry->pendingUpdate[(size_t) slot] = true;
+        if (clearing)
+            clearSlotAtOnce (*entry, slot, released);
+        else
+        {
+            letGo (entry->latestAsset[(size_t) slot], released);
+            entry->latestAsset[(size_t) slot] = std::move (asset);
+            entry->pendingUpdate[(size_t) slot] = true;
+        }
+        waits = runHandOverPass (released);
     }
-
-    const bool waits = runHandOverPass();
+    letGo (asset, released); // refused: even then it is not freed on the caller's thread
     lock.unlock();
+    releaser.release (std::move (released));
     reportWaiting (waits);
-    return true;
+    // Without an entry only a clearing succeeds: there is nothing to clear.
+    return entry != nullptr || clearing;
 }
 
 bool SampleAssetStore::updateSamplePublications()
 {
-    const std::scoped_lock lock (publicationMutex);
-    return runHandOverPass();
+    ReleasedSampleAssets released;
+    std::unique_lock lock (publicationMutex);
+    const bool waits = runHandOverPass (released);
+    lock.unlock();
+    releaser.release (std::move (released));
+    return waits;
 }
 
-bool SampleAssetStore::runHandOverPass()
+bool SampleAssetStore::runHandOverPass (ReleasedSampleAssets& released)
 {
-    return vemla::orvek::updateSamplePublications (*publications, audioBlock.isBetweenBlocks());
+    return vemla::orvek::updateSamplePublications (*publications, audioBlock.isBetweenBlocks(), released);
 }
 
 void SampleAssetStore::reportWaiting (bool waits) const
@@ -343,8 +349,9 @@ bool SampleAssetStore::getSampleOverview (std::uint32_t moduleId, int slot, Samp
 
 void SampleAssetStore::retireModulesMissingFrom (const RackState& published)
 {
+    ReleasedSampleAssets released;
     std::unique_lock lock (publicationMutex);
-    runHandOverPass();
+    runHandOverPass (released);
     for (auto& entry : *publications)
     {
         const auto moduleId = entry.moduleId.load();
@@ -354,18 +361,19 @@ void SampleAssetStore::retireModulesMissingFrom (const RackState& published)
         entry.retiring = true;
         for (int k = 0; k < numSampleSlots; ++k)
         {
-            entry.latestAsset[(size_t) k] = nullptr;
+            letGo (entry.latestAsset[(size_t) k], released);
             entry.pendingUpdate[(size_t) k] = true;
         }
     }
-    const bool waits = runHandOverPass();
+    const bool waits = runHandOverPass (released);
     lock.unlock();
+    releaser.release (std::move (released));
     reportWaiting (waits);
 }
 
-void SampleAssetStore::clearSlotsChangedBetween (const RackState& previous, const RackState& current,
-                                                 bool sameDocument)
+void SampleAssetStore::clearSlotsChangedBetween (const RackState& previous, const RackState& current, bool sameDocument)
 {
+    ReleasedSampleAssets released;
     std::unique_lock lock (publicationMutex);
     for (auto& entry : *publications)
     {
@@ -377,15 +385,16 @@ void SampleAssetStore::clearSlotsChangedBetween (const RackState& previous, cons
         const auto* after = current.findPlacement (moduleId);
         for (int k = 0; k < numSampleSlots; ++k)
         {
-            const bool keeps = before != nullptr && after != nullptr && before->type == after->type
-                               && sameStoredFile (before->samples[(size_t) k], after->samples[(size_t) k])
-                               && (sameDocument || after->samples[(size_t) k].location.isNotEmpty());
+            const bool keeps = before != nullptr && after != nullptr && before->type == after->type &&
+                               sameStoredFile (before->samples[(size_t) k], after->samples[(size_t) k]) &&
+                               (sameDocument || after->samples[(size_t) k].location.isNotEmpty());
             if (! keeps)
-                clearSlotAtOnce (entry, k);
+                clearSlotAtOnce (entry, k, released);
         }
     }
-    const bool waits = runHandOverPass();
+    const bool waits = runHandOverPass (released);
     lock.unlock();
+    releaser.release (std::move (released));
     reportWaiting (waits);
 }
 

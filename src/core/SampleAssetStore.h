@@ -1,7 +1,8 @@
 #pragma once
 // The sample side of the plug-in: load requests per (module, slot) with their statuses, the
 // one-thread decode pool, the storing of a decoded file's reference in the rack, and the 64
-// publications that hand decoded audio to the audio thread by generation.
+// publications that hand decoded audio to the audio thread by generation. Audio the publications
+// let go of is freed on a release thread of its own, never on the thread that called.
 //
 // Lock order: the request mutex first; under it the rack store's mutex and the publication mutex,
 // each taken and released in turn (the publication mutex before an entry's own). The audio thread
@@ -38,7 +39,8 @@ public:
                       std::int64_t memoryLimitBytes = defaultSampleMemoryLimitBytes,
                       std::function<void()> handOverWaits = {});
 
-    // Shuts down first, so no decode job outlives the requests and publications.
+    // Shuts down first, so no decode job outlives the requests and publications. The audio still
+    // published is freed on the destroying thread, once the release thread has freed its own.
     ~SampleAssetStore();
 
     SampleAssetStore (const SampleAssetStore&) = delete;
@@ -97,9 +99,12 @@ public:
     // when it has none; false for a slot above 7, a module missing from the live rack or no free entry.
     bool publishSampleAsset (std::uint32_t moduleId, int slot, SharedSampleAsset asset);
 
-    // One hand-over pass; takes the publication mutex. True while something still waits for the
-    // audio thread (an asset to hand over or to release, or a retiring entry).
+    // One hand-over pass; takes the publication mutex. True while something still waits for a later
+    // pass (see vemla::orvek::updateSamplePublications). What it lets go of is freed on the release
+    // thread, after the call.
     bool updateSamplePublications();
+    // Waits until the audio let go of so far has been freed (the budget then shows it).
+    void waitUntilReleased() { releaser.waitUntilReleased(); }
 
     // False when the slot has no asset queued or published.
     bool getSampleOverview (std::uint32_t moduleId, int slot, SampleOverview& out) const;
@@ -131,7 +136,7 @@ private:
     void setRequestOutcome (RequestKey key, SampleLoadStatus status, const juce::String& message);
     bool placementExists (std::uint32_t moduleId) const;
     // One pass with the publication mutex held; see updateSamplePublications.
-    bool runHandOverPass();
+    bool runHandOverPass (ReleasedSampleAssets& released);
     void reportWaiting (bool waits) const;
     SamplePublication* findEntry (std::uint32_t moduleId);
     const SamplePublication* findEntry (std::uint32_t moduleId) const;
@@ -145,6 +150,8 @@ private:
     std::uint64_t requestEpoch = 1;
     std::uint64_t lastRequestId = 0;
     std::map<RequestKey, SampleRequest> requests;
+
+    SampleAudioReleaser releaser; // before the publications and the decode thread, which use it
 
     mutable std::mutex publicationMutex;
     std::unique_ptr<SamplePublicationTable> publications;

@@ -6,7 +6,7 @@ namespace
 {
 // Called with entryMutex held. Between blocks the audio thread reads nothing, and its next block
 // takes the published generation before it reads, so what was held before may go too.
-void releaseRetiredAsset (SamplePublication& entry, int k, bool audioBetweenBlocks)
+void releaseRetiredAsset (SamplePublication& entry, int k, bool audioBetweenBlocks, ReleasedSampleAssets& released)
 {
     auto& slot = entry.slots[(size_t) k];
     if (! slot.awaitingAcknowledgement)
@@ -16,6 +16,7 @@ void releaseRetiredAsset (SamplePublication& entry, int k, bool audioBetweenBloc
     const auto acknowledged = entry.acknowledgedGeneration[(size_t) k].load (std::memory_order_acquire);
     if (audioBetweenBlocks || (acknowledged != slot.heldGeneration && acknowledged == published))
     {
+        letGo (slot.heldAsset, released);
         slot.heldAsset = slot.publishedAsset;
         slot.heldGeneration = published;
         slot.awaitingAcknowledgement = false;
@@ -24,11 +25,11 @@ void releaseRetiredAsset (SamplePublication& entry, int k, bool audioBetweenBloc
 
 bool audioHasTakenLastHandover (const SamplePublication& entry, int k)
 {
-    return entry.acknowledgedGeneration[(size_t) k].load (std::memory_order_acquire)
-           == entry.publishedGeneration[(size_t) k].load (std::memory_order_relaxed);
+    return entry.acknowledgedGeneration[(size_t) k].load (std::memory_order_acquire) ==
+           entry.publishedGeneration[(size_t) k].load (std::memory_order_relaxed);
 }
 
-void handOverPendingSlots (SamplePublication& entry, bool audioBetweenBlocks)
+void handOverPendingSlots (SamplePublication& entry, bool audioBetweenBlocks, ReleasedSampleAssets& released)
 {
     for (int k = 0; k < numSampleSlots; ++k)
     {
@@ -38,13 +39,14 @@ void handOverPendingSlots (SamplePublication& entry, bool audioBetweenBlocks)
             continue;
 
         const std::scoped_lock lock (entry.entryMutex);
-        releaseRetiredAsset (entry, k, audioBetweenBlocks);
+        releaseRetiredAsset (entry, k, audioBetweenBlocks, released);
         if (! (audioBetweenBlocks || audioHasTakenLastHandover (entry, k)))
             continue;
 
         auto& slot = entry.slots[(size_t) k];
         const auto generation = slot.nextGeneration;
         slot.nextGeneration = generation + 1 == 0 ? 1 : generation + 1; // a generation is never 0
+        letGo (slot.publishedAsset, released);
         slot.publishedAsset = entry.latestAsset[(size_t) k];
         entry.handoverData[(size_t) k].store (slot.publishedAsset.get(), std::memory_order_relaxed);
         slot.awaitingAcknowledgement = true;
@@ -63,26 +65,46 @@ bool hasLetGoOfEverything (const SamplePublication& entry)
     return true;
 }
 
-bool stillWaits (const SamplePublication& entry)
+bool holdsAudio (const SamplePublication& entry)
 {
-    if (entry.retiring)
-        return true;
+    for (int k = 0; k < numSampleSlots; ++k)
+        if (entry.slots[(size_t) k].heldAsset != nullptr || entry.slots[(size_t) k].publishedAsset != nullptr ||
+            entry.latestAsset[(size_t) k] != nullptr)
+            return true;
+    return false;
+}
+
+bool hasNewEntry (const SamplePublicationTable& table, const SamplePublication& retiring)
+{
+    const auto moduleId = retiring.moduleId.load (std::memory_order_relaxed);
+    for (const auto& entry : table)
+        if (&entry != &retiring && ! entry.retiring && entry.moduleId.load (std::memory_order_relaxed) == moduleId)
+            return true;
+    return false;
+}
+
+bool stillWaits (const SamplePublicationTable& table, const SamplePublication& entry)
+{
     for (int k = 0; k < numSampleSlots; ++k)
         if (entry.pendingUpdate[(size_t) k] ||
             (entry.slots[(size_t) k].awaitingAcknowledgement && entry.slots[(size_t) k].heldAsset != nullptr))
             return true;
-    return false;
+    // A retiring entry that holds no audio (it went between blocks) waits only for the audio
+    // thread's next block, which may be long in coming while the host is suspended; any pass after
+    // that block frees it. Until then its views of nothing are harmless, unless its module came
+    // back with a new entry, whose views they could hide.
+    return entry.retiring && (holdsAudio (entry) || hasNewEntry (table, entry));
 }
 } // namespace
 
-void SamplePublication::releaseRetiredAssets (bool audioBetweenBlocks)
+void SamplePublication::releaseRetiredAssets (bool audioBetweenBlocks, ReleasedSampleAssets& released)
 {
     const std::scoped_lock lock (entryMutex);
     for (int k = 0; k < numSampleSlots; ++k)
-        releaseRetiredAsset (*this, k, audioBetweenBlocks);
+        releaseRetiredAsset (*this, k, audioBetweenBlocks, released);
 }
 
-bool updateSamplePublications (SamplePublicationTable& table, bool audioBetweenBlocks)
+bool updateSamplePublications (SamplePublicationTable& table, bool audioBetweenBlocks, ReleasedSampleAssets& released)
 {
     bool waits = false;
     for (auto& entry : table)
@@ -90,18 +112,18 @@ bool updateSamplePublications (SamplePublicationTable& table, bool audioBetweenB
         if (entry.moduleId.load (std::memory_order_relaxed) == 0)
             continue;
 
-        entry.releaseRetiredAssets (audioBetweenBlocks);
-        handOverPendingSlots (entry, audioBetweenBlocks);
+        entry.releaseRetiredAssets (audioBetweenBlocks, released);
+        handOverPendingSlots (entry, audioBetweenBlocks, released);
 
         if (entry.retiring && hasLetGoOfEverything (entry))
         {
-            entry.releaseRetiredAssets (false);
+            entry.releaseRetiredAssets (false, released);
             for (auto& asset : entry.latestAsset)
-                asset = nullptr;
+                letGo (asset, released);
             entry.moduleId.store (0, std::memory_order_release);
             entry.retiring = false;
         }
-        waits = waits || stillWaits (entry);
+        waits = waits || stillWaits (table, entry);
     }
     return waits;
 }
@@ -139,7 +161,7 @@ int buildSampleSlotViews (SamplePublicationTable& table, std::span<SampleSlotVie
                 return (int) count;
 
             auto& view = views[count++];
-            view = SampleSlotView {};
+            view = SampleSlotView{};
             view.moduleId = moduleId;
             view.slot = (std::uint8_t) k;
             if (asset != nullptr && asset->buffer.getNumChannels() >= 1 && asset->buffer.getNumSamples() >= 2)

@@ -6,11 +6,13 @@
 // thread reads sample audio only inside a block, and each block takes the newest hand-overs and
 // binds every entry's views before it plays. So the audio thread never reads freed audio and never
 // waits, and audio is given back even when no audio thread runs at all (a host that suspended the
-// plug-in). An entry is freed only after the audio thread itself acknowledged its empty
-// hand-overs, since the engine keeps a module's binding from block to block until a view replaces it.
+// plug-in). The message side only lets go of assets; its caller has them freed on another thread.
+// An entry is freed only after the audio thread itself acknowledged its empty hand-overs, since the
+// engine keeps a module's binding from block to block until a view replaces it.
 
 #include "core/RackModel.h"
 #include "core/SampleAssets.h"
+#include "core/SampleAudioReleaser.h"
 #include "engine/SampleSlotView.h"
 
 #include <array>
@@ -25,7 +27,7 @@ namespace vemla::orvek
 // The message side's records of one slot.
 struct SamplePublicationSlot
 {
-    SharedSampleAsset heldAsset; // the asset the audio thread may still be reading
+    SharedSampleAsset heldAsset;      // the asset the audio thread may still be reading
     SharedSampleAsset publishedAsset; // the asset last handed over
     std::uint64_t nextGeneration = 1;
     std::uint64_t heldGeneration = 0; // the generation heldAsset belongs to
@@ -34,30 +36,30 @@ struct SamplePublicationSlot
 
 struct SamplePublication
 {
-    std::atomic<std::uint32_t> moduleId { 0 }; // 0 = free
-    std::mutex entryMutex; // guards slots; always taken inside the table's mutex
+    std::atomic<std::uint32_t> moduleId{ 0 }; // 0 = free
+    std::mutex entryMutex;                    // guards slots; always taken inside the table's mutex
     std::array<SamplePublicationSlot, numSampleSlots> slots;
 
     // Written by the message side: the asset of publishedGeneration, stored before it.
-    std::array<std::atomic<const DecodedSampleAsset*>, numSampleSlots> handoverData {};
-    std::array<std::atomic<std::uint64_t>, numSampleSlots> publishedGeneration {};
+    std::array<std::atomic<const DecodedSampleAsset*>, numSampleSlots> handoverData{};
+    std::array<std::atomic<std::uint64_t>, numSampleSlots> publishedGeneration{};
     // The audio thread ignores its asset while its acknowledged generation is below this.
-    std::array<std::atomic<std::uint64_t>, numSampleSlots> minimumGeneration {};
+    std::array<std::atomic<std::uint64_t>, numSampleSlots> minimumGeneration{};
 
     // Audio thread only, except acknowledgedGeneration, which the message side reads.
-    std::array<const DecodedSampleAsset*, numSampleSlots> activeData {};
-    std::array<std::atomic<std::uint64_t>, numSampleSlots> seenGeneration {};
-    std::array<std::atomic<std::uint64_t>, numSampleSlots> acknowledgedGeneration {};
+    std::array<const DecodedSampleAsset*, numSampleSlots> activeData{};
+    std::array<std::atomic<std::uint64_t>, numSampleSlots> seenGeneration{};
+    std::array<std::atomic<std::uint64_t>, numSampleSlots> acknowledgedGeneration{};
 
     // Message side only.
     std::array<SharedSampleAsset, numSampleSlots> latestAsset; // none = the slot is cleared
-    std::array<bool, numSampleSlots> pendingUpdate {};
+    std::array<bool, numSampleSlots> pendingUpdate{};
     bool retiring = false; // the module left the rack; freed once the audio thread let go
 
     // Takes entryMutex. For each slot whose audio thread switched to the published generation (or
     // every slot, between audio blocks), the published asset becomes the held one and the asset
-    // held before is released.
-    void releaseRetiredAssets (bool audioBetweenBlocks);
+    // held before goes to released.
+    void releaseRetiredAssets (bool audioBetweenBlocks, ReleasedSampleAssets& released);
 };
 
 inline constexpr int numSamplePublications = 64;
@@ -68,12 +70,10 @@ using SamplePublicationTable = std::array<SamplePublication, numSamplePublicatio
 class AudioBlockState
 {
 public:
-    // Audio thread, before the block reads any publication; again within the block, nothing.
-    void enter() noexcept
-    {
-        if ((blocks.load (std::memory_order_relaxed) & 1) == 0)
-            blocks.fetch_add (1, std::memory_order_acq_rel);
-    }
+    // Audio thread, before the block reads any publication; again within the block, nothing. Always
+    // a read-modify-write, so the block is ordered after the message side's last pass even when the
+    // host moved processing to another thread.
+    void enter() noexcept { blocks.fetch_or (1, std::memory_order_acq_rel); }
 
     // Audio thread, after the block's last read of sample audio.
     void leave() noexcept
@@ -88,14 +88,18 @@ public:
     bool isBetweenBlocks() noexcept { return (blocks.fetch_add (0, std::memory_order_acq_rel) & 1) == 0; }
 
 private:
-    std::atomic<std::uint64_t> blocks { 0 }; // odd while a block runs
+    std::atomic<std::uint64_t> blocks{ 0 }; // odd while a block runs
 };
 
 // Message side, with the table's mutex held: one pass of the hand-over over every entry in use;
 // frees retiring entries that the audio thread has let go of. audioBetweenBlocks comes from
-// AudioBlockState::isBetweenBlocks, asked at the start of the pass. True while something still waits
-// for the audio thread: an asset not yet handed over, an asset it may still read, or a retiring entry.
-bool updateSamplePublications (SamplePublicationTable& table, bool audioBetweenBlocks);
+// AudioBlockState::isBetweenBlocks, asked at the start of the pass. The assets the pass lets go of
+// go to released, for the caller to free off its own thread. True while a later pass has work that
+// needs no audio block first: an asset not yet handed over or one the audio thread may still read,
+// a retiring entry that still holds audio, or one whose module has a new entry that its views of
+// nothing could hide. A retiring entry without audio waits only for a block; any pass after it
+// frees the entry.
+bool updateSamplePublications (SamplePublicationTable& table, bool audioBetweenBlocks, ReleasedSampleAssets& released);
 
 // Audio side, lock-free and allocation-free: picks up new hand-overs (acknowledging them) and
 // writes eight views per entry with a module id into views, in entry order; returns the count.

@@ -1,9 +1,11 @@
 // Decoded audio the rack no longer uses goes back to the processor's memory budget within about a
 // second, as a DAW meets it: mostly with the window closed, with the audio running on the host's
 // thread, stopped after playing (a host that suspended the plug-in) or never started, and with the
-// window open. Small files go through the real decode thread; the budget shows what is still held.
-// scripts/sanitize runs these under ThreadSanitizer.
+// window open; and it is freed on a thread of the plug-in's own, never on the host's. Small files go
+// through the real decode thread; the budget shows what is still held. scripts/sanitize runs these
+// under ThreadSanitizer.
 
+#include "core/PatchStream.h"
 #include "core/ProcessorAudioThread.h"
 #include "core/ProcessorTestRig.h"
 #include "editor/OrvekEditor.h"
@@ -11,8 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
@@ -58,6 +64,51 @@ struct Bench
     juce::File longFile = folder.file ("long.wav");
     juce::File shortFile = folder.file ("short.wav");
 };
+
+// Assets whose freeing notes the thread it ran on.
+class WatchedAssets
+{
+public:
+    SharedSampleAsset make()
+    {
+        auto* asset = new DecodedSampleAsset();
+        asset->buffer = makeTestAudio (2, 1000);
+        asset->sampleRate = 48000.0;
+        return SharedSampleAsset (asset,
+                                  [this] (const DecodedSampleAsset* a)
+                                  {
+                                      delete a;
+                                      const std::scoped_lock lock (mutex);
+                                      freedOn.push_back (std::this_thread::get_id());
+                                  });
+    }
+
+    int freedCount()
+    {
+        const std::scoped_lock lock (mutex);
+        return (int) freedOn.size();
+    }
+
+    bool anyFreedOn (std::thread::id thread)
+    {
+        const std::scoped_lock lock (mutex);
+        return std::find (freedOn.begin(), freedOn.end(), thread) != freedOn.end();
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::thread::id> freedOn;
+};
+
+// The threads of this process with that name (Linux; elsewhere none are seen).
+int threadsNamed (const juce::String& name)
+{
+    int count = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == name)
+            ++count;
+    return count;
+}
 
 void release (Bench& bench, Release how)
 {
@@ -124,14 +175,19 @@ TEST (ProcessorSampleHandOver, ReleasedAudioIsGivenBackWithinAboutASecond)
         if (c.audio == Audio::stoppedAfterPlaying)
             bench.rig.render (640, 64); // the audio thread binds both files, then stops
 
+        const auto releasedAt = juce::Time::getMillisecondCounterHiRes();
         release (bench, c.release);
         const std::int64_t expected = c.release == Release::moduleRemoved ? 0
                                       : c.release == Release::slotEmptied ? shortBytes
                                                                           : 2 * shortBytes;
         EXPECT_TRUE (ProcessorRig::pumpMessagesUntil ([&] { return bench.usedBytes() == expected; }))
             << bench.usedBytes() << " bytes still held";
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - releasedAt, 2000.0) << "not within about a second";
 
-        // Once the audio thread runs (again), nothing waits for it and the hand-over stops.
+        // Then nothing is left that a pass could do: the hand-over stops, also while the audio stays
+        // stopped (a removed module's entry waits for the next block, which frees it by itself) and
+        // once it runs (again).
+        EXPECT_TRUE (ProcessorRig::pumpMessagesUntil ([&] { return ! p.sampleHandOver.isRunning(); }));
         if (! audio)
             bench.rig.render (64, 64);
         EXPECT_TRUE (ProcessorRig::pumpMessagesUntil ([&] { return ! p.sampleHandOver.isRunning(); }));
@@ -140,6 +196,38 @@ TEST (ProcessorSampleHandOver, ReleasedAudioIsGivenBackWithinAboutASecond)
         audio.reset();
         if (editor)
             p.editorBeingDeleted (editor.get());
+    }
+}
+
+TEST (ProcessorSampleHandOver, TheHostsThreadNeverFreesSampleAudio)
+{
+    // A DAW switches projects with setState on its UI thread, which also runs the plug-in's timers;
+    // unmapping hundreds of megabytes there stalls it for up to a second. Released audio is freed
+    // on the plug-in's own release thread instead, whatever the audio thread does.
+    for (const auto audio : { Audio::running, Audio::stoppedAfterPlaying, Audio::neverStarted })
+    {
+        SCOPED_TRACE (audio == Audio::running        ? "audio running"
+                      : audio == Audio::neverStarted ? "never played"
+                                                     : "audio stopped");
+        WatchedAssets watched;
+        Bench bench;
+        auto& p = bench.p();
+        std::optional<AudioThread> audioThread;
+        if (audio == Audio::running)
+            audioThread.emplace (p);
+        ASSERT_TRUE (p.publishSampleAsset (bench.rack.clipCell, 0, watched.make()));
+        ASSERT_TRUE (p.publishSampleAsset (bench.rack.sliceHarbor, 5, watched.make()));
+        if (audio == Audio::stoppedAfterPlaying)
+            bench.rig.render (640, 64);
+        ASSERT_TRUE (ProcessorRig::pumpMessagesUntil ([&] { return ! p.sampleHandOver.isRunning(); }));
+        ASSERT_EQ (watched.freedCount(), 0);
+
+        const auto withoutSamples = writePatchStream (RackStore().copyState());
+        p.setStateInformation (withoutSamples.getData(), (int) withoutSamples.getSize());
+        EXPECT_TRUE (ProcessorRig::pumpMessagesUntil ([&] { return watched.freedCount() == 2; }));
+        EXPECT_FALSE (watched.anyFreedOn (std::this_thread::get_id()))
+            << "freed on the host's thread, in setState or in the hand-over's timer";
+        audioThread.reset();
     }
 }
 
@@ -171,16 +259,30 @@ TEST (ProcessorSampleHandOver, AfterAStopTheEngineHoldsOnlyWhatIsStillInUse)
 
 TEST (ProcessorSampleHandOver, DestroyingTheProcessorWhileTheHandOverWaitsIsClean)
 {
-    // The hand-over's timer runs and a start from the decode thread is still queued when the
-    // processor goes; neither may reach it afterwards.
+    // The hand-over's timer runs, a start from the decode thread is still queued and released audio
+    // may still wait on the release thread when the processor goes: none of them may reach it
+    // afterwards (AddressSanitizer), and the destructor returns with every asset freed, the one
+    // still playing included, and no thread of the processor's left.
+    WatchedAssets watched;
     Bench bench;
     auto& p = bench.p();
     bench.load (0, bench.longFile);
+    ASSERT_TRUE (p.publishSampleAsset (bench.rack.sliceHarbor, 0, watched.make()));      // still playing
+    ASSERT_TRUE (p.publishSampleAsset (bench.rack.hitConstellation, 0, watched.make())); // released
     bench.rig.render (64, 64);
     bench.load (0, bench.shortFile); // the long file waits to go; its start message is not yet delivered
-    p.applyRackState (RackStore().copyState(), false, false);
+    auto rack = p.rackStore.copyState();
+    std::erase_if (rack.placements,
+                   [&] (const auto& placement) { return placement.id == bench.rack.hitConstellation; });
+    p.applyRackState (rack, true, false);
     EXPECT_TRUE (p.sampleHandOver.isRunning());
+    p.updateSamplePublications(); // hands the removed module's audio to the release thread
+#if JUCE_LINUX
+    EXPECT_EQ (threadsNamed ("Sample release"), 1);
+#endif
 
     bench.rig.processor.reset();
+    EXPECT_EQ (watched.freedCount(), 2);
+    EXPECT_EQ (threadsNamed ("Sample release"), 0);
     ProcessorRig::pumpMessages (300);
 }

@@ -35,9 +35,9 @@ std::shared_ptr<DecodedSampleAsset> makeAsset (int channels, int frames, double 
 struct Bench
 {
     SampleRack rack;
-    std::atomic<int> waitingReports { 0 };
-    SampleAssetStore store { rack.store, [] {}, defaultSampleMemoryLimitBytes, [this] { ++waitingReports; } };
-    std::array<SampleSlotView, 512> views {};
+    std::atomic<int> waitingReports{ 0 };
+    SampleAssetStore store{ rack.store, [] {}, defaultSampleMemoryLimitBytes, [this] { ++waitingReports; } };
+    std::array<SampleSlotView, 512> views{};
     int viewCount = 0;
 
     // An audio block starts: it picks up the hand-overs and acknowledges them, and runs (may read
@@ -51,6 +51,13 @@ struct Bench
             if (views[(size_t) i].moduleId == moduleId && views[(size_t) i].slot == slot)
                 return &views[(size_t) i];
         return nullptr;
+    }
+
+    // Whether the asset is gone, once the release thread has freed what the store let go of.
+    bool freed (const std::weak_ptr<const DecodedSampleAsset>& asset)
+    {
+        store.waitUntilReleased();
+        return asset.expired();
     }
 
     const float* played (std::uint32_t moduleId, int slot) const
@@ -87,13 +94,13 @@ TEST (SampleAssetPublication, AnAssetIsReleasedOnlyAfterTheAudioThreadAcknowledg
     // has not yet switched.
     ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, std::move (b)));
     bench.store.updateSamplePublications();
-    EXPECT_FALSE (weakA.expired());
+    EXPECT_FALSE (bench.freed (weakA));
     bench.audioBlock();
     EXPECT_EQ (bench.played (id, 0), dataB);
     EXPECT_EQ (bench.view (id, 0)->generation, 2u);
-    EXPECT_FALSE (weakA.expired()) << "released only by the message side's next pass";
+    EXPECT_FALSE (bench.freed (weakA)) << "released only by the message side's next pass";
     bench.store.updateSamplePublications();
-    EXPECT_TRUE (weakA.expired());
+    EXPECT_TRUE (bench.freed (weakA));
 
     // C and D before the next block: C is handed over, D waits for C's acknowledgement.
     ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, std::move (c)));
@@ -101,16 +108,16 @@ TEST (SampleAssetPublication, AnAssetIsReleasedOnlyAfterTheAudioThreadAcknowledg
     bench.audioBlock();
     EXPECT_EQ (bench.played (id, 0), dataC);
     EXPECT_EQ (bench.view (id, 0)->generation, 3u);
-    EXPECT_FALSE (weakB.expired());
+    EXPECT_FALSE (bench.freed (weakB));
     bench.store.updateSamplePublications(); // takes C's acknowledgement, hands D over
-    EXPECT_TRUE (weakB.expired());
-    EXPECT_FALSE (weakC.expired()) << "the audio thread still plays C";
+    EXPECT_TRUE (bench.freed (weakB));
+    EXPECT_FALSE (bench.freed (weakC)) << "the audio thread still plays C";
     bench.audioBlock();
     EXPECT_EQ (bench.played (id, 0), dataD);
     EXPECT_EQ (bench.view (id, 0)->generation, 4u);
     bench.store.updateSamplePublications();
-    EXPECT_TRUE (weakC.expired());
-    EXPECT_FALSE (weakD.expired());
+    EXPECT_TRUE (bench.freed (weakC));
+    EXPECT_FALSE (bench.freed (weakD));
 
     // An unchanged slot keeps its view and generation from block to block.
     bench.audioBlock();
@@ -132,7 +139,7 @@ TEST (SampleAssetPublication, OfAssetsQueuedWhileTheAudioThreadIsBehindOnlyTheLa
     }
     auto last = makeAsset (1, 30);
     ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, last));
-    EXPECT_TRUE (skipped.expired()) << "replaced before it was handed over";
+    EXPECT_TRUE (bench.freed (skipped)) << "replaced before it was handed over";
 
     bench.audioBlock();
     EXPECT_EQ (bench.view (id, 0)->frames, 10u);
@@ -158,13 +165,13 @@ TEST (SampleAssetPublication, ClearingASlotSilencesItWithTheNextBlock)
     bench.audioBlock();
     ASSERT_NE (bench.view (id, 5), nullptr);
     EXPECT_EQ (bench.played (id, 5), nullptr);
-    EXPECT_FALSE (weakSecond.expired()) << "the audio thread has just taken it";
+    EXPECT_FALSE (bench.freed (weakSecond)) << "the audio thread has just taken it";
 
     bench.store.updateSamplePublications(); // the empty hand-over
     bench.audioBlock();
     EXPECT_EQ (bench.played (id, 5), nullptr);
     bench.store.updateSamplePublications();
-    EXPECT_TRUE (weakSecond.expired());
+    EXPECT_TRUE (bench.freed (weakSecond));
 
     SampleOverview overview;
     EXPECT_FALSE (bench.store.getSampleOverview (id, 5, overview));
@@ -251,13 +258,13 @@ TEST (SampleAssetPublication, ARemovedModulesEntryIsFreedOnlyAfterTheAudioThread
     EXPECT_FALSE (bench.store.getSampleOverview (id, 0, overview));
     for (int i = 0; i < 5; ++i)
         bench.store.updateSamplePublications();
-    EXPECT_FALSE (weak.expired()) << "no audio block has taken the empty hand-overs yet";
+    EXPECT_FALSE (bench.freed (weak)) << "no audio block has taken the empty hand-overs yet";
 
     bench.audioBlock();
     EXPECT_EQ (bench.viewCount, 8) << "still in use during that block";
     EXPECT_EQ (bench.played (id, 0), nullptr);
     bench.store.updateSamplePublications();
-    EXPECT_TRUE (weak.expired());
+    EXPECT_TRUE (bench.freed (weak));
     bench.audioBlock();
     EXPECT_EQ (bench.viewCount, 0) << "the entry is free";
 
@@ -323,7 +330,7 @@ TEST (SampleAssetPublication, OverviewComesFromTheLatestAsset)
     ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, makeAsset (1, 100)));
     ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, makeAsset (1, 300))); // waits for the audio thread
     ASSERT_TRUE (bench.store.getSampleOverview (id, 0, overview));
-    EXPECT_EQ (overview[0], (SampleOverviewPair { -300.0f, 300.0f }));
+    EXPECT_EQ (overview[0], (SampleOverviewPair{ -300.0f, 300.0f }));
     EXPECT_FALSE (bench.store.getSampleOverview (id, 1, overview));
 }
 
@@ -334,7 +341,7 @@ TEST (SampleAssetPublication, TheAudioSideNeitherAllocatesNorBlocks)
     ASSERT_TRUE (bench.store.publishSampleAsset (bench.rack.hitConstellation, 7, makeAsset (1, 100)));
     bench.audioBlock();
     ASSERT_TRUE (bench.store.publishSampleAsset (bench.rack.clipCell, 0, makeAsset (1, 50))); // a new hand-over
-    ASSERT_TRUE (bench.store.publishSampleAsset (bench.rack.hitConstellation, 7, nullptr)); // a clearing
+    ASSERT_TRUE (bench.store.publishSampleAsset (bench.rack.hitConstellation, 7, nullptr));   // a clearing
 
     AllocationGuard guard;
     bench.audioBlock();
@@ -357,9 +364,9 @@ TEST (SampleAssetPublication, BetweenBlocksReleasedAudioGoesWithoutAnAcknowledge
     std::weak_ptr<const DecodedSampleAsset> weakA = a, weakB = b;
     ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, std::move (a)));
     ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, std::move (b)));
-    EXPECT_FALSE (weakA.expired()) << "kept through the pass that handed B over";
+    EXPECT_FALSE (bench.freed (weakA)) << "kept through the pass that handed B over";
     EXPECT_FALSE (bench.store.updateSamplePublications()) << "A went; nothing waits";
-    EXPECT_TRUE (weakA.expired());
+    EXPECT_TRUE (bench.freed (weakA));
 
     // The first block plays B and leaves; clearing the slot then lets B go without another block.
     bench.audioBlock();
@@ -367,9 +374,9 @@ TEST (SampleAssetPublication, BetweenBlocksReleasedAudioGoesWithoutAnAcknowledge
     EXPECT_EQ (bench.view (id, 0)->generation, 2u);
     bench.endBlock();
     ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, nullptr));
-    EXPECT_FALSE (weakB.expired());
+    EXPECT_FALSE (bench.freed (weakB));
     bench.store.updateSamplePublications();
-    EXPECT_TRUE (weakB.expired());
+    EXPECT_TRUE (bench.freed (weakB));
 
     // A block that has started and not ended may still read its asset: it stays until that block
     // ends or a later block acknowledges something newer.
@@ -381,10 +388,10 @@ TEST (SampleAssetPublication, BetweenBlocksReleasedAudioGoesWithoutAnAcknowledge
     ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, std::move (d)));
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE (bench.store.updateSamplePublications());
-    EXPECT_FALSE (weakC.expired()) << "the running block reads it";
+    EXPECT_FALSE (bench.freed (weakC)) << "the running block reads it";
     bench.endBlock();
     EXPECT_FALSE (bench.store.updateSamplePublications());
-    EXPECT_TRUE (weakC.expired());
+    EXPECT_TRUE (bench.freed (weakC));
     bench.audioBlock();
     EXPECT_EQ (bench.view (id, 0)->frames, 400u);
     EXPECT_EQ (bench.view (id, 0)->generation, 5u);
@@ -394,28 +401,44 @@ TEST (SampleAssetPublication, ARemovedModulesEntryWaitsForABlockEvenWhenItsAudio
 {
     // The engine keeps a module's binding from block to block until a view replaces it, so the
     // entry (and its views of nothing) stays until a block has taken them; its audio goes at once.
-    Bench bench;
-    const auto id = bench.rack.clipCell;
-    auto asset = makeAsset (2, 100);
-    std::weak_ptr<const DecodedSampleAsset> weak = asset;
-    ASSERT_TRUE (bench.store.publishSampleAsset (id, 3, std::move (asset)));
-    bench.audioBlock();
-    bench.endBlock();
+    // Only a block can free the entry then, so no pass is asked for until one has run (a suspended
+    // host may not run one for hours), unless the module came back with an entry of its own, whose
+    // views the old entry's could hide.
+    for (const bool moduleComesBack : { false, true })
+    {
+        SCOPED_TRACE (moduleComesBack ? "the module comes back" : "the module stays removed");
+        Bench bench;
+        const auto id = bench.rack.clipCell;
+        auto asset = makeAsset (2, 100);
+        std::weak_ptr<const DecodedSampleAsset> weak = asset;
+        ASSERT_TRUE (bench.store.publishSampleAsset (id, 3, std::move (asset)));
+        bench.audioBlock();
+        bench.endBlock();
 
-    bench.removeFromRack (id);
-    bench.store.retireModulesMissingFrom (bench.rack.store.copyState());
-    EXPECT_TRUE (bench.store.updateSamplePublications());
-    EXPECT_TRUE (weak.expired());
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE (bench.store.updateSamplePublications()) << "the entry waits for a block";
+        const auto withModule = bench.rack.store.copyState();
+        bench.removeFromRack (id);
+        bench.store.retireModulesMissingFrom (bench.rack.store.copyState());
+        bench.store.updateSamplePublications();
+        EXPECT_TRUE (bench.freed (weak));
+        if (moduleComesBack)
+        {
+            bench.rack.store.replaceState (withModule);
+            ASSERT_TRUE (bench.store.publishSampleAsset (id, 3, makeAsset (1, 50)));
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (bench.store.updateSamplePublications(), moduleComesBack) << "the old entry waits for a block";
 
-    bench.audioBlock();
-    ASSERT_EQ (bench.viewCount, 8);
-    EXPECT_EQ (bench.played (id, 3), nullptr);
-    bench.endBlock();
-    EXPECT_FALSE (bench.store.updateSamplePublications());
-    bench.audioBlock();
-    EXPECT_EQ (bench.viewCount, 0) << "the entry is free";
+        bench.audioBlock();
+        ASSERT_EQ (bench.viewCount, moduleComesBack ? 16 : 8);
+        bench.endBlock();
+        EXPECT_FALSE (bench.store.updateSamplePublications());
+        bench.audioBlock();
+        ASSERT_EQ (bench.viewCount, moduleComesBack ? 8 : 0) << "the old entry is free";
+        if (moduleComesBack)
+        {
+            EXPECT_EQ (bench.view (id, 3)->frames, 50u);
+        }
+    }
 }
 
 TEST (SampleAssetPublication, EveryChangeThatLeavesSomethingWaitingSaysSo)
@@ -438,7 +461,8 @@ TEST (SampleAssetPublication, EveryChangeThatLeavesSomethingWaitingSaysSo)
         { "a replacement", [&] { bench.store.publishSampleAsset (id, 0, makeAsset (1, 20)); } },
         { "a clearing", [&] { bench.store.publishSampleAsset (id, 0, nullptr); } },
         { "a rack replacement that empties a slot",
-          [&] {
+          [&]
+          {
               bench.store.publishSampleAsset (id, 1, makeAsset (1, 30));
               bench.audioBlock();
               bench.store.updateSamplePublications();
@@ -447,8 +471,12 @@ TEST (SampleAssetPublication, EveryChangeThatLeavesSomethingWaitingSaysSo)
               current.findPlacement (id)->samples[1].location = "/other.wav";
               bench.store.clearSlotsChangedBetween (previous, current, true);
           } },
-        { "a removed module",
-          [&] {
+        { "a removed module holding audio",
+          [&]
+          {
+              bench.store.publishSampleAsset (id, 2, makeAsset (1, 40));
+              bench.audioBlock();
+              bench.store.updateSamplePublications();
               bench.removeFromRack (id);
               bench.store.retireModulesMissingFrom (bench.rack.store.copyState());
           } },
@@ -474,23 +502,25 @@ TEST (SampleAssetPublication, HandOverIsSafeWhileAnAudioThreadRuns)
     // sanitizers, and usually by the checksum below).
     Bench bench;
     const auto id = bench.rack.clipCell;
-    std::atomic<bool> running { true };
-    std::atomic<double> checksum { 0.0 };
-    std::thread audio ([&] {
-        std::array<SampleSlotView, 512> views {};
-        double sum = 0.0;
-        for (int block = 0; running.load(); ++block)
+    std::atomic<bool> running{ true };
+    std::atomic<double> checksum{ 0.0 };
+    std::thread audio (
+        [&]
         {
-            const int count = bench.store.buildSampleSlotViews (views);
-            for (int i = 0; i < count; ++i)
-                for (std::uint64_t f = 0; f < views[(size_t) i].frames; ++f)
-                    sum += views[(size_t) i].left[f] + views[(size_t) i].right[f];
-            bench.store.endAudioBlock();
-            if (block % 16 == 0)
-                std::this_thread::yield();
-        }
-        checksum = sum;
-    });
+            std::array<SampleSlotView, 512> views{};
+            double sum = 0.0;
+            for (int block = 0; running.load(); ++block)
+            {
+                const int count = bench.store.buildSampleSlotViews (views);
+                for (int i = 0; i < count; ++i)
+                    for (std::uint64_t f = 0; f < views[(size_t) i].frames; ++f)
+                        sum += views[(size_t) i].left[f] + views[(size_t) i].right[f];
+                bench.store.endAudioBlock();
+                if (block % 16 == 0)
+                    std::this_thread::yield();
+            }
+            checksum = sum;
+        });
     for (int round = 0; round < 2000; ++round)
     {
         bench.store.publishSampleAsset (id, round % 8, round % 5 == 4 ? nullptr : makeAsset (1 + round % 2, 256));
