@@ -54,10 +54,26 @@ void timePaints (benchmark::State& state, EditorPaintRig& r, const std::function
 // One tick of the editor's timer and the window's repaint of the areas it asked for: what an
 // open window costs 12 times a second. Kept out of line so that callgrind can count it alone
 // (--toggle-collect='*timerTickAndRepaint*').
-[[gnu::noinline]] void timerTickAndRepaint (EditorPaintRig& r, juce::Image& window)
+[[gnu::noinline]] void timerTickAndRepaint (EditorPaintRig& r, juce::Image& window, float displayScale = 1.0f)
 {
     r.editor->timerCallback();
-    r.paintAskedAreas (window);
+    r.paintAskedAreas (window, displayScale);
+}
+
+// A cable's colour changed in the rack, as an edit changes it: the editor's timer sees the new
+// revision and the window repaints the view. Out of line for callgrind as above
+// (--toggle-collect='*cableChangeAndRepaint*'); the tick after it rasterises the cable layer.
+[[gnu::noinline]] void cableChangeAndRepaint (EditorPaintRig& r, juce::Image& window, float displayScale, size_t cable)
+{
+    {
+        auto& store = r.rig.processor->rackStore;
+        const std::scoped_lock lock (store.mutex);
+        auto& colour = store.state.cables[cable % store.state.cables.size()].colour;
+        colour = (std::uint8_t) ((colour + 1) % numCableColours);
+        ++store.revision;
+    }
+    r.editor->timerCallback();
+    r.paintAskedAreas (window, displayScale);
 }
 } // namespace
 
@@ -119,3 +135,42 @@ BENCHMARK (editorTimerTick)
     ->Unit (benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations (30);
+
+// Arguments: rack (0 default, 1 full, 2 dense), zoom in percent, display scale in percent. A
+// cable's change and the window's repaint, then 83 ms of audio (untimed) and the tick after it,
+// whose paint rasterises the cable layer again; both timed together, 1320 x 820.
+static void editorCableChange (benchmark::State& state)
+{
+    EditorPaintRig r (paintRack ((int) state.range (0)));
+    r.arrange (1320, 820, (float) state.range (1) / 100.0f);
+    r.recordRepaints();
+    const float scale = (float) state.range (2) / 100.0f;
+    auto window = r.paintWindow (scale).convertedToFormat (juce::Image::ARGB);
+    r.rig.render (4000, 512);
+    timerTickAndRepaint (r, window, scale);
+    std::vector<double> ms;
+    size_t cable = 0;
+    for (auto _ : state)
+    {
+        r.rig.render (4000, 512);
+        const double start = bench::threadNanoseconds();
+        cableChangeAndRepaint (r, window, scale, cable++);
+        double elapsed = bench::threadNanoseconds() - start;
+        r.rig.render (4000, 512);
+        const double tickStart = bench::threadNanoseconds();
+        timerTickAndRepaint (r, window, scale);
+        elapsed += bench::threadNanoseconds() - tickStart;
+        state.SetIterationTime (elapsed * 1e-9);
+        ms.push_back (elapsed * 1e-6);
+    }
+    std::sort (ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["layer_rasterisations"] = r.editor->canvas.cableLayerRasterisations();
+}
+BENCHMARK (editorCableChange)
+    ->ArgNames ({ "rack", "zoom", "scale" })
+    ->Args ({ 2, 100, 100 })
+    ->Args ({ 2, 150, 200 })
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (5);

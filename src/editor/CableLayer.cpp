@@ -4,6 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+// The fill recorder below repeats, step by step, how JUCE 7.0.5's software renderer fills a path
+// (SoftwareRendererSavedState::fillPath and fillShape, fillWithGradient, the edge-table fillers,
+// RectangleListRegion) and relies on its fillers addressing a row through BitmapData's data,
+// lineStride and pixelStride alone. Another JUCE may draw differently: compare those with this
+// file, then run the cable layer's picture tests (CableLayerPaint.*, CableWindow.*), before
+// allowing it here.
+static_assert (JUCE_VERSION == 0x070005, "the cable layer repeats JUCE 7.0.5's renderer: check it against this JUCE");
 
 namespace vemla::orvek
 {
@@ -15,10 +24,14 @@ namespace Fillers = juce::RenderingHelpers::EdgeTableFillers;
 namespace Gradients = juce::RenderingHelpers::GradientPixelIterators;
 
 // A pixel with this many fills (a plug's, over a cable's) is worth checking for fills that end in
-// one colour whatever lay beneath. More fills than the maximum on one pixel (many plugs on one
-// jack) are merged, oldest first, into one that gives the same colour over black and over white.
+// one colour whatever lay beneath. Any other pixel keeps every fill (many plugs on one jack may
+// give a few hundred): blended in turn they give exactly the renderer's pixel.
 constexpr size_t fillsWorthMerging = 5;
-constexpr size_t maximumFillsPerPixel = 48;
+
+// The view is rasterised in bands of rows of at most this many pixels, so that the room a
+// rasterisation works in (each pixel's latest fill, and the band's fills) stays small whatever
+// the view's size.
+constexpr int maximumBandPixels = 1 << 18;
 
 // The whole pixels a clip of this area takes: the renderer's clips are the smallest whole
 // rectangles around transformed ones; an edge a rounding error off a whole pixel is that pixel.
@@ -45,25 +58,32 @@ bool sameOverEverything (juce::PixelARGB overBlack, juce::PixelARGB overWhite)
 // A software renderer that draws nothing: each path it is asked to fill is rasterised as JUCE's
 // renderer rasterises it (the same edge table, clip and filler), into a buffer of one row of
 // clear pixels, and what the filler left on each pixel (the colour the fill blends there) is kept
-// for that pixel, in fill order. The context's clip starts as the view.
+// for that pixel, in fill order. The context's clip starts as a band of the view's rows: the
+// renderer's edge table gives each row the same coverage whatever the clip's top and bottom.
 class FillRecorder final : public juce::LowLevelGraphicsSoftwareRenderer
 {
 public:
-    FillRecorder (juce::Rectangle<int> viewArea, size_t expectedFills)
+    FillRecorder (juce::Rectangle<int> viewArea, juce::Rectangle<int> bandArea, CableLayer::Scratch& scratchSpace)
         : juce::LowLevelGraphicsSoftwareRenderer (juce::Image (juce::Image::ARGB, 1, 1, true), {},
-                                                  juce::RectangleList<int> (viewArea)),
-          view (viewArea), row ((size_t) viewArea.getRight()),
-          lastFill ((size_t) viewArea.getWidth() * (size_t) viewArea.getHeight(), 0u),
-          rowImage (juce::Image::ARGB, 1, 1, true), rowPixels (rowImage, juce::Image::BitmapData::readWrite)
+                                                  juce::RectangleList<int> (bandArea)),
+          view (viewArea), band (bandArea), scratch (scratchSpace), rowImage (juce::Image::ARGB, 1, 1, true),
+          rowPixels (rowImage, juce::Image::BitmapData::readWrite)
     {
-        // Every row the fillers address is that one buffer (device x from 0).
-        rowPixels.data = reinterpret_cast<juce::uint8*> (row.data());
-        rowPixels.size = row.size() * sizeof (juce::PixelARGB);
+        // Every row the fillers address is that one buffer (device x from 0; the view lies right
+        // of it, see CableLayer::paint).
+        jassert (view.getX() >= 0 && view.getY() >= 0);
+        scratch.row.assign ((size_t) view.getRight(), juce::PixelARGB());
+        rowPixels.data = reinterpret_cast<juce::uint8*> (scratch.row.data());
+        rowPixels.size = scratch.row.size() * sizeof (juce::PixelARGB);
         rowPixels.lineStride = 0;
         rowPixels.pixelStride = (int) sizeof (juce::PixelARGB);
-        rowPixels.width = viewArea.getRight();
-        rowPixels.height = viewArea.getBottom();
-        nodes.reserve (expectedFills);
+        rowPixels.width = view.getRight();
+        rowPixels.height = band.getBottom();
+        // Every entry is 0 between bands (finish sets back those it reads).
+        const auto bandPixels = (size_t) band.getWidth() * (size_t) band.getHeight();
+        if (scratch.lastFill.size() < bandPixels)
+            scratch.lastFill.resize (bandPixels, 0u);
+        scratch.recorded.clear();
     }
 
     void fillPath (const juce::Path& path, const juce::AffineTransform& t) override
@@ -118,43 +138,41 @@ public:
     void beginTransparencyLayer (float) override { unsupported = true; }
     void endTransparencyLayer() override {}
 
-    // Each pixel's fills in order, row by row; fills that give a pixel one colour whatever lay
-    // beneath are kept as that colour.
-    void finish (std::vector<std::uint32_t>& rowStarts, std::vector<CableLayer::PixelFills>& pixels,
+    // Appends each pixel of the band's rows with its fills in order, row by row (rowStarts gets
+    // the first entry of each of those rows); fills that give a pixel one colour whatever lay
+    // beneath are kept as that colour. False when a pixel has more fills than an entry counts.
+    bool finish (std::vector<std::uint32_t>& rowStarts, std::vector<CableLayer::PixelFills>& pixels,
                  std::vector<juce::PixelARGB>& fills)
     {
-        rowStarts.assign ((size_t) view.getHeight() + 1, 0u);
-        pixels.resize (touchedPixels);
-        fills.clear();
-        fills.reserve (nodes.size());
-        size_t pixel = 0;
-        const auto width = (size_t) view.getWidth();
-        for (size_t y = 0; y < (size_t) view.getHeight(); ++y)
+        const auto& recorded = scratch.recorded;
+        auto& newestFirst = scratch.newestFirst;
+        const auto width = (size_t) band.getWidth();
+        bool countable = true;
+        for (size_t y = 0; y < (size_t) band.getHeight(); ++y)
         {
-            rowStarts[y] = (std::uint32_t) pixel;
-            const auto* last = lastFill.data() + y * width;
+            rowStarts[(size_t) (band.getY() - view.getY()) + y] = (std::uint32_t) pixels.size();
+            auto* last = scratch.lastFill.data() + y * width;
             for (size_t x = 0; x < width; ++x)
             {
                 const auto newest = last[x];
                 if (newest == 0)
                     continue;
-                auto& entry = pixels[pixel++];
-                entry.x = (std::uint16_t) x;
-                entry.first = (std::uint32_t) fills.size();
+                last[x] = 0;
                 newestFirst.clear();
-                for (auto node = newest; node != 0; node = nodes[node - 1].previous)
-                    newestFirst.push_back (nodes[node - 1].fill);
+                for (auto node = newest; node != 0; node = recorded[node - 1].previous)
+                    newestFirst.push_back (recorded[node - 1].fill);
+                const auto first = fills.size();
                 if (newestFirst.size() < fillsWorthMerging)
                     fills.insert (fills.end(), newestFirst.rbegin(), newestFirst.rend());
                 else
                     keepChain (fills);
-                entry.count = (std::uint16_t) (fills.size() - entry.first);
+                const auto count = fills.size() - first;
+                countable = countable && count <= std::numeric_limits<std::uint16_t>::max();
+                pixels.push_back ({ (std::uint16_t) x, (std::uint16_t) count, (std::uint32_t) first });
             }
         }
-        rowStarts.back() = (std::uint32_t) pixel;
+        return countable;
     }
-
-    size_t recordedFills() const { return nodes.size(); }
 
     bool unsupported = false;
 
@@ -234,25 +252,24 @@ private:
     // The colours the filler left on a run of the row (device pixels) are kept and cleared.
     void take (int x, int y, int width)
     {
-        const auto rowIndex = (size_t) (y - view.getY()) * (size_t) view.getWidth();
+        const auto rowIndex = (size_t) (y - band.getY()) * (size_t) band.getWidth();
         for (int i = x; i < x + width; ++i)
         {
-            auto& pixel = row[(size_t) i];
+            auto& pixel = scratch.row[(size_t) i];
             if (pixel.getNativeARGB() == 0)
                 continue; // a clear colour changes nothing
-            auto& last = lastFill[rowIndex + (size_t) (i - view.getX())];
-            touchedPixels += last == 0 ? 1 : 0;
-            nodes.push_back ({ pixel, last });
-            last = (std::uint32_t) nodes.size();
+            auto& last = scratch.lastFill[rowIndex + (size_t) (i - band.getX())];
+            scratch.recorded.push_back ({ pixel, last });
+            last = (std::uint32_t) scratch.recorded.size();
             pixel = juce::PixelARGB();
         }
     }
 
     // A pixel's fills (newestFirst): one opaque colour when they give the same over black and over
-    // white (so over anything); beyond the limit the oldest two become one that gives their colour
-    // over black and over white (nearly theirs in between).
+    // white (so over anything: each blend keeps the order of the colours beneath), else all of them.
     void keepChain (std::vector<juce::PixelARGB>& fills)
     {
+        const auto& newestFirst = scratch.newestFirst;
         juce::PixelARGB overBlack (255, 0, 0, 0), overWhite (255, 255, 255, 255);
         for (auto f = newestFirst.rbegin(); f != newestFirst.rend(); ++f)
         {
@@ -260,39 +277,13 @@ private:
             overWhite.blend (*f);
         }
         if (sameOverEverything (overBlack, overWhite))
-        {
             fills.push_back (overBlack);
-            return;
-        }
-        while (newestFirst.size() > maximumFillsPerPixel)
-        {
-            const auto oldest = newestFirst.size() - 1;
-            juce::PixelARGB black (255, 0, 0, 0), white (255, 255, 255, 255);
-            for (const auto i : { oldest, oldest - 1 })
-            {
-                black.blend (newestFirst[i]);
-                white.blend (newestFirst[i]);
-            }
-            const int keep = juce::jlimit (1, 256, white.getGreen() - black.getGreen() + 1);
-            newestFirst[oldest - 1] =
-                juce::PixelARGB ((juce::uint8) (256 - keep), black.getRed(), black.getGreen(), black.getBlue());
-            newestFirst.pop_back();
-        }
-        fills.insert (fills.end(), newestFirst.rbegin(), newestFirst.rend());
+        else
+            fills.insert (fills.end(), newestFirst.rbegin(), newestFirst.rend());
     }
 
-    struct Node
-    {
-        juce::PixelARGB fill;
-        std::uint32_t previous; // the pixel's fill before it (index + 1; 0 for none)
-    };
-
-    juce::Rectangle<int> view;
-    std::vector<juce::PixelARGB> row;    // one row of device pixels, clear between fills
-    std::vector<std::uint32_t> lastFill; // per view pixel, its latest fill (index + 1; 0 for none)
-    std::vector<Node> nodes;
-    size_t touchedPixels = 0;
-    std::vector<juce::PixelARGB> newestFirst; // one pixel's fills while they are put in order
+    juce::Rectangle<int> view, band;
+    CableLayer::Scratch& scratch;
     juce::Image rowImage;
     juce::Image::BitmapData rowPixels;
 };
@@ -340,7 +331,12 @@ bool CableLayer::paint (juce::Graphics& g, const juce::Component& owner, std::ui
     const auto window = windowPixelsOf (owner, t, device->clipBounds);
     const auto shift = window.shift;
     const auto& windowTransform = window.transform;
-    const auto viewArea = wholePixelsAround (areaInView (owner).transformedBy (windowTransform));
+    // Only device pixels from (0, 0) on: any paint's clip lies there, and so do the renderer's
+    // fills (its edge tables find a pixel by a division that rounds toward 0, which puts a
+    // shape's coverage left of device x 0 on the wrong pixel). A picture whose origin lies
+    // inside the view (a snapshot, a drag image) has the rest of the view there.
+    auto viewArea = wholePixelsAround (areaInView (owner).transformedBy (windowTransform));
+    viewArea = viewArea.withLeft (std::max (0, viewArea.getX())).withTop (std::max (0, viewArea.getY()));
     if (! viewArea.contains (device->clipBounds - shift))
         return false;
 
@@ -354,7 +350,9 @@ bool CableLayer::paint (juce::Graphics& g, const juce::Component& owner, std::ui
         windowClip.offsetAll (-shift);
         if (! same && windowClip.containsRectangle (viewArea))
         {
-            release();
+            // What it holds is stale, but its room serves the next rasterisation.
+            held = false;
+            drawable = false;
             key = contentKey;
             transform = windowTransform;
             view = viewArea;
@@ -382,21 +380,35 @@ bool CableLayer::rasterise (const juce::AffineTransform& windowTransform, juce::
                             const std::function<void (juce::Graphics&)>& paintOverlay)
 {
     ++rasterised;
-    FillRecorder recorder (viewArea, recordedFills + recordedFills / 8);
+    // Into the room the last rasterisation took (see paint).
+    rowStarts.assign ((size_t) viewArea.getHeight() + 1, 0u);
+    pixels.clear();
+    fills.clear();
+
+    const int bandRows = std::max (1, maximumBandPixels / std::max (1, viewArea.getWidth()));
+    bool recorded = true;
+    for (int top = viewArea.getY(); recorded && top < viewArea.getBottom(); top += bandRows)
     {
-        juce::Graphics g (recorder);
-        g.addTransform (windowTransform);
-        paintOverlay (g);
+        const auto band = viewArea.withTop (top).withHeight (std::min (bandRows, viewArea.getBottom() - top));
+        FillRecorder recorder (viewArea, band, scratch);
+        {
+            juce::Graphics g (recorder);
+            g.addTransform (windowTransform);
+            paintOverlay (g);
+        }
+        recorded = ! recorder.unsupported && recorder.finish (rowStarts, pixels, fills);
     }
-    if (recorder.unsupported)
+    if (! recorded)
     {
         letGo();
         return false;
     }
-    recorder.finish (rowStarts, pixels, fills);
-    recordedFills = recorder.recordedFills();
-    pixels.shrink_to_fit();
-    fills.shrink_to_fit();
+    rowStarts.back() = (std::uint32_t) pixels.size();
+    // Room well beyond what is held goes (the view or the rack shrank).
+    if (pixels.capacity() > pixels.size() + pixels.size() / 4)
+        pixels.shrink_to_fit();
+    if (fills.capacity() > fills.size() + fills.size() / 4)
+        fills.shrink_to_fit();
     return true;
 }
 
@@ -423,12 +435,20 @@ void CableLayer::letGo()
     rowStarts = std::vector<std::uint32_t>();
     pixels = std::vector<PixelFills>();
     fills = std::vector<juce::PixelARGB>();
+    scratch = Scratch();
 }
 
 size_t CableLayer::bytes() const
 {
     return rowStarts.capacity() * sizeof (std::uint32_t) + pixels.capacity() * sizeof (PixelFills) +
            fills.capacity() * sizeof (juce::PixelARGB);
+}
+
+size_t CableLayer::scratchBytes() const
+{
+    return scratch.row.capacity() * sizeof (juce::PixelARGB) + scratch.lastFill.capacity() * sizeof (std::uint32_t) +
+           scratch.recorded.capacity() * sizeof (RecordedFill) +
+           scratch.newestFirst.capacity() * sizeof (juce::PixelARGB);
 }
 
 } // namespace vemla::orvek

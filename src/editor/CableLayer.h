@@ -8,7 +8,9 @@
 // clip and with the window's own transform, and keeps each pixel's colours in the order of the
 // fills; putting the layer down blends them onto the pixels beneath with the renderer's own
 // arithmetic, so its pixels are those a whole paint of the window gives. Fills that leave a pixel
-// the same whatever lay under it are kept as that one colour.
+// the same whatever lay under it are kept as that one colour; every other fill is kept, however
+// many reach a pixel (the plugs on a busy jack). The view is rasterised band of rows by band, in
+// room kept from one rasterisation to the next and let go with the layer.
 //
 // The layer is rasterised again when the window transform (zoom, display scale, scroll position,
 // window), the view or its owner's content key changes, at the second paint after that, or the
@@ -42,8 +44,10 @@ public:
     // Whether the last paint was served by the layer.
     bool servedLastPaint() const { return served; }
 
-    // The bytes it holds (0 while it holds nothing), and how often it was rasterised.
+    // The bytes its pixels' fills take (0 while it holds nothing); the bytes kept for the next
+    // rasterisation (a band of the view's rows, see CableLayer.cpp); how often it was rasterised.
     size_t bytes() const;
+    size_t scratchBytes() const;
     int rasterisations() const { return rasterised; }
 
     // A pixel's fills, in order: its index in the view's row, how many, where they start.
@@ -51,6 +55,23 @@ public:
     {
         std::uint16_t x = 0, count = 0;
         std::uint32_t first = 0;
+    };
+
+    // What a rasterisation works in, kept for the next one (and let go with the layer), so that a
+    // change does not allocate it again: one row of clear device pixels the renderer's fillers
+    // draw into, each pixel's latest fill in a band of the view's rows, and the fills recorded in
+    // that band, each with the one before it on its pixel.
+    struct RecordedFill
+    {
+        juce::PixelARGB fill;
+        std::uint32_t previous; // the pixel's fill before it (index + 1; 0 for none)
+    };
+    struct Scratch
+    {
+        std::vector<juce::PixelARGB> row;
+        std::vector<std::uint32_t> lastFill; // per pixel of the band (index + 1; 0 for none), all 0 between bands
+        std::vector<RecordedFill> recorded;
+        std::vector<juce::PixelARGB> newestFirst; // one pixel's fills while they are put in order
     };
 
 private:
@@ -64,11 +85,12 @@ private:
     juce::Rectangle<int> view;       // the window pixels it holds
     std::uint64_t key = 0;
     int rasterised = 0;
-    size_t recordedFills = 0; // by the last rasterisation, before they were put in order
 
     std::vector<std::uint32_t> rowStarts; // per row of the view, its first entry in pixels
     std::vector<PixelFills> pixels;       // the pixels some fill reaches, row by row, left to right
     std::vector<juce::PixelARGB> fills;   // premultiplied colours, pixel by pixel in fill order
+
+    Scratch scratch;
 };
 
 } // namespace vemla::orvek

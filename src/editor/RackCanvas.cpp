@@ -176,6 +176,11 @@ size_t RackCanvas::cableLayerBytes() const
     return cableLayer.bytes();
 }
 
+size_t RackCanvas::cableLayerScratchBytes() const
+{
+    return cableLayer.scratchBytes();
+}
+
 int RackCanvas::cableLayerRasterisations() const
 {
     return cableLayer.rasterisations();

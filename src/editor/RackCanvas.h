@@ -111,9 +111,11 @@ public:
     // go; the bytes that all of them hold.
     void releasePanelImagesOutside (juce::Rectangle<int> area);
     size_t cachedImageBytes() const;
-    // The bytes the cable layer holds (CableLayer), how often it was rasterised, and how often the
-    // overlay was drawn straight into a paint because the layer could not serve it.
+    // The bytes the cable layer holds (CableLayer), those it keeps for its next rasterisation,
+    // how often it was rasterised, and how often the overlay was drawn straight into a paint
+    // because the layer could not serve it.
     size_t cableLayerBytes() const;
+    size_t cableLayerScratchBytes() const;
     int cableLayerRasterisations() const;
     int overlayPaintsWithoutLayer() const;
     // Lets the cable layer and the wood's image go (the window is hidden or closed).

@@ -55,8 +55,8 @@ RackCanvas::ModulePanel& panelOf (RackCanvas& canvas, std::uint32_t moduleId)
     throw std::runtime_error ("no such panel");
 }
 
-// The jack most cables end at, and its centre on the canvas.
-juce::Point<float> busiestJackCentre (RackCanvas& canvas)
+// The jack most cables end at: its centre on the canvas, and how many cables end there.
+std::pair<juce::Point<float>, int> busiestJack (RackCanvas& canvas)
 {
     std::map<std::tuple<std::uint32_t, int, int>, int> ends;
     for (const auto& cable : canvas.rack.cables)
@@ -67,7 +67,7 @@ juce::Point<float> busiestJackCentre (RackCanvas& canvas)
     const auto busiest =
         std::max_element (ends.begin(), ends.end(), [] (const auto& a, const auto& b) { return a.second < b.second; });
     const auto [module, port, output] = busiest->first;
-    return canvas.getPortCentre ({ module, (std::uint8_t) port, (std::uint8_t) output });
+    return { canvas.getPortCentre ({ module, (std::uint8_t) port, (std::uint8_t) output }), busiest->second };
 }
 } // namespace
 
@@ -138,7 +138,7 @@ TEST (CableLayerPaint, FollowsEveryChangeOfADenseRack)
     {
         float zoom, displayScale;
     };
-    EditorPaintRig r (fullPaintRack());
+    EditorPaintRig r (densePaintRack());
     r.recordRepaints();
     auto& processor = *r.rig.processor;
     auto& canvas = r.editor->canvas;
@@ -218,10 +218,13 @@ TEST (CableLayerPaint, FollowsEveryChangeOfADenseRack)
         r.paintAskedAreas (window, scale);
         const auto& view = r.editor->viewport;
         const auto viewPixels = scale * scale * (float) (view.getViewWidth() * view.getViewHeight());
-        const auto bytes = canvas.cableLayerBytes();
-        std::cout << "cable layer, full rack, 1920 x 1080 at 150 %, display scale " << scale << ": " << bytes
-                  << " bytes (" << juce::String ((float) bytes / viewPixels, 2) << " a pixel of the view)\n";
+        const auto bytes = canvas.cableLayerBytes(), scratch = canvas.cableLayerScratchBytes();
+        std::cout << "cable layer, dense rack, 1920 x 1080 at 150 %, display scale " << scale << ": " << bytes
+                  << " bytes (" << juce::String ((float) bytes / viewPixels, 2) << " a pixel of the view), " << scratch
+                  << " bytes kept for the next rasterisation\n";
         EXPECT_LE ((float) bytes, 8.0f * viewPixels);
+        // A band of the view's rows: each pixel's latest fill, and the fills recorded there.
+        EXPECT_LE (scratch, (size_t) 8 << 20) << "display scale " << scale;
     }
 }
 
@@ -276,20 +279,34 @@ TEST (CableLayerPaint, UncoveredRailHolesInAMovingBuffer)
     }
 }
 
-// At 125 % in a window whose peer's buffer moves with the areas it paints: every plug in view,
-// with ORBIT LFO's output in the default rack and the busiest jack of a full rack (the plugs of
-// its cables on top of each other) in the middle, after the view is painted again and ticks.
+// In a window whose peer's buffer moves with the areas it paints: every plug in view, with ORBIT
+// LFO's output in the default rack in the middle at 125 %, and the dense rack's busiest jack (the
+// plugs of its 33 cables on top of each other) at 90, 100 and 125 %, the cables full and dimmed,
+// after the view is painted again and ticks.
 TEST (CableLayerPaint, PlugsInAMovingBuffer)
 {
     FixedEditorClock fixedClock;
     PaintsAsWindow asWindow;
-    for (const bool full : { false, true })
+    struct Case
     {
-        EditorPaintRig r (full ? std::optional<RackState> (fullPaintRack()) : std::nullopt);
-        r.arrange (1320, 820, 1.25f);
+        bool dense;
+        float zoom;
+        bool dimmed;
+    };
+    std::vector<Case> cases{ { false, 1.25f, false } };
+    for (const float zoom : { 0.9f, 1.0f, 1.25f })
+        for (const bool dimmed : { false, true })
+            cases.push_back ({ true, zoom, dimmed });
+    for (const auto& c : cases)
+    {
+        EditorPaintRig r (c.dense ? std::optional<RackState> (densePaintRack()) : std::nullopt);
+        r.arrange (1320, 820, c.zoom);
         auto& canvas = r.editor->canvas;
+        canvas.setCablesDimmed (c.dimmed);
         const auto lfo = moduleIdNamed (canvas.rack, "ORBIT LFO");
-        const auto middle = (full ? busiestJackCentre (canvas) : canvas.getPortCentre ({ lfo, 0, 1 })) * 1.25f;
+        const auto [jack, cablesAtJack] =
+            c.dense ? busiestJack (canvas) : std::pair{ canvas.getPortCentre ({ lfo, 0, 1 }), 1 };
+        const auto middle = jack * c.zoom;
         const auto& view = r.editor->viewport;
         r.editor->viewport.setViewPosition (juce::roundToInt (middle.x) - view.getViewWidth() / 2,
                                             juce::roundToInt (middle.y) - view.getViewHeight() / 2);
@@ -304,9 +321,15 @@ TEST (CableLayerPaint, PlugsInAMovingBuffer)
             r.tick();
             r.paintAskedAreas (window, 1.0f, true);
         }
-        const auto rack = full ? "full rack" : "default rack";
+        const auto where = juce::String (c.dense ? "dense rack" : "default rack") + " at " +
+                           juce::String (juce::roundToInt (c.zoom * 100.0f)) + " %" +
+                           (c.dimmed ? ", cables dimmed" : "");
+        if (c.dense)
+        {
+            EXPECT_GE (cablesAtJack, 30) << where << ": the busiest jack";
+        }
         const auto whole = paintUncached (r, 1.0f);
-        expectWithinPaintTolerance (rack, whole, window);
+        expectWithinPaintTolerance (where, whole, window);
 
         int plugs = 0;
         const auto viewArea = r.editor->getLocalArea (&view, view.getViewArea() - view.getViewPosition());
@@ -320,9 +343,46 @@ TEST (CableLayerPaint, PlugsInAMovingBuffer)
                 ++plugs;
                 const auto d = pixelDifferences (whole.getClippedImage (plug), window.getClippedImage (plug));
                 EXPECT_LE (d.maxLevels, pictureLevelTolerance)
-                    << rack << ": the plug of cable " << cable.id << " at " << centre.toString();
+                    << where << ": the plug of cable " << cable.id << " at " << centre.toString() << ", "
+                    << d.where.size() << " pixels differ";
             }
-        EXPECT_GT (plugs, 3) << rack;
+        EXPECT_GT (plugs, 3) << where;
+    }
+}
+
+// Pictures of parts of the window whose origin lies inside the rack view (a snapshot, a drag
+// image): the layer is rasterised for a view that starts left of and above the picture, at
+// negative device pixels, and must keep within its buffers and give a whole paint's pixels.
+TEST (CableLayerPaint, PicturesFromInsideTheView)
+{
+    FixedEditorClock fixedClock;
+    EditorPaintRig r (densePaintRack());
+    r.arrange (1320, 820, 1.0f, { 200, 100 });
+    auto& canvas = r.editor->canvas;
+    auto& editor = *r.editor;
+    struct Case
+    {
+        const char* name;
+        juce::Component& component;
+        juce::Rectangle<int> area;
+        float scale;
+    };
+    const Case cases[] = {
+        { "the canvas from inside its view", canvas, { 300, 200, 200, 150 }, 1.0f },
+        { "the canvas from inside its view at scale 1.25", canvas, { 450, 350, 300, 200 }, 1.25f },
+        { "the canvas from its view's corner at scale 2", canvas, { 200, 100, 240, 160 }, 2.0f },
+        { "the window from the middle of the view", editor, { 600, 400, 240, 180 }, 1.0f },
+        { "the window from the middle of the view at scale 1.5", editor, { 500, 300, 320, 200 }, 1.5f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto rasterised = canvas.cableLayerRasterisations();
+        const auto cached = c.component.createComponentSnapshot (c.area, true, c.scale);
+        EXPECT_EQ (canvas.cableLayerRasterisations() - rasterised, 1) << c.name << ": the layer served no paint";
+        CachedPaints::enabled = false;
+        const auto whole = c.component.createComponentSnapshot (c.area, true, c.scale);
+        CachedPaints::enabled = true;
+        expectWithinPaintTolerance (c.name, whole, cached);
     }
 }
 
@@ -380,4 +440,5 @@ TEST (CableLayerPaint, IsRasterisedOnlyForChangesAndLetGoWhenHidden)
     EXPECT_GT (canvas.cableLayerBytes(), 0u);
     r.editor->setVisible (false);
     EXPECT_EQ (canvas.cableLayerBytes(), 0u) << "hidden";
+    EXPECT_EQ (canvas.cableLayerScratchBytes(), 0u) << "hidden";
 }
