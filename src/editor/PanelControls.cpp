@@ -4,6 +4,7 @@
 #include "editor/RackViewport.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vemla::orvek
 {
@@ -44,9 +45,9 @@ void RackKnob::mouseDrag (const juce::MouseEvent& event)
 
 void RackKnob::mouseUp (const juce::MouseEvent& event)
 {
-    if (! ignoreGesture)
+    // Cleared first: what the gesture's end runs may delete the knob.
+    if (! std::exchange (ignoreGesture, false))
         juce::Slider::mouseUp (event);
-    ignoreGesture = false;
 }
 
 void RackKnob::mouseDoubleClick (const juce::MouseEvent& event)
@@ -109,9 +110,9 @@ void RackButton::mouseDrag (const juce::MouseEvent& event)
 
 void RackButton::mouseUp (const juce::MouseEvent& event)
 {
-    if (! ignoreGesture)
+    // Cleared first: the click may delete the button (a module's remove button rebuilds the panels).
+    if (! std::exchange (ignoreGesture, false))
         juce::TextButton::mouseUp (event);
-    ignoreGesture = false;
 }
 
 //==============================================================================
@@ -153,10 +154,15 @@ void GrainCitadelButton::mouseDrag (const juce::MouseEvent& event)
 void GrainCitadelButton::mouseUp (const juce::MouseEvent& event)
 {
     stopTimer();
-    if (leftGesture)
+    if (std::exchange (leftGesture, false))
+    {
+        // The click reads longPressFired, and may delete the button.
+        const juce::Component::SafePointer<GrainCitadelButton> alive (this);
         juce::Button::mouseUp (event);
+        if (alive == nullptr)
+            return;
+    }
     longPressFired = false;
-    leftGesture = false;
 }
 
 void GrainCitadelButton::timerCallback()

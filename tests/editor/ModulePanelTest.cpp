@@ -165,7 +165,9 @@ TEST (ModulePanel, TheRemoveButtonRemovesTheModuleAndItsCablesAsOneStep)
 {
     PanelRig r;
     const auto undo = r.undoCount();
-    r.panel (1).removeButton.onClick(); // destroys the panel
+    // Clicked with the mouse: the click destroys the panel that owns the button, and nothing of it
+    // is touched afterwards (AddressSanitizer reports a use after free).
+    clickWith (r.panel (1).removeButton, leftButton);
     EXPECT_EQ (r.undoCount(), undo + 1);
     EXPECT_EQ (r.live().placements.size(), 1u);
     EXPECT_TRUE (r.live().cables.empty());

@@ -133,6 +133,28 @@ TEST (PanelControls, ButtonRightClickRunsItsCallbackOrClicks)
     EXPECT_EQ (clicks, 2);
 }
 
+TEST (PanelControls, AClickOrRightClickMayDeleteTheButton)
+{
+    // A module's remove button rebuilds the panels, which own it: the button must not touch itself
+    // after its callback (AddressSanitizer reports any use of the freed button).
+    for (const auto& [mods, what] : { std::pair (leftButton, "click"), std::pair (rightButton, "right-click") })
+    {
+        auto button = std::make_unique<RackButton> ("X");
+        button->setBounds (0, 0, 20, 20);
+        button->setVisible (true);
+        button->onClick = button->onRightClick = [&button] { button.reset(); };
+        clickWith (*button, mods);
+        EXPECT_EQ (button, nullptr) << "RackButton, " << what;
+
+        auto grain = std::make_unique<GrainCitadelButton>();
+        grain->setBounds (0, 0, 30, 30);
+        grain->setVisible (true);
+        grain->onClick = grain->onRightClick = [&grain] { grain.reset(); };
+        clickWith (*grain, mods);
+        EXPECT_EQ (grain, nullptr) << "GrainCitadelButton, " << what;
+    }
+}
+
 TEST (PanelControls, GrainButtonLongPressFiresOnceAndItsClickStandsAside)
 {
     double now = 1000.0;

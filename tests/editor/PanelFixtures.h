@@ -55,4 +55,14 @@ inline const juce::ModifierKeys leftButton{ juce::ModifierKeys::leftButtonModifi
 inline const juce::ModifierKeys rightButton{ juce::ModifierKeys::rightButtonModifier };
 inline const juce::ModifierKeys middleButton{ juce::ModifierKeys::middleButtonModifier };
 
+// A press and a release at one point, as the mouse delivers them: a control that the press
+// deleted gets no release.
+inline void clickWith (juce::Component& target, juce::ModifierKeys mods, juce::Point<float> at = { 5.0f, 5.0f })
+{
+    const juce::Component::SafePointer<juce::Component> alive (&target);
+    target.mouseDown (mouseAt (target, at, mods));
+    if (alive != nullptr)
+        target.mouseUp (mouseAt (target, at, {}));
+}
+
 } // namespace vemla::orvek::testing
