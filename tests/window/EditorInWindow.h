@@ -73,13 +73,24 @@ struct EditorInWindow
         ProcessorRig::pumpMessages (150);
     }
 
-    // What the window shows on the X display, once its pending paints are done.
+    // What the window shows on the X display, once its pending paints are done: read until two
+    // reads a moment apart agree, since a slow build (a sanitizer's) or a busy machine may still
+    // be painting what the last tick changed.
     juce::Image shown()
     {
         ProcessorRig::pumpMessages (150);
         const int w = editor->getWidth(), h = editor->getHeight();
         const auto window = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
-        const auto pixels = windowPixels (window, w, h);
+        auto pixels = windowPixels (window, w, h);
+        for (int read = 0; read < 10; ++read)
+        {
+            ProcessorRig::pumpMessages (100);
+            auto again = windowPixels (window, w, h);
+            const bool settled = again == pixels;
+            pixels = std::move (again);
+            if (settled)
+                break;
+        }
         juce::Image image (juce::Image::RGB, w, h, true);
         if (pixels.size() != (size_t) (w * h))
         {
