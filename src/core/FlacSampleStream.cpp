@@ -4,10 +4,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #if JUCE_USE_FLAC
- #if defined(_WIN32) && ! defined(FLAC__NO_DLL)
-  #define FLAC__NO_DLL 1 // the Windows build links a static libFLAC
- #endif
- #include <FLAC/stream_decoder.h>
+#if defined(_WIN32) && ! defined(FLAC__NO_DLL)
+#define FLAC__NO_DLL 1 // the Windows build links a static libFLAC
+#endif
+#include <FLAC/stream_decoder.h>
 #endif
 
 #include <algorithm>
@@ -35,13 +35,18 @@ public:
     bool open()
     {
         decoder = FLAC__stream_decoder_new();
-        if (decoder == nullptr || ! input.openedOk()
-            || FLAC__stream_decoder_init_stream (decoder, readInput, nullptr, nullptr, nullptr, nullptr, takeFrame,
-                                                 takeStreamInfo, ignoreError, this)
-                   != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        if (decoder == nullptr || ! input.openedOk() ||
+            FLAC__stream_decoder_init_stream (decoder, readInput, nullptr, nullptr, nullptr, nullptr, takeFrame,
+                                              takeStreamInfo, noteError, this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
             return false;
-        FLAC__stream_decoder_process_until_end_of_metadata (decoder);
-        return rate > 0.0;
+        // A pass that fails leaves libFLAC inside the metadata, where its next call may deliver
+        // another STREAMINFO: such a file is refused here.
+        if (! FLAC__stream_decoder_process_until_end_of_metadata (decoder))
+            return false;
+        const auto state = FLAC__stream_decoder_get_state (decoder);
+        if (state != FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC && state != FLAC__STREAM_DECODER_END_OF_STREAM)
+            return false;
+        return streamInfos == 1 && rate > 0.0 && ! dataDamaged;
     }
 
     int read (float* const* destination, int frames) override
@@ -54,7 +59,13 @@ public:
                 if (FLAC__stream_decoder_get_state (decoder) == FLAC__STREAM_DECODER_END_OF_STREAM)
                     break;
                 pendingStart = pendingFrames = 0;
-                if (! FLAC__stream_decoder_process_single (decoder))
+                const bool decoded = FLAC__stream_decoder_process_single (decoder);
+                if (dataDamaged || streamInfos != 1)
+                {
+                    dataDamaged = true;
+                    return -1;
+                }
+                if (! decoded)
                     return FLAC__stream_decoder_get_state (decoder) == FLAC__STREAM_DECODER_END_OF_STREAM ? written
                                                                                                           : -1;
                 continue;
@@ -83,32 +94,40 @@ private:
                                    : FLAC__STREAM_DECODER_READ_STATUS_ABORT;
     }
 
+    // The first STREAMINFO sets the stream's shape for good; another one marks the file damaged.
     static void takeStreamInfo (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* self)
     {
         if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO)
             return;
         auto& stream = *static_cast<FlacSampleStream*> (self);
+        if (++stream.streamInfos > 1)
+            return;
         const auto& info = metadata->data.stream_info;
         stream.channelCount = (int) info.channels;
         stream.rate = (double) info.sample_rate;
+        stream.bits = (int) info.bits_per_sample;
         stream.claimed = info.total_samples > 0 ? (std::int64_t) info.total_samples : unknownLength;
-        stream.shift = 32 - (int) info.bits_per_sample;
         stream.pending.resize (info.channels);
     }
 
+    // A frame must have the stream's channel count, rate and sample width: the buffers were sized
+    // for them.
     static FLAC__StreamDecoderWriteStatus takeFrame (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                                      const FLAC__int32* const buffer[], void* self)
     {
         auto& stream = *static_cast<FlacSampleStream*> (self);
-        const int frames = (int) frame->header.blocksize;
-        const int frameChannels = (int) frame->header.channels;
-        if (stream.channelCount < 1 || frameChannels < 1)
+        const auto& header = frame->header;
+        if (stream.streamInfos != 1 || (int) header.channels != stream.channelCount ||
+            (int) header.bits_per_sample != stream.bits || (double) header.sample_rate != stream.rate)
+        {
+            stream.dataDamaged = true;
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
-        const int shift = stream.shift;
+        }
+        const int frames = (int) header.blocksize;
+        const int shift = 32 - stream.bits;
         for (int c = 0; c < stream.channelCount; ++c)
         {
-            // A frame with fewer channels than the stream repeats its last one.
-            const FLAC__int32* source = buffer[std::min (c, frameChannels - 1)];
+            const FLAC__int32* source = buffer[c];
             auto& samples = stream.pending[(size_t) c];
             samples.resize ((size_t) frames);
             int* destination = samples.data();
@@ -119,11 +138,18 @@ private:
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
 
-    static void ignoreError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+    // A frame that fails its check or cannot be parsed is damage; lost sync alone is not (an
+    // honest file may end with a tag libFLAC does not know).
+    static void noteError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* self)
+    {
+        if (status != FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC)
+            static_cast<FlacSampleStream*> (self)->dataDamaged = true;
+    }
 
     juce::FileInputStream input;
     FLAC__StreamDecoder* decoder = nullptr;
-    int shift = 0;
+    int bits = 0;
+    int streamInfos = 0;
     std::vector<std::vector<int>> pending; // one decoded frame, per channel
     int pendingStart = 0, pendingFrames = 0;
 };

@@ -50,17 +50,17 @@ using SampleOverview = std::array<SampleOverviewPair, sampleOverviewPairs>;
 struct DecodedSampleAsset
 {
     juce::AudioBuffer<float> buffer; // 1 or 2 channels, 1..11,520,000 frames
-    SampleOverview overview {};
-    double sampleRate = 0.0; // the file's own, 4,000..768,000 Hz
-    juce::String sha256; // identity: the SHA-256 of the file's bytes, 64 lower-case hex digits
-    juce::String fileName; // without its folder
+    SampleOverview overview{};
+    double sampleRate = 0.0;          // the file's own, 4,000..768,000 Hz
+    juce::String sha256;              // identity: the SHA-256 of the file's bytes, 64 lower-case hex digits
+    juce::String fileName;            // without its folder
     SampleMemoryBudget::Share memory; // the audio's share of its processor's budget, while it lives
 };
 
 using SharedSampleAsset = std::shared_ptr<const DecodedSampleAsset>;
 
 // Limits of a file the decoder accepts.
-inline constexpr std::int64_t maxEncodedSampleBytes = std::int64_t { 512 } * 1024 * 1024;
+inline constexpr std::int64_t maxEncodedSampleBytes = std::int64_t{ 512 } * 1024 * 1024;
 inline constexpr std::int64_t maxDecodedSampleFrames = 11520000;
 inline constexpr double minDecodedSampleRate = 4000.0;
 inline constexpr double maxDecodedSampleRate = 768000.0;
@@ -76,6 +76,9 @@ inline constexpr const char* badRate = "Sample rate is outside the supported ran
 inline constexpr const char* tooManyFrames = "Decoded sample exceeds the configured frame limit";
 inline constexpr const char* unreadable = "The sample decoder could not read all frames";
 inline constexpr const char* shortOfHeader = "The sample file holds less audio than its header says";
+inline constexpr const char* empty = "The sample file holds no audio";
+inline constexpr const char* damaged = "The sample file is damaged";
+inline constexpr const char* lengthUntold = "The sample file does not tell how long its audio is";
 inline constexpr const char* overMemoryLimit = "Decoded samples would exceed the configured memory limit";
 inline constexpr const char* contentDiffers = "Content differs from the saved sample. Choose the original file.";
 inline constexpr const char* notPublished = "The sample could not be published.";

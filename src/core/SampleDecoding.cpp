@@ -34,8 +34,8 @@ SampleDecodeResult failure (SampleDecodeError error)
 std::int64_t mostFramesHeldBy (const juce::AudioFormat& format, int channels, int bitsPerSample,
                                std::int64_t fileBytes) noexcept
 {
-    if (dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr
-        || dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr)
+    if (dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr ||
+        dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr)
     {
         const auto frameBytes = (std::int64_t) channels * (std::int64_t) bitsPerSample / 8;
         return frameBytes > 0 ? fileBytes / frameBytes : 0;
@@ -98,7 +98,7 @@ struct OpenedSample
 {
     std::unique_ptr<SampleStream> stream;
     std::int64_t mostFrames = 0; // what the file's bytes can hold in its format
-    bool showsItsEnd = false; // decoded to the stream's end, which may come before the header's
+    bool showsItsEnd = false;    // decoded to the stream's end, which may come before the header's
 };
 
 // The basic formats in their order (WAV, AIFF, FLAC, Ogg Vorbis, and Windows Media where the
@@ -172,8 +172,7 @@ SampleDecodeError readClaimedLength (SampleStream& stream, DecodedSampleAsset& a
 // header's length like JUCE's readers; a stream that gives no length is read to its end, within
 // the frame limit. The blocks are then joined into one buffer of the exact length, each freed as
 // soon as it is copied.
-SampleDecodeError readToStreamEnd (SampleStream& stream, DecodedSampleAsset& asset,
-                                   const SampleMemoryReserver& reserve)
+SampleDecodeError readToStreamEnd (SampleStream& stream, DecodedSampleAsset& asset, const SampleMemoryReserver& reserve)
 {
     constexpr int blockFrames = 1 << 16;
     const int channels = stream.channels();
@@ -210,7 +209,7 @@ SampleDecodeError readToStreamEnd (SampleStream& stream, DecodedSampleAsset& ass
                              channels > 1 ? block.getWritePointer (1, filled) : nullptr };
             const int got = stream.read (at, frames - filled);
             if (got < 0)
-                return SampleDecodeError::read;
+                return stream.damaged() ? SampleDecodeError::damaged : SampleDecodeError::read;
             if (got == 0)
             {
                 ended = true;
@@ -229,15 +228,17 @@ SampleDecodeError readToStreamEnd (SampleStream& stream, DecodedSampleAsset& ass
     if (lengthKnown && decoded < wanted)
         return SampleDecodeError::shortOfHeader;
     if (decoded == 0)
-        return SampleDecodeError::frames;
+        return SampleDecodeError::empty;
     if (! lengthKnown && ! ended)
     {
         // The limit is reached: one frame more means the stream is too long.
         float probe[2] = {};
         float* at[2] = { &probe[0], &probe[1] };
         const int more = stream.read (at, 1);
-        if (more != 0)
-            return more < 0 ? SampleDecodeError::read : SampleDecodeError::frames;
+        if (more < 0)
+            return stream.damaged() ? SampleDecodeError::damaged : SampleDecodeError::read;
+        if (more > 0)
+            return SampleDecodeError::frames;
     }
 
     if (blocks.size() == 1)
@@ -272,26 +273,32 @@ juce::String messageFor (SampleDecodeError error)
 {
     switch (error)
     {
-        case SampleDecodeError::none:
-            return {};
-        case SampleDecodeError::missing:
-            return sampleMessages::doesNotExist;
-        case SampleDecodeError::encodedSize:
-            return sampleMessages::badSize;
-        case SampleDecodeError::format:
-            return sampleMessages::unsupportedOrDamaged;
-        case SampleDecodeError::channels:
-            return sampleMessages::badChannels;
-        case SampleDecodeError::sampleRate:
-            return sampleMessages::badRate;
-        case SampleDecodeError::frames:
-            return sampleMessages::tooManyFrames;
-        case SampleDecodeError::read:
-            return sampleMessages::unreadable;
-        case SampleDecodeError::shortOfHeader:
-            return sampleMessages::shortOfHeader;
-        case SampleDecodeError::memory:
-            return sampleMessages::overMemoryLimit;
+    case SampleDecodeError::none:
+        return {};
+    case SampleDecodeError::missing:
+        return sampleMessages::doesNotExist;
+    case SampleDecodeError::encodedSize:
+        return sampleMessages::badSize;
+    case SampleDecodeError::format:
+        return sampleMessages::unsupportedOrDamaged;
+    case SampleDecodeError::channels:
+        return sampleMessages::badChannels;
+    case SampleDecodeError::sampleRate:
+        return sampleMessages::badRate;
+    case SampleDecodeError::frames:
+        return sampleMessages::tooManyFrames;
+    case SampleDecodeError::read:
+        return sampleMessages::unreadable;
+    case SampleDecodeError::shortOfHeader:
+        return sampleMessages::shortOfHeader;
+    case SampleDecodeError::memory:
+        return sampleMessages::overMemoryLimit;
+    case SampleDecodeError::empty:
+        return sampleMessages::empty;
+    case SampleDecodeError::damaged:
+        return sampleMessages::damaged;
+    case SampleDecodeError::lengthUntold:
+        return sampleMessages::lengthUntold;
     }
     return {};
 }
@@ -325,10 +332,14 @@ SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& s
         return failure (SampleDecodeError::format);
     if (stream->channels() != 1 && stream->channels() != 2)
         return failure (SampleDecodeError::channels);
-    if (! std::isfinite (stream->sampleRate()) || stream->sampleRate() < minDecodedSampleRate
-        || stream->sampleRate() > maxDecodedSampleRate)
+    if (! std::isfinite (stream->sampleRate()) || stream->sampleRate() < minDecodedSampleRate ||
+        stream->sampleRate() > maxDecodedSampleRate)
         return failure (SampleDecodeError::sampleRate);
     const auto claimed = stream->claimedFrames();
+    if (claimed == SampleStream::untoldLength)
+        return failure (SampleDecodeError::lengthUntold);
+    if (claimed == 0)
+        return failure (SampleDecodeError::empty);
     const bool lengthUnknown = showsItsEnd && claimed == SampleStream::unknownLength;
     if (! lengthUnknown && (claimed <= 0 || claimed > maxDecodedSampleFrames))
         return failure (SampleDecodeError::frames);
@@ -336,8 +347,8 @@ SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& s
         return failure (SampleDecodeError::shortOfHeader);
 
     auto asset = std::make_shared<DecodedSampleAsset>();
-    const auto error = showsItsEnd ? readToStreamEnd (*stream, *asset, reserve)
-                                   : readClaimedLength (*stream, *asset, reserve);
+    const auto error =
+        showsItsEnd ? readToStreamEnd (*stream, *asset, reserve) : readClaimedLength (*stream, *asset, reserve);
     if (error != SampleDecodeError::none)
         return failure (error);
 
@@ -372,7 +383,7 @@ juce::String hashFileSha256 (const juce::File& file, std::int64_t expectedBytes)
 
 SampleOverview computeSampleOverview (const juce::AudioBuffer<float>& buffer)
 {
-    SampleOverview overview {};
+    SampleOverview overview{};
     const auto n = (std::uint64_t) std::max (buffer.getNumSamples(), 0);
     const int channels = buffer.getNumChannels();
     if (n == 0 || channels == 0)

@@ -27,6 +27,9 @@ enum class SampleDecodeError : std::uint8_t
     shortOfHeader = 8, // claims more frames than its bytes can hold (checked after frames, before reading),
                        // or than its compressed stream holds (found where the stream ends)
     memory = 9,        // the audio would pass the processor's sample memory budget
+    empty = 10,        // a header that gives no frames, or a stream that ends before its first
+    damaged = 11,      // a compressed stream that fails its checks or changes its shape
+    lengthUntold = 12, // an Ogg Vorbis stream whose length its granule positions do not give
 };
 
 struct SampleDecodeResult

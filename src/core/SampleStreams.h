@@ -18,21 +18,27 @@ public:
 
     int channels() const noexcept { return channelCount; }
     double sampleRate() const noexcept { return rate; }
-    // The length the header claims, or unknownLength when it gives none (a FLAC total of 0).
+    // The length the header claims; unknownLength when it gives none (a FLAC total of 0), to be
+    // read to the stream's end; untoldLength when the codec cannot tell it though audio follows.
     std::int64_t claimedFrames() const noexcept { return claimed; }
     static constexpr std::int64_t unknownLength = -1;
+    static constexpr std::int64_t untoldLength = -2;
 
-    // Decodes up to frames more frames, one pointer per channel: the count written, fewer only
-    // where the stream ends (0 once it has ended), or -1 when the stream cannot be decoded.
+    // Decodes up to frames more frames, one pointer per channel (channels() of them, fixed when the
+    // stream opened): the count written, fewer only where the stream ends (0 once it has ended),
+    // or -1 when the stream cannot be decoded; damaged() then tells whether its data is broken.
     virtual int read (float* const* destination, int frames) = 0;
+    bool damaged() const noexcept { return dataDamaged; }
 
 protected:
     int channelCount = 0;
     double rate = 0.0;
     std::int64_t claimed = 0;
+    bool dataDamaged = false;
 };
 
-// A stream whose header was read, or none when the file is not of that format.
+// A stream whose header was read, or none when the file is not of that format or its header
+// cannot be trusted (metadata the codec fails on, a shape that changes after the first header).
 std::unique_ptr<SampleStream> openFlacStream (const juce::File& file);
 std::unique_ptr<SampleStream> openVorbisStream (const juce::File& file);
 

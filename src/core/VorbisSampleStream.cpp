@@ -3,8 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #if JUCE_USE_OGGVORBIS
- #define OV_EXCLUDE_STATIC_CALLBACKS
- #include <vorbis/vorbisfile.h>
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
 #endif
 
 #include <algorithm>
@@ -18,7 +18,8 @@ namespace
 {
 // Reads the file through vorbisfile as JUCE's Ogg reader does (the same callbacks, a seekable
 // stream, a seek to the start when the first position is not 0), so the same floats come out.
-// The header's length is the last granule position less the first: a page can claim any.
+// The header's length is the last granule position less the first: a page can claim any. A hole
+// where pages are missing or fail their check is damage.
 class VorbisSampleStream final : public SampleStream
 {
 public:
@@ -34,7 +35,7 @@ public:
     {
         if (! input.openedOk())
             return false;
-        const ov_callbacks callbacks { readInput, seekInput, closeInput, tellInput };
+        const ov_callbacks callbacks{ readInput, seekInput, closeInput, tellInput };
         opened = ov_open_callbacks (&input, &vorbis, nullptr, 0, callbacks) == 0;
         if (! opened)
             return false;
@@ -43,10 +44,18 @@ public:
             return false;
         channelCount = info->channels;
         rate = (double) info->rate;
-        // A length vorbisfile cannot tell (negative) counts as none, and so fails the frame check.
-        claimed = std::max<std::int64_t> (ov_pcm_total (&vorbis, -1), 0);
+        // Every link of a chained stream must have the first one's shape: the buffers are sized for it.
+        for (int link = 1; link < ov_streams (&vorbis); ++link)
+        {
+            const auto* other = ov_info (&vorbis, link);
+            if (other == nullptr || other->channels != info->channels || other->rate != info->rate)
+                return false;
+        }
         if (ov_pcm_tell (&vorbis) != 0)
             ov_pcm_seek (&vorbis, 0);
+        claimed = ov_pcm_total (&vorbis, -1);
+        if (claimed <= 0)
+            claimed = holdsAudio() ? untoldLength : 0; // granule positions that give no length
         return true;
     }
 
@@ -60,24 +69,27 @@ public:
             const long got = ov_read_float (&vorbis, &decoded, frames - written, &link);
             if (got == 0)
                 break;
-            if (got == OV_HOLE)
-                continue; // pages were lost: the count falls short of the header's
-            if (got < 0)
+            const auto* info = got > 0 ? ov_info (&vorbis, link) : nullptr;
+            if (got < 0 || info == nullptr || info->channels != channelCount)
+            {
+                dataDamaged = got != OV_EREAD; // a link of another shape is damage too
                 return -1;
-            const auto* info = ov_info (&vorbis, link);
-            const int linkChannels = info != nullptr ? info->channels : 0;
-            if (linkChannels < 1)
-                return -1;
-            // A chained stream's link with fewer channels repeats its last one.
+            }
             for (int c = 0; c < channelCount; ++c)
-                std::memcpy (destination[c] + written, decoded[std::min (c, linkChannels - 1)],
-                             (size_t) got * sizeof (float));
+                std::memcpy (destination[c] + written, decoded[c], (size_t) got * sizeof (float));
             written += (int) got;
         }
         return written;
     }
 
 private:
+    bool holdsAudio()
+    {
+        float** decoded = nullptr;
+        int link = 0;
+        return ov_read_float (&vorbis, &decoded, 1, &link) != 0;
+    }
+
     static size_t readInput (void* buffer, size_t size, size_t count, void* source)
     {
         if (size == 0)
@@ -102,7 +114,7 @@ private:
     static long tellInput (void* source) { return (long) static_cast<juce::InputStream*> (source)->getPosition(); }
 
     juce::FileInputStream input;
-    OggVorbis_File vorbis {};
+    OggVorbis_File vorbis{};
     bool opened = false;
 };
 } // namespace

@@ -4,6 +4,7 @@
 // known digests (also when the file changes under the decoder) and the waveform overview.
 
 #include "core/SampleDecoding.h"
+#include "support/FlacFixtures.h"
 #include "support/SampleFixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -103,7 +104,8 @@ void claimFrames (const juce::File& file, std::uint64_t frames, int frameBytes)
         const auto body = bytes.begin() + (std::ptrdiff_t) last + 29;
         bytes.resize (last);
         const auto addPage = [&bytes, &header] (std::uint8_t type, std::uint64_t granule, std::uint32_t sequence,
-                                                std::size_t packetSize, Bytes::const_iterator packet) {
+                                                std::size_t packetSize, Bytes::const_iterator packet)
+        {
             const auto page = bytes.size();
             bytes.insert (bytes.end(), header.begin(), header.end());
             bytes[page + 5] = type;
@@ -132,7 +134,8 @@ struct WatchedBudget
 
     SampleMemoryReserver reserver()
     {
-        return [this] (std::int64_t bytes) {
+        return [this] (std::int64_t bytes)
+        {
             auto share = budget.reserve (bytes);
             peak = std::max (peak, budget.usedBytes());
             return share;
@@ -156,10 +159,14 @@ TEST (SampleAssetDecoding, ReadsEveryFormatInMonoAndStereo)
         float tolerance; // lossless formats give the 16-bit values back
     };
     const Case cases[] = {
-        { "mono.wav", 1, 48000.0, 1.0f / 16384.0f },    { "stereo.wav", 2, 44100.0, 1.0f / 16384.0f },
-        { "mono.aiff", 1, 48000.0, 1.0f / 16384.0f },   { "stereo.aif", 2, 96000.0, 1.0f / 16384.0f },
-        { "mono.flac", 1, 48000.0, 1.0f / 16384.0f },   { "stereo.flac", 2, 44100.0, 1.0f / 16384.0f },
-        { "mono.ogg", 1, 44100.0, -1.0f },              { "stereo.ogg", 2, 48000.0, -1.0f },
+        { "mono.wav", 1, 48000.0, 1.0f / 16384.0f },
+        { "stereo.wav", 2, 44100.0, 1.0f / 16384.0f },
+        { "mono.aiff", 1, 48000.0, 1.0f / 16384.0f },
+        { "stereo.aif", 2, 96000.0, 1.0f / 16384.0f },
+        { "mono.flac", 1, 48000.0, 1.0f / 16384.0f },
+        { "stereo.flac", 2, 44100.0, 1.0f / 16384.0f },
+        { "mono.ogg", 1, 44100.0, -1.0f },
+        { "stereo.ogg", 2, 48000.0, -1.0f },
     };
     TemporaryFolder folder;
     for (auto& c : cases)
@@ -183,32 +190,71 @@ TEST (SampleAssetDecoding, ReadsEveryFormatInMonoAndStereo)
     }
 }
 
+TEST (SampleAssetDecoding, ReadsFlacOfEverySampleWidth)
+{
+    // Each sample is shifted to the top of 32 bits and scaled by 1 / 0x7FFFFFFF, whatever its width.
+    struct Case
+    {
+        int channels, bits;
+        float tolerance;
+    };
+    const Case cases[] = { { 1, 8, 1.0f / 64.0f }, { 2, 8, 1.0f / 64.0f }, { 2, 12, 1.0f / 1024.0f },
+                           { 1, 20, 1.0e-5f },     { 2, 24, 1.0e-6f },     { 2, 32, 1.0e-6f } };
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        const auto source = makeNoisyTestAudio (c.channels, 70001);
+        const auto result =
+            decodeSampleFile (writeFlacThroughLibFlac (folder.file ("width.flac"), source, 44100, c.bits));
+        ASSERT_TRUE (result.succeeded()) << c.bits << " bits: " << result.message;
+        ASSERT_EQ (result.asset->buffer.getNumChannels(), c.channels);
+        ASSERT_EQ (result.asset->buffer.getNumSamples(), 70001);
+        EXPECT_LE (largestError (result.asset->buffer, source), c.tolerance) << c.bits << " bits";
+        EXPECT_GT (peakOf (result.asset->buffer), 0.65f) << c.bits << " bits: the level is kept";
+    }
+}
+
 TEST (SampleAssetDecoding, RefusesEachLimitWithItsCodeAndMessage)
 {
     using Maker = std::function<juce::File (const TemporaryFolder&)>;
-    auto wav = [] (const char* name, int channels, double rate, int frames, int bits = 16) {
-        return Maker ([=] (const TemporaryFolder& folder) {
-            return writeSampleFile (folder.file (name), makeTestAudio (channels, frames), rate, bits);
-        });
+    auto wav = [] (const char* name, int channels, double rate, int frames, int bits = 16)
+    {
+        return Maker ([=] (const TemporaryFolder& folder)
+                      { return writeSampleFile (folder.file (name), makeTestAudio (channels, frames), rate, bits); });
     };
-    auto wavNamed = [] (const char* name) {
-        return Maker ([=] (const TemporaryFolder& folder) {
-            const auto written = writeSampleFile (folder.file ("written.wav"), makeTestAudio (1, 100), 48000.0);
-            written.moveFileTo (folder.file (name));
-            return folder.file (name);
-        });
+    auto wavNamed = [] (const char* name)
+    {
+        return Maker (
+            [=] (const TemporaryFolder& folder)
+            {
+                const auto written = writeSampleFile (folder.file ("written.wav"), makeTestAudio (1, 100), 48000.0);
+                written.moveFileTo (folder.file (name));
+                return folder.file (name);
+            });
     };
-    auto bytes = [] (const char* name, std::vector<std::uint8_t> content) {
-        return Maker ([=] (const TemporaryFolder& folder) {
-            writeBytes (folder.file (name), content);
-            return folder.file (name);
-        });
+    auto bytes = [] (const char* name, std::vector<std::uint8_t> content)
+    {
+        return Maker (
+            [=] (const TemporaryFolder& folder)
+            {
+                writeBytes (folder.file (name), content);
+                return folder.file (name);
+            });
     };
-    auto sparse = [] (const char* name, std::uintmax_t size) {
-        return Maker ([=] (const TemporaryFolder& folder) {
-            makeSparseFile (folder.file (name), size);
-            return folder.file (name);
-        });
+    auto flac = [] (const char* name, int channels, int bits)
+    {
+        return Maker (
+            [=] (const TemporaryFolder& folder)
+            { return writeFlacThroughLibFlac (folder.file (name), makeTestAudio (channels, 100), 48000, bits); });
+    };
+    auto sparse = [] (const char* name, std::uintmax_t size)
+    {
+        return Maker (
+            [=] (const TemporaryFolder& folder)
+            {
+                makeSparseFile (folder.file (name), size);
+                return folder.file (name);
+            });
     };
 
     struct Case
@@ -239,14 +285,17 @@ TEST (SampleAssetDecoding, RefusesEachLimitWithItsCodeAndMessage)
           "Sample format is unsupported or the file is damaged" },
         { "three channels", wav ("three.wav", 3, 48000.0, 100), SampleDecodeError::channels,
           "Only bounded mono or stereo samples are supported" },
+        { "three FLAC channels", flac ("three.flac", 3, 16), SampleDecodeError::channels,
+          "Only bounded mono or stereo samples are supported" },
+        { "eight FLAC channels", flac ("eight.flac", 8, 24), SampleDecodeError::channels,
+          "Only bounded mono or stereo samples are supported" },
         { "2,000 Hz", wav ("low.wav", 1, 2000.0, 100), SampleDecodeError::sampleRate,
           "Sample rate is outside the supported range" },
         { "3,999 Hz", wav ("below.wav", 1, 3999.0, 100), SampleDecodeError::sampleRate,
           "Sample rate is outside the supported range" },
         { "768,001 Hz", wav ("above.wav", 2, 768001.0, 100), SampleDecodeError::sampleRate,
           "Sample rate is outside the supported range" },
-        { "no frames", wav ("silent.wav", 1, 48000.0, 0), SampleDecodeError::frames,
-          "Decoded sample exceeds the configured frame limit" },
+        { "no frames", wav ("silent.wav", 1, 48000.0, 0), SampleDecodeError::empty, "The sample file holds no audio" },
         { "one frame over 11,520,000", wav ("long.wav", 1, 48000.0, 11520001, 8), SampleDecodeError::frames,
           "Decoded sample exceeds the configured frame limit" },
         { "4,000 Hz", wav ("lowest.wav", 1, 4000.0, 100), SampleDecodeError::none, "" },
@@ -331,9 +380,9 @@ TEST (SampleAssetDecoding, ACompressedStreamThatEndsBeforeItsHeaderIsRefusedHavi
         std::uint64_t framesClaimed;
     };
     const Case cases[] = {
-        { "lying.flac", 1, 4000, 11520000 },          { "lying-stereo.flac", 2, 4000, 11520000 },
-        { "a-frame-short.flac", 2, 4000, 4001 },      { "lying.ogg", 1, 48000, 11520000 },
-        { "lying-stereo.ogg", 2, 48000, 11520000 },   { "a-page-short.ogg", 1, 48000, 48000 + 1024 },
+        { "lying.flac", 1, 4000, 11520000 },        { "lying-stereo.flac", 2, 4000, 11520000 },
+        { "a-frame-short.flac", 2, 4000, 4001 },    { "lying.ogg", 1, 48000, 11520000 },
+        { "lying-stereo.ogg", 2, 48000, 11520000 }, { "a-page-short.ogg", 1, 48000, 48000 + 1024 },
     };
     for (const auto& c : cases)
     {
@@ -348,7 +397,7 @@ TEST (SampleAssetDecoding, ACompressedStreamThatEndsBeforeItsHeaderIsRefusedHavi
         const auto mostFramesForSize = flac ? file.getSize() / 12 * 65536 : file.getSize() / 2 * 4096;
         ASSERT_LE (c.framesClaimed, (std::uint64_t) mostFramesForSize) << c.fileName << " is refused before decoding";
 
-        WatchedBudget watched (std::int64_t { 1 } << 20);
+        WatchedBudget watched (std::int64_t{ 1 } << 20);
         const auto result = decodeSampleFile (file, watched.reserver());
         EXPECT_EQ (result.error, SampleDecodeError::shortOfHeader) << c.fileName << ": " << result.message;
         EXPECT_EQ (result.message, "The sample file holds less audio than its header says") << c.fileName;
@@ -366,7 +415,7 @@ TEST (SampleAssetDecoding, AFlacWithNoLengthInItsHeaderIsReadToItsEndWithinTheFr
     const auto unknown = writeSampleFile (folder.file ("unknown.flac"), source, 44100.0);
     setFlacTotalFrames (unknown, 0);
 
-    WatchedBudget watched (std::int64_t { 1 } << 30);
+    WatchedBudget watched (std::int64_t{ 1 } << 30);
     const auto result = decodeSampleFile (unknown, watched.reserver());
     ASSERT_TRUE (result.succeeded()) << result.message;
     const auto& buffer = result.asset->buffer;
@@ -397,13 +446,22 @@ TEST (SampleAssetDecoding, AFlacWithNoLengthInItsHeaderIsReadToItsEndWithinTheFr
     setFlacTotalFrames (tooLong, 0);
     const auto empty = writeSampleFile (folder.file ("empty.flac"), juce::AudioBuffer<float> (1, 0), 48000.0);
     setFlacTotalFrames (empty, 0);
-    for (const auto& file : { tooLong, empty })
+    const struct
     {
-        WatchedBudget budget (std::int64_t { 1 } << 30);
-        const auto refused = decodeSampleFile (file, budget.reserver());
-        EXPECT_EQ (refused.error, SampleDecodeError::frames) << file.getFileName() << ": " << refused.message;
-        EXPECT_EQ (refused.message, "Decoded sample exceeds the configured frame limit");
-        EXPECT_EQ (budget.budget.usedBytes(), 0) << file.getFileName();
+        juce::File file;
+        SampleDecodeError error;
+        const char* message;
+    } refusals[] = {
+        { tooLong, SampleDecodeError::frames, "Decoded sample exceeds the configured frame limit" },
+        { empty, SampleDecodeError::empty, "The sample file holds no audio" },
+    };
+    for (const auto& refusal : refusals)
+    {
+        WatchedBudget budget (std::int64_t{ 1 } << 30);
+        const auto refused = decodeSampleFile (refusal.file, budget.reserver());
+        EXPECT_EQ (refused.error, refusal.error) << refusal.file.getFileName() << ": " << refused.message;
+        EXPECT_EQ (refused.message, refusal.message);
+        EXPECT_EQ (budget.budget.usedBytes(), 0) << refusal.file.getFileName();
     }
 }
 
@@ -505,7 +563,8 @@ TEST (SampleAssetDecoding, AFileChangedBetweenDecodingAndHashingCountsAsDamaged)
         { "unchanged", [] (auto&, auto&) {}, true },
         { "a byte appended", [] (auto& file, auto&) { file.appendData ("x", 1); }, false },
         { "rewritten with the same size",
-          [] (auto& file, auto& stamp) {
+          [] (auto& file, auto& stamp)
+          {
               writeBytes (file, makePcm16WavBytes (8000, { 0, 1000, -1000, 0, 501 }));
               file.setLastModificationTime (stamp.modified + juce::RelativeTime::seconds (2.0));
           },
@@ -523,8 +582,7 @@ TEST (SampleAssetDecoding, AFileChangedBetweenDecodingAndHashingCountsAsDamaged)
         EXPECT_EQ (stamp.bytes, 54) << c.name;
         c.change (file, stamp);
 
-        const auto result =
-            identifySample (file, stamp, std::const_pointer_cast<DecodedSampleAsset> (decoded.asset));
+        const auto result = identifySample (file, stamp, std::const_pointer_cast<DecodedSampleAsset> (decoded.asset));
         EXPECT_EQ (result.succeeded(), c.identified) << c.name;
         if (c.identified)
             EXPECT_EQ (result.asset->sha256, "c42052a700f992d93bcfa6611f57b61ade665f023cfecee129d552383e420134");
@@ -544,8 +602,8 @@ TEST (SampleAssetDecoding, OverviewBucketsCoverEveryFrameAndEveryChannel)
     for (int f = 0; f < 100; ++f)
         shortRamp.setSample (0, f, (float) f / 100.0f);
     const auto few = computeSampleOverview (shortRamp);
-    EXPECT_EQ (few[0], (SampleOverviewPair { 0.0f, 0.0f }));
-    EXPECT_EQ (few[511], (SampleOverviewPair { 0.99f, 0.99f }));
+    EXPECT_EQ (few[0], (SampleOverviewPair{ 0.0f, 0.0f }));
+    EXPECT_EQ (few[511], (SampleOverviewPair{ 0.99f, 0.99f }));
     for (int i = 0; i < sampleOverviewPairs; ++i)
         EXPECT_EQ (few[(size_t) i].minimum, few[(size_t) i].maximum) << "bucket " << i << " holds one frame";
 
@@ -555,7 +613,7 @@ TEST (SampleAssetDecoding, OverviewBucketsCoverEveryFrameAndEveryChannel)
         ramp.setSample (0, f, (float) f);
     const auto even = computeSampleOverview (ramp);
     for (int i = 0; i < sampleOverviewPairs; ++i)
-        EXPECT_EQ (even[(size_t) i], (SampleOverviewPair { (float) (2 * i), (float) (2 * i + 1) })) << i;
+        EXPECT_EQ (even[(size_t) i], (SampleOverviewPair{ (float) (2 * i), (float) (2 * i + 1) })) << i;
 
     // Minimum and maximum run over both channels.
     juce::AudioBuffer<float> stereo (2, 700);
@@ -566,14 +624,14 @@ TEST (SampleAssetDecoding, OverviewBucketsCoverEveryFrameAndEveryChannel)
         stereo.setSample (1, f, -0.25f);
     }
     for (auto& pair : computeSampleOverview (stereo))
-        EXPECT_EQ (pair, (SampleOverviewPair { -0.25f, 0.5f }));
+        EXPECT_EQ (pair, (SampleOverviewPair{ -0.25f, 0.5f }));
 
     juce::AudioBuffer<float> silence (2, 300);
     silence.clear();
     for (auto& pair : computeSampleOverview (silence))
-        EXPECT_EQ (pair, (SampleOverviewPair {}));
+        EXPECT_EQ (pair, (SampleOverviewPair{}));
     for (auto& pair : computeSampleOverview (juce::AudioBuffer<float>()))
-        EXPECT_EQ (pair, (SampleOverviewPair {}));
+        EXPECT_EQ (pair, (SampleOverviewPair{}));
 }
 
 TEST (SampleAssetDecoding, DecodedFileCarriesItsOverview)

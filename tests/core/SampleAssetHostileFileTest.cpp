@@ -1,0 +1,164 @@
+// Sample files made to break the decoder: FLAC metadata that changes the stream's shape after the
+// decoder sized its buffers, metadata the codec cannot read, chained Ogg streams whose links
+// disagree. Each is refused with a message, nothing written outside the buffers (run under ASan),
+// and the budget is whole again.
+
+#include "core/SampleDecoding.h"
+#include "support/FlacFixtures.h"
+#include "support/SampleFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vemla::orvek;
+using namespace vemla::orvek::testing;
+
+namespace
+{
+struct Decoded
+{
+    SampleDecodeResult result;
+    std::int64_t heldAfterwards = 0;
+};
+
+Decoded decodeWithBudget (const juce::File& file)
+{
+    SampleMemoryBudget budget (std::int64_t{ 1 } << 30);
+    Decoded decoded;
+    decoded.result = decodeSampleFile (file, [&budget] (std::int64_t bytes) { return budget.reserve (bytes); });
+    decoded.result.asset.reset();
+    decoded.heldAfterwards = budget.usedBytes();
+    return decoded;
+}
+} // namespace
+
+TEST (SampleAssetHostileFile, AFlacWhoseSecondStreamInfoChangesTheStreamIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        int channels, frames, bits;
+        StreamInfoChange change;
+    };
+    const Case cases[] = {
+        { "mono becomes stereo", 1, 5000, 16, { .channels = 2 } },
+        { "stereo becomes 8 channels", 2, 5000, 16, { .channels = 8 } },
+        { "922 bytes, 16 becomes 24 bits", 1, 443, 16, { .bitsPerSample = 24 } },
+        { "8 bits become 32", 2, 3000, 8, { .bitsPerSample = 32 } },
+        { "48 kHz becomes 4 kHz", 1, 3000, 16, { .sampleRate = 4000 } },
+        { "a copy that changes nothing", 2, 3000, 16, {} },
+    };
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        const auto file = folder.file ("crafted.flac");
+        writeFlacThroughLibFlac (file, makeNoisyTestAudio (c.channels, c.frames), 48000, c.bits);
+        writeBytes (file, withSecondStreamInfo (readBytes (file), c.change));
+
+        const auto decoded = decodeWithBudget (file);
+        EXPECT_EQ (decoded.result.error, SampleDecodeError::format) << c.name << " (" << file.getSize() << " bytes)";
+        EXPECT_EQ (decoded.result.message, "Sample format is unsupported or the file is damaged") << c.name;
+        EXPECT_EQ (decoded.heldAfterwards, 0) << c.name;
+    }
+}
+
+TEST (SampleAssetHostileFile, AChainedOggStreamWhoseLinksDifferIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        int secondChannels;
+        double secondRate;
+        SampleDecodeError error;
+    };
+    const Case cases[] = {
+        { "mono then stereo", 2, 48000.0, SampleDecodeError::format },
+        { "mono then 44.1 kHz", 1, 44100.0, SampleDecodeError::format },
+        { "two mono links alike", 1, 48000.0, SampleDecodeError::none },
+    };
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        auto bytes = readBytes (writeSampleFile (folder.file ("first.ogg"), makeNoisyTestAudio (1, 20000), 48000.0));
+        const auto second = readBytes (
+            writeSampleFile (folder.file ("second.ogg"), makeNoisyTestAudio (c.secondChannels, 30000), c.secondRate));
+        bytes.insert (bytes.end(), second.begin(), second.end());
+        const auto file = folder.file ("chained.ogg");
+        writeBytes (file, bytes);
+
+        const auto decoded = decodeWithBudget (file);
+        EXPECT_EQ (decoded.result.error, c.error) << c.name << ": " << decoded.result.message;
+        EXPECT_EQ (decoded.heldAfterwards, 0) << c.name;
+    }
+}
+
+TEST (SampleAssetHostileFile, DamagedEmptyAndUntoldFilesSayWhatIsWrong)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    using Harm = std::function<void (const juce::File&)>;
+    struct Case
+    {
+        const char* name;
+        const char* fileName;
+        int frames;
+        Harm harm;
+        SampleDecodeError error;
+        const char* message;
+    };
+    const auto onBytes = [] (std::function<void (Bytes&)> change)
+    {
+        return Harm (
+            [change] (const juce::File& file)
+            {
+                auto bytes = readBytes (file);
+                change (bytes);
+                writeBytes (file, bytes);
+            });
+    };
+    const auto flipAnAudioByte = onBytes ([] (Bytes& bytes) { bytes[bytes.size() * 3 / 4] ^= 0x55; });
+    const auto cut = onBytes ([] (Bytes& bytes) { bytes.resize (bytes.size() * 3 / 4); });
+    const auto removeAMiddlePage = onBytes (
+        [] (Bytes& bytes)
+        {
+            // Pages start with "OggS"; an audio page from the middle goes.
+            std::vector<std::size_t> pages;
+            for (std::size_t i = 0; i + 4 <= bytes.size(); ++i)
+                if (bytes[i] == 'O' && bytes[i + 1] == 'g' && bytes[i + 2] == 'g' && bytes[i + 3] == 'S')
+                    pages.push_back (i);
+            ASSERT_GT (pages.size(), 5u);
+            const auto middle = pages.size() / 2;
+            bytes.erase (bytes.begin() + (std::ptrdiff_t) pages[middle],
+                         bytes.begin() + (std::ptrdiff_t) pages[middle + 1]);
+        });
+    const auto lastGranule = [] (std::uint64_t granule)
+    { return Harm ([granule] (const juce::File& file) { setLastOggGranule (file, granule); }); };
+    const auto nothing = [] (const juce::File&) {};
+    const Case cases[] = {
+        { "a FLAC frame that fails its check", "crc.flac", 70001, flipAnAudioByte, SampleDecodeError::damaged,
+          "The sample file is damaged" },
+        { "an Ogg page that fails its check", "crc.ogg", 400000, flipAnAudioByte, SampleDecodeError::damaged,
+          "The sample file is damaged" },
+        { "an Ogg page removed", "hole.ogg", 400000, removeAMiddlePage, SampleDecodeError::damaged,
+          "The sample file is damaged" },
+        { "a FLAC cut short", "cut.flac", 70001, cut, SampleDecodeError::shortOfHeader,
+          "The sample file holds less audio than its header says" },
+        { "an empty FLAC", "empty.flac", 0, nothing, SampleDecodeError::empty, "The sample file holds no audio" },
+        { "an empty Ogg", "empty.ogg", 0, nothing, SampleDecodeError::empty, "The sample file holds no audio" },
+        { "an Ogg whose last page says 0", "zero.ogg", 70001, lastGranule (0), SampleDecodeError::lengthUntold,
+          "The sample file does not tell how long its audio is" },
+        { "an Ogg whose last page says -1", "unset.ogg", 70001, lastGranule (~std::uint64_t{ 0 }),
+          SampleDecodeError::lengthUntold, "The sample file does not tell how long its audio is" },
+    };
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        const auto file = writeSampleFile (folder.file (c.fileName), makeNoisyTestAudio (2, c.frames), 48000.0);
+        c.harm (file);
+
+        const auto decoded = decodeWithBudget (file);
+        EXPECT_EQ (decoded.result.error, c.error) << c.name << ": " << decoded.result.message;
+        EXPECT_EQ (decoded.result.message, c.message) << c.name;
+        EXPECT_EQ (decoded.heldAfterwards, 0) << c.name;
+    }
+}
