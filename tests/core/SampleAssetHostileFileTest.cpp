@@ -162,3 +162,51 @@ TEST (SampleAssetHostileFile, DamagedEmptyAndUntoldFilesSayWhatIsWrong)
         EXPECT_EQ (decoded.heldAfterwards, 0) << c.name;
     }
 }
+
+TEST (SampleAssetHostileFile, AWavChunkLongerThanTheFileIsRefusedBeforeJuceAllocatesIt)
+{
+    // Found by the sample fuzzer: JUCE's WAV reader allocates a smpl chunk by its declared length
+    // and walks as many loops as that length holds, holding the decode thread for seconds. A whole
+    // WAV of 100 frames comes first, then a smpl chunk of 36 bytes that declares some length.
+    struct Case
+    {
+        const char* name;
+        std::uint32_t declared;
+        SampleDecodeError error;
+    };
+    const Case cases[] = {
+        { "1.2 GB declared", 1263424842u, SampleDecodeError::format },
+        { "one byte past the file", 37, SampleDecodeError::format },
+        { "its own length", 36, SampleDecodeError::none },
+    };
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        const auto file = writeSampleFile (folder.file ("loops.wav"), makeTestAudio (1, 100), 48000.0);
+        auto bytes = readBytes (file);
+        const auto put32 = [&bytes] (std::uint32_t value)
+        {
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back ((std::uint8_t) (value >> (8 * i)));
+        };
+        bytes.insert (bytes.end(), { 's', 'm', 'p', 'l' });
+        put32 (c.declared);
+        for (int field = 0; field < 7; ++field)
+            put32 (0);
+        put32 (c.declared > 36 ? 0xFFFFFFFFu : 0u); // loops
+        put32 (0);
+        writeBytes (file, bytes);
+
+        const auto decoded = decodeWithBudget (file);
+        EXPECT_EQ (decoded.result.error, c.error) << c.name << ": " << decoded.result.message;
+        EXPECT_EQ (decoded.heldAfterwards, 0) << c.name;
+    }
+
+    // The fuzzer's 33 bytes whose iXML chunk JUCE's XML parser read past the end of its buffer.
+    TemporaryFolder folder;
+    const auto file = folder.file ("ixml.wav");
+    writeBytes (file,
+                { 0x52, 0x49, 0x46, 0x46, 0x80, 0x03, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x69, 0x58, 0x4d, 0x4c, 0xec,
+                  0xec, 0xfb, 0xfb, 0xfb, 0xe5, 0x91, 0xab, 0xbc, 0xfb, 0x03, 0x00, 0x00, 0x57, 0xfb, 0xfb, 0x7f });
+    EXPECT_EQ (decodeWithBudget (file).result.error, SampleDecodeError::format);
+}
