@@ -196,71 +196,61 @@ SampleDecodeError readClaimedLength (SampleStream& stream, DecodedSampleAsset& a
     return SampleDecodeError::none;
 }
 
-// Reads block by block to the stream's real end, each block's share taken before it is read, so
-// that a header claiming more than the stream holds costs one block, not the claim. Stops at the
-// header's length like JUCE's readers; a stream that gives no length is read to its end, within
-// the frame limit. The blocks are then joined into one buffer of the exact length, each freed as
-// soon as it is copied.
-SampleDecodeError readToStreamEnd (SampleStream& stream, DecodedSampleAsset& asset, const SampleMemoryReserver& reserve)
+// Decodes straight into the asset's buffer, allocated once for the header's length (with no length
+// given, for the most the file can hold within the frame limit): its pages become resident only as
+// the decoder writes them, so a stream that ends short of its header has cost what it decoded. Each
+// block's budget share is taken before the block is decoded. A stream with no length keeps the
+// frames where they are: the buffer ends after the last one, the pages beyond were never written.
+SampleDecodeError readToStreamEnd (SampleStream& stream, std::int64_t mostFrames, DecodedSampleAsset& asset,
+                                   const SampleMemoryReserver& reserve)
 {
-    constexpr int blockFrames = 1 << 16;
+    constexpr std::int64_t blockFrames = 1 << 16;
     const int channels = stream.channels();
     const bool lengthKnown = stream.claimedFrames() != SampleStream::unknownLength;
-    const auto wanted = lengthKnown ? stream.claimedFrames() : maxDecodedSampleFrames;
-
-    std::vector<juce::AudioBuffer<float>> blocks;
-    SampleMemoryBudget::Share share;
-    std::int64_t decoded = 0;
-    bool ended = false;
-    while (decoded < wanted && ! ended)
+    const auto capacity =
+        lengthKnown ? stream.claimedFrames() : std::min<std::int64_t> (mostFrames, maxDecodedSampleFrames);
+    try
     {
-        const int frames = (int) std::min<std::int64_t> (blockFrames, wanted - decoded);
-        if (reserve)
-        {
-            auto more = reserve (audioBytes (frames, channels));
-            if (! more)
-                return SampleDecodeError::memory;
-            share.absorb (std::move (more));
-        }
-        juce::AudioBuffer<float> block;
-        try
-        {
-            block.setSize (channels, frames);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return SampleDecodeError::read;
-        }
-        int filled = 0;
-        while (filled < frames)
-        {
-            float* at[2] = { block.getWritePointer (0, filled),
-                             channels > 1 ? block.getWritePointer (1, filled) : nullptr };
-            const int got = stream.read (at, frames - filled);
-            if (got < 0)
-                return stream.damaged() ? SampleDecodeError::damaged : SampleDecodeError::read;
-            if (got == 0)
-            {
-                ended = true;
-                break;
-            }
-            filled += got;
-        }
-        if (filled == 0)
-            break;
-        if (filled < frames)
-            block.setSize (channels, filled, true, false, false); // keeps only what was decoded
-        decoded += filled;
-        blocks.push_back (std::move (block));
+        asset.buffer = juce::AudioBuffer<float> (channels, (int) capacity);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return SampleDecodeError::read;
     }
 
-    if (lengthKnown && decoded < wanted)
+    SampleMemoryBudget::Share share;
+    std::int64_t decoded = 0, counted = 0;
+    bool ended = false;
+    while (decoded < capacity && ! ended)
+    {
+        if (decoded == counted)
+        {
+            const auto frames = std::min (blockFrames, capacity - counted);
+            if (reserve)
+            {
+                auto more = reserve (audioBytes (frames, channels));
+                if (! more)
+                    return SampleDecodeError::memory;
+                share.absorb (std::move (more));
+            }
+            counted += frames;
+        }
+        float* at[2] = { asset.buffer.getWritePointer (0, (int) decoded),
+                         channels > 1 ? asset.buffer.getWritePointer (1, (int) decoded) : nullptr };
+        const int got = stream.read (at, (int) (counted - decoded));
+        if (got < 0)
+            return stream.damaged() ? SampleDecodeError::damaged : SampleDecodeError::read;
+        ended = got == 0;
+        decoded += got;
+    }
+
+    if (lengthKnown && decoded < capacity)
         return SampleDecodeError::shortOfHeader;
     if (decoded == 0)
         return SampleDecodeError::empty;
     if (! lengthKnown && ! ended)
     {
-        // The limit is reached: one frame more means the stream is too long.
+        // The buffer is full: one frame more means the stream is too long.
         float probe[2] = {};
         float* at[2] = { &probe[0], &probe[1] };
         const int more = stream.read (at, 1);
@@ -270,27 +260,8 @@ SampleDecodeError readToStreamEnd (SampleStream& stream, DecodedSampleAsset& ass
             return SampleDecodeError::frames;
     }
 
-    if (blocks.size() == 1)
-        asset.buffer = std::move (blocks.front());
-    else
-    {
-        try
-        {
-            asset.buffer.setSize (channels, (int) decoded);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return SampleDecodeError::read;
-        }
-        int at = 0;
-        for (auto& block : blocks)
-        {
-            for (int c = 0; c < channels; ++c)
-                asset.buffer.copyFrom (c, at, block, c, 0, block.getNumSamples());
-            at += block.getNumSamples();
-            block = juce::AudioBuffer<float>();
-        }
-    }
+    if (decoded < capacity)
+        asset.buffer.setSize (channels, (int) decoded, true, false, true); // no copy: the channels stay put
     share.shrinkTo (audioBytes (decoded, channels));
     asset.memory = std::move (share);
     return SampleDecodeError::none;
@@ -376,8 +347,8 @@ SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& s
         return failure (SampleDecodeError::shortOfHeader);
 
     auto asset = std::make_shared<DecodedSampleAsset>();
-    const auto error =
-        showsItsEnd ? readToStreamEnd (*stream, *asset, reserve) : readClaimedLength (*stream, *asset, reserve);
+    const auto error = showsItsEnd ? readToStreamEnd (*stream, mostFrames, *asset, reserve)
+                                   : readClaimedLength (*stream, *asset, reserve);
     if (error != SampleDecodeError::none)
         return failure (error);
 
