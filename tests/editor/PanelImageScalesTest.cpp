@@ -155,7 +155,10 @@ TEST_P (PanelImagesAtEveryScale, WindowStaysWithinAWholePaint)
         if (fit)
         {
             // Wide enough for FIT WIDTH to give a zoom between the steps; the window is painted
-            // whole at its new size.
+            // whole at its new size. Not every such zoom keeps within the tolerance: at 0.79 (the
+            // default rack, display scale 1) and 0.81 (the full rack, display scale 1.75) the one
+            // device pixel two abutting panels share comes out 3 levels off (the README's "Not done
+            // yet").
             r.fitWidthNear (setting.rack == Rack::standard ? 0.87f : 0.83f);
             window = r.blankWindow (scale, juce::Image::ARGB);
         }
