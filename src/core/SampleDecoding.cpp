@@ -106,6 +106,9 @@ struct OpenedSample
 // entries (a WAV's smpl chunk, for one; its iXML chunk is parsed past its end): a WAV of 1.6 KB
 // declaring a chunk of 1.2 GB held the decode thread for seconds. No chunk may be longer than the bytes after it, but
 // the audio's, whose length is checked against the file as frames are (a chunk after it is then out of reach).
+// An AIFF's MARK and COMT chunks give their count of entries (up to 65,535) in their first two bytes, and the
+// reader takes every entry it counts, past the chunk's end: each must fit in the chunk (at least 8 bytes an
+// entry), or a 40-byte file holds the decode thread for two seconds.
 bool chunksFitTheFile (juce::InputStream& in)
 {
     char container[12] = {};
@@ -125,6 +128,13 @@ bool chunksFitTheFile (juce::InputStream& in)
         const bool audio = std::memcmp (id, riff ? "data" : "SSND", 4) == 0;
         if (length > fileBytes - (at + 8))
             return audio;
+        if (form && (std::memcmp (id, "MARK", 4) == 0 || std::memcmp (id, "COMT", 4) == 0))
+        {
+            constexpr std::int64_t smallestEntry = 8; // MARK: id, position, a name's length byte and its pad;
+                                                      // COMT: time, marker, a text's length
+            if (length < 2 || 2 + smallestEntry * (std::uint16_t) in.readShortBigEndian() > length)
+                return false;
+        }
         at += 8 + length + (length & 1);
     }
     return true;

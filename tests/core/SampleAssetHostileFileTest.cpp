@@ -210,3 +210,49 @@ TEST (SampleAssetHostileFile, AWavChunkLongerThanTheFileIsRefusedBeforeJuceAlloc
                   0xec, 0xfb, 0xfb, 0xfb, 0xe5, 0x91, 0xab, 0xbc, 0xfb, 0x03, 0x00, 0x00, 0x57, 0xfb, 0xfb, 0x7f });
     EXPECT_EQ (decodeWithBudget (file).result.error, SampleDecodeError::format);
 }
+
+TEST (SampleAssetHostileFile, AnAiffChunkThatCountsMoreEntriesThanItHoldsIsRefused)
+{
+    // Found by the sample fuzzer: JUCE's AIFF reader takes a MARK or COMT chunk's count of entries
+    // (up to 65,535) from its first two bytes and reads that many, past the chunk's end and the
+    // file's, each into its metadata: a 40-byte file held the decode thread for seconds. A whole
+    // AIFF of 100 frames comes first, then the chunk, its count and as many bytes as it declares.
+    struct Case
+    {
+        const char* name;
+        char id[5];
+        std::uint16_t count;
+        std::uint32_t declared; // the chunk's length, all of it in the file
+        SampleDecodeError error;
+    };
+    const Case cases[] = {
+        { "COMT of 65,535 notes in 2 bytes", "COMT", 65535, 2, SampleDecodeError::format },
+        { "MARK of 65,535 cues in 2 bytes", "MARK", 65535, 2, SampleDecodeError::format },
+        { "COMT of 3 notes in 25 bytes", "COMT", 3, 25, SampleDecodeError::format },
+        { "COMT of 3 empty notes", "COMT", 3, 26, SampleDecodeError::none },
+        { "MARK of 2 cues without names", "MARK", 2, 18, SampleDecodeError::none },
+    };
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        const auto file = writeSampleFile (folder.file ("notes.aiff"), makeTestAudio (1, 100), 48000.0);
+        auto bytes = readBytes (file);
+        const auto putBigEndian = [&bytes] (std::uint32_t value, int size)
+        {
+            for (int i = size - 1; i >= 0; --i)
+                bytes.push_back ((std::uint8_t) (value >> (8 * i)));
+        };
+        bytes.insert (bytes.end(), c.id, c.id + 4);
+        putBigEndian (c.declared, 4);
+        putBigEndian (c.count, 2);
+        bytes.resize (bytes.size() + c.declared - 2, 0); // entries of zeros: no name, no text
+        const auto form = (std::uint32_t) bytes.size() - 8;
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + (std::size_t) i] = (std::uint8_t) (form >> (8 * (3 - i)));
+        writeBytes (file, bytes);
+
+        const auto decoded = decodeWithBudget (file);
+        EXPECT_EQ (decoded.result.error, c.error) << c.name << ": " << decoded.result.message;
+        EXPECT_EQ (decoded.heldAfterwards, 0) << c.name;
+    }
+}
