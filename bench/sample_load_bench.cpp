@@ -61,7 +61,9 @@ const juce::File& loadFile (const char* name, int bits)
 }
 
 // The same job through JUCE's reader: the whole stream into one buffer, and the file's digest.
-std::int64_t loadThroughJuce (const juce::File& file)
+// Both loads are kept out of line so that callgrind can count each alone
+// (--toggle-collect='*loadThroughJuce*', '*loadAsTheDecodeThreadDoes*').
+[[gnu::noinline]] std::int64_t loadThroughJuce (const juce::File& file)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -73,7 +75,7 @@ std::int64_t loadThroughJuce (const juce::File& file)
     return audio.getNumSamples();
 }
 
-std::int64_t loadAsTheDecodeThreadDoes (const juce::File& file, SampleMemoryBudget& budget)
+[[gnu::noinline]] std::int64_t loadAsTheDecodeThreadDoes (const juce::File& file, SampleMemoryBudget& budget)
 {
     const auto result = decodeSampleFile (file, [&budget] (std::int64_t bytes) { return budget.reserve (bytes); });
     return result.succeeded() ? result.asset->buffer.getNumSamples() : -1;
