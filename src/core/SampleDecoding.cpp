@@ -1,5 +1,6 @@
 #include "core/SampleDecoding.h"
 
+#include "core/SampleChunkView.h"
 #include "core/SampleStreams.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -102,44 +103,6 @@ struct OpenedSample
     bool showsItsEnd = false;    // decoded to the stream's end, which may come before the header's
 };
 
-// JUCE's WAV and AIFF readers allocate some chunks by the length the file declares and walk their
-// entries (a WAV's smpl chunk, for one; its iXML chunk is parsed past its end): a WAV of 1.6 KB
-// declaring a chunk of 1.2 GB held the decode thread for seconds. No chunk may be longer than the bytes after it, but
-// the audio's, whose length is checked against the file as frames are (a chunk after it is then out of reach).
-// An AIFF's MARK and COMT chunks give their count of entries (up to 65,535) in their first two bytes, and the
-// reader takes every entry it counts, past the chunk's end: each must fit in the chunk (at least 8 bytes an
-// entry), or a 40-byte file holds the decode thread for two seconds.
-bool chunksFitTheFile (juce::InputStream& in)
-{
-    char container[12] = {};
-    if (in.read (container, 12) != 12)
-        return true; // too short to be either: JUCE refuses it
-    const bool riff = std::memcmp (container, "RIFF", 4) == 0 || std::memcmp (container, "RF64", 4) == 0;
-    const bool form = std::memcmp (container, "FORM", 4) == 0;
-    if (! riff && ! form)
-        return true;
-    const auto fileBytes = in.getTotalLength();
-    for (auto at = (std::int64_t) 12; at + 8 <= fileBytes;)
-    {
-        char id[4] = {};
-        if (! in.setPosition (at) || in.read (id, 4) != 4)
-            return true;
-        const auto length = (std::int64_t) (std::uint32_t) (riff ? in.readInt() : in.readIntBigEndian());
-        const bool audio = std::memcmp (id, riff ? "data" : "SSND", 4) == 0;
-        if (length > fileBytes - (at + 8))
-            return audio;
-        if (form && (std::memcmp (id, "MARK", 4) == 0 || std::memcmp (id, "COMT", 4) == 0))
-        {
-            constexpr std::int64_t smallestEntry = 8; // MARK: id, position, a name's length byte and its pad;
-                                                      // COMT: time, marker, a text's length
-            if (length < 2 || 2 + smallestEntry * (std::uint16_t) in.readShortBigEndian() > length)
-                return false;
-        }
-        at += 8 + length + (length & 1);
-    }
-    return true;
-}
-
 // The basic formats in their order (WAV, AIFF, FLAC, Ogg Vorbis, and Windows Media where the
 // platform has it); a format is tried only when it takes the file's extension, and the first
 // that opens wins. FLAC and Ogg Vorbis are read through their codecs, the others through JUCE.
@@ -162,8 +125,8 @@ OpenedSample openSample (const juce::File& file, std::int64_t fileBytes)
             return { std::move (stream), mostFrames, true };
         }
 
-        auto stream = std::make_unique<juce::FileInputStream> (file);
-        if (! stream->openedOk() || ! chunksFitTheFile (*stream) || ! stream->setPosition (0))
+        auto stream = openAudioChunksOnly (file);
+        if (stream == nullptr)
             continue;
         if (auto* reader = format->createReaderFor (stream.release(), true))
         {

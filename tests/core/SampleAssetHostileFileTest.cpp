@@ -211,31 +211,35 @@ TEST (SampleAssetHostileFile, AWavChunkLongerThanTheFileIsRefusedBeforeJuceAlloc
     EXPECT_EQ (decodeWithBudget (file).result.error, SampleDecodeError::format);
 }
 
-TEST (SampleAssetHostileFile, AnAiffChunkThatCountsMoreEntriesThanItHoldsIsRefused)
+TEST (SampleAssetHostileFile, LyingMetadataChunksAreNeverParsedAndTheAudioPlays)
 {
     // Found by the sample fuzzer: JUCE's AIFF reader takes a MARK or COMT chunk's count of entries
-    // (up to 65,535) from its first two bytes and reads that many, past the chunk's end and the
-    // file's, each into its metadata: a 40-byte file held the decode thread for seconds. A whole
-    // AIFF of 100 frames comes first, then the chunk, its count and as many bytes as it declares.
+    // (up to 65,535) from its first two bytes and reads that many past the chunk's end (a 40-byte
+    // file held the decode thread for 1.9 s), and reads a cate chunk's tags past the end of its
+    // buffer. The decoder uses no metadata: such chunks are hidden from JUCE's readers, and the
+    // file's audio plays. A whole AIFF of 100 frames comes first, then the chunk, its count and as
+    // many bytes as it declares.
     struct Case
     {
         const char* name;
         char id[5];
-        std::uint16_t count;
+        std::uint16_t count; // its first two bytes
         std::uint32_t declared; // the chunk's length, all of it in the file
-        SampleDecodeError error;
     };
     const Case cases[] = {
-        { "COMT of 65,535 notes in 2 bytes", "COMT", 65535, 2, SampleDecodeError::format },
-        { "MARK of 65,535 cues in 2 bytes", "MARK", 65535, 2, SampleDecodeError::format },
-        { "COMT of 3 notes in 25 bytes", "COMT", 3, 25, SampleDecodeError::format },
-        { "COMT of 3 empty notes", "COMT", 3, 26, SampleDecodeError::none },
-        { "MARK of 2 cues without names", "MARK", 2, 18, SampleDecodeError::none },
+        { "COMT of 65,535 notes in 2 bytes", "COMT", 65535, 2 },
+        { "MARK of 65,535 cues in 2 bytes", "MARK", 65535, 2 },
+        { "COMT of 3 notes in 25 bytes", "COMT", 3, 25 },
+        { "cate of 51 bytes of tags", "cate", 0x4141, 55 }, // its last tag starts at its last byte
+        { "cate of no bytes", "cate", 0, 2 },
     };
+    TemporaryFolder folder;
+    const auto audio = makeTestAudio (1, 100);
+    const auto plain = decodeSampleFile (writeSampleFile (folder.file ("plain.aiff"), audio, 48000.0));
+    ASSERT_TRUE (plain.succeeded()) << plain.message;
     for (const auto& c : cases)
     {
-        TemporaryFolder folder;
-        const auto file = writeSampleFile (folder.file ("notes.aiff"), makeTestAudio (1, 100), 48000.0);
+        const auto file = writeSampleFile (folder.file ("notes.aiff"), audio, 48000.0);
         auto bytes = readBytes (file);
         const auto putBigEndian = [&bytes] (std::uint32_t value, int size)
         {
@@ -245,14 +249,29 @@ TEST (SampleAssetHostileFile, AnAiffChunkThatCountsMoreEntriesThanItHoldsIsRefus
         bytes.insert (bytes.end(), c.id, c.id + 4);
         putBigEndian (c.declared, 4);
         putBigEndian (c.count, 2);
-        bytes.resize (bytes.size() + c.declared - 2, 0); // entries of zeros: no name, no text
+        bytes.resize (bytes.size() + c.declared - 2, 'A');
         const auto form = (std::uint32_t) bytes.size() - 8;
         for (int i = 0; i < 4; ++i)
             bytes[4 + (std::size_t) i] = (std::uint8_t) (form >> (8 * (3 - i)));
         writeBytes (file, bytes);
 
-        const auto decoded = decodeWithBudget (file);
-        EXPECT_EQ (decoded.result.error, c.error) << c.name << ": " << decoded.result.message;
-        EXPECT_EQ (decoded.heldAfterwards, 0) << c.name;
+        const auto decoded = decodeSampleFile (file);
+        ASSERT_TRUE (decoded.succeeded()) << c.name << ": " << decoded.message;
+        const auto& buffer = decoded.asset->buffer;
+        ASSERT_EQ (buffer.getNumSamples(), 100) << c.name;
+        EXPECT_TRUE (std::equal (buffer.getReadPointer (0), buffer.getReadPointer (0) + 100,
+                                 plain.asset->buffer.getReadPointer (0)))
+            << c.name << ": the audio is the file's own";
     }
+
+    // The fuzzer's 101 bytes whose cate chunk JUCE read past its buffer.
+    const auto file = folder.file ("cate.aiff");
+    writeBytes (file, { 0x46, 0x4f, 0x52, 0x4d, 0x00, 0x00, 0x04, 0xde, 0x41, 0x49, 0x46, 0x46, 0x43, 0x4f, 0x4d, 0x4d,
+                        0x00, 0x00, 0x00, 0x12, 0x00, 0x01, 0x00, 0x00, 0x0b, 0x00, 0x00, 0x08, 0x40, 0x0e, 0xac, 0x44,
+                        0xd2, 0x16, 0x00, 0x00, 0x00, 0x00, 0x63, 0x61, 0x74, 0x65, 0x00, 0x00, 0x00, 0x00, 0x53, 0x53,
+                        0x4e, 0x44, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xeb,
+                        0x00, 0x00, 0x7e, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x04, 0xb8, 0x00, 0x00, 0x00, 0x00, 0x00,
+                        0x00, 0x02, 0x00, 0x00, 0x02, 0x0e, 0x05, 0xfe, 0xff, 0xff, 0xff, 0x92, 0x09, 0x2b, 0xa8, 0x7e,
+                        0xf6, 0x52, 0x59, 0x4f, 0x49 });
+    EXPECT_EQ (decodeWithBudget (file).heldAfterwards, 0);
 }
