@@ -4,11 +4,14 @@
 // and the budget is whole again.
 
 #include "core/SampleDecoding.h"
+#include "support/ChunkFiles.h"
 #include "support/FlacFixtures.h"
+#include "support/ResidentMemory.h"
 #include "support/SampleFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 using namespace vemla::orvek;
@@ -163,47 +166,102 @@ TEST (SampleAssetHostileFile, DamagedEmptyAndUntoldFilesSayWhatIsWrong)
     }
 }
 
-TEST (SampleAssetHostileFile, AWavChunkLongerThanTheFileIsRefusedBeforeJuceAllocatesIt)
+TEST (SampleAssetHostileFile, WhateverSurroundsTheAudioOfAWavTheAudioPlays)
 {
-    // Found by the sample fuzzer: JUCE's WAV reader allocates a smpl chunk by its declared length
-    // and walks as many loops as that length holds, holding the decode thread for seconds. A whole
-    // WAV of 100 frames comes first, then a smpl chunk of 36 bytes that declares some length.
+    // Found by the sample fuzzer and by hand: JUCE's WAV reader allocates a smpl chunk by its
+    // declared length and walks as many loops as that length holds; in an RF64 file it goes on past
+    // the audio to whatever follows. Bytes after the RIFF chunk, zero-length chunks before the
+    // audio and a chunk cut short after it refused honest files. One second of mono audio each time,
+    // which must decode to the samples of the same audio alone.
+    constexpr int frames = 48000;
+    const auto fmt = fmtChunk (1, 1, 48000, 16);
+    const Chunk data{ "data", pcm16Audio (1, frames, false), std::nullopt };
+    const auto zero = [] (const char* id) { return Chunk{ id, {}, std::nullopt }; };
+    const auto loops = [] (std::uint32_t declared, std::size_t bytes)
+    {
+        // smpl: seven fields, then the loop count, the sampler data's length and the loops.
+        Bytes body (bytes, 0);
+        for (int i = 0; i < 4; ++i)
+            body[28 + (std::size_t) i] = (std::uint8_t) (0x7FFFFFFFu >> (8 * i));
+        return Chunk{ "smpl", body, declared };
+    };
+    const auto cutShort = [] (Bytes bytes)
+    {
+        bytes.resize (bytes.size() - 20);
+        return bytes;
+    };
+    const auto zeroLengthChunks = [] (int count)
+    {
+        // The headers of count chunks of no length, 8 bytes each, put as they are.
+        Bytes headers ((std::size_t) count * 8, 0);
+        for (std::size_t at = 0; at < headers.size(); at += 8)
+            std::memcpy (headers.data() + at, "LIST", 4);
+        return Chunk{ "", std::move (headers), std::nullopt };
+    };
+    const auto withId3Tag = [] (Bytes bytes)
+    {
+        Bytes tag (128, 0);
+        const std::string fields = "TAGA title                         An artist";
+        std::copy (fields.begin(), fields.end(), tag.begin());
+        tag[127] = 13; // genre
+        bytes.insert (bytes.end(), tag.begin(), tag.end());
+        return bytes;
+    };
     struct Case
     {
         const char* name;
-        std::uint32_t declared;
-        SampleDecodeError error;
+        Bytes file;
     };
     const Case cases[] = {
-        { "1.2 GB declared", 1263424842u, SampleDecodeError::format },
-        { "one byte past the file", 37, SampleDecodeError::format },
-        { "its own length", 36, SampleDecodeError::none },
+        { "RF64 with a smpl of 0x48000000 bytes and 0x7FFFFFFF loops after the audio",
+          rf64File ({ fmt, data, loops (0x48000000u, 60) }) },
+        { "a smpl after the audio declaring 1.2 GB", riffFile ({ fmt, data, loops (1263424842u, 44) }) },
+        { "a smpl after the audio one byte longer than the file", riffFile ({ fmt, data, loops (37, 36) }) },
+        { "an ID3v1 tag after the RIFF chunk", withId3Tag (riffFile ({ fmt, data })) },
+        { "zero-length LIST, bext, cue and smpl before fmt",
+          riffFile ({ zero ("LIST"), zero ("bext"), zero ("cue "), zero ("smpl"), fmt, data }) },
+        { "zero-length LIST, bext, cue and smpl before data",
+          riffFile ({ fmt, zero ("LIST"), zero ("bext"), zero ("cue "), zero ("smpl"), data }) },
+        { "a LIST at the end cut short",
+          cutShort (riffFile ({ fmt, data, { "LIST", Bytes (40, 'L'), std::nullopt } })) },
+        // The walk stops at the audio, so what follows costs nothing however many: a tenth of the
+        // count before it, since the file's hash costs by its bytes.
+        { "400,000 zero-length chunks after the audio", riffFile ({ fmt, data, zeroLengthChunks (400000) }) },
+        { "4,000,000 zero-length chunks before the audio", riffFile ({ zeroLengthChunks (4000000), fmt, data }) },
     };
+    TemporaryFolder folder;
+    const auto plainFile = folder.file ("plain.wav");
+    writeBytes (plainFile, riffFile ({ fmt, data }));
+    const auto plain = decodeSampleFile (plainFile);
+    ASSERT_TRUE (plain.succeeded()) << plain.message;
+    ASSERT_EQ (plain.asset->buffer.getNumSamples(), frames);
+
     for (const auto& c : cases)
     {
-        TemporaryFolder folder;
-        const auto file = writeSampleFile (folder.file ("loops.wav"), makeTestAudio (1, 100), 48000.0);
-        auto bytes = readBytes (file);
-        const auto put32 = [&bytes] (std::uint32_t value)
+        const auto file = folder.file ("around.wav");
+        writeBytes (file, c.file);
+        const bool measured = ResidentMemory::measurable();
+        ResidentMemory::resetPeak();
+        const auto before = ResidentMemory::now();
+        SampleMemoryBudget budget (std::int64_t{ 1 } << 30);
+        auto decoded = decodeSampleFile (file, [&budget] (std::int64_t bytes) { return budget.reserve (bytes); });
+        const auto added = ResidentMemory::peak() - before;
+        ASSERT_TRUE (decoded.succeeded()) << c.name << ": " << decoded.message;
+        const auto& buffer = decoded.asset->buffer;
+        ASSERT_EQ (buffer.getNumSamples(), frames) << c.name;
+        EXPECT_TRUE (std::equal (buffer.getReadPointer (0), buffer.getReadPointer (0) + frames,
+                                 plain.asset->buffer.getReadPointer (0)))
+            << c.name << ": the audio is the file's own";
+        decoded.asset.reset();
+        EXPECT_EQ (budget.usedBytes(), 0) << c.name;
+        if (measured)
         {
-            for (int i = 0; i < 4; ++i)
-                bytes.push_back ((std::uint8_t) (value >> (8 * i)));
-        };
-        bytes.insert (bytes.end(), { 's', 'm', 'p', 'l' });
-        put32 (c.declared);
-        for (int field = 0; field < 7; ++field)
-            put32 (0);
-        put32 (c.declared > 36 ? 0xFFFFFFFFu : 0u); // loops
-        put32 (0);
-        writeBytes (file, bytes);
-
-        const auto decoded = decodeWithBudget (file);
-        EXPECT_EQ (decoded.result.error, c.error) << c.name << ": " << decoded.result.message;
-        EXPECT_EQ (decoded.heldAfterwards, 0) << c.name;
+            EXPECT_LT (added, 16 << 20) << c.name << ": the decode made that much memory resident";
+        }
     }
 
-    // The fuzzer's 33 bytes whose iXML chunk JUCE's XML parser read past the end of its buffer.
-    TemporaryFolder folder;
+    // The fuzzer's 33 bytes whose iXML chunk JUCE's XML parser read past the end of its buffer:
+    // there is no format chunk.
     const auto file = folder.file ("ixml.wav");
     writeBytes (file,
                 { 0x52, 0x49, 0x46, 0x46, 0x80, 0x03, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x69, 0x58, 0x4d, 0x4c, 0xec,
@@ -216,14 +274,14 @@ TEST (SampleAssetHostileFile, LyingMetadataChunksAreNeverParsedAndTheAudioPlays)
     // Found by the sample fuzzer: JUCE's AIFF reader takes a MARK or COMT chunk's count of entries
     // (up to 65,535) from its first two bytes and reads that many past the chunk's end (a 40-byte
     // file held the decode thread for 1.9 s), and reads a cate chunk's tags past the end of its
-    // buffer. The decoder uses no metadata: such chunks are hidden from JUCE's readers, and the
-    // file's audio plays. A whole AIFF of 100 frames comes first, then the chunk, its count and as
+    // buffer. The decoder uses no metadata: such chunks never reach JUCE's readers, and the file's
+    // audio plays. A whole AIFF of 100 frames comes first, then the chunk, its count and as
     // many bytes as it declares.
     struct Case
     {
         const char* name;
         char id[5];
-        std::uint16_t count; // its first two bytes
+        std::uint16_t count;    // its first two bytes
         std::uint32_t declared; // the chunk's length, all of it in the file
     };
     const Case cases[] = {
@@ -266,12 +324,12 @@ TEST (SampleAssetHostileFile, LyingMetadataChunksAreNeverParsedAndTheAudioPlays)
 
     // The fuzzer's 101 bytes whose cate chunk JUCE read past its buffer.
     const auto file = folder.file ("cate.aiff");
-    writeBytes (file, { 0x46, 0x4f, 0x52, 0x4d, 0x00, 0x00, 0x04, 0xde, 0x41, 0x49, 0x46, 0x46, 0x43, 0x4f, 0x4d, 0x4d,
-                        0x00, 0x00, 0x00, 0x12, 0x00, 0x01, 0x00, 0x00, 0x0b, 0x00, 0x00, 0x08, 0x40, 0x0e, 0xac, 0x44,
-                        0xd2, 0x16, 0x00, 0x00, 0x00, 0x00, 0x63, 0x61, 0x74, 0x65, 0x00, 0x00, 0x00, 0x00, 0x53, 0x53,
-                        0x4e, 0x44, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xeb,
-                        0x00, 0x00, 0x7e, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x04, 0xb8, 0x00, 0x00, 0x00, 0x00, 0x00,
-                        0x00, 0x02, 0x00, 0x00, 0x02, 0x0e, 0x05, 0xfe, 0xff, 0xff, 0xff, 0x92, 0x09, 0x2b, 0xa8, 0x7e,
-                        0xf6, 0x52, 0x59, 0x4f, 0x49 });
+    writeBytes (file,
+                { 0x46, 0x4f, 0x52, 0x4d, 0x00, 0x00, 0x04, 0xde, 0x41, 0x49, 0x46, 0x46, 0x43, 0x4f, 0x4d, 0x4d, 0x00,
+                  0x00, 0x00, 0x12, 0x00, 0x01, 0x00, 0x00, 0x0b, 0x00, 0x00, 0x08, 0x40, 0x0e, 0xac, 0x44, 0xd2, 0x16,
+                  0x00, 0x00, 0x00, 0x00, 0x63, 0x61, 0x74, 0x65, 0x00, 0x00, 0x00, 0x00, 0x53, 0x53, 0x4e, 0x44, 0x01,
+                  0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xeb, 0x00, 0x00, 0x7e, 0x00,
+                  0x00, 0x00, 0x04, 0x00, 0x00, 0x04, 0xb8, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x02,
+                  0x0e, 0x05, 0xfe, 0xff, 0xff, 0xff, 0x92, 0x09, 0x2b, 0xa8, 0x7e, 0xf6, 0x52, 0x59, 0x4f, 0x49 });
     EXPECT_EQ (decodeWithBudget (file).heldAfterwards, 0);
 }

@@ -1,125 +1,231 @@
-// What JUCE's WAV and AIFF readers are let see of a file: its format and audio chunks as they are,
-// every other chunk's id as "JUNK", so that the readers parse no metadata.
+// What JUCE's WAV and AIFF readers are let see of a file: a plain header made from its format
+// chunk, then its audio, whatever else the file holds and wherever it stands.
 
 #include "core/SampleChunkView.h"
+#include "support/ChunkFiles.h"
 #include "support/SampleFixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
 
 namespace
 {
-std::vector<std::uint8_t> readAll (juce::InputStream& in, int chunk)
+Bytes readAll (juce::InputStream& in, int piece)
 {
-    std::vector<std::uint8_t> bytes;
+    Bytes bytes;
     std::uint8_t buffer[64];
-    for (int got; (got = in.read (buffer, std::min (chunk, (int) sizeof (buffer)))) > 0;)
+    for (int got; (got = in.read (buffer, std::min (piece, (int) sizeof (buffer)))) > 0;)
         bytes.insert (bytes.end(), buffer, buffer + got);
     return bytes;
 }
+
+std::unique_ptr<juce::AudioFormatReader> readerFor (std::unique_ptr<juce::InputStream> stream, bool aiff)
+{
+    if (stream == nullptr)
+        return nullptr;
+    std::unique_ptr<juce::AudioFormat> format;
+    if (aiff)
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+    return std::unique_ptr<juce::AudioFormatReader> (format->createReaderFor (stream.release(), true));
+}
+
+juce::AudioBuffer<float> readWhole (juce::AudioFormatReader& reader)
+{
+    juce::AudioBuffer<float> audio ((int) reader.numChannels, (int) reader.lengthInSamples);
+    reader.read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (! std::equal (a.getReadPointer (c), a.getReadPointer (c) + a.getNumSamples(), b.getReadPointer (c)))
+            return false;
+    return true;
+}
+
+// Metadata JUCE's readers parse: a LIST of INFO, a smpl chunk of no loops; a MARK and a COMT of one
+// entry each.
+std::vector<Chunk> riffMetadata()
+{
+    Bytes list = { 'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 6, 0, 0, 0, 't', 'i', 't', 'l', 'e', 0 };
+    return { { "LIST", list, std::nullopt }, { "smpl", Bytes (36, 0), std::nullopt } };
+}
+
+std::vector<Chunk> aiffMetadata()
+{
+    Bytes mark = { 0, 1, 0, 1, 0, 0, 0, 10, 1, 'a' };
+    Bytes comt = { 0, 1, 0, 0, 0, 0, 0, 1, 0, 1, 'x', 0 };
+    return { { "MARK", mark, std::nullopt }, { "COMT", comt, std::nullopt } };
+}
 } // namespace
 
-TEST (SampleChunkView, JuceReadersSeeTheAudioChunksAndNoMetadata)
+TEST (SampleChunkView, JuceReadersSeeOnlyTheFormatAndTheAudioWhereverTheMetadataStands)
 {
-    // JUCE's writers put the metadata they are given in chunks of their own: sampler loops and
-    // cue points (smpl, cue, LIST), markers and comments (MARK, COMT) beside the audio.
-    juce::StringPairArray metadata;
-    metadata.set ("NumSampleLoops", "1");
-    metadata.set ("Loop0Start", "10");
-    metadata.set ("Loop0End", "90");
-    metadata.set ("NumCuePoints", "1");
-    metadata.set ("Cue0Identifier", "1");
-    metadata.set ("Cue0Offset", "20");
-    metadata.set ("NumCueLabels", "1");
-    metadata.set ("CueLabel0Identifier", "1");
-    metadata.set ("CueLabel0Text", "a cue");
-    metadata.set ("NumCueNotes", "1");
-    metadata.set ("CueNote0TimeStamp", "0");
-    metadata.set ("CueNote0Identifier", "1");
-    metadata.set ("CueNote0Text", "a note");
+    constexpr int frames = 300;
+    const auto fmt = fmtChunk (1, 2, 48000, 16);
+    const Chunk data{ "data", pcm16Audio (2, frames, false), std::nullopt };
+    const auto comm = commChunk (2, frames, 16, 48000);
+    const auto commNone = commChunk (2, frames, 16, 48000, "NONE");
+    const auto ssnd = ssndChunk (pcm16Audio (2, frames, true));
+    const Chunk fver{ "FVER", { 0xA2, 0x80, 0x51, 0x40 }, std::nullopt };
+
+    const auto around = [] (std::vector<Chunk> metadata, std::vector<Chunk> audio, bool before)
+    {
+        auto chunks = before ? metadata : audio;
+        const auto& rest = before ? audio : metadata;
+        chunks.insert (chunks.end(), rest.begin(), rest.end());
+        return chunks;
+    };
+    struct Case
+    {
+        std::string name;
+        Bytes file;
+        Bytes seen; // the view, byte for byte
+        bool aiff;
+    };
+    std::vector<Case> cases;
+    for (const bool before : { true, false })
+    {
+        const std::string where = before ? ", metadata before the audio" : ", metadata after the audio";
+        cases.push_back (
+            { "RIFF", riffFile (around (riffMetadata(), { fmt, data }, before)), riffFile ({ fmt, data }), false });
+        cases.push_back (
+            { "RF64", rf64File (around (riffMetadata(), { fmt, data }, before)), riffFile ({ fmt, data }), false });
+        cases.push_back ({ "AIFF", formFile ("AIFF", around (aiffMetadata(), { comm, ssnd }, before)),
+                           formFile ("AIFF", { comm, ssnd }), true });
+        auto aifc = around (aiffMetadata(), { commNone, ssnd }, before);
+        aifc.insert (aifc.begin(), fver);
+        cases.push_back ({ "AIFF-C", formFile ("AIFC", aifc), formFile ("AIFC", { commNone, ssnd }), true });
+        for (auto i = cases.size() - 4; i < cases.size(); ++i)
+            cases[i].name += where;
+    }
 
     TemporaryFolder folder;
-    const auto audio = makeTestAudio (2, 100);
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    for (const char* name : { "marked.wav", "marked.aiff" })
+    for (const auto& c : cases)
     {
-        const auto file = folder.file (name);
-        {
-            auto* format = formats.findFormatForFileExtension (file.getFileExtension());
-            auto out = std::make_unique<juce::FileOutputStream> (file);
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                format->createWriterFor (out.get(), 48000.0, 2, 16, metadata, 0));
-            ASSERT_NE (writer, nullptr) << name;
-            out.release();
-            writer->writeFromAudioSampleBuffer (audio, 0, 100);
-        }
-        const auto original = readBytes (file);
-        std::unique_ptr<juce::AudioFormatReader> plain (formats.createReaderFor (file));
-        ASSERT_NE (plain, nullptr) << name;
-        ASSERT_GT (plain->metadataValues.size(), 0) << name << ": the plain file carries metadata";
+        const auto file =
+            writeSampleFile (folder.file (c.aiff ? "plain.aiff" : "plain.wav"), makeTestAudio (1, 2), 48000.0);
+        writeBytes (file, c.file);
+        auto plain = readerFor (std::make_unique<juce::FileInputStream> (file), c.aiff);
+        ASSERT_NE (plain, nullptr) << c.name;
+        ASSERT_GT (plain->metadataValues.size(), 0) << c.name << ": the plain file carries metadata";
 
-        juce::FileInputStream in (file);
-        const auto hidden = metadataChunkIds (in);
-        ASSERT_TRUE (hidden.has_value()) << name;
-        ASSERT_FALSE (hidden->empty()) << name;
-
-        // Read in pieces of every size, the ids read as "JUNK" and every other byte as it is.
-        auto expected = original;
-        for (const auto at : *hidden)
-            for (int i = 0; i < 4; ++i)
-                expected[(std::size_t) at + (std::size_t) i] = (std::uint8_t) "JUNK"[i];
         for (const int piece : { 1, 3, 7, 64 })
         {
             auto view = openAudioChunksOnly (file);
-            ASSERT_NE (view, nullptr) << name;
-            EXPECT_EQ (readAll (*view, piece), expected) << name << " read " << piece << " bytes at a time";
+            ASSERT_NE (view, nullptr) << c.name;
+            EXPECT_EQ (readAll (*view, piece), c.seen) << c.name << ", read " << piece << " bytes at a time";
         }
 
-        auto view = openAudioChunksOnly (file);
-        auto* format = formats.findFormatForFileExtension (file.getFileExtension());
-        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (view.release(), true));
-        ASSERT_NE (reader, nullptr) << name;
-        EXPECT_EQ (reader->metadataValues.size(), 0) << name << ": " << reader->metadataValues.getDescription();
-        EXPECT_EQ (reader->lengthInSamples, 100) << name;
-        juce::AudioBuffer<float> seen (2, 100), whole (2, 100);
-        reader->read (&seen, 0, 100, 0, true, true);
-        plain->read (&whole, 0, 100, 0, true, true);
-        for (int c = 0; c < 2; ++c)
-            EXPECT_TRUE (std::equal (seen.getReadPointer (c), seen.getReadPointer (c) + 100, whole.getReadPointer (c)))
-                << name << ": channel " << c;
+        auto reader = readerFor (openAudioChunksOnly (file), c.aiff);
+        ASSERT_NE (reader, nullptr) << c.name;
+        EXPECT_EQ (reader->metadataValues.size(), 0) << c.name << ": " << reader->metadataValues.getDescription();
+        EXPECT_EQ (reader->lengthInSamples, frames) << c.name;
+        EXPECT_TRUE (sameSamples (readWhole (*reader), readWhole (*plain))) << c.name;
     }
 }
 
-TEST (SampleChunkView, AChunkLongerThanTheFileRefusesTheFile)
+TEST (SampleChunkView, OnlyAFormatOrAudioChunkThatDoesNotFitRefusesTheFile)
 {
-    // A WAV of 100 frames, then one more chunk of 8 bytes that declares some length.
+    const auto fmt = fmtChunk (1, 1, 48000, 16);
+    const Chunk data{ "data", pcm16Audio (1, 100, false), std::nullopt };
+    const auto comm = commChunk (1, 100, 16, 48000);
+    const auto ssnd = ssndChunk (pcm16Audio (1, 100, true));
+    const auto zero = [] (const char* id) { return Chunk{ id, {}, std::nullopt }; };
+    const auto declaring = [] (const char* id, std::size_t bytes, std::uint32_t declared) {
+        return Chunk{ id, Bytes (bytes, 0x41), declared };
+    };
+    const auto withTail = [] (Bytes bytes, std::size_t count)
+    {
+        bytes.resize (bytes.size() + count, 0x54);
+        return bytes;
+    };
+    const auto riffCovering = [] (Bytes bytes, std::uint32_t length)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + (std::size_t) i] = (std::uint8_t) (length >> (8 * i));
+        return bytes;
+    };
+    auto bigFmt = fmt;
+    bigFmt.body.resize (70000, 0);
+    auto shortFmt = fmt;
+    shortFmt.body.resize (14);
+    auto shortComm = comm;
+    shortComm.body.resize (16);
+    auto offsetPastItsEnd = ssnd;
+    offsetPastItsEnd.body[3] = 0xFF;
+    auto rf64WithoutDs64 = riffFile ({ fmt, data });
+    std::memcpy (rf64WithoutDs64.data(), "RF64", 4);
+    auto otherForm = riffFile ({ fmt, data });
+    std::memcpy (otherForm.data() + 8, "AVI ", 4);
+
     struct Case
     {
         const char* name;
-        const char* id;
-        std::uint32_t declared;
-        bool opens;
+        Bytes file;
+        bool aiff;
+        int frames; // as JUCE's reader counts them through the view; 0: refused
     };
     const Case cases[] = {
-        { "a LIST chunk of its own length", "LIST", 8, true },
-        { "a LIST chunk one byte past the file", "LIST", 9, false },
-        { "a smpl chunk of 1.2 GB", "smpl", 1263424842u, false },
+        { "a LIST after the audio, one byte past the file", riffFile ({ fmt, data, declaring ("LIST", 8, 9) }), false,
+          100 },
+        { "a smpl after the audio declaring 1.2 GB", riffFile ({ fmt, data, declaring ("smpl", 36, 1263424842u) }),
+          false, 100 },
+        { "128 bytes after the RIFF chunk", withTail (riffFile ({ fmt, data }), 128), false, 100 },
+        { "zero-length chunks before the format and the audio",
+          riffFile ({ zero ("LIST"), zero ("bext"), fmt, zero ("cue "), zero ("smpl"), zero ("abcd"), data }), false,
+          100 },
+        { "the audio before the format", riffFile ({ data, fmt }), false, 100 },
+        { "a data chunk longer than the file", riffFile ({ fmt, declaring ("data", 200, 400) }), false, 200 },
+        { "a format chunk of 70,000 bytes", riffFile ({ bigFmt, data }), false, 100 },
+        { "a format chunk of 14 bytes", riffFile ({ shortFmt, data }), false, 0 },
+        { "a format chunk past the file's end", riffFile ({ data, declaring ("fmt ", 16, 17) }), false, 0 },
+        { "a LIST before the audio, past the file's end", riffFile ({ fmt, declaring ("LIST", 8, 9), data }), false,
+          0 },
+        { "no audio chunk", riffFile ({ fmt }), false, 0 },
+        { "the audio outside the RIFF's length", riffCovering (riffFile ({ fmt, data }), 4 + 24), false, 0 },
+        { "RF64 without ds64", rf64WithoutDs64, false, 0 },
+        { "RIFF of another form", otherForm, false, 0 },
+        { "AIFF with a MARK cut short after the audio", formFile ("AIFF", { comm, ssnd, declaring ("MARK", 4, 400) }),
+          true, 100 },
+        { "AIFF with 128 bytes after the FORM chunk", withTail (formFile ("AIFF", { comm, ssnd }), 128), true, 100 },
+        { "AIFF whose SSND offset is 6", formFile ("AIFF", { comm, ssndChunk (pcm16Audio (1, 100, true), 6) }), true,
+          100 },
+        { "AIFF whose SSND offset lies past its end", formFile ("AIFF", { comm, offsetPastItsEnd }), true, 0 },
+        { "AIFF with a COMM of 16 bytes", formFile ("AIFF", { shortComm, ssnd }), true, 0 },
     };
+    TemporaryFolder folder;
     for (const auto& c : cases)
     {
-        TemporaryFolder folder;
-        const auto file = writeSampleFile (folder.file ("chunk.wav"), makeTestAudio (1, 100), 48000.0);
-        auto bytes = readBytes (file);
-        bytes.insert (bytes.end(), c.id, c.id + 4);
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back ((std::uint8_t) (c.declared >> (8 * i)));
-        bytes.resize (bytes.size() + 8, 0);
-        writeBytes (file, bytes);
-        EXPECT_EQ (openAudioChunksOnly (file) != nullptr, c.opens) << c.name;
+        const auto file = folder.file (c.aiff ? "chunks.aiff" : "chunks.wav");
+        writeBytes (file, c.file);
+        auto reader = readerFor (openAudioChunksOnly (file), c.aiff);
+        EXPECT_EQ (reader != nullptr, c.frames > 0) << c.name;
+        if (reader != nullptr)
+        {
+            EXPECT_EQ (reader->lengthInSamples, c.frames) << c.name;
+        }
     }
+}
+
+TEST (SampleChunkView, TheWalkStopsWhenAskedToExit)
+{
+    TemporaryFolder folder;
+    const auto file = folder.file ("asked.wav");
+    writeBytes (file, riffFile ({ fmtChunk (1, 1, 48000, 16), { "data", pcm16Audio (1, 100, false), std::nullopt } }));
+    int asked = 0;
+    EXPECT_NE (openAudioChunksOnly (file, [&asked] { return ++asked < 0; }), nullptr);
+    EXPECT_GT (asked, 0);
+    EXPECT_EQ (openAudioChunksOnly (file, [] { return true; }), nullptr);
 }
