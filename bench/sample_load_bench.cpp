@@ -1,5 +1,6 @@
 // A whole sample load, as the decode thread makes it, against JUCE's own reader doing the same
-// job: 200 s of stereo 48 kHz audio (16- and 24-bit FLAC, Ogg Vorbis) read into one buffer, and
+// job: 200 s of stereo 48 kHz audio (16- and 24-bit FLAC and WAV, Ogg Vorbis, 16-bit AIFF) read
+// into one buffer (the decoder's WAV and AIFF through its view of the format and audio chunks), and
 // the SHA-256 of the file. Each iteration runs both loads one after the other; the counters are the
 // thread CPU time of each, their ratio, and the resident memory each load added at its peak.
 
@@ -119,3 +120,6 @@ void sampleLoad (benchmark::State& state, const char* name, int bits)
 BENCHMARK_CAPTURE (sampleLoad, flac16, "load16.flac", 16)->Iterations (5)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (sampleLoad, flac24, "load24.flac", 24)->Iterations (5)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (sampleLoad, ogg, "load.ogg", 16)->Iterations (5)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (sampleLoad, wav16, "load16.wav", 16)->Iterations (5)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (sampleLoad, wav24, "load24.wav", 24)->Iterations (5)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (sampleLoad, aiff16, "load16.aiff", 16)->Iterations (5)->Unit (benchmark::kMillisecond);
