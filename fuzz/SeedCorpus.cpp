@@ -1,17 +1,22 @@
 // Writes the fuzzers' seed corpus: a few patch streams and patch files that reach every kind of
-// node and value, and small honest sample files of each codec. Run once after a format change:
+// node and value, and small sample files of each codec: WAV and AIFF in each of their containers
+// and sample formats, with metadata chunks before and after the audio. Run once after a format change:
 // orvek_fuzz_seeds <corpus folder>.
 
 #include "core/PatchFileContainer.h"
 #include "core/PatchStream.h"
 #include "core/PatchTree.h"
 #include "core/RackStore.h"
+#include "support/ChunkFiles.h"
 #include "support/PatchFixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <iostream>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 using namespace vemla::orvek;
 
@@ -105,6 +110,67 @@ juce::MemoryBlock withoutFlacTotal (juce::MemoryBlock flac)
     return flac;
 }
 
+// WAV and AIFF files put together chunk by chunk: RF64, AIFF-C, WAVE_FORMAT_EXTENSIBLE, each
+// sample format, and the metadata chunks JUCE's readers parse, before and after the audio.
+std::vector<std::pair<const char*, testing::Bytes>> chunkSeeds()
+{
+    using namespace testing;
+    constexpr int frames = 64;
+    const auto audio = [] (int channels, int bits, bool bigEndian)
+    {
+        Bytes bytes;
+        for (int i = 0; i < frames * channels * bits / 8; ++i)
+            bytes.push_back ((std::uint8_t) (i * 37 + (bigEndian ? 11 : 0)));
+        return bytes;
+    };
+    const auto data = [&] (int channels, int bits) { return Chunk{ "data", audio (channels, bits, false), {} }; };
+    const auto body = [] (const auto& text) { return Bytes (std::begin (text), std::end (text) - 1); };
+    const Chunk list{ "LIST", body ("INFOINAM\6\0\0\0title\0"), {} };
+    const Chunk adtl{ "LIST", body ("adtllabl\x0a\0\0\0\1\0\0\0a cue\0"), {} };
+    Bytes smplBody (60, 0);
+    smplBody[28] = 1; // one loop
+    const Chunk smpl{ "smpl", smplBody, {} };
+    const Chunk cue{ "cue ", Bytes (28, 0), {} };
+    const Chunk bext{ "bext", Bytes (64, ' '), {} };
+    const Chunk ixml{ "iXML", body ("<BWFXML><NOTE>x</NOTE></BWFXML>"), {} };
+    const Chunk acid{ "acid", Bytes (24, 0), {} };
+    const Chunk inst{ "inst", Bytes (7, 0), {} };
+    const Chunk mark{ "MARK", { 0, 1, 0, 1, 0, 0, 0, 10, 1, 'a' }, {} };
+    const Chunk comt{ "COMT", { 0, 1, 0, 0, 0, 0, 0, 1, 0, 1, 'x', 0 }, {} };
+    const Chunk fver{ "FVER", { 0xA2, 0x80, 0x51, 0x40 }, {} };
+    const Chunk cate{ "cate", body ("tag1\0tag2\0"), {} };
+    const auto fmt = [] (int channels, int bits) { return fmtChunk (1, channels, 48000, bits); };
+    const auto comm = [] (int channels, int bits, const char* compression = nullptr)
+    { return commChunk (channels, frames, bits, 44100, compression); };
+    const auto ssnd = [&] (int channels, int bits, std::uint32_t offset = 0, bool bigEndian = true)
+    { return ssndChunk (audio (channels, bits, bigEndian), offset); };
+    auto id3 = riffFile ({ fmt (1, 16), data (1, 16) });
+    const auto tag = body ("TAGtitle\0\0\0\0artist\0\0\0album\0\0\0\0002024comment");
+    id3.insert (id3.end(), tag.begin(), tag.end());
+    id3.resize (id3.size() + 128 - tag.size(), 0);
+
+    return {
+        { "pcm8.wav", riffFile ({ fmt (1, 8), data (1, 8) }) },
+        { "pcm24.wav", riffFile ({ fmt (2, 24), data (2, 24) }) },
+        { "pcm32.wav", riffFile ({ fmt (2, 32), data (2, 32) }) },
+        { "float.wav", riffFile ({ fmtChunk (3, 2, 44100, 32), data (2, 32) }) },
+        { "extensible24.wav", riffFile ({ fmtChunk (0xFFFE, 2, 96000, 24, 1), data (2, 24) }) },
+        { "extensible-float.wav", riffFile ({ fmtChunk (0xFFFE, 1, 48000, 32, 3), data (1, 32) }) },
+        { "chunks-before.wav", riffFile ({ list, bext, fmt (1, 16), cue, ixml, data (1, 16) }) },
+        { "chunks-after.wav", riffFile ({ fmt (2, 16), data (2, 16), smpl, adtl, acid, inst }) },
+        { "zero-length-chunks.wav",
+          riffFile ({ { "LIST", {}, {} }, fmt (1, 16), { "cue ", {}, {} }, data (1, 16), { "smpl", {}, {} } }) },
+        { "id3.wav", id3 },
+        { "rf64.wav", rf64File ({ fmt (1, 16), list, data (1, 16), smpl }) },
+        { "rf64-long-smpl.wav", rf64File ({ fmt (1, 16), data (1, 16), { "smpl", smplBody, 0x48000000u } }) },
+        { "pcm8.aiff", formFile ("AIFF", { comm (1, 8), ssnd (1, 8), mark }) },
+        { "pcm16-offset.aiff", formFile ("AIFF", { comt, comm (2, 16), ssnd (2, 16, 4), cate }) },
+        { "none.aifc", formFile ("AIFC", { fver, comm (2, 24, "NONE"), mark, ssnd (2, 24) }) },
+        { "sowt.aifc", formFile ("AIFC", { fver, comm (2, 16, "sowt"), ssnd (2, 16, 0, false), comt }) },
+        { "fl32.aifc", formFile ("AIFC", { fver, comm (1, 32, "fl32"), ssnd (1, 32), mark }) },
+    };
+}
+
 bool save (const juce::File& folder, const char* name, const juce::MemoryBlock& bytes)
 {
     return folder.createDirectory() && folder.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize());
@@ -152,7 +218,10 @@ int main (int argc, char** argv)
                     save (samples, "unknown-length.flac", withoutFlacTotal (monoFlac)) &&
                     save (samples, "mono.ogg", sampleFileOf ("ogg", 1, 3000, 44100.0, 16, scratch)) &&
                     save (samples, "stereo.ogg", sampleFileOf ("ogg", 2, 2000, 48000.0, 16, scratch));
-    if (! ok)
+    bool chunksOk = true;
+    for (const auto& [name, bytes] : chunkSeeds())
+        chunksOk = chunksOk && save (samples, name, juce::MemoryBlock (bytes.data(), bytes.size()));
+    if (! ok || ! chunksOk)
         std::cerr << "could not write the corpus into " << corpus.getFullPathName() << "\n";
-    return ok ? 0 : 1;
+    return ok && chunksOk ? 0 : 1;
 }
