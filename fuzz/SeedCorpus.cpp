@@ -12,6 +12,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <iterator>
@@ -171,6 +172,20 @@ std::vector<std::pair<const char*, testing::Bytes>> chunkSeeds()
     };
 }
 
+// An Ogg Vorbis file followed by the first page alone of another (another serial number): a
+// chained stream whose second link ends in its headers. libvorbisfile leaks 8 bytes refusing it,
+// which fuzz/sample_file.lsan suppresses; this seed makes every run go through that suppression.
+juce::MemoryBlock withCutSecondLink (const juce::MemoryBlock& first, const juce::MemoryBlock& second)
+{
+    const auto* page = static_cast<const std::uint8_t*> (second.getData());
+    std::size_t pageBytes = 27u + page[26]; // header, segment count, lacing values, then the body
+    for (std::size_t i = 0; i < page[26]; ++i)
+        pageBytes += page[27 + i];
+    auto chained = first;
+    chained.append (page, std::min (pageBytes, second.getSize()));
+    return chained;
+}
+
 bool save (const juce::File& folder, const char* name, const juce::MemoryBlock& bytes)
 {
     return folder.createDirectory() && folder.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize());
@@ -207,6 +222,7 @@ int main (int argc, char** argv)
     const auto samples = corpus.getChildFile ("sample_file");
     const auto scratch = corpus.getChildFile ("scratch.vmopatch");
     const auto monoFlac = sampleFileOf ("flac", 1, 3000, 48000.0, 16, scratch);
+    const auto monoOgg = sampleFileOf ("ogg", 1, 3000, 44100.0, 16, scratch);
     const bool ok = save (trees, "default.bin", defaultRack) && save (trees, "rich.bin", richRack) &&
                     save (trees, "odd.bin", odd) && save (files, "default.vmopatch", fileOf (defaultRack, scratch)) &&
                     save (files, "rich.vmopatch", fileOf (richRack, scratch)) &&
@@ -216,7 +232,9 @@ int main (int argc, char** argv)
                     save (samples, "mono16.flac", monoFlac) &&
                     save (samples, "stereo24.flac", sampleFileOf ("flac", 2, 1500, 96000.0, 24, scratch)) &&
                     save (samples, "unknown-length.flac", withoutFlacTotal (monoFlac)) &&
-                    save (samples, "mono.ogg", sampleFileOf ("ogg", 1, 3000, 44100.0, 16, scratch)) &&
+                    save (samples, "mono.ogg", monoOgg) &&
+                    save (samples, "chained-cut.ogg",
+                          withCutSecondLink (monoOgg, sampleFileOf ("ogg", 1, 500, 44100.0, 16, scratch))) &&
                     save (samples, "stereo.ogg", sampleFileOf ("ogg", 2, 2000, 48000.0, 16, scratch));
     bool chunksOk = true;
     for (const auto& [name, bytes] : chunkSeeds())
