@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <cstring>
+#include <string>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
