@@ -24,7 +24,7 @@ namespace
 class FlacSampleStream final : public SampleStream
 {
 public:
-    explicit FlacSampleStream (const juce::File& file) : input (file) {}
+    explicit FlacSampleStream (std::unique_ptr<juce::InputStream> source) : input (std::move (source)) {}
 
     ~FlacSampleStream() override
     {
@@ -35,7 +35,7 @@ public:
     bool open()
     {
         decoder = FLAC__stream_decoder_new();
-        if (decoder == nullptr || ! input.openedOk() ||
+        if (decoder == nullptr ||
             FLAC__stream_decoder_init_stream (decoder, readInput, nullptr, nullptr, nullptr, nullptr, takeFrame,
                                               takeStreamInfo, noteError, this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
             return false;
@@ -65,10 +65,22 @@ public:
                     dataDamaged = true;
                     return -1;
                 }
-                if (! decoded)
-                    return FLAC__stream_decoder_get_state (decoder) == FLAC__STREAM_DECODER_END_OF_STREAM ? written
-                                                                                                          : -1;
-                continue;
+                switch (FLAC__stream_decoder_get_state (decoder))
+                {
+                case FLAC__STREAM_DECODER_END_OF_STREAM:
+                    if (! decoded)
+                        return written; // a last frame cut short ends the stream
+                    continue;
+                case FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC:
+                case FLAC__STREAM_DECODER_READ_FRAME:
+                    if (decoded)
+                        continue;
+                    return -1;
+                default:
+                    // ABORTED (the input failed), a memory error, or any state a frame does not
+                    // leave: libFLAC answers every later call the same way, so the stream ends.
+                    return -1;
+                }
             }
             const int count = std::min (frames - written, pendingFrames - pendingStart);
             for (int c = 0; c < channelCount; ++c)
@@ -85,7 +97,7 @@ private:
     static FLAC__StreamDecoderReadStatus readInput (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
                                                     void* self)
     {
-        auto& input = static_cast<FlacSampleStream*> (self)->input;
+        auto& input = *static_cast<FlacSampleStream*> (self)->input;
         const auto got = input.read (buffer, (int) std::min (*bytes, (size_t) (1 << 20)));
         *bytes = (size_t) std::max (got, 0);
         if (got > 0)
@@ -146,7 +158,7 @@ private:
             static_cast<FlacSampleStream*> (self)->dataDamaged = true;
     }
 
-    juce::FileInputStream input;
+    std::unique_ptr<juce::InputStream> input;
     FLAC__StreamDecoder* decoder = nullptr;
     int bits = 0;
     int streamInfos = 0;
@@ -156,10 +168,12 @@ private:
 } // namespace
 #endif
 
-std::unique_ptr<SampleStream> openFlacStream ([[maybe_unused]] const juce::File& file)
+std::unique_ptr<SampleStream> openFlacStream ([[maybe_unused]] std::unique_ptr<juce::InputStream> input)
 {
 #if JUCE_USE_FLAC
-    auto stream = std::make_unique<FlacSampleStream> (file);
+    if (input == nullptr)
+        return nullptr;
+    auto stream = std::make_unique<FlacSampleStream> (std::move (input));
     if (stream->open())
         return stream;
 #endif

@@ -14,6 +14,8 @@ bool isSlotNumber (int slot)
     return slot >= 0 && slot < numSampleSlots;
 }
 
+constexpr int decodeExitBackstopMs = 5000;
+
 bool sameStoredFile (const SampleAssetReference& a, const SampleAssetReference& b)
 {
     return a.storage == b.storage && a.location == b.location && a.hash == b.hash;
@@ -51,7 +53,15 @@ void SampleAssetStore::shutDown()
     }
     if (pool != nullptr)
     {
-        pool->removeAllJobs (true, -1);
+        // Every stage of a decode asks whether it should exit, so the running job ends within a
+        // block of the signal. Past the backstop something failed to ask; the job still uses this
+        // store, and a thread killed by force or left running past the plug-in's life would take
+        // the host down, so the wait goes on: the pool is destroyed only with its thread idle.
+        if (! pool->removeAllJobs (true, decodeExitBackstopMs))
+        {
+            jassertfalse;
+            pool->removeAllJobs (true, -1);
+        }
         pool.reset();
     }
 }

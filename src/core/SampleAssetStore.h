@@ -46,8 +46,9 @@ public:
     SampleAssetStore (const SampleAssetStore&) = delete;
     SampleAssetStore& operator= (const SampleAssetStore&) = delete;
 
-    // Removes every queued job, waits for a running one without a time limit and stops the decode
-    // thread; later requests are refused. Never call it with the request mutex held.
+    // Removes every queued job, tells a running one to exit and waits until it has (a decode ends
+    // within one block of audio or hashed bytes), and stops the decode thread; later requests are
+    // refused. Never call it with the request mutex held.
     void shutDown();
 
     //==============================================================================

@@ -11,14 +11,8 @@ namespace vemla::orvek
 
 SampleDecodeJob::SampleDecodeJob (SampleAssetStore& owner, std::uint32_t module, std::uint8_t sampleSlot,
                                   juce::File source, std::uint64_t epoch, std::uint64_t id, juce::String hash)
-    : juce::ThreadPoolJob ("Vemla sample decode"),
-      store (owner),
-      moduleId (module),
-      slot (sampleSlot),
-      file (std::move (source)),
-      requestEpoch (epoch),
-      requestId (id),
-      expectedHash (std::move (hash))
+    : juce::ThreadPoolJob ("Vemla sample decode"), store (owner), moduleId (module), slot (sampleSlot),
+      file (std::move (source)), requestEpoch (epoch), requestId (id), expectedHash (std::move (hash))
 {
 }
 
@@ -29,16 +23,16 @@ juce::ThreadPoolJob::JobStatus SampleDecodeJob::runJob()
     if (shouldExit() || ! store.isRequestCurrent (moduleId, slot, requestEpoch, requestId))
         return jobHasFinished;
 
-    const auto result = decodeSampleFile (file, [this] (std::int64_t bytes) {
-        return store.reserveSampleMemory (bytes, [this] { return shouldExit(); });
-    });
-    if (shouldExit())
+    const auto exitAsked = [this] { return shouldExit(); };
+    const auto result = decodeSampleFile (
+        file, [&] (std::int64_t bytes) { return store.reserveSampleMemory (bytes, exitAsked); }, exitAsked);
+    if (shouldExit() || result.error == SampleDecodeError::cancelled)
         return jobHasFinished;
 
     if (! result.succeeded())
     {
-        const auto status = result.error == SampleDecodeError::missing ? SampleLoadStatus::missing
-                                                                        : SampleLoadStatus::failed;
+        const auto status =
+            result.error == SampleDecodeError::missing ? SampleLoadStatus::missing : SampleLoadStatus::failed;
         store.reportSampleFailure (moduleId, slot, requestEpoch, requestId, status, result.message);
         return jobHasFinished;
     }

@@ -2,6 +2,7 @@
 
 #include "core/SampleChunkView.h"
 #include "core/SampleStreams.h"
+#include "core/StoppableInput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_cryptography/juce_cryptography.h>
@@ -23,6 +24,14 @@ SampleDecodeResult failure (SampleDecodeError error)
 {
     return { nullptr, error, messageFor (error) };
 }
+
+bool asked (const SampleDecodeExit& shouldExit)
+{
+    return shouldExit && shouldExit();
+}
+
+// Audio is read and decoded in blocks of this many frames, asking between them whether to stop.
+constexpr std::int64_t blockFrames = 1 << 16;
 
 // The most frames a file of that many bytes can hold in the format that read its header: a header
 // that claims more lies, and is refused before anything is decoded (JUCE's readers would pad the
@@ -106,7 +115,7 @@ struct OpenedSample
 // The basic formats in their order (WAV, AIFF, FLAC, Ogg Vorbis, and Windows Media where the
 // platform has it); a format is tried only when it takes the file's extension, and the first
 // that opens wins. FLAC and Ogg Vorbis are read through their codecs, the others through JUCE.
-OpenedSample openSample (const juce::File& file, std::int64_t fileBytes)
+OpenedSample openSample (const juce::File& file, std::int64_t fileBytes, const SampleDecodeExit& shouldExit)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -118,7 +127,9 @@ OpenedSample openSample (const juce::File& file, std::int64_t fileBytes)
 
         if (const auto codec = codecOf (*format); codec != Codec::none)
         {
-            auto stream = codec == Codec::flac ? openFlacStream (file) : openVorbisStream (file);
+            auto input = openStoppableFile (file, shouldExit);
+            auto stream =
+                codec == Codec::flac ? openFlacStream (std::move (input)) : openVorbisStream (std::move (input));
             if (stream == nullptr)
                 continue;
             const auto mostFrames = mostFramesHeldBy (*format, stream->channels(), 0, fileBytes);
@@ -144,9 +155,9 @@ std::int64_t audioBytes (std::int64_t frames, int channels) noexcept
     return frames * channels * (std::int64_t) sizeof (float);
 }
 
-// Reads the header's whole length into one buffer, its share taken first.
+// Reads the header's whole length into one buffer, its share taken first, block by block.
 SampleDecodeError readClaimedLength (SampleStream& stream, DecodedSampleAsset& asset,
-                                     const SampleMemoryReserver& reserve)
+                                     const SampleMemoryReserver& reserve, const SampleDecodeExit& shouldExit)
 {
     const int channels = stream.channels();
     const int frames = (int) stream.claimedFrames();
@@ -164,20 +175,29 @@ SampleDecodeError readClaimedLength (SampleStream& stream, DecodedSampleAsset& a
     {
         return SampleDecodeError::read;
     }
-    if (stream.read (asset.buffer.getArrayOfWritePointers(), frames) != frames)
-        return SampleDecodeError::read;
+    for (int done = 0; done < frames;)
+    {
+        if (asked (shouldExit))
+            return SampleDecodeError::cancelled;
+        const int count = (int) std::min<std::int64_t> (blockFrames, frames - done);
+        float* at[2] = { asset.buffer.getWritePointer (0, done),
+                         channels > 1 ? asset.buffer.getWritePointer (1, done) : nullptr };
+        if (stream.read (at, count) != count)
+            return SampleDecodeError::read;
+        done += count;
+    }
     return SampleDecodeError::none;
 }
 
 // Decodes straight into the asset's buffer, allocated once for the header's length (with no length
 // given, for the most the file can hold within the frame limit): its pages become resident only as
 // the decoder writes them, so a stream that ends short of its header has cost what it decoded. Each
-// block's budget share is taken before the block is decoded. A stream with no length keeps the
-// frames where they are: the buffer ends after the last one, the pages beyond were never written.
+// block's budget share is taken before the block is decoded. A stream with no length moves its
+// frames into a buffer of their own length at the end (one copy): the allocation is then what the
+// budget counts, on heaps that commit a whole block as on those that map pages as they are written.
 SampleDecodeError readToStreamEnd (SampleStream& stream, std::int64_t mostFrames, DecodedSampleAsset& asset,
-                                   const SampleMemoryReserver& reserve)
+                                   const SampleMemoryReserver& reserve, const SampleDecodeExit& shouldExit)
 {
-    constexpr std::int64_t blockFrames = 1 << 16;
     const int channels = stream.channels();
     const bool lengthKnown = stream.claimedFrames() != SampleStream::unknownLength;
     const auto capacity =
@@ -196,6 +216,8 @@ SampleDecodeError readToStreamEnd (SampleStream& stream, std::int64_t mostFrames
     bool ended = false;
     while (decoded < capacity && ! ended)
     {
+        if (asked (shouldExit))
+            return SampleDecodeError::cancelled;
         if (decoded == counted)
         {
             const auto frames = std::min (blockFrames, capacity - counted);
@@ -234,7 +256,20 @@ SampleDecodeError readToStreamEnd (SampleStream& stream, std::int64_t mostFrames
     }
 
     if (decoded < capacity)
-        asset.buffer.setSize (channels, (int) decoded, true, false, true); // no copy: the channels stay put
+    {
+        juce::AudioBuffer<float> exact;
+        try
+        {
+            exact.setSize (channels, (int) decoded);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return SampleDecodeError::read;
+        }
+        for (int c = 0; c < channels; ++c)
+            exact.copyFrom (c, 0, asset.buffer, c, 0, (int) decoded);
+        asset.buffer = std::move (exact);
+    }
     share.shrinkTo (audioBytes (decoded, channels));
     asset.memory = std::move (share);
     return SampleDecodeError::none;
@@ -272,6 +307,8 @@ juce::String messageFor (SampleDecodeError error)
         return sampleMessages::damaged;
     case SampleDecodeError::lengthUntold:
         return sampleMessages::lengthUntold;
+    case SampleDecodeError::cancelled:
+        return {};
     }
     return {};
 }
@@ -281,34 +318,28 @@ SampleFileStamp SampleFileStamp::of (const juce::File& file)
     return { file.getSize(), file.getLastModificationTime() };
 }
 
-SampleDecodeResult decodeSampleFile (const juce::File& file, const SampleMemoryReserver& reserve)
+SampleDecodeResult decodeSampleFile (const juce::File& file, const SampleMemoryReserver& reserve,
+                                     const SampleDecodeExit& shouldExit)
 {
     SampleFileStamp stamp;
-    auto decoded = decodeSampleAudio (file, stamp, reserve);
+    auto decoded = decodeSampleAudio (file, stamp, reserve, shouldExit);
     if (! decoded.succeeded())
         return decoded;
-    return identifySample (file, stamp, std::const_pointer_cast<DecodedSampleAsset> (decoded.asset));
+    return identifySample (file, stamp, std::const_pointer_cast<DecodedSampleAsset> (decoded.asset), shouldExit);
 }
 
-SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& stamp,
-                                      const SampleMemoryReserver& reserve)
+namespace
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-        return failure (SampleDecodeError::missing);
-
-    stamp = SampleFileStamp::of (file);
-    if (stamp.bytes < 1 || stamp.bytes > maxEncodedSampleBytes)
-        return failure (SampleDecodeError::encodedSize);
-
-    auto [stream, mostFrames, showsItsEnd] = openSample (file, stamp.bytes);
-    if (stream == nullptr)
-        return failure (SampleDecodeError::format);
-    if (stream->channels() != 1 && stream->channels() != 2)
+// The checks once a stream opened, in order, then its audio and the clean-up.
+SampleDecodeResult decodeOpened (SampleStream& stream, std::int64_t mostFrames, bool showsItsEnd,
+                                 const SampleMemoryReserver& reserve, const SampleDecodeExit& shouldExit)
+{
+    if (stream.channels() != 1 && stream.channels() != 2)
         return failure (SampleDecodeError::channels);
-    if (! std::isfinite (stream->sampleRate()) || stream->sampleRate() < minDecodedSampleRate ||
-        stream->sampleRate() > maxDecodedSampleRate)
+    if (! std::isfinite (stream.sampleRate()) || stream.sampleRate() < minDecodedSampleRate ||
+        stream.sampleRate() > maxDecodedSampleRate)
         return failure (SampleDecodeError::sampleRate);
-    const auto claimed = stream->claimedFrames();
+    const auto claimed = stream.claimedFrames();
     if (claimed == SampleStream::untoldLength)
         return failure (SampleDecodeError::lengthUntold);
     if (claimed == 0)
@@ -320,20 +351,46 @@ SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& s
         return failure (SampleDecodeError::shortOfHeader);
 
     auto asset = std::make_shared<DecodedSampleAsset>();
-    const auto error = showsItsEnd ? readToStreamEnd (*stream, mostFrames, *asset, reserve)
-                                   : readClaimedLength (*stream, *asset, reserve);
+    const auto error = showsItsEnd ? readToStreamEnd (stream, mostFrames, *asset, reserve, shouldExit)
+                                   : readClaimedLength (stream, *asset, reserve, shouldExit);
     if (error != SampleDecodeError::none)
-        return failure (error);
+        // An input stopped on request fails as a read would: the request is the cause.
+        return failure (asked (shouldExit) ? SampleDecodeError::cancelled : error);
 
     zeroNonFiniteSamples (asset->buffer);
-    asset->sampleRate = stream->sampleRate();
+    asset->sampleRate = stream.sampleRate();
     return { std::move (asset), SampleDecodeError::none, {} };
+}
+} // namespace
+
+SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& stamp,
+                                      const SampleMemoryReserver& reserve, const SampleDecodeExit& shouldExit)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return failure (SampleDecodeError::missing);
+
+    stamp = SampleFileStamp::of (file);
+    if (stamp.bytes < 1 || stamp.bytes > maxEncodedSampleBytes)
+        return failure (SampleDecodeError::encodedSize);
+
+    auto [stream, mostFrames, showsItsEnd] = openSample (file, stamp.bytes, shouldExit);
+    if (stream == nullptr)
+        return failure (asked (shouldExit) ? SampleDecodeError::cancelled : SampleDecodeError::format);
+    return decodeOpened (*stream, mostFrames, showsItsEnd, reserve, shouldExit);
+}
+
+SampleDecodeResult decodeCodecStream (SampleStream& stream, std::int64_t mostFrames,
+                                      const SampleMemoryReserver& reserve, const SampleDecodeExit& shouldExit)
+{
+    return decodeOpened (stream, mostFrames, true, reserve, shouldExit);
 }
 
 SampleDecodeResult identifySample (const juce::File& file, const SampleFileStamp& stamp,
-                                   std::shared_ptr<DecodedSampleAsset> asset)
+                                   std::shared_ptr<DecodedSampleAsset> asset, const SampleDecodeExit& shouldExit)
 {
-    asset->sha256 = hashFileSha256 (file, stamp.bytes);
+    asset->sha256 = hashFileSha256 (file, stamp.bytes, shouldExit);
+    if (asked (shouldExit))
+        return failure (SampleDecodeError::cancelled);
     if (asset->sha256.isEmpty() || ! (SampleFileStamp::of (file) == stamp))
         return failure (SampleDecodeError::format);
 
@@ -342,12 +399,14 @@ SampleDecodeResult identifySample (const juce::File& file, const SampleFileStamp
     return { std::move (asset), SampleDecodeError::none, {} };
 }
 
-juce::String hashFileSha256 (const juce::File& file, std::int64_t expectedBytes)
+juce::String hashFileSha256 (const juce::File& file, std::int64_t expectedBytes, const SampleDecodeExit& shouldExit)
 {
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
+    auto input = openStoppableFile (file, shouldExit);
+    if (input == nullptr)
         return {};
 
+    // Read a megabyte at a time: the digest takes 64 bytes per read, and each refill asks shouldExit.
+    juce::BufferedInputStream stream (*input, 1 << 20);
     const juce::SHA256 digest (stream);
     if (! stream.isExhausted() || (expectedBytes >= 0 && stream.getPosition() != expectedBytes))
         return {};

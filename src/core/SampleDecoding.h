@@ -14,6 +14,8 @@
 namespace vemla::orvek
 {
 
+class SampleStream;
+
 enum class SampleDecodeError : std::uint8_t
 {
     none = 0,
@@ -30,6 +32,7 @@ enum class SampleDecodeError : std::uint8_t
     empty = 10,        // a header that gives no frames, or a stream that ends before its first
     damaged = 11,      // a compressed stream that fails its checks or changes its shape
     lengthUntold = 12, // an Ogg Vorbis stream whose length its granule positions do not give
+    cancelled = 13,    // the caller asked the decode to stop; no message, the result is dropped
 };
 
 struct SampleDecodeResult
@@ -60,23 +63,37 @@ struct SampleFileStamp
 // audio is not counted: for callers that hold it briefly.
 using SampleMemoryReserver = std::function<SampleMemoryBudget::Share (std::int64_t bytes)>;
 
+// Asked between the stages of a decode and between its blocks (of audio, of the hashed bytes):
+// true ends the decode as cancelled within one block, so closing never waits on a long file.
+// Empty: never asked.
+using SampleDecodeExit = std::function<bool()>;
+
 // decodeSampleAudio, then identifySample.
-SampleDecodeResult decodeSampleFile (const juce::File& file, const SampleMemoryReserver& reserve = {});
+SampleDecodeResult decodeSampleFile (const juce::File& file, const SampleMemoryReserver& reserve = {},
+                                     const SampleDecodeExit& shouldExit = {});
 
 // The checks, the audio and the clean-up; the asset has no identity or overview yet. Fills stamp
 // when the file exists. The asset carries its budget share.
 SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& stamp,
-                                      const SampleMemoryReserver& reserve = {});
+                                      const SampleMemoryReserver& reserve = {},
+                                      const SampleDecodeExit& shouldExit = {});
+
+// The same checks, audio and clean-up for a FLAC or Ogg Vorbis stream opened over any input;
+// mostFrames is the most its input's bytes can hold.
+SampleDecodeResult decodeCodecStream (SampleStream& stream, std::int64_t mostFrames,
+                                      const SampleMemoryReserver& reserve = {},
+                                      const SampleDecodeExit& shouldExit = {});
 
 // The identity and the overview of freshly decoded audio. When the file's size or modification
 // time differs from the stamp, the hash may describe other bytes than the audio: the file counts
 // as damaged and no asset is returned.
 SampleDecodeResult identifySample (const juce::File& file, const SampleFileStamp& stamp,
-                                   std::shared_ptr<DecodedSampleAsset> asset);
+                                   std::shared_ptr<DecodedSampleAsset> asset, const SampleDecodeExit& shouldExit = {});
 
-// 64 lower-case hex digits, or empty when the file cannot be read whole or its length differs
-// from expectedBytes (a negative count accepts any length).
-juce::String hashFileSha256 (const juce::File& file, std::int64_t expectedBytes = -1);
+// 64 lower-case hex digits, or empty when the file cannot be read whole, its length differs from
+// expectedBytes (a negative count accepts any length) or shouldExit stopped it.
+juce::String hashFileSha256 (const juce::File& file, std::int64_t expectedBytes = -1,
+                             const SampleDecodeExit& shouldExit = {});
 
 // Bucket i of 512 covers frames floor(n i / 512) up to max(start + 1, floor(n (i + 1) / 512)),
 // limited to n, so every bucket holds at least one frame; its pair runs over every channel.

@@ -37,9 +37,11 @@ protected:
     bool dataDamaged = false;
 };
 
-// A stream whose header was read, or none when the file is not of that format or its header
-// cannot be trusted (metadata the codec fails on, a shape that changes after the first header).
-std::unique_ptr<SampleStream> openFlacStream (const juce::File& file);
-std::unique_ptr<SampleStream> openVorbisStream (const juce::File& file);
+// A stream over the input (a file, or any other) whose header was read, or none when the input is
+// missing, not of that format or its header cannot be trusted (metadata the codec fails on, a
+// shape that changes after the first header). An input that stops giving bytes before it is
+// exhausted ends the stream as unreadable (-1, not damaged).
+std::unique_ptr<SampleStream> openFlacStream (std::unique_ptr<juce::InputStream> input);
+std::unique_ptr<SampleStream> openVorbisStream (std::unique_ptr<juce::InputStream> input);
 
 } // namespace vemla::orvek

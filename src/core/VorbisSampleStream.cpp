@@ -19,11 +19,12 @@ namespace
 // Reads the file through vorbisfile as JUCE's Ogg reader does (the same callbacks, a seekable
 // stream, a seek to the start when the first position is not 0), so the same floats come out.
 // The header's length is the last granule position less the first: a page can claim any. A hole
-// where pages are missing or fail their check is damage.
+// where pages are missing or fail their check is damage. vorbisfile takes an input that fails as
+// the stream's end, so the stream notes the failure itself.
 class VorbisSampleStream final : public SampleStream
 {
 public:
-    explicit VorbisSampleStream (const juce::File& file) : input (file) {}
+    explicit VorbisSampleStream (std::unique_ptr<juce::InputStream> source) : input (std::move (source)) {}
 
     ~VorbisSampleStream() override
     {
@@ -33,10 +34,8 @@ public:
 
     bool open()
     {
-        if (! input.openedOk())
-            return false;
         const ov_callbacks callbacks{ readInput, seekInput, closeInput, tellInput };
-        opened = ov_open_callbacks (&input, &vorbis, nullptr, 0, callbacks) == 0;
+        opened = ov_open_callbacks (this, &vorbis, nullptr, 0, callbacks) == 0;
         if (! opened)
             return false;
         const auto* info = ov_info (&vorbis, -1);
@@ -68,7 +67,11 @@ public:
             int link = 0;
             const long got = ov_read_float (&vorbis, &decoded, frames - written, &link);
             if (got == 0)
+            {
+                if (inputFailed)
+                    return -1;
                 break;
+            }
             const auto* info = got > 0 ? ov_info (&vorbis, link) : nullptr;
             if (got < 0 || info == nullptr || info->channels != channelCount)
             {
@@ -90,18 +93,23 @@ private:
         return ov_read_float (&vorbis, &decoded, 1, &link) != 0;
     }
 
-    static size_t readInput (void* buffer, size_t size, size_t count, void* source)
+    static juce::InputStream& inputOf (void* self) { return *static_cast<VorbisSampleStream*> (self)->input; }
+
+    static size_t readInput (void* buffer, size_t size, size_t count, void* self)
     {
         if (size == 0)
             return 0;
+        auto& in = inputOf (self);
         const auto bytes = std::min (size * count, (size_t) (1 << 30));
-        const auto got = static_cast<juce::InputStream*> (source)->read (buffer, (int) bytes);
+        const auto got = in.read (buffer, (int) bytes);
+        if (got <= 0 && bytes > 0 && ! in.isExhausted())
+            static_cast<VorbisSampleStream*> (self)->inputFailed = true;
         return (size_t) std::max (got, 0) / size;
     }
 
-    static int seekInput (void* source, ogg_int64_t offset, int whence)
+    static int seekInput (void* self, ogg_int64_t offset, int whence)
     {
-        auto* in = static_cast<juce::InputStream*> (source);
+        auto* in = &inputOf (self);
         if (whence == SEEK_CUR)
             offset += in->getPosition();
         else if (whence == SEEK_END)
@@ -111,19 +119,22 @@ private:
 
     static int closeInput (void*) { return 0; }
 
-    static long tellInput (void* source) { return (long) static_cast<juce::InputStream*> (source)->getPosition(); }
+    static long tellInput (void* self) { return (long) inputOf (self).getPosition(); }
 
-    juce::FileInputStream input;
+    std::unique_ptr<juce::InputStream> input;
     OggVorbis_File vorbis{};
     bool opened = false;
+    bool inputFailed = false;
 };
 } // namespace
 #endif
 
-std::unique_ptr<SampleStream> openVorbisStream ([[maybe_unused]] const juce::File& file)
+std::unique_ptr<SampleStream> openVorbisStream ([[maybe_unused]] std::unique_ptr<juce::InputStream> input)
 {
 #if JUCE_USE_OGGVORBIS
-    auto stream = std::make_unique<VorbisSampleStream> (file);
+    if (input == nullptr)
+        return nullptr;
+    auto stream = std::make_unique<VorbisSampleStream> (std::move (input));
     if (stream->open())
         return stream;
 #endif

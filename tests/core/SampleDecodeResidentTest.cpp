@@ -66,3 +66,28 @@ TEST (SampleDecodeResident, AHeaderThatClaimsMoreMakesResidentOnlyWhatWasDecoded
     EXPECT_EQ (load.result.error, SampleDecodeError::shortOfHeader) << load.result.message;
     EXPECT_LE (load.residentAdded, blockBytes + slack);
 }
+
+TEST (SampleDecodeResident, AFlacWithoutALengthEndsWithABufferOfItsOwnLength)
+{
+    if (ResidentMemory::allocated() < 0)
+        GTEST_SKIP() << "no count of allocated memory here";
+    // A FLAC whose STREAMINFO gives no length is decoded into a buffer sized for the most the
+    // file could hold: 92 MB of stereo for a second of audio. The asset must keep a buffer of the
+    // second alone, as a heap that commits the whole block would otherwise hold it all.
+    constexpr int frames = 48000;
+    constexpr std::int64_t audioBytes = (std::int64_t) frames * 2 * 4;
+    TemporaryFolder folder;
+    const auto file = writeSampleFile (folder.file ("untold.flac"), makeNoisyTestAudio (2, frames), 48000.0);
+    setFlacTotalFrames (file, 0);
+    SampleMemoryBudget budget;
+
+    const auto before = ResidentMemory::allocated();
+    auto result = decodeSampleFile (file, [&budget] (std::int64_t bytes) { return budget.reserve (bytes); });
+    const auto held = ResidentMemory::allocated() - before;
+
+    ASSERT_TRUE (result.succeeded()) << result.message;
+    EXPECT_EQ (result.asset->buffer.getNumSamples(), frames);
+    EXPECT_EQ (budget.usedBytes(), audioBytes);
+    EXPECT_GE (held, audioBytes) << "the asset holds its audio";
+    EXPECT_LE (held, audioBytes + (1 << 20)) << "and no more than its audio, give or take the heap's own";
+}

@@ -9,33 +9,79 @@
 namespace vemla::orvek::testing
 {
 
-juce::File writeFlacThroughLibFlac (const juce::File& file, const juce::AudioBuffer<float>& audio, unsigned sampleRate,
-                                    int bitsPerSample)
+namespace
 {
-    const int channels = audio.getNumChannels(), frames = audio.getNumSamples();
-    std::unique_ptr<FLAC__StreamEncoder, decltype (&FLAC__stream_encoder_delete)> encoder (
-        FLAC__stream_encoder_new(), &FLAC__stream_encoder_delete);
+using Encoder = std::unique_ptr<FLAC__StreamEncoder, decltype (&FLAC__stream_encoder_delete)>;
+
+Encoder makeEncoder (const juce::AudioBuffer<float>& audio, unsigned sampleRate, int bitsPerSample)
+{
+    Encoder encoder (FLAC__stream_encoder_new(), &FLAC__stream_encoder_delete);
     if (encoder == nullptr)
         throw std::runtime_error ("no FLAC encoder");
-    FLAC__stream_encoder_set_channels (encoder.get(), (unsigned) channels);
+    FLAC__stream_encoder_set_channels (encoder.get(), (unsigned) audio.getNumChannels());
     FLAC__stream_encoder_set_bits_per_sample (encoder.get(), (unsigned) bitsPerSample);
     FLAC__stream_encoder_set_sample_rate (encoder.get(), sampleRate);
-    FLAC__stream_encoder_set_total_samples_estimate (encoder.get(), (FLAC__uint64) frames);
-    file.deleteFile();
-    if (FLAC__stream_encoder_init_file (encoder.get(), file.getFullPathName().toRawUTF8(), nullptr, nullptr) !=
-        FLAC__STREAM_ENCODER_INIT_STATUS_OK)
-        throw std::runtime_error ("libFLAC refused " + file.getFileName().toStdString());
+    FLAC__stream_encoder_set_total_samples_estimate (encoder.get(), (FLAC__uint64) audio.getNumSamples());
+    return encoder;
+}
 
+void encode (FLAC__StreamEncoder* encoder, const juce::AudioBuffer<float>& audio, int bitsPerSample)
+{
+    const int channels = audio.getNumChannels(), frames = audio.getNumSamples();
     const double scale = std::ldexp (1.0, bitsPerSample - 1) - 1.0;
     std::vector<FLAC__int32> interleaved ((size_t) channels * (size_t) frames);
     for (int f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c)
             interleaved[(size_t) f * (size_t) channels + (size_t) c] =
                 (FLAC__int32) std::lround ((double) audio.getSample (c, f) * scale);
-    if (! FLAC__stream_encoder_process_interleaved (encoder.get(), interleaved.data(), (unsigned) frames) ||
-        ! FLAC__stream_encoder_finish (encoder.get()))
-        throw std::runtime_error ("libFLAC could not write " + file.getFileName().toStdString());
+    if (! FLAC__stream_encoder_process_interleaved (encoder, interleaved.data(), (unsigned) frames) ||
+        ! FLAC__stream_encoder_finish (encoder))
+        throw std::runtime_error ("libFLAC could not encode");
+}
+} // namespace
+
+juce::File writeFlacThroughLibFlac (const juce::File& file, const juce::AudioBuffer<float>& audio, unsigned sampleRate,
+                                    int bitsPerSample)
+{
+    auto encoder = makeEncoder (audio, sampleRate, bitsPerSample);
+    file.deleteFile();
+    if (FLAC__stream_encoder_init_file (encoder.get(), file.getFullPathName().toRawUTF8(), nullptr, nullptr) !=
+        FLAC__STREAM_ENCODER_INIT_STATUS_OK)
+        throw std::runtime_error ("libFLAC refused " + file.getFileName().toStdString());
+    encode (encoder.get(), audio, bitsPerSample);
     return file;
+}
+
+std::vector<std::uint8_t> FlacPieces::joined() const
+{
+    auto bytes = head;
+    for (const auto& frame : frames)
+        bytes.insert (bytes.end(), frame.begin(), frame.end());
+    return bytes;
+}
+
+FlacPieces encodeFlacPieces (const juce::AudioBuffer<float>& audio, unsigned sampleRate, int bitsPerSample,
+                             unsigned blockSize)
+{
+    auto encoder = makeEncoder (audio, sampleRate, bitsPerSample);
+    FLAC__stream_encoder_set_blocksize (encoder.get(), blockSize);
+    // The encoder hands over the metadata, then each frame whole with its count of samples.
+    const auto write = [] (const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes, uint32_t samples,
+                           uint32_t, void* pieces) -> FLAC__StreamEncoderWriteStatus
+    {
+        auto& into = *static_cast<FlacPieces*> (pieces);
+        if (samples == 0 && into.frames.empty())
+            into.head.insert (into.head.end(), buffer, buffer + bytes);
+        else
+            into.frames.emplace_back (buffer, buffer + bytes);
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+    };
+    FlacPieces pieces;
+    if (FLAC__stream_encoder_init_stream (encoder.get(), write, nullptr, nullptr, nullptr, &pieces) !=
+        FLAC__STREAM_ENCODER_INIT_STATUS_OK)
+        throw std::runtime_error ("libFLAC refused the stream");
+    encode (encoder.get(), audio, bitsPerSample);
+    return pieces;
 }
 
 std::vector<std::uint8_t> withSecondStreamInfo (const std::vector<std::uint8_t>& flac, StreamInfoChange change)

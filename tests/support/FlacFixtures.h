@@ -16,6 +16,21 @@ namespace vemla::orvek::testing
 juce::File writeFlacThroughLibFlac (const juce::File& file, const juce::AudioBuffer<float>& audio, unsigned sampleRate,
                                     int bitsPerSample);
 
+// A FLAC stream as libFLAC's encoder writes it, in pieces: "fLaC" and the metadata, then each
+// frame's bytes from its header to its check (fixed blocks of blockSize frames). Joined, the pieces
+// are the whole file.
+struct FlacPieces
+{
+    std::vector<std::uint8_t> head;
+    std::vector<std::vector<std::uint8_t>> frames;
+
+    std::vector<std::uint8_t> joined() const;
+};
+
+// The audio encoded as writeFlacThroughLibFlac encodes it, kept in pieces.
+FlacPieces encodeFlacPieces (const juce::AudioBuffer<float>& audio, unsigned sampleRate, int bitsPerSample,
+                             unsigned blockSize = 4096);
+
 // What a STREAMINFO block says about the audio; 0 keeps the original's value.
 struct StreamInfoChange
 {

@@ -40,8 +40,27 @@ struct ResidentMemory
         std::ofstream ("/proc/self/clear_refs") << "5";
     }
 
-    static std::int64_t now() { return bytes ("VmRSS:"); }
-    static std::int64_t peak() { return bytes ("VmHWM:"); }
+    static std::int64_t now()
+    {
+        return bytes ("VmRSS:");
+    }
+    static std::int64_t peak()
+    {
+        return bytes ("VmHWM:");
+    }
+
+    // The bytes the C heap has handed out and not taken back, written or not (what a heap that
+    // commits whole blocks would commit); -1 where the allocator gives no count, or a sanitizer's
+    // allocator replaces it.
+    static std::int64_t allocated()
+    {
+#if defined(__GLIBC__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+        const auto info = mallinfo2();
+        return (std::int64_t) (info.uordblks + info.hblkhd);
+#else
+        return -1;
+#endif
+    }
 
 private:
     static std::int64_t bytes (const char* field)

@@ -1,0 +1,153 @@
+// Closing never waits on a decode: every stage of one (the audio block by block, the hash
+// megabyte by megabyte) asks whether it should stop, a stopped decode gives a result of its own
+// that nobody is told of, and destroying the store or the processor with four minutes of audio
+// being decoded returns at once, the memory budget whole again.
+
+#include "core/ProcessorTestRig.h"
+#include "core/SampleDecoding.h"
+#include "support/SampleFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+using namespace vemla::orvek;
+using namespace vemla::orvek::testing;
+
+namespace
+{
+// Four minutes of stereo at 48 kHz, the longest a slot takes, as WAV and as FLAC; written once.
+class SampleDecodeCancelLongFile : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = std::make_unique<TemporaryFolder>();
+        const auto audio = makeNoisyTestAudio (2, (int) maxDecodedSampleFrames);
+        for (const char* name : { "long.wav", "long.flac" })
+            writeSampleFile (folder->file (name), audio, 48000.0);
+    }
+    static void TearDownTestSuite() { folder.reset(); }
+
+    static juce::File file (const char* name) { return folder->file (name); }
+
+    static inline std::unique_ptr<TemporaryFolder> folder;
+};
+
+// Waits until the decode thread has taken a share of the budget: the decode is under way.
+bool waitUntilDecoding (const SampleMemoryBudget& budget)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (budget.usedBytes() == 0)
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    return true;
+}
+
+template <typename Destroy> double millisecondsToRun (Destroy&& destroy)
+{
+    const auto start = std::chrono::steady_clock::now();
+    destroy();
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
+
+// A generous bound that only a decode which does not ask whether to stop breaks.
+constexpr double destroyBoundMs = 500.0;
+} // namespace
+
+TEST (SampleDecodeCancel, EachStageStopsWhenAskedAndTheBudgetIsWhole)
+{
+    // 3 s of stereo: several blocks of audio, and a file of more than a megabyte to hash.
+    TemporaryFolder folder;
+    const auto audio = makeNoisyTestAudio (2, 3 * 48000);
+    for (const char* name : { "a.wav", "a.aiff", "a.flac", "a.ogg" })
+    {
+        const auto file = writeSampleFile (folder.file (name), audio, 48000.0);
+        for (const int askedOnCall : { 1, 2 })
+        {
+            SampleMemoryBudget budget;
+            int calls = 0;
+            auto result = decodeSampleFile (
+                file, [&budget] (std::int64_t bytes) { return budget.reserve (bytes); },
+                [&calls, askedOnCall] { return ++calls >= askedOnCall; });
+            EXPECT_EQ (result.error, SampleDecodeError::cancelled) << name << ", asked on call " << askedOnCall;
+            EXPECT_EQ (result.message, "") << name;
+            EXPECT_EQ (result.asset, nullptr) << name;
+            EXPECT_EQ (budget.usedBytes(), 0) << name << ", asked on call " << askedOnCall;
+        }
+
+        // Asked only once the audio is decoded: the hash stops.
+        SampleFileStamp stamp;
+        auto decoded = decodeSampleAudio (file, stamp);
+        ASSERT_TRUE (decoded.succeeded()) << name << ": " << decoded.message;
+        const auto identified = identifySample (
+            file, stamp, std::const_pointer_cast<DecodedSampleAsset> (decoded.asset), [] { return true; });
+        EXPECT_EQ (identified.error, SampleDecodeError::cancelled) << name;
+    }
+}
+
+TEST (SampleDecodeCancel, TheHashReadInBlocksIsTheFilesSha256AndStopsWhenAsked)
+{
+    TemporaryFolder folder;
+    for (const int bytes : { 1, 63, 64, (1 << 20) - 1, 1 << 20, 3 * (1 << 20) + 17 })
+    {
+        juce::MemoryBlock content ((size_t) bytes);
+        for (int i = 0; i < bytes; ++i)
+            static_cast<char*> (content.getData())[i] = (char) (i * 131 + i / 977);
+        const auto file = folder.file ("bytes.bin");
+        file.replaceWithData (content.getData(), content.getSize());
+
+        EXPECT_EQ (hashFileSha256 (file, bytes), juce::SHA256 (content).toHexString().toLowerCase()) << bytes;
+        // Asked to stop once the first megabyte was read: only a file that fits in it is hashed.
+        int calls = 0;
+        const auto stopped = hashFileSha256 (file, -1, [&calls] { return ++calls > 1; });
+        EXPECT_EQ (stopped, bytes <= (1 << 20) ? hashFileSha256 (file) : juce::String()) << bytes;
+    }
+}
+
+TEST_F (SampleDecodeCancelLongFile, DestroyingTheStoreWithADecodeUnderWayReturnsAtOnce)
+{
+    for (const char* name : { "long.wav", "long.flac" })
+    {
+        SampleRack rack;
+        std::atomic<bool> published{ false };
+        auto store = std::make_unique<SampleAssetStore> (rack.store, [&published] { published = true; });
+        const auto budget = store->getMemoryBudget(); // shares the store's ledger, which outlives it
+
+        ASSERT_TRUE (store->requestSampleLoad (rack.clipCell, 0, file (name), false)) << name;
+        ASSERT_TRUE (waitUntilDecoding (budget)) << name;
+        const auto ms = millisecondsToRun ([&store] { store.reset(); });
+        std::printf ("[ destroyed ] the store with %s being decoded: %.1f ms\n", name, ms);
+
+        EXPECT_LT (ms, destroyBoundMs) << name;
+        EXPECT_FALSE (published.load()) << name << ": the decode was cut short, never published";
+        EXPECT_EQ (budget.usedBytes(), 0) << name;
+    }
+}
+
+TEST_F (SampleDecodeCancelLongFile, DestroyingTheProcessorWithADecodeUnderWayReturnsAtOnce)
+{
+    for (const char* name : { "long.wav", "long.flac" })
+    {
+        ProcessorRig rig;
+        SampleRack rack;
+        rig.install (rack.store.copyState());
+        const auto budget = rig.processor->sampleAssets.getMemoryBudget();
+
+        ASSERT_TRUE (rig.processor->requestSampleLoad (rack.clipCell, 0, file (name), false)) << name;
+        ASSERT_TRUE (waitUntilDecoding (budget)) << name;
+        const auto ms = millisecondsToRun ([&rig] { rig.processor.reset(); });
+        std::printf ("[ destroyed ] the processor with %s being decoded: %.1f ms\n", name, ms);
+
+        EXPECT_LT (ms, destroyBoundMs) << name;
+        EXPECT_EQ (budget.usedBytes(), 0) << name;
+    }
+}
