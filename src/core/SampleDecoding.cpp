@@ -136,7 +136,7 @@ OpenedSample openSample (const juce::File& file, std::int64_t fileBytes, const S
             return { std::move (stream), mostFrames, true };
         }
 
-        auto stream = openAudioChunksOnly (file);
+        auto stream = openAudioChunksOnly (file, shouldExit);
         if (stream == nullptr)
             continue;
         if (auto* reader = format->createReaderFor (stream.release(), true))
