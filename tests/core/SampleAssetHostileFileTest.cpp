@@ -322,7 +322,9 @@ TEST (SampleAssetHostileFile, LyingMetadataChunksAreNeverParsedAndTheAudioPlays)
             << c.name << ": the audio is the file's own";
     }
 
-    // The fuzzer's 101 bytes whose cate chunk JUCE read past its buffer.
+    // The fuzzer's 101 bytes whose cate chunk JUCE read past its buffer. Its COMM chunk declares
+    // 2,816 frames of 8-bit mono, its SSND chunk 16 MB with the audio 256 bytes past its start,
+    // beyond the file's end: the file cannot hold what its header says.
     const auto file = folder.file ("cate.aiff");
     writeBytes (file,
                 { 0x46, 0x4f, 0x52, 0x4d, 0x00, 0x00, 0x04, 0xde, 0x41, 0x49, 0x46, 0x46, 0x43, 0x4f, 0x4d, 0x4d, 0x00,
@@ -331,5 +333,8 @@ TEST (SampleAssetHostileFile, LyingMetadataChunksAreNeverParsedAndTheAudioPlays)
                   0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xeb, 0x00, 0x00, 0x7e, 0x00,
                   0x00, 0x00, 0x04, 0x00, 0x00, 0x04, 0xb8, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x02,
                   0x0e, 0x05, 0xfe, 0xff, 0xff, 0xff, 0x92, 0x09, 0x2b, 0xa8, 0x7e, 0xf6, 0x52, 0x59, 0x4f, 0x49 });
-    EXPECT_EQ (decodeWithBudget (file).heldAfterwards, 0);
+    const auto cate = decodeWithBudget (file);
+    EXPECT_EQ (cate.result.error, SampleDecodeError::shortOfHeader);
+    EXPECT_EQ (cate.result.message, "The sample file holds less audio than its header says");
+    EXPECT_EQ (cate.heldAfterwards, 0);
 }
