@@ -59,8 +59,14 @@ template <typename Destroy> double millisecondsToRun (Destroy&& destroy)
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 }
 
-// A generous bound that only a decode which does not ask whether to stop breaks.
+// A generous bound that only a decode which does not ask whether to stop breaks (a few ms are
+// measured; the whole decode takes about a second). A sanitizer slows every step, the freeing of
+// the half-decoded 92 MB buffer among them: 310-580 ms were measured under ThreadSanitizer.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr double destroyBoundMs = 2000.0;
+#else
 constexpr double destroyBoundMs = 500.0;
+#endif
 } // namespace
 
 TEST (SampleDecodeCancel, EachStageStopsWhenAskedAndTheBudgetIsWhole)
