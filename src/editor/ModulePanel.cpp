@@ -52,11 +52,9 @@ RackCanvas::ModulePanel::ModulePanel (RackCanvas& owner, OrvekProcessor& orvekPr
     removeButton.setTooltip ("Remove module and its cables");
     removeButton.onClick = [this]
     {
-        // The refresh destroys this panel: nothing of it is touched afterwards.
-        auto& owningCanvas = canvas;
         processor.pushUndoSnapshot (processor.makeUndoSnapshot());
         processor.removeModule (placement.id);
-        owningCanvas.refreshFromProcessor();
+        canvas.refreshFromControl();
     };
     addAndMakeVisible (removeButton);
 

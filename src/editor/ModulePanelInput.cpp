@@ -102,8 +102,8 @@ void RackCanvas::ModulePanel::mouseUp (const juce::MouseEvent&)
             ++processor.rackStore.revision;
         }
     }
-    // Positions never reach the engine. The refresh may rebuild (and so destroy) this panel.
-    canvas.refreshFromProcessor();
+    // Positions never reach the engine.
+    canvas.refreshFromControl();
 }
 
 void RackCanvas::ModulePanel::mouseMove (const juce::MouseEvent& event)
@@ -118,9 +118,9 @@ void RackCanvas::ModulePanel::mouseMove (const juce::MouseEvent& event)
         setTooltip (cell ? sequencerCellTooltip (*cell) : juce::String (descriptor.description));
         repaint();
     }
-    setMouseCursor (cell ? juce::MouseCursor::PointingHandCursor
-                         : event.position.y < (float) dragHandleHeight ? juce::MouseCursor::DraggingHandCursor
-                                                                       : juce::MouseCursor::NormalCursor);
+    setMouseCursor (cell                                          ? juce::MouseCursor::PointingHandCursor
+                    : event.position.y < (float) dragHandleHeight ? juce::MouseCursor::DraggingHandCursor
+                                                                  : juce::MouseCursor::NormalCursor);
 }
 
 void RackCanvas::ModulePanel::mouseExit (const juce::MouseEvent&)

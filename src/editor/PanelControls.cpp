@@ -4,7 +4,6 @@
 #include "editor/RackViewport.h"
 
 #include <cmath>
-#include <utility>
 
 namespace vemla::orvek
 {
@@ -45,9 +44,9 @@ void RackKnob::mouseDrag (const juce::MouseEvent& event)
 
 void RackKnob::mouseUp (const juce::MouseEvent& event)
 {
-    // Cleared first: what the gesture's end runs may delete the knob.
-    if (! std::exchange (ignoreGesture, false))
+    if (! ignoreGesture)
         juce::Slider::mouseUp (event);
+    ignoreGesture = false;
 }
 
 void RackKnob::mouseDoubleClick (const juce::MouseEvent& event)
@@ -110,9 +109,9 @@ void RackButton::mouseDrag (const juce::MouseEvent& event)
 
 void RackButton::mouseUp (const juce::MouseEvent& event)
 {
-    // Cleared first: the click may delete the button (a module's remove button rebuilds the panels).
-    if (! std::exchange (ignoreGesture, false))
+    if (! ignoreGesture)
         juce::TextButton::mouseUp (event);
+    ignoreGesture = false;
 }
 
 //==============================================================================
@@ -154,14 +153,10 @@ void GrainCitadelButton::mouseDrag (const juce::MouseEvent& event)
 void GrainCitadelButton::mouseUp (const juce::MouseEvent& event)
 {
     stopTimer();
-    if (std::exchange (leftGesture, false))
-    {
-        // The click reads longPressFired, and may delete the button.
-        const juce::Component::SafePointer<GrainCitadelButton> alive (this);
+    // The click reads longPressFired.
+    if (leftGesture)
         juce::Button::mouseUp (event);
-        if (alive == nullptr)
-            return;
-    }
+    leftGesture = false;
     longPressFired = false;
 }
 

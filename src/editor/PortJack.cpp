@@ -16,8 +16,8 @@ constexpr float dragThreshold = 3.0f;
 
 juce::String portJackTitle (const PortDescriptor& port)
 {
-    return juce::String (port.label) + " | " + getPortKindName (port.kind)
-           + (port.direction == PortDirection::output ? " OUTPUT" : " INPUT");
+    return juce::String (port.label) + " | " + getPortKindName (port.kind) +
+           (port.direction == PortDirection::output ? " OUTPUT" : " INPUT");
 }
 
 PortJack::PortJack (RackCanvas& owner, PortAddress jackAddress, const PortDescriptor& descriptor)
@@ -36,15 +36,15 @@ juce::String PortJack::getTooltip()
     for (const auto& cable : canvas.rack.cables)
         if (cableEndsAt (cable, address))
             ++count;
-    return portJackTitle (port) + "\n" + juce::String (count) + " cables. "
-           + "Drag a connected plug to move it. Double-click and drag to add a stacked cable."
-           + "\nRight-click to unplug. Escape cancels a drag.";
+    return portJackTitle (port) + "\n" + juce::String (count) + " cables. " +
+           "Drag a connected plug to move it. Double-click and drag to add a stacked cable." +
+           "\nRight-click to unplug. Escape cancels a drag.";
 }
 
 void PortJack::unplugAll()
 {
     unplugJack (canvas.processor, canvas.rack, address);
-    canvas.refreshFromProcessor();
+    canvas.refreshFromControl();
 }
 
 void PortJack::mouseDown (const juce::MouseEvent& event)
@@ -111,7 +111,7 @@ void PortJack::finishGesture (juce::Point<float> p)
     }
     commitCableGesture (canvas.processor, drag.source, *target,
                         drag.replugging ? std::optional<Cable> (drag.pickedCable) : std::nullopt);
-    canvas.refreshFromProcessor();
+    canvas.refreshFromControl();
     canvas.repaint();
 }
 
@@ -145,8 +145,8 @@ void PortJack::paint (juce::Graphics& g)
             hexagon.lineTo (corner);
     }
     hexagon.closeSubPath();
-    g.setGradientFill (
-        juce::ColourGradient (juce::Colour (0xffd4d5cf), cx - r, cy - r, juce::Colour (0xff555959), cx + r, cy + r, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffd4d5cf), cx - r, cy - r, juce::Colour (0xff555959),
+                                             cx + r, cy + r, false));
     g.fillPath (hexagon);
     g.setColour (juce::Colour (0xff333637));
     g.strokePath (hexagon, juce::PathStrokeType (0.9f));
@@ -168,7 +168,8 @@ void PortJack::paint (juce::Graphics& g)
 
     if (address.isOutput == 0 || port.kind == PortKind::audio)
         return;
-    const float q = juce::jlimit (0.0f, 1.0f, canvas.processor.engine->readPortMeter (address.moduleId, address.portIndex));
+    const float q =
+        juce::jlimit (0.0f, 1.0f, canvas.processor.engine->readPortMeter (address.moduleId, address.portIndex));
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xcc));
     g.fillEllipse (17.8f, -0.7f, 8.4f, 8.4f);
     g.setColour (kind.withBrightness (juce::jmin ((q * 1.25f + 0.22f) * kind.getBrightness(), 1.0f)));

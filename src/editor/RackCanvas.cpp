@@ -9,6 +9,7 @@
 #include "editor/ShapeClip.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vemla::orvek
 {
@@ -74,13 +75,41 @@ RackCanvas::~RackCanvas() = default;
 
 void RackCanvas::refreshFromProcessor()
 {
-    auto current = processor.getCurrentRack();
+    showRack (processor.getCurrentRack());
+}
 
+void RackCanvas::refreshFromControl()
+{
+    auto current = processor.getCurrentRack();
+    if (panelsShow (current.placements))
+    {
+        showRack (std::move (current));
+        return;
+    }
+    if (std::exchange (rebuildPosted, true))
+        return;
+    juce::MessageManager::callAsync (
+        [canvas = juce::Component::SafePointer<RackCanvas> (this)]
+        {
+            if (canvas == nullptr)
+                return;
+            canvas->rebuildPosted = false;
+            canvas->refreshFromProcessor();
+        });
+}
+
+bool RackCanvas::panelsShow (const std::vector<ModulePlacement>& placements) const
+{
     std::vector<PanelIdentity> shown;
     shown.reserve (panels.size());
     for (const auto& panel : panels)
         shown.push_back ({ panel->placement.id, panel->placement.type });
-    const bool match = panelsMatchPlacements (shown, current.placements);
+    return panelsMatchPlacements (shown, placements);
+}
+
+void RackCanvas::showRack (RackState current)
+{
+    const bool match = panelsShow (current.placements);
 
     rack = std::move (current);
 

@@ -75,6 +75,10 @@ public:
     // Brings the panels in line with the processor's current rack: rebuilds them when the module
     // ids and types changed in any position, otherwise pushes the new placements into them.
     void refreshFromProcessor();
+    // The same, asked for by a child's own mouse or key handler (a jack, a panel, its buttons): a
+    // refresh that keeps the panels happens now; one that rebuilds them, and so would destroy the
+    // control while its handler runs, is posted to run after the handler has returned.
+    void refreshFromControl();
     void setHighlightedItems (std::vector<std::uint32_t> moduleIds, std::vector<std::uint32_t> cableIds);
     void setCablesDimmed (bool dimmed);
 
@@ -138,6 +142,8 @@ public:
     juce::Point<float> dropPoint;
 
 private:
+    void showRack (RackState current);
+    bool panelsShow (const std::vector<ModulePlacement>& placements) const;
     void placePanels();
     void applyKnobLocks();
     void paintBackground (juce::Graphics& g) const;
@@ -177,6 +183,8 @@ private:
     // canvas's size or the rack's rows or columns change (the inputs, in that order).
     StaticLayerImage background;
     std::array<int, 4> backgroundInputs{};
+
+    bool rebuildPosted = false; // a refresh from a control waits for its handler to return
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RackCanvas)
 };

@@ -324,7 +324,8 @@ bool RackCanvas::cycleCableColour (juce::Point<float> canvasPoint)
         live->colour = colour;
         ++processor.rackStore.revision;
     }
-    refreshFromProcessor();
+    // A panel's Shift+click lands here too.
+    refreshFromControl();
     return true;
 }
 

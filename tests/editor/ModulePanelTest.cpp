@@ -27,10 +27,10 @@ TEST (ModulePanel, EveryModuleTypeBuildsItsKnobsButtonsAndJacks)
 {
     PanelRig r (RackState{});
     // Knobs left out, and type buttons, of the types that edit parameters by other means.
-    const std::map<int, int> knobsLeftOut{ { 18, 2 }, { 27, 12 }, { 30, 4 }, { 31, 1 }, { 33, 2 },
-                                           { 42, 10 }, { 49, 1 }, { 84, 10 }, { 90, 12 } };
-    const std::map<int, int> typeButtons{ { 18, 46 }, { 27, 12 }, { 30, 4 }, { 31, 1 }, { 33, 3 },
-                                          { 42, 10 }, { 49, 9 }, { 84, 10 }, { 90, 6 } };
+    const std::map<int, int> knobsLeftOut{ { 18, 2 },  { 27, 12 }, { 30, 4 },  { 31, 1 }, { 33, 2 },
+                                           { 42, 10 }, { 49, 1 },  { 84, 10 }, { 90, 12 } };
+    const std::map<int, int> typeButtons{ { 18, 46 }, { 27, 12 }, { 30, 4 },  { 31, 1 }, { 33, 3 },
+                                          { 42, 10 }, { 49, 9 },  { 84, 10 }, { 90, 6 } };
     for (int t = 0; t <= 96; ++t)
     {
         const auto type = (ModuleType) t;
@@ -74,8 +74,8 @@ TEST (ModulePanel, SkipRulesKeepTheListedParameters)
 
 TEST (ModulePanel, KnobDecimalsTooltipsAndLogMapping)
 {
-    for (auto [maximum, places] : { std::pair{ 100.0f, 1 }, { 20000.0f, 1 }, { 99.9f, 2 }, { 10.0f, 2 },
-                                    { 9.99f, 3 }, { 1.0f, 3 } })
+    for (auto [maximum, places] :
+         { std::pair{ 100.0f, 1 }, { 20000.0f, 1 }, { 99.9f, 2 }, { 10.0f, 2 }, { 9.99f, 3 }, { 1.0f, 3 } })
         EXPECT_EQ (knobDecimalPlaces (maximum), places) << maximum;
 
     const ParameterDescriptor withUnit{ "rate", "RATE", 20.0f, 300.0f, 120.0f, "BPM", true };
@@ -165,13 +165,13 @@ TEST (ModulePanel, TheRemoveButtonRemovesTheModuleAndItsCablesAsOneStep)
 {
     PanelRig r;
     const auto undo = r.undoCount();
-    // Clicked with the mouse: the click destroys the panel that owns the button, and nothing of it
-    // is touched afterwards (AddressSanitizer reports a use after free).
+    // Clicked with the mouse: the panels are rebuilt at the next message, after the click.
     clickWith (r.panel (1).removeButton, leftButton);
     EXPECT_EQ (r.undoCount(), undo + 1);
     EXPECT_EQ (r.live().placements.size(), 1u);
     EXPECT_TRUE (r.live().cables.empty());
-    EXPECT_EQ (r.canvas->panels.size(), 1u);
+    EXPECT_TRUE (ProcessorRig::pumpMessagesUntil ([&] { return r.canvas->panels.size() == 1u; }));
+    EXPECT_TRUE (r.canvas->rack.cables.empty());
 }
 
 TEST (ModulePanel, AKnobTurnIsOneHostGestureOnTheBoundRackControl)

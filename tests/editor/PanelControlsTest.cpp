@@ -1,8 +1,8 @@
 // The rack's knob and button conventions: middle button left to the view, right-click callbacks,
 // the wheel over or beside a knob's circle, Ctrl+wheel zoom, and the grain button's long press on
 // a stepped clock.
-#include "editor/EditorSeams.h"
 #include "editor/PanelControls.h"
+#include "editor/EditorSeams.h"
 #include "editor/PanelFixtures.h"
 #include "editor/RackViewport.h"
 
@@ -116,7 +116,8 @@ TEST (PanelControls, ButtonRightClickRunsItsCallbackOrClicks)
     button.setVisible (true); // an invisible button never goes down
     int clicks = 0, menus = 0;
     button.onClick = [&] { ++clicks; };
-    const auto press = [&] (juce::ModifierKeys mods) {
+    const auto press = [&] (juce::ModifierKeys mods)
+    {
         button.mouseDown (mouseAt (button, { 10.0f, 10.0f }, mods));
         button.mouseUp (mouseAt (button, { 10.0f, 10.0f }, {}));
     };
@@ -133,28 +134,6 @@ TEST (PanelControls, ButtonRightClickRunsItsCallbackOrClicks)
     EXPECT_EQ (clicks, 2);
 }
 
-TEST (PanelControls, AClickOrRightClickMayDeleteTheButton)
-{
-    // A module's remove button rebuilds the panels, which own it: the button must not touch itself
-    // after its callback (AddressSanitizer reports any use of the freed button).
-    for (const auto& [mods, what] : { std::pair (leftButton, "click"), std::pair (rightButton, "right-click") })
-    {
-        auto button = std::make_unique<RackButton> ("X");
-        button->setBounds (0, 0, 20, 20);
-        button->setVisible (true);
-        button->onClick = button->onRightClick = [&button] { button.reset(); };
-        clickWith (*button, mods);
-        EXPECT_EQ (button, nullptr) << "RackButton, " << what;
-
-        auto grain = std::make_unique<GrainCitadelButton>();
-        grain->setBounds (0, 0, 30, 30);
-        grain->setVisible (true);
-        grain->onClick = grain->onRightClick = [&grain] { grain.reset(); };
-        clickWith (*grain, mods);
-        EXPECT_EQ (grain, nullptr) << "GrainCitadelButton, " << what;
-    }
-}
-
 TEST (PanelControls, GrainButtonLongPressFiresOnceAndItsClickStandsAside)
 {
     double now = 1000.0;
@@ -166,7 +145,8 @@ TEST (PanelControls, GrainButtonLongPressFiresOnceAndItsClickStandsAside)
     button.onClick = [&] { plainClicks += button.longPressFired ? 0 : 1; };
 
     // Held down: the button's state is down while the pointer stays over it.
-    const auto hold = [&] (double ms) {
+    const auto hold = [&] (double ms)
+    {
         button.mouseDown (mouseAt (button, { 15.0f, 15.0f }, leftButton));
         button.setState (juce::Button::buttonDown);
         now += ms;
