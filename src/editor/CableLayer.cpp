@@ -1,18 +1,13 @@
 #include "editor/CableLayer.h"
 
+// The JUCE this file repeats is pinned there.
+#include "editor/DevicePixels.h"
 #include "editor/WindowGrid.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
-
-// The fill recorder below repeats, step by step, how JUCE 7.0.5's software renderer fills a path
-// (SoftwareRendererSavedState::fillPath and fillShape, fillWithGradient, the edge-table fillers,
-// RectangleListRegion) and relies on its fillers addressing a row through BitmapData's data,
-// lineStride and pixelStride alone. Another JUCE may draw differently: compare those with this
-// file, then run the cable layer's picture tests (CableLayerPaint.*, CableWindow.*), before
-// allowing it here.
-static_assert (JUCE_VERSION == 0x070005, "the cable layer repeats JUCE 7.0.5's renderer: check it against this JUCE");
 
 namespace vemla::orvek
 {
@@ -32,6 +27,18 @@ constexpr size_t fillsWorthMerging = 5;
 // rasterisation works in (each pixel's latest fill, and the band's fills) stays small whatever
 // the view's size.
 constexpr int maximumBandPixels = 1 << 18;
+
+// The views the layer holds: a pixel's place in its row is 16 bits, and the row buffer the
+// fillers draw into runs from device x 0; no more pixels than an 8K display shows. A larger view
+// (a snapshot at a large scale) would take gigabytes: its paints draw the overlay directly.
+constexpr int maximumViewRight = std::numeric_limits<std::uint16_t>::max() + 1;
+constexpr std::int64_t maximumViewPixels = 7680 * 4320;
+
+bool layerHolds (juce::Rectangle<int> view)
+{
+    return view.getRight() <= maximumViewRight &&
+           (std::int64_t) view.getWidth() * view.getHeight() <= maximumViewPixels;
+}
 
 // The whole pixels a clip of this area takes: the renderer's clips are the smallest whole
 // rectangles around transformed ones; an edge a rounding error off a whole pixel is that pixel.
@@ -337,7 +344,7 @@ bool CableLayer::paint (juce::Graphics& g, const juce::Component& owner, std::ui
     // inside the view (a snapshot, a drag image) has the rest of the view there.
     auto viewArea = wholePixelsAround (areaInView (owner).transformedBy (windowTransform));
     viewArea = viewArea.withLeft (std::max (0, viewArea.getX())).withTop (std::max (0, viewArea.getY()));
-    if (! viewArea.contains (device->clipBounds - shift))
+    if (! viewArea.contains (device->clipBounds - shift) || ! layerHolds (viewArea))
         return false;
 
     const bool same = contentKey == key && windowTransform == transform && viewArea == view;
@@ -379,7 +386,6 @@ bool CableLayer::paint (juce::Graphics& g, const juce::Component& owner, std::ui
 bool CableLayer::rasterise (const juce::AffineTransform& windowTransform, juce::Rectangle<int> viewArea,
                             const std::function<void (juce::Graphics&)>& paintOverlay)
 {
-    ++rasterised;
     // Into the room the last rasterisation took (see paint).
     rowStarts.assign ((size_t) viewArea.getHeight() + 1, 0u);
     pixels.clear();
@@ -404,6 +410,7 @@ bool CableLayer::rasterise (const juce::AffineTransform& windowTransform, juce::
         return false;
     }
     rowStarts.back() = (std::uint32_t) pixels.size();
+    ++rasterised;
     // Room well beyond what is held goes (the view or the rack shrank).
     if (pixels.capacity() > pixels.size() + pixels.size() / 4)
         pixels.shrink_to_fit();

@@ -17,8 +17,9 @@
 // first of a part of the view: the first paint of the whole view draws the overlay itself (a pan
 // or a drag is a run of such paints). It is kept on the window's own pixel grid, while the peer's
 // buffer moves with the areas it paints, and so is that drawing. Where the context is not
-// JUCE's software renderer, the transform rotates, the paint reaches outside the view, the overlay draws something
-// other than shapes, or the caches are off (CachedPaints::enabled), the owner draws the overlay directly.
+// JUCE's software renderer, the transform rotates, the paint reaches outside the view, the view is
+// larger than a window (see CableLayer.cpp), the overlay draws something other than shapes, or
+// the caches are off (CachedPaints::enabled), the owner draws the overlay directly.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,7 +46,8 @@ public:
     bool servedLastPaint() const { return served; }
 
     // The bytes its pixels' fills take (0 while it holds nothing); the bytes kept for the next
-    // rasterisation (a band of the view's rows, see CableLayer.cpp); how often it was rasterised.
+    // rasterisation (a band of the view's rows, see CableLayer.cpp); how often it was rasterised
+    // into something it could put down.
     size_t bytes() const;
     size_t scratchBytes() const;
     int rasterisations() const { return rasterised; }

@@ -9,6 +9,18 @@
 
 #include <optional>
 
+// The editor's caches repeat JUCE 7.0.5's software renderer where it offers no interface:
+// DevicePixels.cpp reads its context's saved-state stack (StackBasedLowLevelGraphicsContext::stack:
+// the transform, clip and image of SoftwareRendererSavedState), rounds an image's offset as its
+// renderImage does, and addresses device pixels through BitmapData's data, lineStride and
+// pixelStride; CableLayer.cpp repeats its fillPath and fillShape, fillWithGradient, the edge-table
+// fillers and RectangleListRegion. Another JUCE may do any of these differently: compare them with
+// the two files, then run the picture tests (CableLayerPaint.*, PanelImages*, PaintReference.*,
+// the window tests), before allowing it here.
+static_assert (JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDNUMBER == 5,
+               "the editor's caches repeat JUCE 7.0.5's software renderer: compare it with DevicePixels.cpp and "
+               "CableLayer.cpp (see DevicePixels.h)");
+
 namespace vemla::orvek
 {
 

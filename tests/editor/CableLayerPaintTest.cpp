@@ -198,12 +198,19 @@ TEST (CableLayerPaint, FollowsEveryChangeOfADenseRack)
         };
         const auto where = "zoom " + juce::String (juce::roundToInt (setting.zoom * 100.0f)) + " %, display scale " +
                            juce::String (scale) + ", ";
+        // The paints of the whole view after a change draw the overlay through the layer, those
+        // of its parts put the layer down: the canvas never draws a cable itself.
+        const auto rasterised = canvas.cableLayerRasterisations();
         for (const auto& change : changes)
         {
+            const auto drawn = canvas.overlayPaintsWithoutLayer();
             change.apply();
             r.paintAskedAreas (window, scale);
-            expectWithinPaintTolerance (where + change.name, paintUncached (r, scale), window);
+            EXPECT_EQ (canvas.overlayPaintsWithoutLayer(), drawn) << where << change.name << ": the canvas drew cables";
+            expectCachedPicture (where + change.name, paintUncached (r, scale), window,
+                                 cachesAreExactAt (r.editor->viewport.zoom, scale));
         }
+        EXPECT_GE (canvas.cableLayerRasterisations() - rasterised, 3) << where << "the layer served no paint";
     }
 
     // What the layer holds for a large view of the rack, next to the view's pixels.
@@ -311,6 +318,8 @@ TEST (CableLayerPaint, PlugsInAMovingBuffer)
         r.editor->viewport.setViewPosition (juce::roundToInt (middle.x) - view.getViewWidth() / 2,
                                             juce::roundToInt (middle.y) - view.getViewHeight() / 2);
         r.recordRepaints();
+        const auto rasterised = canvas.cableLayerRasterisations();
+        const auto drawn = canvas.overlayPaintsWithoutLayer();
         auto window = r.paintWindow().convertedToFormat (juce::Image::ARGB);
         r.paintAskedAreas (window);
         // The whole view again, as the peer paints it after a scroll: into a buffer at its place.
@@ -328,8 +337,11 @@ TEST (CableLayerPaint, PlugsInAMovingBuffer)
         {
             EXPECT_GE (cablesAtJack, 30) << where << ": the busiest jack";
         }
+        EXPECT_GE (canvas.cableLayerRasterisations() - rasterised, 1) << where << ": the layer served no paint";
+        EXPECT_EQ (canvas.overlayPaintsWithoutLayer(), drawn) << where << ": the canvas drew cables itself";
+        const bool exact = cachesAreExactAt (c.zoom, 1.0f);
         const auto whole = paintUncached (r, 1.0f);
-        expectWithinPaintTolerance (where, whole, window);
+        expectCachedPicture (where, whole, window, exact);
 
         int plugs = 0;
         const auto viewArea = r.editor->getLocalArea (&view, view.getViewArea() - view.getViewPosition());
@@ -342,7 +354,7 @@ TEST (CableLayerPaint, PlugsInAMovingBuffer)
                     continue;
                 ++plugs;
                 const auto d = pixelDifferences (whole.getClippedImage (plug), window.getClippedImage (plug));
-                EXPECT_LE (d.maxLevels, pictureLevelTolerance)
+                EXPECT_LE (d.maxLevels, exact ? 0 : pictureLevelTolerance)
                     << where << ": the plug of cable " << cable.id << " at " << centre.toString() << ", "
                     << d.where.size() << " pixels differ";
             }
@@ -377,12 +389,54 @@ TEST (CableLayerPaint, PicturesFromInsideTheView)
     for (const auto& c : cases)
     {
         const auto rasterised = canvas.cableLayerRasterisations();
+        const auto drawn = canvas.overlayPaintsWithoutLayer();
         const auto cached = c.component.createComponentSnapshot (c.area, true, c.scale);
         EXPECT_EQ (canvas.cableLayerRasterisations() - rasterised, 1) << c.name << ": the layer served no paint";
+        EXPECT_EQ (canvas.overlayPaintsWithoutLayer(), drawn) << c.name << ": the canvas drew cables itself";
+        // The canvas at scale 1 exactly, against an uncached picture a column wider: JUCE's
+        // renderer gives a shape a level less in the last column of its clip than a whole paint
+        // does (which the layer gives). A picture of the window keeps a level's difference in that
+        // column still, and is held to the tolerance.
+        const bool exact = cachesAreExactAt (1.0f, c.scale) && &c.component == &canvas;
         CachedPaints::enabled = false;
-        const auto whole = c.component.createComponentSnapshot (c.area, true, c.scale);
+        const auto whole = exact ? c.component.createComponentSnapshot (c.area.withTrimmedRight (-1), true, c.scale)
+                                       .getClippedImage (c.area.withZeroOrigin())
+                                 : c.component.createComponentSnapshot (c.area, true, c.scale);
         CachedPaints::enabled = true;
-        expectWithinPaintTolerance (c.name, whole, cached);
+        expectCachedPicture (c.name, whole, cached, exact);
+    }
+}
+
+// A picture at a scale no window has (a snapshot of two canvas pixels at 100 times, with about
+// 1,300 px of the dense rack in view): the view is wider than the layer's pixel index and holds
+// more pixels than a window, so the overlay is drawn straight into the paint, not rasterised for
+// the whole view (gigabytes, and an index that wraps and writes left of the picture).
+TEST (CableLayerPaint, AViewLargerThanAWindowIsDrawnDirectly)
+{
+    FixedEditorClock fixedClock;
+    EditorPaintRig r (densePaintRack());
+    r.arrange (1560, 820, 1.0f, { 200, 100 });
+    auto& canvas = r.editor->canvas;
+    ASSERT_GE (r.editor->viewport.getViewWidth(), 1250);
+    struct Case
+    {
+        juce::Rectangle<int> area;
+        float scale;
+    };
+    // The first view is wider than the layer's index; the second fits it, but not a window's pixels.
+    for (const auto c : { Case{ { 655, 200, 2, 2 }, 100.0f }, Case{ { 800, 460, 4, 4 }, 60.0f } })
+    {
+        const auto name = c.area.toString() + " at " + juce::String (c.scale);
+        const auto rasterised = canvas.cableLayerRasterisations();
+        const auto drawn = canvas.overlayPaintsWithoutLayer();
+        const auto cached = canvas.createComponentSnapshot (c.area, true, c.scale);
+        EXPECT_EQ (canvas.cableLayerRasterisations(), rasterised) << name;
+        EXPECT_EQ (canvas.overlayPaintsWithoutLayer() - drawn, 1) << name << ": the overlay was not drawn directly";
+        EXPECT_LE (canvas.cableLayerBytes() + canvas.cableLayerScratchBytes(), (size_t) 64 << 20) << name;
+        CachedPaints::enabled = false;
+        const auto whole = canvas.createComponentSnapshot (c.area, true, c.scale);
+        CachedPaints::enabled = true;
+        expectWithinPaintTolerance (name, whole, cached);
     }
 }
 
@@ -431,10 +485,11 @@ TEST (CableLayerPaint, IsRasterisedOnlyForChangesAndLetGoWhenHidden)
     for (int step = 1; step <= 3; ++step)
         EXPECT_EQ (rasterised ([&] { dragTo (40.0f + 50.0f * (float) step); }), 0) << "drag step " << step;
     EXPECT_EQ (rasterised (tick), 0) << "a tick while the cable is carried";
-    expectWithinPaintTolerance ("a cable carried", paintUncached (r, 1.0f), window);
+    const bool exact = cachesAreExactAt (r.editor->viewport.zoom, 1.0f);
+    expectCachedPicture ("a cable carried", paintUncached (r, 1.0f), window, exact);
     target->mouseUp (mouseAt (*target, press + juce::Point<float> (190.0f, 30.0f), {}, 1, press));
     r.paintAskedAreas (window);
-    expectWithinPaintTolerance ("a cable let go", paintUncached (r, 1.0f), window);
+    expectCachedPicture ("a cable let go", paintUncached (r, 1.0f), window, exact);
 
     EXPECT_EQ (rasterised (tick), 1) << "the tick after the cable was let go";
     EXPECT_GT (canvas.cableLayerBytes(), 0u);
