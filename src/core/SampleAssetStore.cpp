@@ -35,7 +35,7 @@ SampleAssetStore::SampleAssetStore (RackStore& rack, std::function<void()> onRac
                                     std::function<void()> onHandOverWaits)
     : rackStore (rack), rackChanged (std::move (onRackChanged)), handOverWaits (std::move (onHandOverWaits)),
       memoryBudget (memoryLimitBytes), publications (std::make_unique<SamplePublicationTable>()),
-      decodePool (std::make_unique<juce::ThreadPool> (1))
+      decodePool (std::make_unique<SampleDecodePool>())
 {
 }
 
@@ -46,7 +46,7 @@ SampleAssetStore::~SampleAssetStore()
 
 void SampleAssetStore::shutDown()
 {
-    std::unique_ptr<juce::ThreadPool> pool;
+    std::unique_ptr<SampleDecodePool> pool;
     {
         const std::scoped_lock lock (requestMutex);
         pool = std::move (decodePool); // no job is queued from here on
@@ -55,13 +55,9 @@ void SampleAssetStore::shutDown()
     {
         // Every stage of a decode asks whether it should exit, so the running job ends within a
         // block of the signal. Past the backstop something failed to ask; the job still uses this
-        // store, and a thread killed by force or left running past the plug-in's life would take
-        // the host down, so the wait goes on: the pool is destroyed only with its thread idle.
+        // store, so the wait goes on: the pool joins its thread, it never kills it.
         if (! pool->removeAllJobs (true, decodeExitBackstopMs))
-        {
             jassertfalse;
-            pool->removeAllJobs (true, -1);
-        }
         pool.reset();
     }
 }

@@ -9,6 +9,7 @@
 // takes no lock.
 
 #include "core/RackStore.h"
+#include "core/SampleDecodePool.h"
 #include "core/SampleAssets.h"
 #include "core/SamplePublication.h"
 
@@ -47,8 +48,8 @@ public:
     SampleAssetStore& operator= (const SampleAssetStore&) = delete;
 
     // Removes every queued job, tells a running one to exit and waits until it has (a decode ends
-    // within one block of audio or hashed bytes), and stops the decode thread; later requests are
-    // refused. Never call it with the request mutex held.
+    // within one block of audio or hashed bytes), then joins the decode thread, which is never
+    // killed; later requests are refused. Never call it with the request mutex held.
     void shutDown();
 
     //==============================================================================
@@ -128,7 +129,7 @@ public:
     void endAudioBlock() noexcept { audioBlock.leave(); }
 
     // For tests that need to hold the decode thread; none after shutDown.
-    juce::ThreadPool* getDecodePool() noexcept { return decodePool.get(); }
+    SampleDecodePool* getDecodePool() noexcept { return decodePool.get(); }
 
 private:
     using RequestKey = std::pair<std::uint32_t, std::uint8_t>;
@@ -159,7 +160,7 @@ private:
     AudioBlockState audioBlock;
 
     // Last, so it is stopped before anything above is released.
-    std::unique_ptr<juce::ThreadPool> decodePool;
+    std::unique_ptr<SampleDecodePool> decodePool;
 };
 
 } // namespace vemla::orvek

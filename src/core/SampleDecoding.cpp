@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace vemla::orvek
@@ -33,41 +34,37 @@ bool asked (const SampleDecodeExit& shouldExit)
 // Audio is read and decoded in blocks of this many frames, asking between them whether to stop.
 constexpr std::int64_t blockFrames = 1 << 16;
 
-// The most frames a file of that many bytes can hold in the format that read its header: a header
-// that claims more lies, and is refused before anything is decoded (JUCE's readers would pad the
-// difference with silence; the codec streams would find it only at their end).
-// - WAV and AIFF hold whole frames of channels x bits / 8 bytes (as their readers count them).
+// The most frames a compressed file of that many bytes can hold in its format: a header that
+// claims more lies, and is refused before anything is decoded (the codec streams would find it
+// only at their end). A WAV or AIFF file's bound is the whole frames its audio chunk holds.
 // - A FLAC frame holds at most 65,536 samples per channel and takes at least 12 bytes: an 8-byte
 //   header, a constant subframe of at least 12 bits, and the 2-byte check.
 // - A Vorbis packet yields at most 4,096 samples per channel (half its longest block of 8,192) and
 //   takes at least 2 bytes in the stream: a byte of data and its lacing byte in the page.
 // - Any other (compressed) format gets FLAC's bound, the densest of these.
-std::int64_t mostFramesHeldBy (const juce::AudioFormat& format, int channels, int bitsPerSample,
-                               std::int64_t fileBytes) noexcept
+std::int64_t mostFramesHeldBy (const juce::AudioFormat& format, std::int64_t fileBytes) noexcept
 {
-    if (dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr ||
-        dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr)
-    {
-        const auto frameBytes = (std::int64_t) channels * (std::int64_t) bitsPerSample / 8;
-        return frameBytes > 0 ? fileBytes / frameBytes : 0;
-    }
 #if JUCE_USE_OGGVORBIS
     if (dynamic_cast<const juce::OggVorbisAudioFormat*> (&format) != nullptr)
         return fileBytes / 2 * 4096;
 #endif
+    juce::ignoreUnused (format);
     return fileBytes / 12 * 65536;
 }
 
-// One of JUCE's readers, for the formats whose length a file's size bounds exactly (WAV, AIFF),
-// and any other format JUCE registers on a platform (under FLAC's bound, as they hide their end).
+// One of JUCE's readers: for WAV and AIFF over the header the decoder wrote (the rate and length
+// are the decoder's own, checked), and for any other format JUCE registers on a platform (under
+// FLAC's bound, as they hide their end).
 class ReaderStream final : public SampleStream
 {
 public:
-    explicit ReaderStream (std::unique_ptr<juce::AudioFormatReader> source) : reader (std::move (source))
+    ReaderStream (std::unique_ptr<juce::AudioFormatReader> source, double sampleRate, std::int64_t claimedFrames,
+                  const PcmAudioStream* input = nullptr)
+        : reader (std::move (source)), pcmInput (input)
     {
         channelCount = (int) reader->numChannels;
-        rate = reader->sampleRate;
-        claimed = reader->lengthInSamples;
+        rate = sampleRate;
+        claimed = claimedFrames;
     }
 
     int read (float* const* destination, int frames) override
@@ -75,12 +72,16 @@ public:
         const auto count = (int) std::clamp<std::int64_t> (claimed - position, 0, frames);
         if (count > 0 && ! reader->read (destination, channelCount, position, count))
             return -1;
+        // JUCE's reader pads a short read with silence: that is not the file's audio.
+        if (pcmInput != nullptr && pcmInput->fellShort())
+            return -1;
         position += count;
         return count;
     }
 
 private:
     std::unique_ptr<juce::AudioFormatReader> reader;
+    const PcmAudioStream* pcmInput; // owned by the reader
     std::int64_t position = 0;
 };
 
@@ -105,16 +106,46 @@ Codec codecOf (const juce::AudioFormat& format) noexcept
     return Codec::none;
 }
 
+std::optional<PcmContainer> pcmContainerOf (const juce::AudioFormat& format) noexcept
+{
+    if (dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr)
+        return PcmContainer::wav;
+    if (dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr)
+        return PcmContainer::aiff;
+    return std::nullopt;
+}
+
 struct OpenedSample
 {
     std::unique_ptr<SampleStream> stream;
     std::int64_t mostFrames = 0; // what the file's bytes can hold in its format
     bool showsItsEnd = false;    // decoded to the stream's end, which may come before the header's
+    SampleDecodeError error = SampleDecodeError::format; // why there is no stream
 };
+
+// JUCE's reader over the header written from the checked format. It must read what that header
+// says; anything else is a format the decoder does not know it reads.
+OpenedSample openPcmReader (juce::AudioFormat& format, PcmChunkView view)
+{
+    const auto* input = view.stream.get();
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (view.stream.release(), true));
+    if (reader == nullptr || (int) reader->numChannels != view.channels ||
+        (int) reader->bitsPerSample != view.bitsPerSample || reader->usesFloatingPointData != view.floatingPoint ||
+        reader->lengthInSamples != std::min (view.claimedFrames, view.heldFrames))
+    {
+        jassertfalse;
+        return {};
+    }
+    return { std::make_unique<ReaderStream> (std::move (reader), view.sampleRate, view.claimedFrames, input),
+             view.heldFrames, false, SampleDecodeError::none };
+}
 
 // The basic formats in their order (WAV, AIFF, FLAC, Ogg Vorbis, and Windows Media where the
 // platform has it); a format is tried only when it takes the file's extension, and the first
-// that opens wins. FLAC and Ogg Vorbis are read through their codecs, the others through JUCE.
+// that opens wins. FLAC and Ogg Vorbis are read through their codecs, WAV and AIFF through JUCE's
+// readers over a header the decoder wrote from the format it checked, the others through JUCE.
+// A WAV or AIFF file whose format is read but whose channel count or rate is refused ends the
+// search with that check's error, as a reader that opened would.
 OpenedSample openSample (const juce::File& file, std::int64_t fileBytes, const SampleDecodeExit& shouldExit)
 {
     juce::AudioFormatManager formats;
@@ -132,19 +163,32 @@ OpenedSample openSample (const juce::File& file, std::int64_t fileBytes, const S
                 codec == Codec::flac ? openFlacStream (std::move (input)) : openVorbisStream (std::move (input));
             if (stream == nullptr)
                 continue;
-            const auto mostFrames = mostFramesHeldBy (*format, stream->channels(), 0, fileBytes);
-            return { std::move (stream), mostFrames, true };
+            const auto mostFrames = mostFramesHeldBy (*format, fileBytes);
+            return { std::move (stream), mostFrames, true, SampleDecodeError::none };
         }
 
-        auto stream = openAudioChunksOnly (file, shouldExit);
-        if (stream == nullptr)
-            continue;
-        if (auto* reader = format->createReaderFor (stream.release(), true))
+        if (const auto container = pcmContainerOf (*format))
         {
-            const auto mostFrames =
-                mostFramesHeldBy (*format, (int) reader->numChannels, (int) reader->bitsPerSample, fileBytes);
-            return { std::make_unique<ReaderStream> (std::unique_ptr<juce::AudioFormatReader> (reader)), mostFrames,
-                     false };
+            auto view = openPcmChunks (file, *container, shouldExit);
+            if (view.error == SampleDecodeError::format)
+                continue;
+            if (view.error != SampleDecodeError::none)
+                return { nullptr, 0, false, view.error };
+            if (auto opened = openPcmReader (*format, std::move (view)); opened.stream != nullptr)
+                return opened;
+            continue;
+        }
+
+        auto input = std::make_unique<juce::FileInputStream> (file);
+        if (! input->openedOk())
+            continue;
+        if (auto* reader = format->createReaderFor (input.release(), true))
+        {
+            std::unique_ptr<juce::AudioFormatReader> owned (reader);
+            const auto rate = owned->sampleRate;
+            const auto length = owned->lengthInSamples;
+            return { std::make_unique<ReaderStream> (std::move (owned), rate, length), mostFramesHeldBy (*format, fileBytes),
+                     false, SampleDecodeError::none };
         }
     }
     return {};
@@ -373,9 +417,9 @@ SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& s
     if (stamp.bytes < 1 || stamp.bytes > maxEncodedSampleBytes)
         return failure (SampleDecodeError::encodedSize);
 
-    auto [stream, mostFrames, showsItsEnd] = openSample (file, stamp.bytes, shouldExit);
+    auto [stream, mostFrames, showsItsEnd, error] = openSample (file, stamp.bytes, shouldExit);
     if (stream == nullptr)
-        return failure (asked (shouldExit) ? SampleDecodeError::cancelled : SampleDecodeError::format);
+        return failure (asked (shouldExit) ? SampleDecodeError::cancelled : error);
     return decodeOpened (*stream, mostFrames, showsItsEnd, reserve, shouldExit);
 }
 

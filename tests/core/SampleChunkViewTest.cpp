@@ -1,5 +1,5 @@
-// What JUCE's WAV and AIFF readers are let see of a file: a plain header made from its format
-// chunk, then its audio, whatever else the file holds and wherever it stands.
+// What JUCE's WAV and AIFF readers are let see of a file: a header the decoder wrote from the
+// format it checked, then the file's audio, whatever else the file holds and wherever it stands.
 
 #include "core/SampleChunkView.h"
 #include "support/ChunkFiles.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 using namespace vemla::orvek;
@@ -24,6 +25,11 @@ Bytes readAll (juce::InputStream& in, int piece)
     for (int got; (got = in.read (buffer, std::min (piece, (int) sizeof (buffer)))) > 0;)
         bytes.insert (bytes.end(), buffer, buffer + got);
     return bytes;
+}
+
+PcmChunkView viewOf (const juce::File& file, bool aiff, const std::function<bool()>& shouldExit = {})
+{
+    return openPcmChunks (file, aiff ? PcmContainer::aiff : PcmContainer::wav, shouldExit);
 }
 
 std::unique_ptr<juce::AudioFormatReader> readerFor (std::unique_ptr<juce::InputStream> stream, bool aiff)
@@ -107,7 +113,8 @@ TEST (SampleChunkView, JuceReadersSeeOnlyTheFormatAndTheAudioWhereverTheMetadata
                            formFile ("AIFF", { comm, ssnd }), true });
         auto aifc = around (aiffMetadata(), { commNone, ssnd }, before);
         aifc.insert (aifc.begin(), fver);
-        cases.push_back ({ "AIFF-C", formFile ("AIFC", aifc), formFile ("AIFC", { commNone, ssnd }), true });
+        // Big-endian integers are shown as plain AIFF, whatever the file's form.
+        cases.push_back ({ "AIFF-C", formFile ("AIFC", aifc), formFile ("AIFF", { comm, ssnd }), true });
         for (auto i = cases.size() - 4; i < cases.size(); ++i)
             cases[i].name += where;
     }
@@ -124,12 +131,12 @@ TEST (SampleChunkView, JuceReadersSeeOnlyTheFormatAndTheAudioWhereverTheMetadata
 
         for (const int piece : { 1, 3, 7, 64 })
         {
-            auto view = openAudioChunksOnly (file);
-            ASSERT_NE (view, nullptr) << c.name;
-            EXPECT_EQ (readAll (*view, piece), c.seen) << c.name << ", read " << piece << " bytes at a time";
+            auto view = viewOf (file, c.aiff);
+            ASSERT_NE (view.stream, nullptr) << c.name;
+            EXPECT_EQ (readAll (*view.stream, piece), c.seen) << c.name << ", read " << piece << " bytes at a time";
         }
 
-        auto reader = readerFor (openAudioChunksOnly (file), c.aiff);
+        auto reader = readerFor (viewOf (file, c.aiff).stream, c.aiff);
         ASSERT_NE (reader, nullptr) << c.name;
         EXPECT_EQ (reader->metadataValues.size(), 0) << c.name << ": " << reader->metadataValues.getDescription();
         EXPECT_EQ (reader->lengthInSamples, frames) << c.name;
@@ -176,7 +183,7 @@ TEST (SampleChunkView, OnlyAFormatOrAudioChunkThatDoesNotFitRefusesTheFile)
         const char* name;
         Bytes file;
         bool aiff;
-        int frames; // as JUCE's reader counts them through the view; 0: refused
+        int frames; // as JUCE's reader counts them through the view (at most those the file holds); 0: refused
     };
     const Case cases[] = {
         { "a LIST after the audio, one byte past the file", riffFile ({ fmt, data, declaring ("LIST", 8, 9) }), false,
@@ -188,7 +195,7 @@ TEST (SampleChunkView, OnlyAFormatOrAudioChunkThatDoesNotFitRefusesTheFile)
           riffFile ({ zero ("LIST"), zero ("bext"), fmt, zero ("cue "), zero ("smpl"), zero ("abcd"), data }), false,
           100 },
         { "the audio before the format", riffFile ({ data, fmt }), false, 100 },
-        { "a data chunk longer than the file", riffFile ({ fmt, declaring ("data", 200, 400) }), false, 200 },
+        { "a data chunk longer than the file", riffFile ({ fmt, declaring ("data", 200, 400) }), false, 100 },
         { "a format chunk of 70,000 bytes", riffFile ({ bigFmt, data }), false, 100 },
         { "a format chunk of 14 bytes", riffFile ({ shortFmt, data }), false, 0 },
         { "a format chunk past the file's end", riffFile ({ data, declaring ("fmt ", 16, 17) }), false, 0 },
@@ -211,7 +218,7 @@ TEST (SampleChunkView, OnlyAFormatOrAudioChunkThatDoesNotFitRefusesTheFile)
     {
         const auto file = folder.file (c.aiff ? "chunks.aiff" : "chunks.wav");
         writeBytes (file, c.file);
-        auto reader = readerFor (openAudioChunksOnly (file), c.aiff);
+        auto reader = readerFor (viewOf (file, c.aiff).stream, c.aiff);
         EXPECT_EQ (reader != nullptr, c.frames > 0) << c.name;
         if (reader != nullptr)
         {
@@ -226,7 +233,9 @@ TEST (SampleChunkView, TheWalkStopsWhenAskedToExit)
     const auto file = folder.file ("asked.wav");
     writeBytes (file, riffFile ({ fmtChunk (1, 1, 48000, 16), { "data", pcm16Audio (1, 100, false), std::nullopt } }));
     int asked = 0;
-    EXPECT_NE (openAudioChunksOnly (file, [&asked] { return ++asked < 0; }), nullptr);
+    EXPECT_EQ (viewOf (file, false, [&asked] { return ++asked < 0; }).error, SampleDecodeError::none);
     EXPECT_GT (asked, 0);
-    EXPECT_EQ (openAudioChunksOnly (file, [] { return true; }), nullptr);
+    const auto stopped = viewOf (file, false, [] { return true; });
+    EXPECT_EQ (stopped.error, SampleDecodeError::cancelled);
+    EXPECT_EQ (stopped.stream, nullptr);
 }
