@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -238,4 +239,24 @@ TEST (SampleChunkView, TheWalkStopsWhenAskedToExit)
     const auto stopped = viewOf (file, false, [] { return true; });
     EXPECT_EQ (stopped.error, SampleDecodeError::cancelled);
     EXPECT_EQ (stopped.stream, nullptr);
+}
+
+TEST (SampleChunkView, AFileCutWhileItsAudioIsReadIsNoticed)
+{
+    // JUCE's readers fill a short read with silence; the view notes it, so the decode fails.
+    TemporaryFolder folder;
+    const auto file = folder.file ("cut.wav");
+    const auto whole = riffFile ({ fmtChunk (1, 1, 48000, 16), { "data", pcm16Audio (1, 1000, false), std::nullopt } });
+    writeBytes (file, whole);
+    for (const bool cut : { false, true })
+    {
+        auto view = viewOf (file, false);
+        ASSERT_NE (view.stream, nullptr);
+        if (cut) // in place: the view's open file sees it
+            std::filesystem::resize_file (file.getFullPathName().toStdString(), 1000);
+        const auto seen = readAll (*view.stream, 64);
+        EXPECT_EQ (view.stream->fellShort(), cut);
+        EXPECT_EQ (seen.size() == whole.size(), ! cut);
+        writeBytes (file, whole);
+    }
 }
