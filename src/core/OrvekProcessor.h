@@ -141,7 +141,9 @@ public:
     std::optional<std::uint32_t> duplicateModule (const ModulePlacement& source, const std::vector<Cable>& cables,
                                                   std::int32_t column, std::int32_t row, bool withCables,
                                                   juce::String* refusal = nullptr);
-    bool removeModule (std::uint32_t moduleId);
+    // With the module a caller was shown, only while the live module of that id is still that
+    // module (isSameModule); nothing of another module's is touched otherwise.
+    bool removeModule (std::uint32_t moduleId, const ModulePlacement* shown = nullptr);
     bool removeCable (std::uint32_t cableId);
 
     // value in the parameter's own units; false when refused.

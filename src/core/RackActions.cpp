@@ -157,13 +157,20 @@ std::optional<std::uint32_t> OrvekProcessor::duplicateModule (const ModulePlacem
     return copy.id;
 }
 
-bool OrvekProcessor::removeModule (std::uint32_t moduleId)
+bool OrvekProcessor::removeModule (std::uint32_t moduleId, const ModulePlacement* shown)
 {
     if (moduleId == 0)
         return false;
+    const auto isShownModule = [&] (const RackState& state)
+    {
+        const auto* placement = state.findPlacement (moduleId);
+        return shown == nullptr || (placement != nullptr && isSameModule (*placement, *shown));
+    };
 
     // A host value must never reach the parameter of a module that is gone.
     const auto rack = rackStore.copyState();
+    if (! isShownModule (rack))
+        return false;
     for (int k = 0; k < numHostControls; ++k)
     {
         if (rack.hostControls[(size_t) k].module != moduleId)
@@ -178,6 +185,9 @@ bool OrvekProcessor::removeModule (std::uint32_t moduleId)
     {
         const std::scoped_lock lock (rackStore.mutex);
         auto& live = rackStore.state;
+        // A host may have set a state from its own thread since the copy above.
+        if (! isShownModule (live))
+            return false;
         const auto removed =
             std::erase_if (live.placements, [moduleId] (const ModulePlacement& p) { return p.id == moduleId; });
         if (removed == 0)

@@ -18,6 +18,11 @@ void ModulePlacement::sanitiseSequencerBank()
     sequencerBank = makeSharedSequencerBank (bank);
 }
 
+bool isSameModule (const ModulePlacement& a, const ModulePlacement& b)
+{
+    return a.id == b.id && a.type == b.type && a.column == b.column && a.row == b.row;
+}
+
 std::vector<ModulePlacement>::iterator RackState::findPlacementOrEnd (std::uint32_t moduleId)
 {
     return std::find_if (placements.begin(), placements.end(), [=] (auto& p) { return p.id == moduleId; });

@@ -61,6 +61,10 @@ struct ModulePlacement
     void sanitiseSequencerBank();
 };
 
+// The same module as far as anyone can tell: the same id, type and place. A rack loaded in the
+// meantime may give a removed module's id to a module of another type or place.
+bool isSameModule (const ModulePlacement& a, const ModulePlacement& b);
+
 struct Cable
 {
     std::uint32_t id = 0; // 0 = no cable

@@ -3,6 +3,9 @@
 #include "core/OrvekProcessor.h"
 #include "core/RackStore.h"
 #include "editor/CableGeometry.h"
+#include "editor/ShownRack.h"
+
+#include <algorithm>
 
 namespace vemla::orvek
 {
@@ -32,38 +35,50 @@ std::optional<Cable> topmostCableAt (const RackState& rack, PortAddress jack)
 
 bool unplugJack (OrvekProcessor& processor, const RackState& shown, PortAddress jack)
 {
-    if (jack.isOutput != 0)
-    {
-        std::vector<std::uint32_t> ids;
-        for (const auto& cable : shown.cables)
-            if (cableEndsAt (cable, jack))
-                ids.push_back (cable.id);
-        if (ids.empty())
-            return false;
-        processor.pushUndoSnapshot (processor.makeUndoSnapshot());
-        bool removed = false;
-        for (const auto id : ids)
-            removed = processor.removeCable (id) || removed;
-        return removed;
-    }
-
-    // An input: one undo step even when nothing is plugged in, so the gesture always counts.
-    processor.pushUndoSnapshot (processor.makeUndoSnapshot());
-    const auto before = processor.rackStore.copyState();
-    bool removed = false;
+    auto snapshot = processor.makeUndoSnapshot();
+    std::vector<std::uint32_t> removed;
     {
         const std::scoped_lock lock (processor.rackStore.mutex);
-        removed = std::erase_if (processor.rackStore.state.cables,
-                                 [jack] (const Cable& c) { return cableEndsAt (c, jack); })
-                  > 0;
-        if (removed)
-            ++processor.rackStore.revision;
-    }
-    if (removed)
-        for (const auto& cable : before.cables)
+        auto& live = processor.rackStore.state;
+        if (findShownModule (live, shown, jack.moduleId) == nullptr)
+            return false;
+        for (const auto& cable : live.cables)
             if (cableEndsAt (cable, jack))
-                processor.sendEngineCommand (EngineCommand::removeCable (cable.id));
-    return removed;
+                removed.push_back (cable.id);
+        // An input counts as a step even when nothing is plugged in; an empty output does not.
+        if (removed.empty() && jack.isOutput != 0)
+            return false;
+        if (! removed.empty())
+        {
+            std::erase_if (live.cables, [jack] (const Cable& c) { return cableEndsAt (c, jack); });
+            ++processor.rackStore.revision;
+        }
+    }
+    processor.pushUndoSnapshot (std::move (snapshot));
+    for (const auto id : removed)
+        processor.sendEngineCommand (EngineCommand::removeCable (id));
+    return ! removed.empty();
+}
+
+bool removeShownCable (OrvekProcessor& processor, const RackState& shown, std::uint32_t cableId)
+{
+    const auto seen =
+        std::find_if (shown.cables.begin(), shown.cables.end(), [cableId] (const Cable& c) { return c.id == cableId; });
+    if (seen == shown.cables.end())
+        return false;
+    auto snapshot = processor.makeUndoSnapshot();
+    {
+        const std::scoped_lock lock (processor.rackStore.mutex);
+        auto& live = processor.rackStore.state;
+        const auto cable = findShownCable (live, shown, *seen);
+        if (cable == live.cables.end())
+            return false;
+        live.cables.erase (cable);
+        ++processor.rackStore.revision;
+    }
+    processor.pushUndoSnapshot (std::move (snapshot));
+    processor.sendEngineCommand (EngineCommand::removeCable (cableId));
+    return true;
 }
 
 bool dropTargetMatches (PortAddress fixedEnd, PortAddress target)
@@ -71,7 +86,7 @@ bool dropTargetMatches (PortAddress fixedEnd, PortAddress target)
     return target.moduleId != fixedEnd.moduleId && target.isOutput != fixedEnd.isOutput;
 }
 
-bool commitCableGesture (OrvekProcessor& processor, PortAddress fixedEnd, PortAddress target,
+bool commitCableGesture (OrvekProcessor& processor, const RackState& shown, PortAddress fixedEnd, PortAddress target,
                          const std::optional<Cable>& pickedCable)
 {
     if (! dropTargetMatches (fixedEnd, target))
@@ -84,16 +99,15 @@ bool commitCableGesture (OrvekProcessor& processor, PortAddress fixedEnd, PortAd
     {
         const std::scoped_lock lock (processor.rackStore.mutex);
         auto& live = processor.rackStore.state;
-        const auto* from = live.findPlacement (source.moduleId);
-        const auto* to = live.findPlacement (input.moduleId);
+        const auto* from = findShownModule (live, shown, source.moduleId);
+        const auto* to = findShownModule (live, shown, input.moduleId);
         if (from == nullptr || to == nullptr
             || ! isValidCableDirection (from->type, source.portIndex, to->type, input.portIndex))
             return false;
 
         if (pickedCable)
         {
-            const auto it = std::find_if (live.cables.begin(), live.cables.end(),
-                                          [&] (const Cable& c) { return c.id == pickedCable->id; });
+            const auto it = findShownCable (live, shown, *pickedCable);
             if (it == live.cables.end())
                 return false;
             if (cableSourceEnd (*it) == source && cableTargetEnd (*it) == input)

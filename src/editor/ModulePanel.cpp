@@ -52,8 +52,10 @@ RackCanvas::ModulePanel::ModulePanel (RackCanvas& owner, OrvekProcessor& orvekPr
     removeButton.setTooltip ("Remove module and its cables");
     removeButton.onClick = [this]
     {
-        processor.pushUndoSnapshot (processor.makeUndoSnapshot());
-        processor.removeModule (placement.id);
+        // Only the module this panel shows: a host's state may have given its id to another.
+        auto snapshot = processor.makeUndoSnapshot();
+        if (processor.removeModule (placement.id, &placement))
+            processor.pushUndoSnapshot (std::move (snapshot));
         canvas.refreshFromControl();
     };
     addAndMakeVisible (removeButton);

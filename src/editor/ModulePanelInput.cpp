@@ -8,6 +8,8 @@
 #include "editor/RackGeometry.h"
 #include "editor/SequencerGrid.h"
 
+#include <optional>
+
 namespace vemla::orvek
 {
 namespace
@@ -83,26 +85,32 @@ void RackCanvas::ModulePanel::mouseUp (const juce::MouseEvent&)
     moduleDragActive = false;
 
     const auto cell = nearestCell (getPosition());
+    std::optional<RackState> snapshot;
     if (cell.x != placement.column || cell.y != placement.row)
-        processor.pushUndoSnapshot (processor.makeUndoSnapshot());
+        snapshot = processor.makeUndoSnapshot();
+    bool moved = false;
     {
         const std::scoped_lock lock (processor.rackStore.mutex);
         auto& live = processor.rackStore.state;
         const auto found = live.findPlacementOrEnd (placement.id);
-        if (found != live.placements.end())
+        // Only the module this panel shows: a host's state may have given its id to another.
+        if (found != live.placements.end() && isSameModule (*found, placement))
         {
             // Moved to the end of the list even when the cell is the same: it is drawn last.
-            auto moved = *found;
+            auto movedPlacement = *found;
             live.placements.erase (found);
-            moved.column = std::max (cell.x, 0);
-            moved.row = juce::jlimit (0, std::max (live.rows - 1, 0), cell.y);
-            resolvePlacementColumn (moved, live);
-            live.columns = std::max (live.columns, moved.column + (int) descriptor.widthHp + 2);
-            live.placements.push_back (std::move (moved));
+            movedPlacement.column = std::max (cell.x, 0);
+            movedPlacement.row = juce::jlimit (0, std::max (live.rows - 1, 0), cell.y);
+            resolvePlacementColumn (movedPlacement, live);
+            live.columns = std::max (live.columns, movedPlacement.column + (int) descriptor.widthHp + 2);
+            live.placements.push_back (std::move (movedPlacement));
             ++processor.rackStore.revision;
+            moved = true;
         }
     }
-    // Positions never reach the engine.
+    if (moved && snapshot)
+        processor.pushUndoSnapshot (std::move (*snapshot));
+    // Positions never reach the engine. A refused move puts the panel back, or rebuilds the panels.
     canvas.refreshFromControl();
 }
 

@@ -65,7 +65,8 @@ void PortJack::mouseDown (const juce::MouseEvent& event)
     drag.source = address;
     if (event.getNumberOfClicks() <= 1)
     {
-        if (const auto picked = topmostCableAt (canvas.processor.getCurrentRack(), address))
+        // The cable drawn at this jack: the one the user takes hold of.
+        if (const auto picked = topmostCableAt (canvas.rack, address))
         {
             drag.pickedCable = *picked;
             drag.replugging = true;
@@ -109,7 +110,7 @@ void PortJack::finishGesture (juce::Point<float> p)
         canvas.repaint();
         return;
     }
-    commitCableGesture (canvas.processor, drag.source, *target,
+    commitCableGesture (canvas.processor, canvas.rack, drag.source, *target,
                         drag.replugging ? std::optional<Cable> (drag.pickedCable) : std::nullopt);
     canvas.refreshFromControl();
     canvas.repaint();

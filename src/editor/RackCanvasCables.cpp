@@ -9,6 +9,7 @@
 #include "editor/CableGeometry.h"
 #include "editor/RackGeometry.h"
 #include "editor/ShapeClip.h"
+#include "editor/ShownRack.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -313,20 +314,25 @@ bool RackCanvas::cycleCableColour (juce::Point<float> canvasPoint)
     if (shown == rack.cables.end())
         return false;
 
-    processor.pushUndoSnapshot (processor.makeUndoSnapshot());
+    auto snapshot = processor.makeUndoSnapshot();
     const auto colour = (std::uint8_t) ((shown->colour + 1) % cablePalette.size());
+    bool changed = false;
     {
         const std::scoped_lock lock (processor.rackStore.mutex);
-        auto& cables = processor.rackStore.state.cables;
-        const auto live = std::find_if (cables.begin(), cables.end(), [&] (const Cable& c) { return c.id == *id; });
-        if (live == cables.end() || live->colour == colour)
-            return false;
-        live->colour = colour;
-        ++processor.rackStore.revision;
+        auto& live = processor.rackStore.state;
+        const auto cable = findShownCable (live, rack, *shown);
+        if (cable != live.cables.end() && cable->colour != colour)
+        {
+            cable->colour = colour;
+            ++processor.rackStore.revision;
+            changed = true;
+        }
     }
-    // A panel's Shift+click lands here too.
+    if (changed)
+        processor.pushUndoSnapshot (std::move (snapshot));
+    // A panel's Shift+click lands here too. A refused one shows the rack as it is now.
     refreshFromControl();
-    return true;
+    return changed;
 }
 
 void RackCanvas::mouseDown (const juce::MouseEvent& event)
@@ -336,9 +342,8 @@ void RackCanvas::mouseDown (const juce::MouseEvent& event)
     {
         if (const auto id = findCableAt (p, cableHitDistance))
         {
-            processor.pushUndoSnapshot (processor.makeUndoSnapshot());
-            if (processor.removeCable (*id))
-                refreshFromProcessor();
+            removeShownCable (processor, rack, *id);
+            refreshFromProcessor();
         }
         return;
     }
