@@ -4,6 +4,7 @@
 #include "editor/RackCanvas.h"
 
 #include "core/OrvekProcessor.h"
+#include "core/RackStore.h"
 #include "editor/EditorSeams.h"
 #include "editor/HostControlMenus.h"
 #include "editor/ModuleContextMenu.h"
@@ -11,18 +12,38 @@
 
 namespace vemla::orvek
 {
+namespace
+{
+bool liveModuleIs (OrvekProcessor& processor, const ModulePlacement& shown)
+{
+    const std::scoped_lock lock (processor.rackStore.mutex);
+    const auto* live = processor.rackStore.state.findPlacement (shown.id);
+    return live != nullptr && isSameModule (*live, shown);
+}
+} // namespace
 
 void RackCanvas::showModuleContextMenu (std::uint32_t moduleId, juce::Point<int> screenPosition)
 {
     auto menu = makeModuleContextMenu (processor.getCurrentRack(), moduleId, clipboard.has_value());
     if (menu.getNumItems() == 0)
         return;
+    // The module as the panel the user clicked shows it.
+    const auto* shownPlacement = rack.findPlacement (moduleId);
+    if (shownPlacement == nullptr)
+        return;
     juce::Component::SafePointer<RackCanvas> owner (this);
     showPopupMenu (menu, juce::PopupMenu::Options().withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }),
-                   [owner, moduleId] (int result)
+                   [owner, moduleId, shown = *shownPlacement] (int result)
                    {
-                       if (owner != nullptr && result != 0)
-                           owner->handleModuleMenuResult (moduleId, result);
+                       if (owner == nullptr || result == 0)
+                           return;
+                       // While the menu was open, a host's state may have given the id to another module.
+                       if (! liveModuleIs (owner->processor, shown))
+                       {
+                           owner->refreshFromProcessor();
+                           return;
+                       }
+                       owner->handleModuleMenuResult (moduleId, result);
                    });
 }
 
