@@ -47,14 +47,6 @@ std::uint32_t moduleIdNamed (const RackState& rack, const juce::String& name)
     return 0;
 }
 
-RackCanvas::ModulePanel& panelOf (RackCanvas& canvas, std::uint32_t moduleId)
-{
-    for (auto& panel : canvas.panels)
-        if (panel->placement.id == moduleId)
-            return *panel;
-    throw std::runtime_error ("no such panel");
-}
-
 // The jack most cables end at: its centre on the canvas, and how many cables end there.
 std::pair<juce::Point<float>, int> busiestJack (RackCanvas& canvas)
 {

@@ -7,6 +7,7 @@
 #include "editor/RackCanvas.h"
 
 #include <memory>
+#include <stdexcept>
 
 namespace vemla::orvek::testing
 {
@@ -40,6 +41,34 @@ struct PanelRig
     ProcessorRig rig;
     std::unique_ptr<RackCanvas> canvas;
 };
+
+// The panel that shows a module, and one of its jacks.
+inline RackCanvas::ModulePanel& panelOf (RackCanvas& canvas, std::uint32_t moduleId)
+{
+    for (auto& panel : canvas.panels)
+        if (panel->placement.id == moduleId)
+            return *panel;
+    throw std::runtime_error ("no such panel");
+}
+
+inline PortJack& jackOf (RackCanvas& canvas, PortAddress address)
+{
+    for (auto& jack : panelOf (canvas, address.moduleId).jacks)
+        if (jack->getJackAddress() == address)
+            return *jack;
+    throw std::runtime_error ("no such jack");
+}
+
+// Sets a rack on the processor as a host sets a saved state: through the state's bytes, while
+// the canvas still shows the rack from before.
+inline void setStateAsHost (OrvekProcessor& processor, RackState rack)
+{
+    ProcessorRig saved;
+    saved.install (std::move (rack));
+    juce::MemoryBlock state;
+    saved.processor->getStateInformation (state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+}
 
 // A mouse event on the target; the press happened at pressAt (the position when not given).
 inline juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods,

@@ -39,14 +39,6 @@ RackState playedRack()
     return rack;
 }
 
-RackCanvas::ModulePanel& panelOf (PanelRig& r, std::uint32_t id)
-{
-    for (auto& panel : r.canvas->panels)
-        if (panel->placement.id == id)
-            return *panel;
-    throw std::runtime_error ("no panel");
-}
-
 void renderNote (PanelRig& r)
 {
     r.rig.render (4800, 512, { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) } });
@@ -56,7 +48,7 @@ void renderNote (PanelRig& r)
 TEST (LiveDisplays, PhaseCanopyTurnsLiveOnceTheEngineRuns)
 {
     PanelRig r (playedRack());
-    auto& phaser = panelOf (r, phaserId);
+    auto& phaser = panelOf (*r.canvas, phaserId);
     const auto before = phaseCanopyScene (phaser, phaser.informationBounds).texts();
     EXPECT_EQ (before[0], "BASE / NO AUDIO");
     EXPECT_TRUE (before.contains ("LEFT -- V"));
@@ -68,7 +60,7 @@ TEST (LiveDisplays, PhaseCanopyTurnsLiveOnceTheEngineRuns)
     EXPECT_TRUE (phaser.phaseCanopySnapshotCache.valid != 0);
 
     // The default readout of the oscillator counts its playing outputs.
-    auto& oscillator = panelOf (r, oscillatorId);
+    auto& oscillator = panelOf (*r.canvas, oscillatorId);
     const auto readout = outputReadoutScene (oscillator, oscillator.informationBounds);
     EXPECT_NE (readout.findText ("4/4 OUT  8 CH"), nullptr);
     EXPECT_NE (readout.findText ("SINE "), nullptr);
@@ -77,9 +69,9 @@ TEST (LiveDisplays, PhaseCanopyTurnsLiveOnceTheEngineRuns)
 TEST (LiveDisplays, EnvelopeFilterAndCarouselTurnLive)
 {
     PanelRig r (playedRack());
-    auto& envelope = panelOf (r, envelopeId);
-    auto& filter = panelOf (r, filterId);
-    auto& carousel = panelOf (r, carouselId);
+    auto& envelope = panelOf (*r.canvas, envelopeId);
+    auto& filter = panelOf (*r.canvas, filterId);
+    auto& carousel = panelOf (*r.canvas, carouselId);
     EXPECT_EQ (envelopeDisplayScene (envelope, envelope.informationBounds).texts()[0], "CH1 / IDLE");
     EXPECT_EQ (filterDisplayScene (filter, filter.informationBounds).texts()[0], "BASE / NO AUDIO");
     EXPECT_TRUE (carouselDisplayScene (carousel, carousel.informationBounds).texts()[0].startsWith ("BASE / STEP 1"));
@@ -99,7 +91,7 @@ TEST (LiveDisplays, PaintedPhaseCanopyDrawsItsSweep)
 {
     PanelRig r (playedRack());
     renderNote (r);
-    auto& phaser = panelOf (r, phaserId);
+    auto& phaser = panelOf (*r.canvas, phaserId);
     const auto image = phaser.createComponentSnapshot (phaser.getLocalBounds(), true, 1.0f);
 
     // With ORVEK_DISPLAY_PICTURES set, every played panel is written there to be looked at.
