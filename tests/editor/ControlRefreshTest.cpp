@@ -211,6 +211,17 @@ std::vector<Place> placesOf (const RackState& rack)
     return places;
 }
 
+// A cable as a printable row: id, source module and port, target module and port, colour.
+using Wire = std::tuple<std::uint32_t, std::uint32_t, int, std::uint32_t, int, int>;
+
+std::vector<Wire> wiresOf (const RackState& rack)
+{
+    std::vector<Wire> wires;
+    for (const auto& c : rack.cables)
+        wires.emplace_back (c.id, c.source, c.sourcePort, c.target, c.targetPort, c.colour);
+    return wires;
+}
+
 using HeardCable = std::tuple<std::int32_t, int, int, int, int>;
 
 // After a block, the engine joins exactly the rack's cables, each between the slots of its modules.
@@ -323,7 +334,7 @@ TEST (ControlRefresh, AGestureOnAnOlderRackEditsOnlyWhatTheUserSaw)
             c.edit (expected);
         const auto live = r.live();
         EXPECT_EQ (placesOf (live), placesOf (expected)) << c.name;
-        EXPECT_EQ (live.cables, expected.cables) << c.name;
+        EXPECT_EQ (wiresOf (live), wiresOf (expected)) << c.name;
         // The host's state cleared the undo list: a refused edit adds no step.
         EXPECT_EQ (r.undoCount(), c.edit ? 1u : 0u) << c.name;
         expectEngineJoins (r, live, c.name);
