@@ -3,6 +3,7 @@
 
 #include "core/SampleChunkView.h"
 #include "support/ChunkFiles.h"
+#include "support/ReferencePcmDecode.h"
 #include "support/SampleFixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -221,9 +222,19 @@ TEST (SampleChunkView, OnlyAFormatOrAudioChunkThatDoesNotFitRefusesTheFile)
         writeBytes (file, c.file);
         auto reader = readerFor (viewOf (file, c.aiff).stream, c.aiff);
         EXPECT_EQ (reader != nullptr, c.frames > 0) << c.name;
-        if (reader != nullptr)
+        if (reader == nullptr)
+            continue;
+        EXPECT_EQ (reader->lengthInSamples, c.frames) << c.name;
+        // What the reader reads through the view is the file's own audio, sample for sample, wherever
+        // the chunks stand (a file that holds less than it declares is the decoder's to refuse).
+        const auto expected = referenceDecodePcm (c.file);
+        if (expected.succeeded())
         {
-            EXPECT_EQ (reader->lengthInSamples, c.frames) << c.name;
+            auto read = std::make_shared<DecodedSampleAsset>();
+            read->buffer = readWhole (*reader);
+            read->sampleRate = reader->sampleRate;
+            const auto difference = differenceFromReference ({ read, SampleDecodeError::none, {} }, expected);
+            EXPECT_TRUE (difference.empty()) << c.name << ": " << difference;
         }
     }
 }

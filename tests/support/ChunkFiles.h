@@ -113,44 +113,112 @@ inline Bytes formFile (const char* type, const std::vector<Chunk>& chunks)
     return bytes;
 }
 
-// A `fmt ` body: 16 bytes, or 40 for WAVE_FORMAT_EXTENSIBLE (tag 0xFFFE) with the sub-format of
-// the given tag (1 PCM, 3 IEEE float).
-inline Chunk fmtChunk (int tag, int channels, int rate, int bits, int subFormatTag = 1)
+// The sub-format GUID of WAVE_FORMAT_EXTENSIBLE for a format tag (1 PCM, 3 IEEE float): the tag
+// in its first two bytes, then the fixed tail.
+inline Bytes subFormatGuid (std::uint16_t tag)
+{
+    Bytes guid{ 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
+    guid[0] = (std::uint8_t) tag;
+    guid[1] = (std::uint8_t) (tag >> 8);
+    return guid;
+}
+
+// Every field of a `fmt ` body as it is written, whatever it says: 16 bytes, or 40 with the
+// extensible part (its size field 22, the valid bits, the channel mask, the sub-format).
+struct FmtFields
+{
+    std::uint16_t tag = 1;
+    std::uint16_t channels = 1;
+    std::uint32_t rate = 48000;
+    std::uint32_t byteRate = 96000;
+    std::uint16_t blockAlign = 2;
+    std::uint16_t bits = 16;
+
+    struct Extensible
+    {
+        std::uint16_t validBits = 16;
+        std::uint32_t channelMask = 4;
+        Bytes subFormat = subFormatGuid (1);
+    };
+    std::optional<Extensible> extensible;
+};
+
+inline Chunk fmtChunk (const FmtFields& fields)
 {
     Bytes body;
-    const int frameBytes = channels * bits / 8;
-    putLittleEndian (body, (std::uint32_t) tag, 2);
-    putLittleEndian (body, (std::uint32_t) channels, 2);
-    putLittleEndian (body, (std::uint32_t) rate, 4);
-    putLittleEndian (body, (std::uint32_t) (rate * frameBytes), 4);
-    putLittleEndian (body, (std::uint32_t) frameBytes, 2);
-    putLittleEndian (body, (std::uint32_t) bits, 2);
-    if (tag == 0xFFFE)
+    putLittleEndian (body, fields.tag, 2);
+    putLittleEndian (body, fields.channels, 2);
+    putLittleEndian (body, fields.rate, 4);
+    putLittleEndian (body, fields.byteRate, 4);
+    putLittleEndian (body, fields.blockAlign, 2);
+    putLittleEndian (body, fields.bits, 2);
+    if (fields.extensible)
     {
         putLittleEndian (body, 22, 2);
-        putLittleEndian (body, (std::uint32_t) bits, 2);
-        putLittleEndian (body, channels == 1 ? 4u : 3u, 4); // front centre, or front left and right
-        putLittleEndian (body, (std::uint32_t) subFormatTag, 4);
-        const std::uint8_t rest[] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
-        body.insert (body.end(), std::begin (rest), std::end (rest));
+        putLittleEndian (body, fields.extensible->validBits, 2);
+        putLittleEndian (body, fields.extensible->channelMask, 4);
+        body.insert (body.end(), fields.extensible->subFormat.begin(), fields.extensible->subFormat.end());
     }
     return { "fmt ", body, std::nullopt };
 }
 
-// A COMM body: 18 bytes, or for AIFF-C the compression type and its name as a padded pstring.
-inline Chunk commChunk (int channels, std::uint32_t frames, int bits, int rate, const char* compression = nullptr)
+// A `fmt ` body: 16 bytes, or 40 for WAVE_FORMAT_EXTENSIBLE (tag 0xFFFE) with the sub-format of
+// the given tag (1 PCM, 3 IEEE float).
+inline Chunk fmtChunk (int tag, int channels, int rate, int bits, int subFormatTag = 1)
+{
+    const int frameBytes = channels * bits / 8;
+    FmtFields fields;
+    fields.tag = (std::uint16_t) tag;
+    fields.channels = (std::uint16_t) channels;
+    fields.rate = (std::uint32_t) rate;
+    fields.byteRate = (std::uint32_t) (rate * frameBytes);
+    fields.blockAlign = (std::uint16_t) frameBytes;
+    fields.bits = (std::uint16_t) bits;
+    if (tag == 0xFFFE) // front centre, or front left and right
+        fields.extensible = FmtFields::Extensible{ (std::uint16_t) bits, channels == 1 ? 4u : 3u,
+                                                   subFormatGuid ((std::uint16_t) subFormatTag) };
+    return fmtChunk (fields);
+}
+
+// An 80-bit extended float as COMM holds the rate: the sign and 15-bit exponent (bias 16383), then
+// a 64-bit mantissa whose top bit is the integer bit.
+struct ExtendedFloat
+{
+    std::uint16_t signAndExponent = 0;
+    std::uint64_t mantissa = 0;
+};
+
+// A positive whole number, exactly: exponent 16383 + e, where 2^e <= value < 2^(e+1).
+inline ExtendedFloat extendedOf (std::uint32_t value)
+{
+    if (value == 0)
+        return {};
+    const int e = (int) std::floor (std::log2 ((double) value));
+    return { (std::uint16_t) (16383 + e), (std::uint64_t) value << (63 - e) };
+}
+
+// Every field of a COMM body as it is written. With a compression type (AIFF-C) the body goes on
+// with it and its name as a padded pstring.
+struct CommFields
+{
+    std::uint16_t channels = 1;
+    std::uint32_t frames = 0;
+    std::uint16_t bits = 16;
+    ExtendedFloat rate = extendedOf (48000);
+    std::optional<std::string> compression;
+};
+
+inline Chunk commChunk (const CommFields& fields)
 {
     Bytes body;
-    putBigEndian (body, (std::uint32_t) channels, 2);
-    putBigEndian (body, frames, 4);
-    putBigEndian (body, (std::uint32_t) bits, 2);
-    // The rate as an 80-bit extended float: exponent 16383 + e, where 2^e <= rate < 2^(e+1).
-    const int e = (int) std::floor (std::log2 ((double) rate));
-    putBigEndian (body, (std::uint32_t) (16383 + e), 2);
-    putBigEndian (body, (std::uint64_t) rate << (63 - e), 8);
-    if (compression != nullptr)
+    putBigEndian (body, fields.channels, 2);
+    putBigEndian (body, fields.frames, 4);
+    putBigEndian (body, fields.bits, 2);
+    putBigEndian (body, fields.rate.signAndExponent, 2);
+    putBigEndian (body, fields.rate.mantissa, 8);
+    if (fields.compression)
     {
-        putId (body, compression);
+        putId (body, *fields.compression);
         const std::string name = "not compressed";
         body.push_back ((std::uint8_t) name.size());
         body.insert (body.end(), name.begin(), name.end());
@@ -158,6 +226,16 @@ inline Chunk commChunk (int channels, std::uint32_t frames, int bits, int rate, 
             body.push_back (0);
     }
     return { "COMM", body, std::nullopt };
+}
+
+// A COMM body: 18 bytes, or for AIFF-C the compression type and its name as a padded pstring.
+inline Chunk commChunk (int channels, std::uint32_t frames, int bits, int rate, const char* compression = nullptr)
+{
+    CommFields fields{ (std::uint16_t) channels, frames, (std::uint16_t) bits, extendedOf ((std::uint32_t) rate),
+                       std::nullopt };
+    if (compression != nullptr)
+        fields.compression = compression;
+    return commChunk (fields);
 }
 
 // An SSND chunk: its offset to the first frame and block size (both 0 unless given), then the audio.
