@@ -112,7 +112,9 @@ juce::MemoryBlock withoutFlacTotal (juce::MemoryBlock flac)
 }
 
 // WAV and AIFF files put together chunk by chunk: RF64, AIFF-C, WAVE_FORMAT_EXTENSIBLE, each
-// sample format, and the metadata chunks JUCE's readers parse, before and after the audio.
+// sample format, and the metadata chunks JUCE's readers parse, before and after the audio. Then
+// files the decoder must refuse or read exactly: odd depths, float tags over integer words,
+// extensible variants, block aligns and rates that disagree, audio cut short of its header.
 std::vector<std::pair<const char*, testing::Bytes>> chunkSeeds()
 {
     using namespace testing;
@@ -150,6 +152,51 @@ std::vector<std::pair<const char*, testing::Bytes>> chunkSeeds()
     id3.insert (id3.end(), tag.begin(), tag.end());
     id3.resize (id3.size() + 128 - tag.size(), 0);
 
+    const auto fields = [] (std::uint16_t tag, std::uint16_t channels, std::uint16_t bits, std::uint16_t align)
+    {
+        FmtFields f;
+        f.tag = tag;
+        f.channels = channels;
+        f.bits = bits;
+        f.blockAlign = align;
+        f.byteRate = f.rate * align;
+        return f;
+    };
+    const auto extensible = [&] (std::uint16_t subFormat, std::uint16_t channels, std::uint16_t bits,
+                                 std::uint16_t align, std::uint16_t validBits)
+    {
+        auto f = fields (0xFFFE, channels, bits, align);
+        f.extensible = FmtFields::Extensible{ validBits, channels == 1 ? 4u : 3u, subFormatGuid (subFormat) };
+        return f;
+    };
+    const auto wav = [&] (const FmtFields& f, int channels, int bits) {
+        return riffFile ({ fmtChunk (f), data (channels, bits) });
+    };
+    auto overflowing = fields (1, 1, 1000, 125);
+    overflowing.rate = 0xFFFFFFFFu;
+    overflowing.byteRate = 0x80000000u;
+    auto brokenGuid = extensible (1, 2, 16, 4, 16);
+    brokenGuid.extensible->subFormat[15] = 0;
+    auto commOf =
+        [] (std::uint16_t channels, std::uint32_t count, std::uint16_t bits, const char* compression = nullptr)
+    {
+        CommFields f;
+        f.channels = channels;
+        f.frames = count;
+        f.bits = bits;
+        if (compression != nullptr)
+            f.compression = compression;
+        return commChunk (f);
+    };
+    const auto cut = [] (Chunk chunk, std::uint32_t declared)
+    {
+        chunk.declared = declared;
+        return chunk;
+    };
+    const Chunk bigList{ "LIST", Bytes (4000, 0x20), {} };
+    auto cutRf64 = rf64File ({ fmt (2, 16), data (2, 16), smpl });
+    cutRf64[28] = (std::uint8_t) (cutRf64[28] + 16); // ds64's data size: 4 frames more than it holds
+
     return {
         { "pcm8.wav", riffFile ({ fmt (1, 8), data (1, 8) }) },
         { "pcm24.wav", riffFile ({ fmt (2, 24), data (2, 24) }) },
@@ -169,6 +216,30 @@ std::vector<std::pair<const char*, testing::Bytes>> chunkSeeds()
         { "none.aifc", formFile ("AIFC", { fver, comm (2, 24, "NONE"), mark, ssnd (2, 24) }) },
         { "sowt.aifc", formFile ("AIFC", { fver, comm (2, 16, "sowt"), ssnd (2, 16, 0, false), comt }) },
         { "fl32.aifc", formFile ("AIFC", { fver, comm (1, 32, "fl32"), ssnd (1, 32), mark }) },
+        // Odd depths, in whole-byte words and not.
+        { "pcm12-in-2-bytes.wav", wav (fields (1, 1, 12, 2), 1, 16) },
+        { "pcm20-stereo.wav", wav (fields (1, 2, 20, 5), 2, 20) },
+        { "pcm4-stereo.wav", wav (fields (1, 2, 4, 1), 2, 8) },
+        { "pcm1000-rate-overflow.wav", riffFile ({ fmtChunk (overflowing), { "data", {}, {} } }) },
+        { "pcm24-in-4-bytes.wav", wav (fields (1, 2, 24, 8), 2, 32) },
+        { "pcm20-stereo.aiff", formFile ("AIFF", { commOf (2, frames, 20), ssnd (2, 20) }) },
+        { "pcm12-sowt.aifc", formFile ("AIFC", { fver, commOf (1, frames, 12, "sowt"), ssnd (1, 16, 0, false) }) },
+        { "pcm32767-stereo.aiff", formFile ("AIFF", { commOf (2, 1, 32767), ssndChunk (Bytes (8191, 0x5A)) }) },
+        // Float tags over integer words.
+        { "float16.wav", wav (fields (3, 1, 16, 2), 1, 16) },
+        { "float24-stereo.wav", wav (fields (3, 2, 24, 6), 2, 24) },
+        { "fl32-16.aifc", formFile ("AIFC", { fver, commOf (1, frames, 16, "fl32"), ssnd (1, 16) }) },
+        { "FL32-24.aifc", formFile ("AIFC", { fver, commOf (2, frames, 24, "FL32"), ssnd (2, 24) }) },
+        // Extensible: fewer valid bits, float at 16 bits, a broken sub-format GUID.
+        { "extensible20-in-24.wav", wav (extensible (1, 2, 24, 6, 20), 2, 24) },
+        { "extensible-float16.wav", wav (extensible (3, 1, 16, 2, 16), 1, 16) },
+        { "extensible-broken-guid.wav", wav (brokenGuid, 2, 16) },
+        // Audio cut short of what its header says.
+        { "cut.wav", riffFile ({ fmt (1, 16), cut (data (1, 16), 2 * frames + 64) }) },
+        { "cut-behind-list.wav", riffFile ({ fmt (1, 16), bigList, cut (data (1, 16), 4 * frames) }) },
+        { "cut.rf64.wav", cutRf64 },
+        { "cut-offset.aiff", formFile ("AIFF", { commOf (1, frames + 16, 16), ssnd (1, 16, 400) }) },
+        { "cut.aiff", formFile ("AIFF", { comm (2, 16), cut (ssnd (2, 16), 8 + frames * 4 + 40) }) },
     };
 }
 
