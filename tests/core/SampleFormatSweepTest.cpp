@@ -700,6 +700,13 @@ TEST (SampleFormatSweep, AudioCutShortOfItsHeaderIsRefused)
         cases.push_back ({ name ("SSND offset at its end"), offsetFile (8), E::shortOfHeader });
         cases.push_back ({ name ("SSND offset past its end"), offsetFile (9), E::format });
         cases.push_back ({ name ("SSND offset before its last frame"), offsetFile (6), E::none });
+        {
+            // The file ends inside the SSND's block size: its fields do not fit.
+            auto file = aiffFile (form, commOf (1, 16), testAudio (96, 2, true));
+            const auto ssnd = std::search (file.begin(), file.end(), std::begin ("SSND"), std::begin ("SSND") + 4);
+            file.resize ((std::size_t) (ssnd - file.begin()) + 8 + 5);
+            cases.push_back ({ name ("the file ending inside the SSND's block size"), file, E::format });
+        }
     }
     expectDecodesAsTheirBytesMean (cases);
 }

@@ -270,7 +270,7 @@ ReferenceDecode decodeAiff (const Bytes& file)
         compression.assign ((const char*) file.data() + comm.body + 18, 4);
 
     const auto& ssnd = walked.audio;
-    if (ssnd.length < 8 || ssnd.body + 4 > fileBytes)
+    if (ssnd.length < 8 || ssnd.body + 8 > fileBytes) // the offset and the block size
         return refused();
     const auto offset = bigEndian (file, ssnd.body, 4);
     if (offset > ssnd.length - 8)
