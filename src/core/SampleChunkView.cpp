@@ -229,11 +229,12 @@ bool isPcmDepth (int bits)
     return bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
-// The checks that follow the format's own: its depth, then the channel count, then the rate.
-void checkShape (CheckedFormat& checked, int blockAlign)
+// The checks that follow the format's own: its depth and a frame of the size the file declares
+// (WAV's block align; AIFF declares none), then the channel count, then the rate.
+void checkShape (CheckedFormat& checked, bool frameSizeAgrees)
 {
     const bool depthRead = checked.floatingPoint ? checked.bits == 32 : isPcmDepth (checked.bits);
-    if (! depthRead || blockAlign != checked.channels * checked.bits / 8)
+    if (! depthRead || ! frameSizeAgrees)
         checked.error = SampleDecodeError::format;
     else if (checked.channels != 1 && checked.channels != 2)
         checked.error = SampleDecodeError::channels;
@@ -269,7 +270,7 @@ CheckedFormat checkWaveFormat (const AudioChunks& chunks)
     if (tag != wavePcm && tag != waveFloat)
         return { SampleDecodeError::format };
     checked.floatingPoint = tag == waveFloat;
-    checkShape (checked, blockAlign);
+    checkShape (checked, blockAlign == checked.channels * checked.bits / 8);
     return checked;
 }
 
@@ -295,8 +296,7 @@ CheckedFormat checkAiffFormat (const AudioChunks& chunks, bool aifc)
         else if (! isId (compression, "NONE") && ! isId (compression, "twos"))
             return { SampleDecodeError::format };
     }
-    const int blockAlign = checked.channels * checked.bits / 8;
-    checkShape (checked, blockAlign);
+    checkShape (checked, true);
     return checked;
 }
 

@@ -8,6 +8,7 @@
 #include "editor/EditorSeams.h"
 #include "editor/HostControlMenus.h"
 #include "editor/ModuleContextMenu.h"
+#include "editor/ShownRack.h"
 #include "editor/ModulePanel.h"
 
 namespace vemla::orvek
@@ -17,8 +18,7 @@ namespace
 bool liveModuleIs (OrvekProcessor& processor, const ModulePlacement& shown)
 {
     const std::scoped_lock lock (processor.rackStore.mutex);
-    const auto* live = processor.rackStore.state.findPlacement (shown.id);
-    return live != nullptr && isSameModule (*live, shown);
+    return findShownModule (processor.rackStore.state, shown) != nullptr;
 }
 } // namespace
 

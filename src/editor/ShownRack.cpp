@@ -1,15 +1,22 @@
 #include "editor/ShownRack.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vemla::orvek
 {
 
+const ModulePlacement* findShownModule (const RackState& live, const ModulePlacement& shown)
+{
+    const auto* now = live.findPlacement (shown.id);
+    return now != nullptr && isSameModule (*now, shown) ? now : nullptr;
+}
+
 ModulePlacement* findShownModule (RackState& live, const RackState& shown, std::uint32_t moduleId)
 {
     const auto* seen = shown.findPlacement (moduleId);
-    auto* now = live.findPlacement (moduleId);
-    return seen != nullptr && now != nullptr && isSameModule (*seen, *now) ? now : nullptr;
+    return seen != nullptr && findShownModule (std::as_const (live), *seen) != nullptr ? live.findPlacement (moduleId)
+                                                                                       : nullptr;
 }
 
 std::vector<Cable>::iterator findShownCable (RackState& live, const RackState& shown, const Cable& cable)

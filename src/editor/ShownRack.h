@@ -13,6 +13,9 @@
 namespace vemla::orvek
 {
 
+// The live module with the shown module's id, when it is still that module; else nullptr.
+const ModulePlacement* findShownModule (const RackState& live, const ModulePlacement& shown);
+
 // The live module with this id, when it is the module the shown rack placed there; else nullptr.
 ModulePlacement* findShownModule (RackState& live, const RackState& shown, std::uint32_t moduleId);
 

@@ -14,9 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <numeric>
-#include <thread>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
@@ -57,20 +55,16 @@ private:
     std::int64_t position = 0;
 };
 
-// Runs the decode on a thread of its own: a decode that never ends fails the whole program after
-// ten seconds rather than holding it.
+// A decode that never ends fails the whole program after ten seconds rather than holding it.
 SampleDecodeResult decodeWithin10Seconds (std::function<SampleDecodeResult()> decode)
 {
-    std::packaged_task<SampleDecodeResult()> task (std::move (decode));
-    auto result = task.get_future();
-    std::thread thread (std::move (task));
-    if (result.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+    auto result = decodeWithin (std::chrono::seconds (10), std::move (decode));
+    if (! result)
     {
         std::fprintf (stderr, "the decode is still running after 10 s\n");
         std::abort();
     }
-    thread.join();
-    return result.get();
+    return std::move (*result);
 }
 
 SampleDecodeResult decodeFlacBytes (std::vector<std::uint8_t> bytes, std::int64_t stopAt)

@@ -19,11 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -185,18 +183,10 @@ class Watchdog
 public:
     std::optional<SampleDecodeResult> decode (const juce::File& file, const std::string& name)
     {
-        auto task =
-            std::make_shared<std::packaged_task<SampleDecodeResult()>> ([file] { return decodeSampleFile (file); });
-        auto result = task->get_future();
-        std::thread thread ([task] { (*task)(); });
-        if (result.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
-        {
-            thread.detach();
+        auto result = decodeWithin (std::chrono::seconds (10), [file] { return decodeSampleFile (file); });
+        if (! result)
             stillRunning.push_back (name);
-            return std::nullopt;
-        }
-        thread.join();
-        return result.get();
+        return result;
     }
 
     void endTheProgramIfADecodeStillRuns() const

@@ -3,6 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <future>
+#include <thread>
 #include <stdexcept>
 
 namespace vemla::orvek::testing
@@ -55,6 +57,21 @@ juce::File writeSampleFile (const juce::File& file, const juce::AudioBuffer<floa
     if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
         throw std::runtime_error ("cannot write " + file.getFileName().toStdString());
     return file;
+}
+
+std::optional<SampleDecodeResult> decodeWithin (std::chrono::seconds limit, std::function<SampleDecodeResult()> decode)
+{
+    // Shared with the thread, which may outlive this call.
+    auto task = std::make_shared<std::packaged_task<SampleDecodeResult()>> (std::move (decode));
+    auto result = task->get_future();
+    std::thread thread ([task] { (*task)(); });
+    if (result.wait_for (limit) != std::future_status::ready)
+    {
+        thread.detach();
+        return std::nullopt;
+    }
+    thread.join();
+    return result.get();
 }
 
 void writeBytes (const juce::File& file, const std::vector<std::uint8_t>& bytes)

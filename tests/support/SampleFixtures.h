@@ -1,17 +1,21 @@
 #pragma once
 // Sample files made by the tests themselves, and helpers for the decode thread: a folder that
 // cleans up after itself, files written through JUCE's writers in every format the decoder reads,
-// a gate that holds the decode thread, and a rack with sample players.
+// a gate that holds the decode thread, a decode under a time limit, and a rack with sample players.
 
 #include "core/RackStore.h"
 #include "core/SampleAssetStore.h"
+#include "core/SampleDecoding.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "support/TemporaryFolder.h"
@@ -31,6 +35,11 @@ juce::AudioBuffer<float> makeNoisyTestAudio (int channels, int frames);
 // existing file is replaced. Throws when the writer refuses.
 juce::File writeSampleFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
                             int bitsPerSample = 16);
+
+// Runs the decode on a thread of its own and waits up to the limit: none when it still runs. Its
+// thread is then left running, as a thread that does not return can be neither joined nor
+// stopped: the caller ends the program once it has said what ran too long.
+std::optional<SampleDecodeResult> decodeWithin (std::chrono::seconds limit, std::function<SampleDecodeResult()> decode);
 
 void writeBytes (const juce::File& file, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> readBytes (const juce::File& file);
