@@ -21,6 +21,27 @@ EngineHostControl toEngineBinding (const HostControlSlot& slot, std::uint64_t va
     };
 }
 
+// The host control driving the parameter in this rack: its own binding, else its macro's control.
+std::optional<int> findHostControlSlotIn (const RackState& rack, std::uint32_t moduleId, std::uint8_t parameterIndex)
+{
+    if (moduleId == 0)
+        return std::nullopt;
+
+    for (int k = 0; k < numHostControls; ++k)
+    {
+        auto& slot = rack.hostControls[(size_t) k];
+        if (slot.module == moduleId && slot.parameter == parameterIndex)
+            return k;
+    }
+
+    for (int m = 0; m < numWorkshopMacros; ++m)
+        for (auto& target : rack.workshop.macros[(size_t) m].targets)
+            if (target.module == moduleId && target.parameter == parameterIndex)
+                return firstMacroHostControl + m;
+
+    return std::nullopt;
+}
+
 bool isMacroTarget (const RackState& rack, std::uint32_t moduleId, std::uint8_t parameterIndex)
 {
     for (auto& macro : rack.workshop.macros)
@@ -94,35 +115,19 @@ void OrvekProcessor::rebuildHostControls (const RackState* previous, bool keepHo
 
 std::optional<int> OrvekProcessor::findHostControlSlot (std::uint32_t moduleId, std::uint8_t parameterIndex)
 {
-    if (moduleId == 0)
-        return std::nullopt;
-
-    const auto rack = rackStore.copyState();
-    for (int k = 0; k < numHostControls; ++k)
-    {
-        auto& slot = rack.hostControls[(size_t) k];
-        if (slot.module == moduleId && slot.parameter == parameterIndex)
-            return k;
-    }
-
-    // A macro target is driven by its macro's host control.
-    for (int m = 0; m < numWorkshopMacros; ++m)
-        for (auto& target : rack.workshop.macros[(size_t) m].targets)
-            if (target.module == moduleId && target.parameter == parameterIndex)
-                return firstMacroHostControl + m;
-
-    return std::nullopt;
+    return findHostControlSlotIn (rackStore.copyState(), moduleId, parameterIndex);
 }
 
-bool OrvekProcessor::bindHostControl (int index, std::uint32_t moduleId, std::uint8_t parameterIndex)
+bool OrvekProcessor::bindHostControl (int index, const ModuleTarget& module, std::uint8_t parameterIndex)
 {
     if (! isHostControlIndex (index))
         return false;
 
     pullEngineFeedback();
     const auto heard = captureRackSnapshot().state;
+    const auto moduleId = module.id;
 
-    const auto* placement = heard.findPlacement (moduleId);
+    const auto* placement = module.find (heard);
     if (placement == nullptr || parameterIndex >= getModuleDescriptor (placement->type).parameters.size())
         return false;
     if (index >= firstMacroHostControl &&
@@ -147,13 +152,14 @@ bool OrvekProcessor::bindHostControl (int index, std::uint32_t moduleId, std::ui
 
     // The value the user hears now, after any old binding was folded into the parameter.
     const auto now = captureRackSnapshot().state;
-    const auto* target = now.findPlacement (moduleId);
+    const auto* target = module.find (now);
     const auto descriptor = target != nullptr ? getParameterDescriptor (target->type, parameterIndex) : std::nullopt;
     if (! descriptor)
         return false;
     const float value = target->parameters[parameterIndex];
     const float normalised = clamp01 ((float) descriptor->toNormalised (value));
-    rackStore.setParameter (moduleId, parameterIndex, value);
+    if (! rackStore.setParameter (module, parameterIndex, value))
+        return false;
 
     HostControlSlot slot{ moduleId, target->type, parameterIndex, true, normalised, generation };
     if (! rackStore.setHostControl (index, slot))
@@ -205,6 +211,14 @@ bool OrvekProcessor::clearHostControl (int index)
     return unbindHostControl (index);
 }
 
+bool OrvekProcessor::clearHostControl (int index, const ModuleTarget& module, std::uint8_t parameterIndex)
+{
+    const auto rack = rackStore.copyState();
+    if (module.find (rack) == nullptr || findHostControlSlotIn (rack, module.id, parameterIndex) != index)
+        return false;
+    return clearHostControl (index);
+}
+
 bool OrvekProcessor::setReservedHostControlValue (int index, float value)
 {
     if (index < morphHostControl || index >= numHostControls)
@@ -247,12 +261,16 @@ void OrvekProcessor::endHostControlGesture (int index)
         hostControls[(size_t) index]->endChangeGesture();
 }
 
-void OrvekProcessor::beginParameterGesture (std::uint32_t moduleId, std::uint8_t parameterIndex)
+std::optional<int> OrvekProcessor::beginParameterGesture (const ModuleTarget& module, std::uint8_t parameterIndex)
 {
     endPendingGestures();
-    if (auto index = findHostControlSlot (moduleId, parameterIndex))
-        if (gestureDepth[(size_t) *index]++ == 0)
-            hostControls[(size_t) *index]->beginChangeGesture();
+    const auto rack = rackStore.copyState();
+    if (module.find (rack) == nullptr)
+        return std::nullopt;
+    const auto index = findHostControlSlotIn (rack, module.id, parameterIndex);
+    if (index && gestureDepth[(size_t) *index]++ == 0)
+        hostControls[(size_t) *index]->beginChangeGesture();
+    return index;
 }
 
 void OrvekProcessor::endParameterGesture (std::uint32_t moduleId, std::uint8_t parameterIndex)

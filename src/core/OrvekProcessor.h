@@ -89,15 +89,19 @@ public:
     void rebuildHostControls (const RackState* previous, bool keepHostValues);
     // The host control driving the parameter: its own binding, else its macro's host control.
     std::optional<int> findHostControlSlot (std::uint32_t moduleId, std::uint8_t parameterIndex);
-    bool bindHostControl (int index, std::uint32_t moduleId, std::uint8_t parameterIndex);
+    bool bindHostControl (int index, const ModuleTarget& module, std::uint8_t parameterIndex);
     bool unbindHostControl (int index);
     // Unbinding as one undo step.
     bool clearHostControl (int index);
+    // The same, only while the control still drives that parameter of that module.
+    bool clearHostControl (int index, const ModuleTarget& module, std::uint8_t parameterIndex);
     // Host controls 55..63 while unbound: the morph position and the eight macros.
     bool setReservedHostControlValue (int index, float value);
     void beginHostControlGesture (int index);
     void endHostControlGesture (int index);
-    void beginParameterGesture (std::uint32_t moduleId, std::uint8_t parameterIndex);
+    // The host control whose gesture began; none when no control drives the parameter or the
+    // module is not the live one. The caller ends it with endHostControlGesture.
+    std::optional<int> beginParameterGesture (const ModuleTarget& module, std::uint8_t parameterIndex);
     void endParameterGesture (std::uint32_t moduleId, std::uint8_t parameterIndex);
     // Ends every open host gesture when someone asked for it through endGesturesRequested.
     void endPendingGestures();
@@ -141,17 +145,20 @@ public:
     std::optional<std::uint32_t> duplicateModule (const ModulePlacement& source, const std::vector<Cable>& cables,
                                                   std::int32_t column, std::int32_t row, bool withCables,
                                                   juce::String* refusal = nullptr);
-    // With the module a caller was shown, only while the live module of that id is still that
-    // module (isSameModule); nothing of another module's is touched otherwise.
-    bool removeModule (std::uint32_t moduleId, const ModulePlacement* shown = nullptr);
+    // With the module a caller was shown (a ShownModule), only while the live module of that id is
+    // still that module; nothing of another module's is touched otherwise.
+    bool removeModule (const ModuleTarget& module);
     bool removeCable (std::uint32_t cableId);
 
+    // The module edits a panel's controls make name the module as the panel showed it (a
+    // ShownModule); each is refused, changing nothing, once the live module with that id is another.
+
     // value in the parameter's own units; false when refused.
-    bool setModuleParameter (std::uint32_t moduleId, std::uint8_t parameterIndex, float value);
+    bool setModuleParameter (const ModuleTarget& module, std::uint8_t parameterIndex, float value);
     // Matrix sequencer edits of the current pattern (step, lane) or of a whole pattern.
-    bool applySequencerStepEdit (std::uint32_t moduleId, std::uint8_t track, std::uint8_t step, SequencerStep data);
-    bool applySequencerLaneEdit (std::uint32_t moduleId, std::uint8_t lane, std::uint8_t step, std::uint8_t value);
-    bool applySequencerBankEdit (std::uint32_t moduleId, std::uint8_t pattern, const SequencerPattern& data);
+    bool applySequencerStepEdit (const ModuleTarget& module, std::uint8_t track, std::uint8_t step, SequencerStep data);
+    bool applySequencerLaneEdit (const ModuleTarget& module, std::uint8_t lane, std::uint8_t step, std::uint8_t value);
+    bool applySequencerBankEdit (const ModuleTarget& module, std::uint8_t pattern, const SequencerPattern& data);
     // Stores the steps the engine recorded from MIDI in the rack model; returns how many.
     std::uint64_t drainRecordedSteps();
 
@@ -173,8 +180,12 @@ public:
     AssistantResult applyLabVariation (LabVariationMode mode, std::uint64_t seed);
     // Replaces the workshop (normalised to the rack); always true.
     bool applyWorkshopState (const WorkshopState& workshop);
-    // Adds the parameter to the macro, or updates its range and curve there; false when refused.
+    // The same for a change about one module (its lock): refused while the rack lacks that module.
+    bool applyWorkshopState (const WorkshopState& workshop, const ModuleTarget& about);
+    // Adds the parameter to the macro, or updates its range and curve there; false when refused,
+    // also when the target's module is not the module given (the one a list showed).
     bool assignMacroTarget (int macro, const MacroTarget& target, const juce::String& name);
+    bool assignMacroTarget (int macro, const MacroTarget& target, const juce::String& name, const ModuleTarget& module);
     // False when refused or the scene holds no captured values.
     bool recallScene (int scene);
 
@@ -188,9 +199,9 @@ public:
     // Sample assets.
 
     // True when a decode job was queued (message thread).
-    bool requestSampleLoad (std::uint32_t moduleId, int slot, const juce::File& file, bool verifyIdentity)
+    bool requestSampleLoad (const ModuleTarget& module, int slot, const juce::File& file, bool verifyIdentity)
     {
-        return sampleAssets.requestSampleLoad (moduleId, slot, file, verifyIdentity);
+        return sampleAssets.requestSampleLoad (module, slot, file, verifyIdentity);
     }
     // Queues the asset for the audio thread; none clears the slot at once.
     bool publishSampleAsset (std::uint32_t moduleId, int slot, SharedSampleAsset asset)

@@ -157,15 +157,12 @@ std::optional<std::uint32_t> OrvekProcessor::duplicateModule (const ModulePlacem
     return copy.id;
 }
 
-bool OrvekProcessor::removeModule (std::uint32_t moduleId, const ModulePlacement* shown)
+bool OrvekProcessor::removeModule (const ModuleTarget& module)
 {
+    const auto moduleId = module.id;
     if (moduleId == 0)
         return false;
-    const auto isShownModule = [&] (const RackState& state)
-    {
-        const auto* placement = state.findPlacement (moduleId);
-        return shown == nullptr || (placement != nullptr && isSameModule (*placement, *shown));
-    };
+    const auto isShownModule = [&] (const RackState& state) { return module.find (state) != nullptr; };
 
     // A host value must never reach the parameter of a module that is gone.
     const auto rack = rackStore.copyState();

@@ -23,10 +23,13 @@ EngineCommand sequencerCommand (EngineCommandType type, std::uint32_t moduleId, 
 }
 } // namespace
 
-bool OrvekProcessor::setModuleParameter (std::uint32_t moduleId, std::uint8_t parameterIndex, float value)
+bool OrvekProcessor::setModuleParameter (const ModuleTarget& module, std::uint8_t parameterIndex, float value)
 {
     endPendingGestures();
     const auto rack = rackStore.copyState();
+    const auto moduleId = module.id;
+    if (module.find (rack) == nullptr)
+        return false;
 
     if (rack.workshop.isMorphControlled (moduleId, parameterIndex))
         return false;
@@ -48,11 +51,15 @@ bool OrvekProcessor::setModuleParameter (std::uint32_t moduleId, std::uint8_t pa
         }
     }
 
-    if (! rackStore.setParameter (moduleId, parameterIndex, value))
+    if (! rackStore.setParameter (module, parameterIndex, value))
         return false;
 
+    // Read back under the same target: a state set since the write decides nothing here.
     const auto stored = rackStore.copyState();
-    const float storedValue = stored.findPlacement (moduleId)->parameters[parameterIndex];
+    const auto* placement = module.find (stored);
+    if (placement == nullptr)
+        return true;
+    const float storedValue = placement->parameters[parameterIndex];
 
     if (auto index = findHostControlSlot (moduleId, parameterIndex))
     {
@@ -78,10 +85,11 @@ bool OrvekProcessor::removeCable (std::uint32_t cableId)
     return true;
 }
 
-bool OrvekProcessor::applySequencerStepEdit (std::uint32_t moduleId, std::uint8_t track, std::uint8_t step,
+bool OrvekProcessor::applySequencerStepEdit (const ModuleTarget& module, std::uint8_t track, std::uint8_t step,
                                              SequencerStep data)
 {
-    if (! rackStore.setSequencerStep (moduleId, track, step, data))
+    const auto moduleId = module.id;
+    if (! rackStore.setSequencerStep (module, track, step, data))
         return false;
 
     auto command = sequencerCommand (EngineCommandType::setSequencerStep, moduleId,
@@ -94,10 +102,11 @@ bool OrvekProcessor::applySequencerStepEdit (std::uint32_t moduleId, std::uint8_
     return true;
 }
 
-bool OrvekProcessor::applySequencerLaneEdit (std::uint32_t moduleId, std::uint8_t lane, std::uint8_t step,
+bool OrvekProcessor::applySequencerLaneEdit (const ModuleTarget& module, std::uint8_t lane, std::uint8_t step,
                                              std::uint8_t value)
 {
-    if (! rackStore.setSequencerModLaneValue (moduleId, lane, step, value))
+    const auto moduleId = module.id;
+    if (! rackStore.setSequencerModLaneValue (module, lane, step, value))
         return false;
 
     auto command = sequencerCommand (EngineCommandType::setModLaneValue, moduleId,
@@ -109,9 +118,11 @@ bool OrvekProcessor::applySequencerLaneEdit (std::uint32_t moduleId, std::uint8_
     return true;
 }
 
-bool OrvekProcessor::applySequencerBankEdit (std::uint32_t moduleId, std::uint8_t pattern, const SequencerPattern& data)
+bool OrvekProcessor::applySequencerBankEdit (const ModuleTarget& module, std::uint8_t pattern,
+                                             const SequencerPattern& data)
 {
-    if (! rackStore.setSequencerPattern (moduleId, pattern, data))
+    const auto moduleId = module.id;
+    if (! rackStore.setSequencerPattern (module, pattern, data))
         return false;
 
     const auto rack = rackStore.copyState();

@@ -99,10 +99,10 @@ bool RackStore::commitAutoPatch (const RackState& basis, const std::vector<Cable
     return true;
 }
 
-bool RackStore::setParameter (std::uint32_t moduleId, std::uint8_t parameterIndex, float value)
+bool RackStore::setParameter (const ModuleTarget& module, std::uint8_t parameterIndex, float value)
 {
     const std::scoped_lock lock (mutex);
-    auto* placement = state.findPlacement (moduleId);
+    auto* placement = module.find (state);
     if (placement == nullptr || parameterIndex >= numParametersOf (placement->type))
         return false;
 
@@ -114,13 +114,13 @@ bool RackStore::setParameter (std::uint32_t moduleId, std::uint8_t parameterInde
     return true;
 }
 
-bool RackStore::setGrainBanks (std::uint32_t moduleId, std::shared_ptr<const GrainBankSet> banks)
+bool RackStore::setGrainBanks (const ModuleTarget& module, std::shared_ptr<const GrainBankSet> banks)
 {
     if (banks != nullptr && ! areGrainBanksValid (*banks))
         return false;
 
     const std::scoped_lock lock (mutex);
-    auto* placement = state.findPlacement (moduleId);
+    auto* placement = module.find (state);
     if (placement == nullptr || placement->type != ModuleType::grainCitadel)
         return false;
 
@@ -132,7 +132,7 @@ bool RackStore::setGrainBanks (std::uint32_t moduleId, std::shared_ptr<const Gra
     return true;
 }
 
-bool RackStore::setSampleSlot (std::uint32_t moduleId, int slot, const SampleAssetReference& reference)
+bool RackStore::setSampleSlot (const ModuleTarget& module, int slot, const SampleAssetReference& reference)
 {
     if (! inRange (slot, numSampleSlots - 1))
         return false;
@@ -142,7 +142,7 @@ bool RackStore::setSampleSlot (std::uint32_t moduleId, int slot, const SampleAss
         return false;
 
     const std::scoped_lock lock (mutex);
-    auto* placement = state.findPlacement (moduleId);
+    auto* placement = module.find (state);
     if (placement == nullptr)
         return false;
 
@@ -153,10 +153,10 @@ bool RackStore::setSampleSlot (std::uint32_t moduleId, int slot, const SampleAss
 
 // The live bank is never changed: the edit works on a copy, which is then shared in its place.
 template <typename Edit>
-bool RackStore::editSequencerBank (std::uint32_t moduleId, Edit&& edit)
+bool RackStore::editSequencerBank (const ModuleTarget& module, Edit&& edit)
 {
     const std::scoped_lock lock (mutex);
-    auto* placement = state.findPlacement (moduleId);
+    auto* placement = module.find (state);
     if (placement == nullptr || placement->type != ModuleType::matrixSequencer)
         return false;
 
@@ -175,72 +175,72 @@ SequencerPattern& currentPatternOf (SequencerBank& bank)
 }
 } // namespace
 
-bool RackStore::setSequencerStep (std::uint32_t moduleId, int track, int step, SequencerStep value)
+bool RackStore::setSequencerStep (const ModuleTarget& module, int track, int step, SequencerStep value)
 {
     if (! inRange (track, sequencerTracks - 1) || ! inRange (step, sequencerSteps - 1))
         return false;
 
     sanitiseSequencerStep (value);
-    return editSequencerBank (moduleId, [&] (SequencerBank& bank)
+    return editSequencerBank (module, [&] (SequencerBank& bank)
     {
         currentPatternOf (bank).steps[(size_t) track][(size_t) step] = value;
     });
 }
 
-bool RackStore::setRecordedSequencerStep (std::uint32_t moduleId, int pattern, int track, int step, SequencerStep value)
+bool RackStore::setRecordedSequencerStep (const ModuleTarget& module, int pattern, int track, int step, SequencerStep value)
 {
     if (! inRange (pattern, sequencerPatterns - 1) || ! inRange (track, sequencerTracks - 1) || ! inRange (step, sequencerSteps - 1))
         return false;
 
     sanitiseSequencerStep (value);
-    return editSequencerBank (moduleId, [&] (SequencerBank& bank)
+    return editSequencerBank (module, [&] (SequencerBank& bank)
     {
         bank.patterns[(size_t) pattern].steps[(size_t) track][(size_t) step] = value;
     });
 }
 
-bool RackStore::setSequencerModLaneValue (std::uint32_t moduleId, int lane, int step, std::uint8_t value)
+bool RackStore::setSequencerModLaneValue (const ModuleTarget& module, int lane, int step, std::uint8_t value)
 {
     if (! inRange (lane, sequencerLanes - 1) || ! inRange (step, sequencerSteps - 1))
         return false;
 
-    return editSequencerBank (moduleId, [&] (SequencerBank& bank)
+    return editSequencerBank (module, [&] (SequencerBank& bank)
     {
         currentPatternOf (bank).laneValues[(size_t) lane][(size_t) step] = std::min<std::uint8_t> (value, 127);
     });
 }
 
-bool RackStore::setSequencerTrack (std::uint32_t moduleId, int track, SequencerTrackSettings settings)
+bool RackStore::setSequencerTrack (const ModuleTarget& module, int track, SequencerTrackSettings settings)
 {
     if (! inRange (track, sequencerTracks - 1))
         return false;
 
     sanitiseSequencerTrack (settings);
-    return editSequencerBank (moduleId, [&] (SequencerBank& bank)
+    return editSequencerBank (module, [&] (SequencerBank& bank)
     {
         currentPatternOf (bank).tracks[(size_t) track] = settings;
     });
 }
 
-bool RackStore::setSequencerPattern (std::uint32_t moduleId, int pattern, SequencerPattern value)
+bool RackStore::setSequencerPattern (const ModuleTarget& module, int pattern, SequencerPattern value)
 {
     if (! inRange (pattern, sequencerPatterns - 1))
         return false;
 
     sanitiseSequencerPattern (value);
-    return editSequencerBank (moduleId, [&] (SequencerBank& bank)
+    return editSequencerBank (module, [&] (SequencerBank& bank)
     {
         bank.patterns[(size_t) pattern] = value;
     });
 }
 
-bool RackStore::setSequencerCurrentPattern (std::uint32_t moduleId, int pattern)
+bool RackStore::setSequencerCurrentPattern (const ModuleTarget& module, int pattern)
 {
     if (! inRange (pattern, sequencerPatterns - 1))
         return false;
 
     const std::scoped_lock lock (mutex);
-    auto* placement = state.findPlacement (moduleId);
+    auto* placement = module.find (state);
     if (placement == nullptr || placement->type != ModuleType::matrixSequencer)
         return false;
 
@@ -254,54 +254,54 @@ bool RackStore::setSequencerCurrentPattern (std::uint32_t moduleId, int pattern)
     return true;
 }
 
-bool RackStore::setSequencerChain (std::uint32_t moduleId, int length, bool on)
+bool RackStore::setSequencerChain (const ModuleTarget& module, int length, bool on)
 {
-    return editSequencerBank (moduleId, [&] (SequencerBank& bank)
+    return editSequencerBank (module, [&] (SequencerBank& bank)
     {
         bank.chainLength = (std::uint8_t) std::clamp (length, 1, sequencerChainPositions);
         bank.chainOn = on ? 1 : 0;
     });
 }
 
-bool RackStore::setSequencerChainEntry (std::uint32_t moduleId, int position, int pattern)
+bool RackStore::setSequencerChainEntry (const ModuleTarget& module, int position, int pattern)
 {
     if (! inRange (position, sequencerChainPositions - 1) || ! inRange (pattern, sequencerPatterns - 1))
         return false;
 
-    return editSequencerBank (moduleId, [&] (SequencerBank& bank)
+    return editSequencerBank (module, [&] (SequencerBank& bank)
     {
         bank.chain[(size_t) position] = (std::uint8_t) pattern;
     });
 }
 
-bool RackStore::setSequencerSceneMute (std::uint32_t moduleId, int scene, std::uint16_t mask)
+bool RackStore::setSequencerSceneMute (const ModuleTarget& module, int scene, std::uint16_t mask)
 {
     if (! inRange (scene, sequencerChainPositions - 1))
         return false;
 
-    return editSequencerBank (moduleId, [&] (SequencerBank& bank)
+    return editSequencerBank (module, [&] (SequencerBank& bank)
     {
         bank.sceneMasks[(size_t) scene] = mask;
     });
 }
 
-bool RackStore::setSequencerPatternRepeats (std::uint32_t moduleId, int pattern, int count)
+bool RackStore::setSequencerPatternRepeats (const ModuleTarget& module, int pattern, int count)
 {
     if (! inRange (pattern, sequencerPatterns - 1))
         return false;
 
-    return editSequencerBank (moduleId, [&] (SequencerBank& bank)
+    return editSequencerBank (module, [&] (SequencerBank& bank)
     {
         bank.repeats[(size_t) pattern] = (std::uint8_t) std::clamp (count, 1, 16);
     });
 }
 
-bool RackStore::setSequencerRecordArm (std::uint32_t moduleId, bool recordOn, int track, bool replace)
+bool RackStore::setSequencerRecordArm (const ModuleTarget& module, bool recordOn, int track, bool replace)
 {
     if (! inRange (track, sequencerTracks - 1))
         return false;
 
-    return editSequencerBank (moduleId, [&] (SequencerBank& bank)
+    return editSequencerBank (module, [&] (SequencerBank& bank)
     {
         bank.recordOn = recordOn ? 1 : 0;
         bank.armedTrack = (std::uint8_t) track;
@@ -309,16 +309,22 @@ bool RackStore::setSequencerRecordArm (std::uint32_t moduleId, bool recordOn, in
     });
 }
 
-bool RackStore::setSequencerTrackFill (std::uint32_t moduleId, int track, bool on)
+bool RackStore::setSequencerTrackFill (const ModuleTarget& module, int track, bool on)
 {
     if (! inRange (track, sequencerTracks - 1))
         return false;
 
-    return editSequencerBank (moduleId, [&] (SequencerBank& bank)
+    return editSequencerBank (module, [&] (SequencerBank& bank)
     {
         const auto bit = (std::uint16_t) (1u << track);
         bank.fillMask = (std::uint16_t) (on ? (bank.fillMask | bit) : (bank.fillMask & ~bit));
     });
+}
+
+bool RackStore::holds (const ModuleTarget& module) const
+{
+    const std::scoped_lock lock (mutex);
+    return module.find (state) != nullptr;
 }
 
 std::optional<std::uint8_t> RackStore::getSequencerCurrentPattern (std::uint32_t moduleId) const

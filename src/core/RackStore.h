@@ -1,9 +1,12 @@
 #pragma once
 // The one live copy of the rack, behind one mutex, with a revision that grows with every accepted
 // change. Every edit takes the mutex, checks and clamps its input, changes the rack or refuses
-// (false, nothing changed, revision included) and counts the revision up. A whole new rack goes
+// (false, nothing changed, revision included) and counts the revision up. A module edit finds its
+// module through its ModuleTarget under the mutex: one that names the module a panel showed is
+// refused once the live module with that id is another one. A whole new rack goes
 // through replaceState, which first brings it within every limit of the model.
 
+#include "core/ModuleTarget.h"
 #include "core/RackModel.h"
 
 #include <atomic>
@@ -32,24 +35,26 @@ public:
     // Appends Auto Patch's cables and guide only while the live rack is still the basis it worked on.
     bool commitAutoPatch (const RackState& basis, const std::vector<Cable>& addedCables, const PatchGuide& guide);
 
-    bool setParameter (std::uint32_t moduleId, std::uint8_t parameterIndex, float value);
-    bool setGrainBanks (std::uint32_t moduleId, std::shared_ptr<const GrainBankSet> banks);
-    bool setSampleSlot (std::uint32_t moduleId, int slot, const SampleAssetReference& reference);
+    bool setParameter (const ModuleTarget& module, std::uint8_t parameterIndex, float value);
+    bool setGrainBanks (const ModuleTarget& module, std::shared_ptr<const GrainBankSet> banks);
+    bool setSampleSlot (const ModuleTarget& module, int slot, const SampleAssetReference& reference);
 
     // Matrix sequencer edits: each copies the bank, edits the copy and shares it anew. All refuse a
     // missing module or one that is not a matrix sequencer.
-    bool setSequencerStep (std::uint32_t moduleId, int track, int step, SequencerStep value);
-    bool setRecordedSequencerStep (std::uint32_t moduleId, int pattern, int track, int step, SequencerStep value);
-    bool setSequencerModLaneValue (std::uint32_t moduleId, int lane, int step, std::uint8_t value);
-    bool setSequencerTrack (std::uint32_t moduleId, int track, SequencerTrackSettings settings);
-    bool setSequencerPattern (std::uint32_t moduleId, int pattern, SequencerPattern value);
-    bool setSequencerCurrentPattern (std::uint32_t moduleId, int pattern);
-    bool setSequencerChain (std::uint32_t moduleId, int length, bool on);
-    bool setSequencerChainEntry (std::uint32_t moduleId, int position, int pattern);
-    bool setSequencerSceneMute (std::uint32_t moduleId, int scene, std::uint16_t mask);
-    bool setSequencerPatternRepeats (std::uint32_t moduleId, int pattern, int count);
-    bool setSequencerRecordArm (std::uint32_t moduleId, bool recordOn, int track, bool replace);
-    bool setSequencerTrackFill (std::uint32_t moduleId, int track, bool on);
+    bool setSequencerStep (const ModuleTarget& module, int track, int step, SequencerStep value);
+    bool setRecordedSequencerStep (const ModuleTarget& module, int pattern, int track, int step, SequencerStep value);
+    bool setSequencerModLaneValue (const ModuleTarget& module, int lane, int step, std::uint8_t value);
+    bool setSequencerTrack (const ModuleTarget& module, int track, SequencerTrackSettings settings);
+    bool setSequencerPattern (const ModuleTarget& module, int pattern, SequencerPattern value);
+    bool setSequencerCurrentPattern (const ModuleTarget& module, int pattern);
+    bool setSequencerChain (const ModuleTarget& module, int length, bool on);
+    bool setSequencerChainEntry (const ModuleTarget& module, int position, int pattern);
+    bool setSequencerSceneMute (const ModuleTarget& module, int scene, std::uint16_t mask);
+    bool setSequencerPatternRepeats (const ModuleTarget& module, int pattern, int count);
+    bool setSequencerRecordArm (const ModuleTarget& module, bool recordOn, int track, bool replace);
+    bool setSequencerTrackFill (const ModuleTarget& module, int track, bool on);
+    // The live rack has the module (a shown one only while it is still that module).
+    bool holds (const ModuleTarget& module) const;
     std::optional<std::uint8_t> getSequencerCurrentPattern (std::uint32_t moduleId) const;
 
     // A copy of the live rack, taken under the mutex.
@@ -63,7 +68,7 @@ public:
 
 private:
     template <typename Edit>
-    bool editSequencerBank (std::uint32_t moduleId, Edit&& edit);
+    bool editSequencerBank (const ModuleTarget& module, Edit&& edit);
 };
 
 // True when the source type has an output and the target type an input with these indices.

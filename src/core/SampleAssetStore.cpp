@@ -63,8 +63,10 @@ void SampleAssetStore::shutDown()
 }
 
 //==============================================================================
-bool SampleAssetStore::requestSampleLoad (std::uint32_t moduleId, int slot, const juce::File& file, bool verifyIdentity)
+bool SampleAssetStore::requestSampleLoad (const ModuleTarget& module, int slot, const juce::File& file,
+                                          bool verifyIdentity)
 {
+    const auto moduleId = module.id;
     const std::scoped_lock lock (requestMutex);
     if (! isSlotNumber (slot) || decodePool == nullptr)
         return false;
@@ -72,7 +74,7 @@ bool SampleAssetStore::requestSampleLoad (std::uint32_t moduleId, int slot, cons
     juce::String expectedHash;
     {
         const std::scoped_lock rackLock (rackStore.mutex);
-        const auto* placement = rackStore.state.findPlacement (moduleId);
+        const auto* placement = module.find (rackStore.state);
         if (placement == nullptr || ! isSamplePlayerType (placement->type))
             return false;
 

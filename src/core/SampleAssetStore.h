@@ -56,10 +56,10 @@ public:
     // Requests (message thread).
 
     // True when a decode job was queued. Refused (false, no request) for a slot above 7, a module
-    // that is not a clip-cell, slice-harbor or hit-constellation of the live rack, or a
-    // verification without a stored location and hash. A file that does not exist ends the new
-    // request as missing (false).
-    bool requestSampleLoad (std::uint32_t moduleId, int slot, const juce::File& file, bool verifyIdentity);
+    // that is not a clip-cell, slice-harbor or hit-constellation of the live rack (or no longer the
+    // module a panel showed), or a verification without a stored location and hash. A file that
+    // does not exist ends the new request as missing (false).
+    bool requestSampleLoad (const ModuleTarget& module, int slot, const juce::File& file, bool verifyIdentity);
 
     std::optional<SampleRequest> getSampleRequest (std::uint32_t moduleId, int slot) const;
     std::map<std::pair<std::uint32_t, std::uint8_t>, SampleRequest> getSampleRequests() const;

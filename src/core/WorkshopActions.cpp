@@ -98,8 +98,15 @@ AssistantResult OrvekProcessor::applyLabVariation (LabVariationMode mode, std::u
 
 bool OrvekProcessor::applyWorkshopState (const WorkshopState& workshop)
 {
+    return applyWorkshopState (workshop, ModuleTarget (0u));
+}
+
+bool OrvekProcessor::applyWorkshopState (const WorkshopState& workshop, const ModuleTarget& about)
+{
     auto before = makeUndoSnapshot();
     auto rack = getCurrentRack();
+    if (about.id != 0 && about.find (rack) == nullptr)
+        return false;
     rack.workshop = workshop;
     rack.normaliseWorkshop();
     pushUndoSnapshot (std::move (before));
@@ -109,14 +116,20 @@ bool OrvekProcessor::applyWorkshopState (const WorkshopState& workshop)
 
 bool OrvekProcessor::assignMacroTarget (int macro, const MacroTarget& target, const juce::String& name)
 {
-    if (macro < 0 || macro >= numWorkshopMacros || ! isTargetableParameter (target.type, target.parameter)
-        || ! isValidMacroRange (target))
+    return assignMacroTarget (macro, target, name, ModuleTarget (target.module));
+}
+
+bool OrvekProcessor::assignMacroTarget (int macro, const MacroTarget& target, const juce::String& name,
+                                        const ModuleTarget& module)
+{
+    if (module.id != target.module || macro < 0 || macro >= numWorkshopMacros ||
+        ! isTargetableParameter (target.type, target.parameter) || ! isValidMacroRange (target))
         return false;
 
     auto before = makeUndoSnapshot();
     auto rack = getCurrentRack();
     auto& hostControl = rack.hostControls[(size_t) (firstMacroHostControl + macro)];
-    const auto* placement = rack.findPlacement (target.module);
+    const auto* placement = module.find (rack);
     auto& targets = rack.workshop.macros[(size_t) macro].targets;
     auto existing = std::find_if (targets.begin(), targets.end(), [&] (auto& t) { return targetsParameter (t, target); });
 

@@ -60,6 +60,30 @@ bool unplugJack (OrvekProcessor& processor, const RackState& shown, PortAddress 
     return ! removed.empty();
 }
 
+bool disconnectModule (OrvekProcessor& processor, const ModuleTarget& module)
+{
+    auto snapshot = processor.makeUndoSnapshot();
+    std::vector<std::uint32_t> removed;
+    {
+        const std::scoped_lock lock (processor.rackStore.mutex);
+        auto& live = processor.rackStore.state;
+        if (module.find (live) == nullptr)
+            return false;
+        const auto touches = [id = module.id] (const Cable& c) { return c.source == id || c.target == id; };
+        for (const auto& cable : live.cables)
+            if (touches (cable))
+                removed.push_back (cable.id);
+        if (removed.empty())
+            return false;
+        std::erase_if (live.cables, touches);
+        ++processor.rackStore.revision;
+    }
+    processor.pushUndoSnapshot (std::move (snapshot));
+    for (const auto id : removed)
+        processor.sendEngineCommand (EngineCommand::removeCable (id));
+    return true;
+}
+
 bool removeShownCable (OrvekProcessor& processor, const RackState& shown, std::uint32_t cableId)
 {
     const auto seen =

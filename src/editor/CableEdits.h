@@ -3,6 +3,7 @@
 // engine command: unplugging a jack, making a new cable, moving a picked-up cable and removing a
 // cable. Each applies only to what the panels showed (ShownRack.h); refusals change nothing.
 
+#include "core/ModuleTarget.h"
 #include "core/RackModel.h"
 #include "editor/PortJack.h"
 
@@ -25,6 +26,10 @@ std::optional<Cable> topmostCableAt (const RackState& rack, PortAddress jack);
 // undo step only when a cable is plugged in; an input always pushes one. True when a cable was
 // removed.
 bool unplugJack (OrvekProcessor& processor, const RackState& shown, PortAddress jack);
+
+// Removes every cable of the module as one undo step, while the live module is the one named;
+// true when a cable was removed.
+bool disconnectModule (OrvekProcessor& processor, const ModuleTarget& module);
 
 // Removes the shown cable as one undo step, while the live rack still holds it.
 bool removeShownCable (OrvekProcessor& processor, const RackState& shown, std::uint32_t cableId);

@@ -1,6 +1,7 @@
 #include "editor/HostControlMenus.h"
 
 #include "core/OrvekProcessor.h"
+#include "core/RackStore.h"
 
 namespace vemla::orvek
 {
@@ -68,20 +69,24 @@ MenuModel parameterHostControlMenuModel (const RackState& rack, const ParameterH
     return menu;
 }
 
-void ParameterHostControlMenuCallback::operator() (OrvekProcessor& processor, int result) const
+bool ParameterHostControlMenuCallback::operator() (OrvekProcessor& processor, int result) const
 {
     // The processor's refusals (a macro's parameter, the morph's or a macro's control) show nothing.
+    // A module that is no longer the one shown refuses every choice.
+    if (! processor.rackStore.holds (module))
+        return result == 0;
     if (result == unassignItem && binding.has_value())
-        processor.clearHostControl (*binding);
+        processor.clearHostControl (*binding, module, parameterIndex);
     else if (result == assignNextItem && firstFree < numHostControls)
     {
         // Only while the control is still unused: one bound meanwhile must not be moved silently.
         const auto live = processor.getCurrentRack().hostControls[(size_t) firstFree];
         if (live.module == 0 && ! live.reserved)
-            processor.bindHostControl (firstFree, moduleId, parameterIndex);
+            processor.bindHostControl (firstFree, module, parameterIndex);
     }
     else if (result >= firstChoiceItem && result < firstChoiceItem + numHostControls)
-        processor.bindHostControl (result - firstChoiceItem, moduleId, parameterIndex);
+        processor.bindHostControl (result - firstChoiceItem, module, parameterIndex);
+    return true;
 }
 
 HostControlTargetMenu makeHostControlTargetMenu (const RackState& rack, int slot)
@@ -89,6 +94,8 @@ HostControlTargetMenu makeHostControlTargetMenu (const RackState& rack, int slot
     HostControlTargetMenu menu;
     menu.callback.slot = slot;
     const auto& bound = rack.hostControls[(size_t) slot];
+    if (const auto* boundModule = bound.module != 0 ? rack.findPlacement (bound.module) : nullptr)
+        menu.callback.bound.emplace (ShownModule::of (*boundModule), bound.parameter);
     menu.model = { MenuEntry::makeHeader ("Rack Control " + rackControlNumber (slot)),
                    MenuEntry::makeItem (clearMappingItem, "Clear this mapping", bound.module != 0),
                    MenuEntry::makeSeparator() };
@@ -105,7 +112,7 @@ HostControlTargetMenu makeHostControlTargetMenu (const RackState& rack, int slot
             const bool ticked = bound.module == placement.id && bound.parameter == i;
             entries.push_back (MenuEntry::makeItem (firstChoiceItem + (int) candidates.size(), parameters[i].label, true,
                                                     ticked));
-            candidates.emplace_back (placement.id, (std::uint8_t) i);
+            candidates.emplace_back (ShownModule::of (placement), (std::uint8_t) i);
         }
         menu.model.push_back (MenuEntry::makeSubmenu (moduleLabel (placement), std::move (entries)));
     }
@@ -114,28 +121,39 @@ HostControlTargetMenu makeHostControlTargetMenu (const RackState& rack, int slot
 
 void HostControlTargetMenuCallback::operator() (OrvekProcessor& processor, int result) const
 {
-    if (result == clearMappingItem)
-        processor.clearHostControl (slot);
+    if (result == clearMappingItem && bound.has_value())
+        processor.clearHostControl (slot, bound->first, bound->second);
     else if (result >= firstChoiceItem && (size_t) (result - firstChoiceItem) < candidates.size())
     {
-        const auto& [moduleId, parameterIndex] = candidates[(size_t) (result - firstChoiceItem)];
-        processor.bindHostControl (slot, moduleId, parameterIndex);
+        const auto& [module, parameterIndex] = candidates[(size_t) (result - firstChoiceItem)];
+        processor.bindHostControl (slot, module, parameterIndex);
     }
 }
 
-void showParameterHostControlMenu (OrvekProcessor& processor, unsigned int moduleId, unsigned char parameterIndex,
-                                   juce::Component& target)
+void showParameterHostControlMenu (OrvekProcessor& processor, const ShownModule& module, unsigned char parameterIndex,
+                                   juce::Component& target, std::function<void()> refused)
 {
     const auto rack = processor.getCurrentRack();
+    // A menu opened on a panel that shows an older rack would list another module's bindings.
+    if (ModuleTarget (module).find (rack) == nullptr)
+    {
+        if (refused)
+            refused();
+        return;
+    }
     ParameterHostControlMenuCallback choice;
-    choice.moduleId = moduleId;
+    choice.module = module;
     choice.parameterIndex = parameterIndex;
-    choice.binding = processor.findHostControlSlot (moduleId, parameterIndex);
+    choice.binding = processor.findHostControlSlot (module.id, parameterIndex);
     choice.firstFree = firstFreeHostControl (rack);
     // The target's safe pointer (in showMenuNextTo) guards the processor reference as well: the
     // target lives inside the editor, which goes before the processor.
     showMenuNextTo (parameterHostControlMenuModel (rack, choice), target,
-                    [&processor, choice] (int result) { choice (processor, result); });
+                    [&processor, choice, refused] (int result)
+                    {
+                        if (! choice (processor, result) && refused)
+                            refused();
+                    });
 }
 
 void showHostControlTargetMenu (OrvekProcessor& processor, std::uint64_t slot, juce::Component& target)

@@ -4,12 +4,14 @@
 // automation map). The menus are built as data from a copy of the rack; their results act on the
 // live rack through the processor, which refuses what may not be bound.
 
+#include "core/ModuleTarget.h"
 #include "core/RackModel.h"
 #include "editor/MenuModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,24 +32,28 @@ juce::String hostControlTargetText (const RackState& rack, const HostControlSlot
 int firstFreeHostControl (const RackState& rack);
 
 // The parameter menu's items: 1 unassigns the bound control, 2 assigns the next unused one,
-// 100 + k binds control k (four submenus of sixteen).
+// 100 + k binds control k (four submenus of sixteen). The choice acts on the module as the menu's
+// panel showed it, and does nothing once the live module with its id is another one.
 struct ParameterHostControlMenuCallback
 {
-    std::uint32_t moduleId = 0;
+    ShownModule module;
     std::uint8_t parameterIndex = 0;
     std::optional<int> binding; // the control driving the parameter now
     int firstFree = numHostControls;
 
-    void operator() (OrvekProcessor& processor, int result) const;
+    // False when the choice was refused.
+    bool operator() (OrvekProcessor& processor, int result) const;
 };
 MenuModel parameterHostControlMenuModel (const RackState& rack, const ParameterHostControlMenuCallback& choice);
 
 // The target menu of one control: 1 clears it; 100 + n binds it to candidate n (one submenu of
-// parameters per module that has any, in rack order).
+// parameters per module that has any, in rack order). Modules are named as the menu showed them:
+// clearing needs the control to drive what it showed, binding the candidate to be that module.
 struct HostControlTargetMenuCallback
 {
     int slot = 0;
-    std::vector<std::pair<std::uint32_t, std::uint8_t>> candidates; // (module id, parameter index) per entry
+    std::optional<std::pair<ShownModule, std::uint8_t>> bound;    // what the control drove when shown
+    std::vector<std::pair<ShownModule, std::uint8_t>> candidates; // (module, parameter index) per entry
 
     void operator() (OrvekProcessor& processor, int result) const;
 };
@@ -58,9 +64,10 @@ struct HostControlTargetMenu
 };
 HostControlTargetMenu makeHostControlTargetMenu (const RackState& rack, int slot);
 
-// Show the menus next to the target; a choice made after the target is gone does nothing.
-void showParameterHostControlMenu (OrvekProcessor& processor, unsigned int moduleId, unsigned char parameterIndex,
-                                   juce::Component& target);
+// Show the menus next to the target; a choice made after the target is gone does nothing. A
+// refused choice calls refused (the panels shown again from the live rack).
+void showParameterHostControlMenu (OrvekProcessor& processor, const ShownModule& module, unsigned char parameterIndex,
+                                   juce::Component& target, std::function<void()> refused = {});
 void showHostControlTargetMenu (OrvekProcessor& processor, std::uint64_t slot, juce::Component& target);
 
 } // namespace vemla::orvek

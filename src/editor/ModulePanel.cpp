@@ -38,8 +38,10 @@ juce::String letter (int index)
 } // namespace
 
 RackCanvas::ModulePanel::ModulePanel (RackCanvas& owner, OrvekProcessor& orvekProcessor, const ModulePlacement& p)
-    : canvas (owner), processor (orvekProcessor), placement (p), descriptor (getModuleDescriptor (p.type))
+    : canvas (owner), processor (orvekProcessor), placement (p), descriptor (getModuleDescriptor (p.type)),
+      edits (orvekProcessor, placement)
 {
+    edits.onRefused = refusalHandler();
     setOpaque (true);
     setCachedComponentImage (new PanelImageCache (
         *this, { [this] { return liveAreas(); }, [this] (juce::Graphics& g) { paintUnderLayer (g, true); },
@@ -54,7 +56,7 @@ RackCanvas::ModulePanel::ModulePanel (RackCanvas& owner, OrvekProcessor& orvekPr
     {
         // Only the module this panel shows: a host's state may have given its id to another.
         auto snapshot = processor.makeUndoSnapshot();
-        if (processor.removeModule (placement.id, &placement))
+        if (processor.removeModule (shownModule()))
             processor.pushUndoSnapshot (std::move (snapshot));
         canvas.refreshFromControl();
     };
@@ -84,6 +86,7 @@ RackCanvas::ModulePanel::ModulePanel (RackCanvas& owner, OrvekProcessor& orvekPr
     if (placement.type == ModuleType::matrixSequencer)
     {
         sequencer = std::make_unique<SequencerPanelControls> (*this, processor, placement);
+        sequencer->editor.edits.onRefused = refusalHandler();
         for (auto* button : sequencer->addedButtons())
             shownTypeButtons.push_back (button);
     }
@@ -182,19 +185,23 @@ void RackCanvas::ModulePanel::addKnob (int i)
     knob->setColour (juce::Slider::rotarySliderOutlineColourId, colours.outline);
     knob->setColour (juce::Slider::thumbColourId, colours.thumb);
 
-    // One turn (drag, wheel, typed value or reset) is one undo step and one host gesture.
-    const auto moduleId = placement.id;
+    // One turn (drag, wheel, typed value or reset) is one undo step and one host gesture. A value
+    // refused (the module is no longer the one this panel shows) puts the knob back.
     const auto index = (std::uint8_t) i;
     auto* k = knob.get();
-    knob->onDragStart = [this, moduleId, index]
+    knob->onDragStart = [this, index]
     {
-        processor.pushUndoSnapshot (processor.makeUndoSnapshot());
-        processor.beginParameterGesture (moduleId, index);
+        edits.beginTurn (index);
+        edits.checkpoint();
     };
-    knob->onValueChange = [this, moduleId, index, k]
-    { processor.setModuleParameter (moduleId, index, (float) k->getValue()); };
-    knob->onDragEnd = [this, moduleId, index] { processor.endParameterGesture (moduleId, index); };
-    knob->onRightClick = [this, moduleId, index, k] { showParameterHostControlMenu (processor, moduleId, index, *k); };
+    knob->onValueChange = [this, index, k]
+    {
+        if (! edits.setParameter (index, (float) k->getValue()))
+            k->setValue (placement.parameters[index], juce::dontSendNotification);
+    };
+    knob->onDragEnd = [this] { edits.endTurn(); };
+    knob->onRightClick = [this, index, k]
+    { showParameterHostControlMenu (processor, shownModule(), index, *k, refusalHandler()); };
 
     addAndMakeVisible (*knob);
     knobs.push_back (std::move (knob));
@@ -271,6 +278,20 @@ void RackCanvas::ModulePanel::updateFromPlacement (const ModulePlacement& newPla
     refreshButtons();
     refreshSequencerControls();
     repaint();
+}
+
+ShownModule RackCanvas::ModulePanel::shownModule() const
+{
+    return ShownModule::of (placement);
+}
+
+std::function<void()> RackCanvas::ModulePanel::refusalHandler()
+{
+    return [canvas = juce::Component::SafePointer<RackCanvas> (&canvas)]
+    {
+        if (canvas != nullptr)
+            canvas->refreshFromProcessor();
+    };
 }
 
 void RackCanvas::ModulePanel::refreshSequencerControls()

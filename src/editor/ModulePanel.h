@@ -4,6 +4,7 @@
 // the engine through the processor, one undo step and one host gesture per turn.
 
 #include "editor/PanelControls.h"
+#include "editor/PanelEdits.h"
 #include "editor/PortJack.h"
 #include "editor/RackCanvas.h"
 #include "editor/SequencerPanelControls.h"
@@ -44,9 +45,14 @@ public:
     // Matrix sequencer: every control of its own from the panel bank.
     void refreshSequencerControls();
 
-    // Sets one parameter as one user gesture: an undo step, a host gesture around the change, the
-    // panel's copy updated whether or not the processor took it, and a repaint.
+    // Sets one parameter as one user gesture: an undo step and a host gesture around the change,
+    // the panel's copy updated when the processor took it, and a repaint.
     void setParameterFromPanel (std::uint8_t index, float value);
+
+    // The module as this panel shows it, which every edit from its controls names.
+    ShownModule shownModule() const;
+    // What a refused edit asks for: the panels shown again from the live rack.
+    std::function<void()> refusalHandler();
 
     // Each writes one button's text and toggle state from the placement copy.
     void refreshRunButton();
@@ -71,6 +77,8 @@ public:
     OrvekProcessor& processor;
     ModulePlacement placement;
     const ModuleDescriptor& descriptor;
+    // Every write of the panel's own controls into its module.
+    PanelEdits edits;
 
     std::array<GrainCitadelButton, 6> grainCitadelButtons;
     RackButton removeButton{ "X" };
@@ -153,8 +161,9 @@ private:
     // The onClick, long-press and right-click handlers of the type's buttons.
     void wireButtonActions();
     bool flipParameter (int index);
-    // The dialog's result: the chosen file goes to the sample slot (the selected cell's slot).
-    void loadChosenSample (const juce::File& file);
+    // The dialog's result: the chosen file goes to the sample slot (the selected cell's slot) of the
+    // module shown when the dialog opened, while the live module is still that one.
+    void loadChosenSample (const juce::File& file, const ShownModule& shown);
     void cycleGrainParameter (std::uint8_t index);
     void pulseGrainParameter (std::uint8_t index);
 

@@ -26,21 +26,23 @@ constexpr const char* samplePatterns = "*.wav;*.wave;*.aif;*.aiff;*.flac";
 
 void RackCanvas::ModulePanel::setParameterFromPanel (std::uint8_t index, float value)
 {
-    processor.pushUndoSnapshot (processor.makeUndoSnapshot());
-    processor.beginParameterGesture (placement.id, index);
-    processor.setModuleParameter (placement.id, index, value);
-    placement.parameters[index] = value;
-    processor.endParameterGesture (placement.id, index);
+    edits.beginTurn (index);
+    edits.checkpoint();
+    if (edits.setParameter (index, value))
+        placement.parameters[index] = value;
+    edits.endTurn();
     repaint();
 }
 
-// Sets a parameter to 1 when it was below 0.5, else to 0; true when it is now on.
+// One undo step that sets a parameter to 1 when it was below 0.5, else to 0; true when the
+// processor took it.
 bool RackCanvas::ModulePanel::flipParameter (int index)
 {
     const float value = parameterOn (index) ? 0.0f : 1.0f;
+    if (! edits.setParameterAsOneStep ((std::uint8_t) index, value))
+        return false;
     placement.parameters[(size_t) index] = value;
-    processor.setModuleParameter (placement.id, (std::uint8_t) index, value);
-    return value >= 0.5f;
+    return true;
 }
 
 void RackCanvas::ModulePanel::cycleGrainParameter (std::uint8_t index)
@@ -52,18 +54,17 @@ void RackCanvas::ModulePanel::cycleGrainParameter (std::uint8_t index)
 void RackCanvas::ModulePanel::pulseGrainParameter (std::uint8_t index)
 {
     setParameterFromPanel (index, 1.0f);
-    processor.setModuleParameter (placement.id, index, 0.0f);
-    placement.parameters[index] = 0.0f;
+    if (edits.setParameter (index, 0.0f))
+        placement.parameters[index] = 0.0f;
 }
 
 void RackCanvas::ModulePanel::wireButtonActions()
 {
-    // Snapshot, flip, then the button's own refresh and a repaint.
+    // Flip as one undo step, then the button's own refresh and a repaint.
     const auto flipOnClick = [this] (juce::Button& button, int index, std::function<void()> refresh)
     {
         button.onClick = [this, index, refresh]
         {
-            processor.pushUndoSnapshot (processor.makeUndoSnapshot());
             flipParameter (index);
             refresh();
             repaint();
@@ -96,15 +97,11 @@ void RackCanvas::ModulePanel::wireButtonActions()
             flipOnClick (carouselGateButtons[(size_t) k], 16 + k, [this, k] { refreshStepGateButton (k); });
         resetModeButton.onClick = [this]
         {
-            processor.pushUndoSnapshot (processor.makeUndoSnapshot());
-            processor.beginParameterGesture (placement.id, 24);
-            flipParameter (24);
-            processor.endParameterGesture (placement.id, 24);
+            setParameterFromPanel (24, parameterOn (24) ? 0.0f : 1.0f);
             updateResetModeButton();
-            repaint();
         };
         resetModeButton.onRightClick = [this]
-        { showParameterHostControlMenu (processor, placement.id, 24, resetModeButton); };
+        { showParameterHostControlMenu (processor, shownModule(), 24, resetModeButton, refusalHandler()); };
         break;
     case ModuleType::pathfinder:
         flipOnClick (directionButton, 0, [this] { refreshDirectionButton(); });
@@ -125,14 +122,10 @@ void RackCanvas::ModulePanel::wireButtonActions()
         for (int k = 0; k < (int) sampleSelectButtons.size(); ++k)
             sampleSelectButtons[(size_t) k].onClick = [this, k, slices]
             {
-                processor.pushUndoSnapshot (processor.makeUndoSnapshot());
                 if (slices && currentModifierKeys().isShiftDown())
                     flipParameter (7 + k);
-                else
-                {
+                else if (edits.setParameterAsOneStep (0, (float) k))
                     placement.parameters[0] = (float) k;
-                    processor.setModuleParameter (placement.id, 0, (float) k);
-                }
                 if (slices)
                     refreshSliceButtons();
                 else
@@ -148,7 +141,7 @@ void RackCanvas::ModulePanel::wireButtonActions()
             auto& button = grainCitadelButtons[b];
             const auto parameter = grainButtonParameters[b];
             button.onRightClick = [this, &button, parameter]
-            { showParameterHostControlMenu (processor, placement.id, parameter, button); };
+            { showParameterHostControlMenu (processor, shownModule(), parameter, button, refusalHandler()); };
         }
         auto& time = grainCitadelButtons[0];
         auto& trigger = grainCitadelButtons[2];
@@ -280,24 +273,26 @@ void RackCanvas::ModulePanel::chooseSampleFile()
     sampleFileChooser.reset();
     sampleFileChooser = std::make_unique<juce::FileChooser> (title, juce::File(), samplePatterns, true);
 
+    // The file goes to the module the panel showed when the dialog opened, if it is still that one.
     juce::Component::SafePointer<ModulePanel> panel (this);
     launchFileChooser (*sampleFileChooser,
                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                       [panel] (const juce::File& chosen)
+                       [panel, shown = shownModule()] (const juce::File& chosen)
                        {
                            if (panel != nullptr)
-                               panel->loadChosenSample (chosen);
+                               panel->loadChosenSample (chosen, shown);
                        });
 }
 
-void RackCanvas::ModulePanel::loadChosenSample (const juce::File& file)
+void RackCanvas::ModulePanel::loadChosenSample (const juce::File& file, const ShownModule& shown)
 {
     // A cancelled dialog gives an empty path; directories and unreadable paths request nothing.
     if (file.getFullPathName().isEmpty() || file.isDirectory() || ! file.existsAsFile())
         return;
     // A cell selected while the dialog was open receives the file.
     const int slot = placement.type == ModuleType::hitConstellation ? selectedSampleButton() : 0;
-    processor.requestSampleLoad (placement.id, slot, file, false);
+    if (! shown.isShownBy (placement) || ! processor.requestSampleLoad (shown, slot, file, false))
+        edits.wrote (false);
 }
 
 } // namespace vemla::orvek

@@ -44,10 +44,9 @@ void RackCanvas::ModulePanel::mouseDown (const juce::MouseEvent& event)
         grabKeyboardFocus();
         if (sequencerSourceSwitch.contains (event.getPosition()))
         {
-            processor.pushUndoCheckpoint();
             const float source = placement.parameters[0] >= 0.5f ? 0.0f : 1.0f;
-            placement.parameters[0] = source;
-            processor.setModuleParameter (placement.id, 0, source);
+            if (edits.setParameterAsOneStep (0, source))
+                placement.parameters[0] = source;
             repaint();
             return;
         }

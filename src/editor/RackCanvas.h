@@ -4,6 +4,7 @@
 // of the rack from its last refresh for drawing and hit tests, and changes the rack only through
 // the processor (or the store under its mutex), refreshing itself afterwards.
 
+#include "core/ModuleTarget.h"
 #include "core/RackModel.h"
 #include "editor/CableLayer.h"
 #include "editor/PortJack.h"
@@ -84,7 +85,7 @@ public:
 
     // The module clipboard.
     bool copyModuleToClipboard (std::uint32_t moduleId, bool withCables);
-    bool cutModuleToClipboard (std::uint32_t moduleId, bool withCables);
+    bool cutModuleToClipboard (const ModuleTarget& module, bool withCables);
     bool pasteClipboardNextTo (std::uint32_t moduleId);
     bool duplicateModuleNextTo (std::uint32_t moduleId, bool withCables);
 
@@ -102,9 +103,9 @@ public:
     bool cycleCableColour (juce::Point<float> canvasPoint);
 
     // The module context menu at a screen position, and what its result does (item ids of
-    // makeModuleContextMenu; 0 is a dismissed menu).
+    // makeModuleContextMenu; 0 is a dismissed menu) to the module as the menu's panel showed it.
     void showModuleContextMenu (std::uint32_t moduleId, juce::Point<int> screenPosition);
-    void handleModuleMenuResult (std::uint32_t moduleId, int result);
+    void handleModuleMenuResult (const ModuleTarget& module, int result);
 
     // Asks the window to paint an area (canvas coordinates) again, widened to the right until
     // no cable, plug or outline of the overlay crosses its right edge: JUCE's renderer gives a

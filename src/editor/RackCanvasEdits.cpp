@@ -119,13 +119,14 @@ bool RackCanvas::copyModuleToClipboard (std::uint32_t moduleId, bool withCables)
     return true;
 }
 
-bool RackCanvas::cutModuleToClipboard (std::uint32_t moduleId, bool withCables)
+bool RackCanvas::cutModuleToClipboard (const ModuleTarget& module, bool withCables)
 {
-    if (! copyModuleToClipboard (moduleId, withCables))
+    if (! processor.rackStore.holds (module) || ! copyModuleToClipboard (module.id, withCables))
         return false;
-    processor.pushUndoCheckpoint();
-    if (! processor.removeModule (moduleId))
+    auto snapshot = processor.makeUndoSnapshot();
+    if (! processor.removeModule (module))
         return false;
+    processor.pushUndoSnapshot (std::move (snapshot));
     refreshFromProcessor();
     return true;
 }

@@ -5,23 +5,14 @@
 
 #include "core/OrvekProcessor.h"
 #include "core/RackStore.h"
+#include "editor/CableEdits.h"
 #include "editor/EditorSeams.h"
 #include "editor/HostControlMenus.h"
 #include "editor/ModuleContextMenu.h"
-#include "editor/ShownRack.h"
 #include "editor/ModulePanel.h"
 
 namespace vemla::orvek
 {
-namespace
-{
-bool liveModuleIs (OrvekProcessor& processor, const ModulePlacement& shown)
-{
-    const std::scoped_lock lock (processor.rackStore.mutex);
-    return findShownModule (processor.rackStore.state, shown) != nullptr;
-}
-} // namespace
-
 void RackCanvas::showModuleContextMenu (std::uint32_t moduleId, juce::Point<int> screenPosition)
 {
     auto menu = makeModuleContextMenu (processor.getCurrentRack(), moduleId, clipboard.has_value());
@@ -33,23 +24,24 @@ void RackCanvas::showModuleContextMenu (std::uint32_t moduleId, juce::Point<int>
         return;
     juce::Component::SafePointer<RackCanvas> owner (this);
     showPopupMenu (menu, juce::PopupMenu::Options().withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }),
-                   [owner, moduleId, shown = *shownPlacement] (int result)
+                   [owner, shown = ShownModule::of (*shownPlacement)] (int result)
                    {
                        if (owner == nullptr || result == 0)
                            return;
                        // While the menu was open, a host's state may have given the id to another module.
-                       if (! liveModuleIs (owner->processor, shown))
+                       if (! owner->processor.rackStore.holds (shown))
                        {
                            owner->refreshFromProcessor();
                            return;
                        }
-                       owner->handleModuleMenuResult (moduleId, result);
+                       owner->handleModuleMenuResult (shown, result);
                    });
 }
 
-void RackCanvas::handleModuleMenuResult (std::uint32_t moduleId, int result)
+void RackCanvas::handleModuleMenuResult (const ModuleTarget& module, int result)
 {
     namespace m = moduleMenu;
+    const auto moduleId = module.id;
     switch (result)
     {
     case m::copy:
@@ -58,7 +50,7 @@ void RackCanvas::handleModuleMenuResult (std::uint32_t moduleId, int result)
         return;
     case m::cut:
     case m::cutWithCables:
-        cutModuleToClipboard (moduleId, result == m::cutWithCables);
+        cutModuleToClipboard (module, result == m::cutWithCables);
         return;
     case m::paste:
         pasteClipboardNextTo (moduleId);
@@ -68,46 +60,49 @@ void RackCanvas::handleModuleMenuResult (std::uint32_t moduleId, int result)
         duplicateModuleNextTo (moduleId, result == m::duplicateWithCables);
         return;
     case m::disconnectAll:
-    {
-        std::vector<std::uint32_t> ids;
-        for (const auto& cable : processor.getCurrentRack().cables)
-            if (cable.source == moduleId || cable.target == moduleId)
-                ids.push_back (cable.id);
-        if (ids.empty())
-            return;
-        processor.pushUndoSnapshot (processor.makeUndoSnapshot());
-        bool removed = false;
-        for (const auto id : ids)
-            removed = processor.removeCable (id) || removed;
-        if (removed)
+        if (disconnectModule (processor, module))
             refreshFromProcessor();
+        return;
+    case m::remove:
+    {
+        auto snapshot = processor.makeUndoSnapshot();
+        if (processor.removeModule (module))
+        {
+            processor.pushUndoSnapshot (std::move (snapshot));
+            refreshFromProcessor();
+        }
         return;
     }
-    case m::remove:
-        processor.pushUndoCheckpoint();
-        if (processor.removeModule (moduleId))
-            refreshFromProcessor();
-        return;
     default:
         break;
     }
 
     if (result >= m::hostAutomation + 20 && result <= m::hostAutomation + 31)
     {
-        showParameterHostControlMenu (processor, moduleId, (unsigned char) (result - m::hostAutomation), *this);
+        if (const auto* placement = module.find (processor.getCurrentRack()))
+            showParameterHostControlMenu (processor, ShownModule::of (*placement),
+                                          (unsigned char) (result - m::hostAutomation), *this,
+                                          [canvas = juce::Component::SafePointer<RackCanvas> (this)]
+                                          {
+                                              if (canvas != nullptr)
+                                                  canvas->refreshFromProcessor();
+                                          });
         return;
     }
 
     const auto rack = processor.getCurrentRack();
-    const auto* placement = rack.findPlacement (moduleId);
+    const auto* placement = module.find (rack);
     if (placement == nullptr)
         return;
     if (const auto change = grainCitadelMenuChange (*placement, result))
     {
-        processor.pushUndoCheckpoint();
-        processor.setModuleParameter (moduleId, change->parameter, change->value);
-        if (change->pulse)
-            processor.setModuleParameter (moduleId, change->parameter, 0.0f);
+        auto snapshot = processor.makeUndoSnapshot();
+        if (processor.setModuleParameter (module, change->parameter, change->value))
+        {
+            processor.pushUndoSnapshot (std::move (snapshot));
+            if (change->pulse)
+                processor.setModuleParameter (module, change->parameter, 0.0f);
+        }
         refreshFromProcessor();
     }
 }

@@ -125,7 +125,7 @@ void SampleAssetPanel::locateSelected()
                                return;
                            safePanel->chooserOpen = false;
                            if (chosen.getFullPathName().isNotEmpty())
-                               safePanel->processor.requestSampleLoad (row.moduleId, row.slot, chosen, true);
+                               safePanel->processor.requestSampleLoad (row.module, row.slot, chosen, true);
                            safePanel->refreshRows();
                        });
 }
@@ -136,8 +136,7 @@ void SampleAssetPanel::retrySelected()
     if (! retryButton.isEnabled() || selected == nullptr)
         return;
     if (isAbsoluteOnThisPlatform (selected->reference.location))
-        processor.requestSampleLoad (selected->moduleId, selected->slot, juce::File (selected->reference.location),
-                                     true);
+        processor.requestSampleLoad (selected->module, selected->slot, juce::File (selected->reference.location), true);
     refreshRows();
 }
 

@@ -3,6 +3,7 @@
 // location or a load request, the status word and colour, the texts of a row, which repair
 // buttons a selected row allows, and where the panel's children go.
 
+#include "core/ModuleTarget.h"
 #include "core/RackModel.h"
 #include "core/SampleAssets.h"
 
@@ -22,6 +23,7 @@ struct SampleAssetRow
     std::uint32_t moduleId = 0;
     std::uint8_t slot = 0;
     juce::String moduleName; // the type's display name
+    ShownModule module;      // the module as the list shows it: a locate or retry names it
     SampleAssetReference reference; // as stored in the rack
     SampleLoadStatus status = SampleLoadStatus::none;
     juce::String message;

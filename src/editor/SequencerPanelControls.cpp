@@ -93,13 +93,21 @@ void SequencerPanelControls::wire()
     trackKnob (K::trackStartKnob, SelectedTrackField::start);
     trackKnob (K::trackDivisionKnob, SelectedTrackField::division);
     knob (K::modLaneValueKnob).onValueChange = [this, value] { editor.setModLaneStep (value (K::modLaneValueKnob)); };
+    // A knob's turn is one undo step, naming the module as the panel showed it when it began.
     for (int k = 0; k <= (int) K::modLaneValueKnob; ++k)
-        knob ((K) k).onDragStart = [this] { editor.pushPatternUndo(); };
-
-    auto& processor = editor.processor;
-    const auto snapshot = [&processor] { processor.pushUndoSnapshot (processor.makeUndoSnapshot()); };
-    knob (K::patternRepeatsKnob).onDragStart = snapshot;
-    knob (K::chainLengthKnob).onDragStart = snapshot;
+        knob ((K) k).onDragStart = [this]
+        {
+            editor.edits.beginTurn();
+            editor.pushPatternUndo();
+        };
+    for (auto k : { K::patternRepeatsKnob, K::chainLengthKnob })
+        knob (k).onDragStart = [this]
+        {
+            editor.edits.beginTurn();
+            editor.edits.checkpoint();
+        };
+    for (int k = 0; k < numSequencerKnobs; ++k)
+        knob ((K) k).onDragEnd = [this] { editor.edits.endTurn(); };
     knob (K::patternRepeatsKnob).onValueChange = [this, value]
     { editor.setPatternRepeats (value (K::patternRepeatsKnob)); };
     knob (K::chainLengthKnob).onValueChange = [this, value]

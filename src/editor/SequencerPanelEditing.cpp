@@ -15,7 +15,7 @@ void PatternUndoList::push (int pattern, const SequencerPattern& data)
 }
 
 SequencerPanelEditor::SequencerPanelEditor (OrvekProcessor& p, ModulePlacement& placementCopy)
-    : processor (p), placement (placementCopy)
+    : processor (p), placement (placementCopy), edits (p, placementCopy)
 {
 }
 
@@ -69,7 +69,7 @@ void SequencerPanelEditor::share (const SequencerBank& copy)
 
 void SequencerPanelEditor::snapshot()
 {
-    processor.pushUndoSnapshot (processor.makeUndoSnapshot());
+    edits.checkpoint();
 }
 
 void SequencerPanelEditor::changed (bool refresh)
@@ -96,7 +96,8 @@ void SequencerPanelEditor::setSelectedStep (SequencerStep step)
     auto copy = workingCopy();
     copy.patterns[(size_t) currentPattern()].steps[(size_t) selectedTrack][(size_t) selectedStep] = step;
     share (copy);
-    processor.applySequencerStepEdit (moduleId(), (std::uint8_t) selectedTrack, (std::uint8_t) selectedStep, step);
+    edits.wrote (
+        processor.applySequencerStepEdit (target(), (std::uint8_t) selectedTrack, (std::uint8_t) selectedStep, step));
     changed (false);
 }
 
@@ -106,8 +107,9 @@ void SequencerPanelEditor::setSelectedTrackSteps (const SequencerTrackSteps& ste
     copy.patterns[(size_t) currentPattern()].steps[(size_t) selectedTrack] = steps;
     share (copy);
     for (int i = 0; i < sequencerSteps; ++i)
-        processor.applySequencerStepEdit (moduleId(), (std::uint8_t) selectedTrack, (std::uint8_t) i,
-                                          steps[(size_t) i]);
+        if (! edits.wrote (processor.applySequencerStepEdit (target(), (std::uint8_t) selectedTrack, (std::uint8_t) i,
+                                                             steps[(size_t) i])))
+            break;
     changed (true);
 }
 
@@ -117,7 +119,7 @@ void SequencerPanelEditor::setSelectedTrackSettings (SequencerTrackSettings sett
     copy.patterns[(size_t) currentPattern()].tracks[(size_t) selectedTrack] = settings;
     share (copy);
 
-    if (processor.rackStore.setSequencerTrack (moduleId(), selectedTrack, settings))
+    if (edits.wrote (processor.rackStore.setSequencerTrack (target(), selectedTrack, settings)))
     {
         EngineCommand command;
         command.type = EngineCommandType::setSequencerTrack;
@@ -134,7 +136,8 @@ void SequencerPanelEditor::setSelectedTrackSettings (SequencerTrackSettings sett
 void SequencerPanelEditor::setModLaneStep (int value)
 {
     const auto v = (std::uint8_t) std::clamp (value, 0, 127);
-    if (! processor.applySequencerLaneEdit (moduleId(), (std::uint8_t) selectedModLane, (std::uint8_t) selectedStep, v))
+    if (! edits.wrote (processor.applySequencerLaneEdit (target(), (std::uint8_t) selectedModLane,
+                                                         (std::uint8_t) selectedStep, v)))
         return;
     auto copy = workingCopy();
     copy.patterns[(size_t) currentPattern()].laneValues[(size_t) selectedModLane][(size_t) selectedStep] = v;
@@ -148,7 +151,7 @@ bool SequencerPanelEditor::editPattern (const std::function<void (SequencerPatte
     auto copy = workingCopy();
     const auto c = currentPattern();
     edit (copy.patterns[(size_t) c]);
-    if (! processor.applySequencerBankEdit (moduleId(), (std::uint8_t) c, copy.patterns[(size_t) c]))
+    if (! edits.wrote (processor.applySequencerBankEdit (target(), (std::uint8_t) c, copy.patterns[(size_t) c])))
         return false;
     share (copy);
     changed (true);
@@ -163,7 +166,7 @@ void SequencerPanelEditor::selectPattern (int pattern)
         setChainEntry (pattern);
         return;
     }
-    if (! processor.rackStore.setSequencerCurrentPattern (moduleId(), pattern) || ! sendBankHeader())
+    if (! edits.wrote (processor.rackStore.setSequencerCurrentPattern (target(), pattern)) || ! sendBankHeader())
         return;
 
     auto copy = workingCopy();
@@ -177,7 +180,7 @@ void SequencerPanelEditor::selectPattern (int pattern)
 void SequencerPanelEditor::setPatternRepeats (int count)
 {
     const auto c = currentPattern();
-    if (! processor.rackStore.setSequencerPatternRepeats (moduleId(), c, count) || ! sendBankHeader())
+    if (! edits.wrote (processor.rackStore.setSequencerPatternRepeats (target(), c, count)) || ! sendBankHeader())
         return;
     auto copy = workingCopy();
     copy.repeats[(size_t) c] = (std::uint8_t) std::clamp (count, 1, 16);
@@ -194,7 +197,7 @@ void SequencerPanelEditor::setChainLength (int length, bool chainOn)
     sceneIndex %= limited;
     share (copy);
 
-    if (processor.rackStore.setSequencerChain (moduleId(), limited, chainOn))
+    if (edits.wrote (processor.rackStore.setSequencerChain (target(), limited, chainOn)))
         sendBankHeader();
     changed (true);
 }
@@ -209,7 +212,7 @@ void SequencerPanelEditor::setChainEntry (int pattern)
     chainCursor = (position + 1) % std::clamp<int> (copy.chainLength, 1, sequencerChainPositions);
     share (copy);
 
-    if (processor.rackStore.setSequencerChainEntry (moduleId(), position, k))
+    if (edits.wrote (processor.rackStore.setSequencerChainEntry (target(), position, k)))
         sendBankHeader();
     changed (true);
 }
@@ -220,7 +223,7 @@ void SequencerPanelEditor::toggleSceneMute()
     sceneIndex = std::clamp (sceneIndex, 0, sequencerChainPositions - 1);
     auto copy = workingCopy();
     const auto mask = (std::uint16_t) (copy.sceneMasks[(size_t) sceneIndex] ^ (1u << selectedTrack));
-    if (! processor.rackStore.setSequencerSceneMute (moduleId(), sceneIndex, mask) || ! sendBankHeader())
+    if (! edits.wrote (processor.rackStore.setSequencerSceneMute (target(), sceneIndex, mask)) || ! sendBankHeader())
         return;
     copy.sceneMasks[(size_t) sceneIndex] = mask;
     share (copy);
@@ -235,14 +238,15 @@ void SequencerPanelEditor::setRecordArm (bool recordOn, bool replace)
     copy.armedTrack = (std::uint8_t) selectedTrack;
     share (copy);
 
-    if (processor.rackStore.setSequencerRecordArm (moduleId(), recordOn, selectedTrack, recordOn && replace))
+    if (edits.wrote (
+            processor.rackStore.setSequencerRecordArm (target(), recordOn, selectedTrack, recordOn && replace)))
         sendBankHeader();
     changed (true);
 }
 
 void SequencerPanelEditor::setTrackFill (bool on)
 {
-    if (! processor.rackStore.setSequencerTrackFill (moduleId(), selectedTrack, on) || ! sendBankHeader())
+    if (! edits.wrote (processor.rackStore.setSequencerTrackFill (target(), selectedTrack, on)) || ! sendBankHeader())
         return;
     auto copy = workingCopy();
     const auto bit = (std::uint16_t) (1u << selectedTrack);
@@ -254,10 +258,10 @@ void SequencerPanelEditor::setTrackFill (bool on)
 //==============================================================================
 void SequencerPanelEditor::pushPatternUndo()
 {
-    snapshot();
     const auto& current = bank();
     const auto c = editedSequencerPattern (current);
-    patternUndo.push (c, current.patterns[(size_t) c]);
+    // Kept with the undo step, at the edit's first write that applies.
+    edits.checkpoint ([this, c, data = current.patterns[(size_t) c]] { patternUndo.push (c, data); });
 }
 
 void SequencerPanelEditor::undoPatternEdit()
@@ -265,7 +269,7 @@ void SequencerPanelEditor::undoPatternEdit()
     if (patternUndo.empty())
         return;
     const auto entry = patternUndo.newest();
-    if (! processor.applySequencerBankEdit (moduleId(), (std::uint8_t) entry.pattern, entry.data))
+    if (! edits.wrote (processor.applySequencerBankEdit (target(), (std::uint8_t) entry.pattern, entry.data)))
         return;
     patternUndo.dropNewest();
     auto copy = workingCopy();
@@ -441,10 +445,9 @@ void SequencerPanelEditor::cycleModLaneDirection()
 
 void SequencerPanelEditor::toggleRun()
 {
-    snapshot();
     const auto value = placement.parameters[2] < 0.5f ? 1.0f : 0.0f;
-    placement.parameters[2] = value;
-    processor.setModuleParameter (moduleId(), 2, value);
+    if (edits.setParameterAsOneStep (2, value))
+        placement.parameters[2] = value;
     changed (true);
 }
 

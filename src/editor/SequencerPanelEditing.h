@@ -2,9 +2,11 @@
 // The matrix sequencer panel's editing state and operations: the selection, the clipboards, the
 // private list of pattern edits to undo, and every edit of the bank. Each edit copies the panel's
 // bank, changes the copy and shares it anew (a shared bank is never written in place), and sends
-// the same change to the processor's live rack and engine. Message thread only.
+// the same change to the processor's live rack and engine, naming the module as the panel shows
+// it (PanelEdits). Message thread only.
 
 #include "core/OrvekProcessor.h"
+#include "editor/PanelEdits.h"
 #include "editor/SequencerPatternTools.h"
 
 #include <deque>
@@ -95,6 +97,7 @@ public:
     void setRecordArm (bool recordOn, bool replace);
     void setTrackFill (bool on);
 
+    // The undo step and the pattern undo entry of the next edit, kept at its first write that applies.
     void pushPatternUndo();
     void undoPatternEdit();
 
@@ -147,6 +150,8 @@ public:
 
     OrvekProcessor& processor;
     ModulePlacement& placement;
+    // Every write into the module goes through here (the panel sets what a refusal does).
+    PanelEdits edits;
 
     int selectedTrack = 0, selectedStep = 0, selectedModLane = 0;
     int chainCursor = 0, sceneIndex = 0;
@@ -164,6 +169,7 @@ public:
 
 private:
     std::uint32_t moduleId() const noexcept { return placement.id; }
+    ModuleTarget target() const { return edits.target(); }
     SequencerBank workingCopy() const;
     void share (const SequencerBank& copy);
     // Sends the store's bank header to the engine; false when the placement or its bank is gone.

@@ -68,8 +68,9 @@ void PatchWorkshopPanel::runVariation (int mode)
 
 void PatchWorkshopPanel::toggleLock (int row)
 {
-    const auto moduleId = rackCopy.placements[(size_t) row].id;
-    processor.applyWorkshopState (withLockToggled (processor.getCurrentRack().workshop, moduleId));
+    // The module as the list shows it: a host's state may have given its id to another since.
+    const auto shown = ShownModule::of (rackCopy.placements[(size_t) row]);
+    processor.applyWorkshopState (withLockToggled (processor.getCurrentRack().workshop, shown.id), shown);
     notifyPatchChanged (false);
 }
 

@@ -200,7 +200,8 @@ void PatchWorkshopPanel::applyMacroTarget (bool update)
         return;
     }
 
-    const bool ok = processor.assignMacroTarget (c - 1, target, macroNameEditors[(size_t) (c - 1)].getText());
+    const bool ok = processor.assignMacroTarget (c - 1, target, macroNameEditors[(size_t) (c - 1)].getText(),
+                                                 ShownModule::of (*placement));
     notifyPatchChanged (false);
     juce::String message ("Mapping refused: macro host slot is already used, target invalid or eight targets reached.");
     if (ok)
@@ -220,11 +221,30 @@ void PatchWorkshopPanel::applyMacroTarget (bool update)
 
 void PatchWorkshopPanel::removeMacroTarget()
 {
-    const auto changed =
-        withMacroTargetRemoved (processor.getCurrentRack().workshop, macroSelectBox.getSelectedId() - 1, selectedTargetRow);
-    if (! changed)
+    const auto macro = macroSelectBox.getSelectedId() - 1;
+    const auto live = processor.getCurrentRack();
+    // Only the target the list shows: a host's state may have put another in its row since.
+    const auto shownTarget = [&] (const RackState& rack) -> const MacroTarget*
+    {
+        if (macro < 0 || macro >= numWorkshopMacros || selectedTargetRow < 0)
+            return nullptr;
+        const auto& targets = rack.workshop.macros[(size_t) macro].targets;
+        return selectedTargetRow < (int) targets.size() ? &targets[(size_t) selectedTargetRow] : nullptr;
+    };
+    const auto* seen = shownTarget (rackCopy);
+    const auto* now = shownTarget (live);
+    const auto* module = seen != nullptr ? rackCopy.findPlacement (seen->module) : nullptr;
+    if (seen == nullptr || now == nullptr || *seen != *now || module == nullptr)
+    {
+        notifyPatchChanged (false);
         return;
-    processor.applyWorkshopState (*changed);
+    }
+    const auto changed = withMacroTargetRemoved (live.workshop, macro, selectedTargetRow);
+    if (! changed || ! processor.applyWorkshopState (*changed, ShownModule::of (*module)))
+    {
+        notifyPatchChanged (false);
+        return;
+    }
     selectedTargetRow = -1;
     workshopList.deselectAllRows();
     notifyPatchChanged (false);

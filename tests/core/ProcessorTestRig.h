@@ -116,6 +116,17 @@ struct ProcessorRig
     bool layoutAccepted = false;
 };
 
+// Sets a rack on the processor as a host sets a saved state: through the state's bytes, while
+// an editor may still show the rack from before.
+inline void setStateAsHost (OrvekProcessor& processor, RackState rack)
+{
+    ProcessorRig saved;
+    saved.install (std::move (rack));
+    juce::MemoryBlock state;
+    saved.processor->getStateInformation (state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+}
+
 inline std::vector<float> channelOf (const juce::AudioBuffer<float>& buffer, int channel)
 {
     return { buffer.getReadPointer (channel), buffer.getReadPointer (channel) + buffer.getNumSamples() };

@@ -33,6 +33,8 @@ struct MapRig
     explicit MapRig (RackState rack = mapRack()) { rig.install (std::move (rack)); }
     OrvekProcessor& p() { return *rig.processor; }
     HostControlSlot slot (int k) { return p().getCurrentRack().hostControls[(size_t) k]; }
+    // The module as a panel of the live rack shows it.
+    ShownModule shown (std::uint32_t id) { return ShownModule::of (*p().getCurrentRack().findPlacement (id)); }
 
     MenuCapture menus;
     ProcessorRig rig;
@@ -89,7 +91,7 @@ TEST (HostControlMap, ParameterMenuOffersBindingAndMovesIt)
 {
     MapRig r;
     ASSERT_TRUE (r.p().bindHostControl (4, vcoId, vcoLevel));
-    showParameterHostControlMenu (r.p(), vcoId, vcoLevel, r.target);
+    showParameterHostControlMenu (r.p(), r.shown (vcoId), vcoLevel, r.target);
     ASSERT_EQ (r.menus.shown.size(), 1u);
     const auto& menu = r.menus.shown[0];
     EXPECT_EQ (menu.target, &r.target);
@@ -121,20 +123,20 @@ TEST (HostControlMap, ParameterMenuOffersBindingAndMovesIt)
     EXPECT_EQ (r.p().hostControls[11]->getText (0.8f, 16), "80.00");
 
     // Unassign from a fresh menu.
-    showParameterHostControlMenu (r.p(), vcoId, vcoLevel, r.target);
+    showParameterHostControlMenu (r.p(), r.shown (vcoId), vcoLevel, r.target);
     EXPECT_EQ (r.menus.shown[1].model[1], MenuEntry::makeItem (1, "Unassign Rack Control 12"));
     r.menus.shown[1].choose (1);
     EXPECT_EQ (r.slot (11).module, 0u);
 
     // Unbound: assign the next unused control (05 and 12 are reserved now, so 01).
-    showParameterHostControlMenu (r.p(), vcoId, vcoPulseWidth, r.target);
+    showParameterHostControlMenu (r.p(), r.shown (vcoId), vcoPulseWidth, r.target);
     EXPECT_EQ (r.menus.shown[2].model[1], MenuEntry::makeItem (2, "Assign next unused Rack Control", true));
     r.menus.shown[2].choose (2);
     EXPECT_EQ (r.slot (0).module, vcoId);
     EXPECT_EQ (r.slot (0).parameter, vcoPulseWidth);
 
     // "Assign next" only binds the control it offered while that is still unused.
-    showParameterHostControlMenu (r.p(), vcoId, 0, r.target);
+    showParameterHostControlMenu (r.p(), r.shown (vcoId), 0, r.target);
     ASSERT_EQ (r.menus.shown.size(), 4u);
     ASSERT_TRUE (r.p().bindHostControl (1, vcfId, 0)); // control 02, the next unused one, taken meanwhile
     r.menus.shown[3].choose (2);
@@ -153,7 +155,7 @@ TEST (HostControlMap, AMacroTargetShowsItsMacroControlAndCannotBeBound)
     auto rack = mapRack();
     rack.workshop.macros[2].targets.push_back ({ vcoId, ModuleType::vco, vcoLevel, 0.0f, 1.0f, 1.0f });
     MapRig r (rack);
-    showParameterHostControlMenu (r.p(), vcoId, vcoLevel, r.target);
+    showParameterHostControlMenu (r.p(), r.shown (vcoId), vcoLevel, r.target);
     const auto& menu = r.menus.shown.at (0);
     EXPECT_EQ (menu.model[1], MenuEntry::makeItem (1, "Unassign Rack Control 59"));
     EXPECT_TRUE (submenuItems (menu.model, "Rack Controls 49-64")[58 - 48].ticked);
@@ -172,7 +174,7 @@ TEST (HostControlMap, WithEveryControlTakenOnlyTheSubmenusBind)
     for (auto& slot : rack.hostControls)
         slot.reserved = true;
     MapRig r (rack);
-    showParameterHostControlMenu (r.p(), vcfId, 0, r.target);
+    showParameterHostControlMenu (r.p(), r.shown (vcfId), 0, r.target);
     const auto& menu = r.menus.shown.at (0);
     EXPECT_EQ (menu.model[1], MenuEntry::makeItem (2, "Assign next unused Rack Control", false));
     menu.choose (2);
@@ -207,19 +209,23 @@ TEST (HostControlMap, TargetMenuListsModulesWithParametersAndBindsOrClears)
     EXPECT_EQ (r.slot (7).parameter, 3);
     menu.choose (109); // past the last candidate
     EXPECT_EQ (r.slot (7).module, vcoId);
+    // This menu showed the VCF's DRIVE: it clears only that binding, not the one made since.
     menu.choose (1);
+    EXPECT_EQ (r.slot (7).module, vcoId);
+    showHostControlTargetMenu (r.p(), 7, r.target);
+    r.menus.shown.at (1).choose (1);
     EXPECT_EQ (r.slot (7).module, 0u);
 
     // An unbound control cannot be cleared.
     showHostControlTargetMenu (r.p(), 7, r.target);
-    EXPECT_EQ (r.menus.shown.at (1).model[1], MenuEntry::makeItem (1, "Clear this mapping", false));
+    EXPECT_EQ (r.menus.shown.at (2).model[1], MenuEntry::makeItem (1, "Clear this mapping", false));
     showHostControlTargetMenu (r.p(), 64, r.target);
-    EXPECT_EQ (r.menus.shown.size(), 2u);
+    EXPECT_EQ (r.menus.shown.size(), 3u);
 
     // A module deleted while the menu was open: the processor refuses.
     showHostControlTargetMenu (r.p(), 9, r.target);
     ASSERT_TRUE (r.p().removeModule (vcoId));
-    r.menus.shown.at (2).choose (100);
+    r.menus.shown.at (3).choose (100);
     EXPECT_EQ (r.slot (9).module, 0u);
 }
 
@@ -243,7 +249,7 @@ TEST (HostControlMap, AChoiceAfterTheTargetWentDoesNothing)
 {
     MapRig r;
     auto knob = std::make_unique<juce::Component>();
-    showParameterHostControlMenu (r.p(), vcoId, vcoLevel, *knob);
+    showParameterHostControlMenu (r.p(), r.shown (vcoId), vcoLevel, *knob);
     showHostControlTargetMenu (r.p(), 3, *knob);
     knob.reset();
     r.menus.shown.at (0).choose (100);

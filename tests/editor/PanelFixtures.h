@@ -59,17 +59,6 @@ inline PortJack& jackOf (RackCanvas& canvas, PortAddress address)
     throw std::runtime_error ("no such jack");
 }
 
-// Sets a rack on the processor as a host sets a saved state: through the state's bytes, while
-// the canvas still shows the rack from before.
-inline void setStateAsHost (OrvekProcessor& processor, RackState rack)
-{
-    ProcessorRig saved;
-    saved.install (std::move (rack));
-    juce::MemoryBlock state;
-    saved.processor->getStateInformation (state);
-    processor.setStateInformation (state.getData(), (int) state.getSize());
-}
-
 // A mouse event on the target; the press happened at pressAt (the position when not given).
 inline juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods,
                                  int clicks = 1, std::optional<juce::Point<float>> pressAt = {})
