@@ -694,6 +694,121 @@ TEST (PatchWorkshopPanel, MacroTargetsAddUpdateAndRemove)
     EXPECT_EQ (panel.selectedTargetRow, -1);
 }
 
+// A lock, a macro target added and one removed, on lists that show an older rack than the
+// processor's: a host's state swapped the ids of the VCO and the VCF (bindings and targets follow
+// their modules), or moved every module. Nothing changes and no undo step is added; the lists
+// show the live rack afterwards. Without the state each applies as one undo step.
+TEST (PatchWorkshopPanel, ListsOfAnOlderRackChangeNoOtherModule)
+{
+    const auto cutoff = indexOf (T::vcf, "cutoff");
+    const auto vcfItem = [] (PatchWorkshopPanel& panel, std::uint32_t vcf)
+    {
+        const auto& ids = panel.mappingModuleIds;
+        return (int) (std::find (ids.begin(), ids.end(), vcf) - ids.begin()) + 1;
+    };
+    struct Gesture
+    {
+        const char* name;
+        std::function<void (PanelRig&, const Voice&)> begin, finish;
+    };
+    const Gesture gestures[] = {
+        { "the VCF's lock row clicked", [] (PanelRig& r, const Voice&) { r.panel->setActiveTab (inspireLabTab); },
+          [] (PanelRig& r, const Voice&) { r.panel->listRowClicked (2); } },
+        { "the VCF's CUTOFF added to macro 2",
+          [=] (PanelRig& r, const Voice& v)
+          {
+              auto& panel = *r.panel;
+              panel.setActiveTab (performTab);
+              panel.macroSelectBox.setSelectedId (2, juce::sendNotificationSync);
+              panel.mappingModuleBox.setSelectedId (vcfItem (panel, v.vcf), juce::sendNotificationSync);
+              panel.mappingParameterBox.setSelectedId (cutoff + 1, juce::sendNotificationSync);
+          },
+          [] (PanelRig& r, const Voice&) { r.panel->addTargetButton.onClick(); } },
+        { "macro 1's target on the VCF removed",
+          [] (PanelRig& r, const Voice&)
+          {
+              auto& panel = *r.panel;
+              panel.setActiveTab (performTab);
+              panel.macroSelectBox.setSelectedId (1, juce::sendNotificationSync);
+              panel.workshopList.selectRow (0);
+          },
+          [] (PanelRig& r, const Voice&) { r.panel->removeTargetButton.onClick(); } },
+    };
+    const auto swapped = [] (std::uint32_t id, const Voice& v) {
+        return id == v.vco ? v.vcf : id == v.vcf ? v.vco : id;
+    };
+    const std::pair<const char*, std::function<RackState (RackState, const Voice&)>> states[] = {
+        { "without a new state", {} },
+        { "after a state that swaps the VCO's and the VCF's ids",
+          [=] (RackState rack, const Voice& v)
+          {
+              for (auto& p : rack.placements)
+                  p.id = swapped (p.id, v);
+              for (auto& macro : rack.workshop.macros)
+                  for (auto& target : macro.targets)
+                      target.module = swapped (target.module, v);
+              for (auto& slot : rack.hostControls)
+                  slot.module = swapped (slot.module, v);
+              return rack;
+          } },
+        { "after a state that moves every module",
+          [] (RackState rack, const Voice&)
+          {
+              for (auto& p : rack.placements)
+                  p.column += 1;
+              return rack;
+          } },
+    };
+    // What the gestures may change: the locks, the macro targets and the parameters.
+    const auto contents = [] (const RackState& rack)
+    {
+        std::vector<std::string> lines;
+        for (auto id : rack.workshop.lockedModules)
+            lines.push_back ("lock " + std::to_string (id));
+        for (const auto& macro : rack.workshop.macros)
+            for (const auto& t : macro.targets)
+                lines.push_back ("target " + std::to_string (t.module) + " " + std::to_string ((int) t.type) + " " +
+                                 std::to_string ((int) t.parameter));
+        for (const auto& p : rack.placements)
+            for (float value : p.parameters)
+                lines.push_back (std::to_string (p.id) + " " + std::to_string (value));
+        return lines;
+    };
+
+    for (const auto& [stateName, change] : states)
+        for (const auto& g : gestures)
+        {
+            SCOPED_TRACE (std::string (g.name) + ", " + stateName);
+            Voice v;
+            {
+                ProcessorRig targets;
+                targets.install (v.rack);
+                ASSERT_TRUE (
+                    targets.processor->assignMacroTarget (0, { v.vcf, T::vcf, cutoff, 0.0f, 1.0f, 1.0f }, "Macro 1"));
+                v.rack = targets.processor->rackStore.copyState();
+            }
+            PanelRig r (v.rack);
+            g.begin (r, v);
+            if (change)
+                setStateAsHost (r.p(), change (r.live(), v));
+            const auto before = contents (r.live());
+            const auto undos = r.undos();
+            g.finish (r, v);
+            if (! change)
+            {
+                EXPECT_NE (contents (r.live()), before) << "the gesture did not reach its edit";
+                EXPECT_EQ (r.undos(), undos + 1);
+                continue;
+            }
+            EXPECT_EQ (contents (r.live()), before);
+            EXPECT_EQ (r.undos(), 0u);
+            const auto live = r.live();
+            ASSERT_EQ (r.panel->rackCopy.placements.size(), live.placements.size());
+            for (size_t i = 0; i < live.placements.size(); ++i)
+                EXPECT_TRUE (isSameModule (r.panel->rackCopy.placements[i], live.placements[i]));
+        }
+}
+
 TEST (PatchWorkshopPanel, EightTargetsDisableAddAndABoundMacroIsRefused)
 {
     Voice v;
