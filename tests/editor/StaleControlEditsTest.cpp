@@ -6,6 +6,7 @@
 // leave every module as the host's state holds it (parameters, samples, sequencer data), keep every
 // binding and Rack Control, add no undo step, and end with the panels showing the live rack. The
 // same gesture without the state applies, which proves it reaches the edit.
+#include "editor/HostControlMenus.h"
 #include "editor/MenuCapture.h"
 #include "editor/ModuleContextMenu.h"
 #include "editor/PanelFixtures.h"
@@ -294,6 +295,8 @@ TEST_P (StaleControlEdits, AControlOnAnOlderRackWritesIntoNoOtherModule)
         // The view the gesture was made in shows the live rack again; the canvas when none.
         std::function<bool (Bench&)> showsLiveRack = {};
     };
+    // The automation map shows the live rack at its next tick, from the revision the state moved.
+    const auto mapNeedsNoRefresh = [] (Bench&) { return true; };
     const auto sequencerPanel = [] (Bench& b) -> RackCanvas::ModulePanel& { return panelAt (b.r, sequencer); };
     const auto cell = [] (int track, int step) { return stepCellBounds (track, step).toFloat().getCentre(); };
 
@@ -361,6 +364,22 @@ TEST_P (StaleControlEdits, AControlOnAnOlderRackWritesIntoNoOtherModule)
               b.menus.shown.back().choose (100 + 9);
           },
           1 },
+        { "the VCO's COARSE chosen as Rack Control 10's target in the automation map",
+          [] (Bench& b) { showHostControlTargetMenu (b.p(), 9, *b.r.canvas); },
+          [] (Bench& b)
+          {
+              ASSERT_EQ (b.menus.shown.size(), 1u);
+              b.menus.shown.back().choose (100); // the first module's first parameter
+          },
+          1, mapNeedsNoRefresh },
+        { "Clear this mapping of Rack Control 1 in the automation map",
+          [] (Bench& b) { showHostControlTargetMenu (b.p(), 0, *b.r.canvas); },
+          [] (Bench& b)
+          {
+              ASSERT_EQ (b.menus.shown.size(), 1u);
+              b.menus.shown.back().choose (1);
+          },
+          1, mapNeedsNoRefresh },
         { "Disconnect all from the VCF's module menu",
           [] (Bench& b) {
               clickWith (panelAt (b.r, vcf), rightButton, { 30.0f, 200.0f });
