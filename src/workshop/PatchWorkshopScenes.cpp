@@ -123,13 +123,17 @@ void PatchWorkshopPanel::applyMorphSettings()
     workshop.sceneB = b;
     workshop.morphEnabled = morphToggle.getToggleState();
     const int source = cvSourceBox.getSelectedId() - 1;
+    // The CV source as the list shows it: a host's state may have given its id to another module.
+    ModuleTarget sourceModule (0u);
     if (source >= 0 && source < (int) morphCvSources.size())
     {
         workshop.morphCvModule = morphCvSources[(size_t) source].module;
         workshop.morphCvPort = morphCvSources[(size_t) source].port;
+        if (const auto* shown = rackCopy.findPlacement (workshop.morphCvModule))
+            sourceModule = ShownModule::of (*shown);
     }
     workshop.morphDepth = (float) depthSlider.getValue();
-    processor.applyWorkshopState (workshop);
+    processor.applyWorkshopState (workshop, sourceModule);
     notifyPatchChanged (false);
 }
 

@@ -694,10 +694,10 @@ TEST (PatchWorkshopPanel, MacroTargetsAddUpdateAndRemove)
     EXPECT_EQ (panel.selectedTargetRow, -1);
 }
 
-// A lock, a macro target added and one removed, on lists that show an older rack than the
-// processor's: a host's state swapped the ids of the VCO and the VCF (bindings and targets follow
-// their modules), or moved every module. Nothing changes and no undo step is added; the lists
-// show the live rack afterwards. Without the state each applies as one undo step.
+// A lock, a macro target added and one removed and a morph CV source, on lists that show an older rack than the
+// processor's: a host's state swapped the ids of the VCO and the VCF and of the LFO and the VCA (bindings and targets
+// follow their modules), or moved every module. Nothing changes and no undo step is added; the lists show the live rack
+// afterwards. Without the state each applies as one undo step.
 TEST (PatchWorkshopPanel, ListsOfAnOlderRackChangeNoOtherModule)
 {
     const auto cutoff = indexOf (T::vcf, "cutoff");
@@ -733,13 +733,29 @@ TEST (PatchWorkshopPanel, ListsOfAnOlderRackChangeNoOtherModule)
               panel.workshopList.selectRow (0);
           },
           [] (PanelRig& r, const Voice&) { r.panel->removeTargetButton.onClick(); } },
+        { "the LFO's first output chosen as the morph CV source",
+          [] (PanelRig& r, const Voice&) { r.panel->setActiveTab (scenesTab); },
+          [] (PanelRig& r, const Voice& v)
+          {
+              auto& panel = *r.panel;
+              const auto& sources = panel.morphCvSources;
+              const auto found = std::find_if (sources.begin(), sources.end(),
+                                               [&] (const MorphCvSource& s) { return s.module == v.lfo; });
+              ASSERT_NE (found, sources.end());
+              panel.cvSourceBox.setSelectedId ((int) (found - sources.begin()) + 1, juce::sendNotificationSync);
+          } },
     };
-    const auto swapped = [] (std::uint32_t id, const Voice& v) {
-        return id == v.vco ? v.vcf : id == v.vcf ? v.vco : id;
+    const auto swapped = [] (std::uint32_t id, const Voice& v)
+    {
+        const std::pair<std::uint32_t, std::uint32_t> pairs[] = { { v.vco, v.vcf }, { v.lfo, v.vca } };
+        for (const auto& [x, y] : pairs)
+            if (id == x || id == y)
+                return id == x ? y : x;
+        return id;
     };
     const std::pair<const char*, std::function<RackState (RackState, const Voice&)>> states[] = {
         { "without a new state", {} },
-        { "after a state that swaps the VCO's and the VCF's ids",
+        { "after a state that swaps the ids of the VCO and the VCF, and of the LFO and the VCA",
           [=] (RackState rack, const Voice& v)
           {
               for (auto& p : rack.placements)
@@ -759,10 +775,12 @@ TEST (PatchWorkshopPanel, ListsOfAnOlderRackChangeNoOtherModule)
               return rack;
           } },
     };
-    // What the gestures may change: the locks, the macro targets and the parameters.
+    // What the gestures may change: the morph source, the locks, the macro targets and the parameters.
     const auto contents = [] (const RackState& rack)
     {
         std::vector<std::string> lines;
+        lines.push_back ("morph source " + std::to_string (rack.workshop.morphCvModule) + ":" +
+                         std::to_string ((int) rack.workshop.morphCvPort));
         for (auto id : rack.workshop.lockedModules)
             lines.push_back ("lock " + std::to_string (id));
         for (const auto& macro : rack.workshop.macros)
