@@ -1,5 +1,6 @@
 // The editor on the desktop: its window, the keyboard path through the window to the zoom keys,
-// and call-out panels over a live window that close before the editor and processor go.
+// call-out panels over a live window that close before the editor and processor go, and the
+// display's own wheel and drag on a knob of panels that show an older rack.
 #include "editor/EditorFixtures.h"
 #include "editor/EditorSeams.h"
 #include "editor/ModulePanel.h"
@@ -8,6 +9,7 @@
 #include "editor/WindowGrid.h"
 #include "host/RealInput.h"
 #include "support/PaintScenes.h"
+#include "workshop/AssistantParameters.h"
 
 #include <X11/keysym.h>
 
@@ -15,7 +17,9 @@
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
+using vemla::orvek::host::movePointer;
 using vemla::orvek::host::pressWithControl;
+using vemla::orvek::host::setPointerButton;
 
 namespace
 {
@@ -210,4 +214,91 @@ TEST (EditorWindow, TicksKeepThePanelImages)
     ProcessorRig::pumpMessages (600); // about seven ticks of the editor's timer
     EXPECT_EQ (counts(), painted) << "(whole image paints, direct paints)";
     EXPECT_EQ (painted.second, 0);
+}
+
+// A host sets a state that swaps the ids of the VCO and the VCF (the cable follows them) while the
+// editor's tick is held back, so the panels still show the older rack; the display's own wheel
+// or drag then reaches the VCO's COARSE knob. Neither writes into the VCF, nor anything else, nor
+// adds an undo step; the refusal itself brings the panels to the live rack, where the same wheel
+// turns the VCO.
+TEST (EditorWindow, RealInputOnAKnobOfAnOlderRackTurnsNoOtherModule)
+{
+    WindowRig w;
+    auto& e = *w.editor;
+    auto& processor = *w.rig.processor;
+    const auto coarse = (std::uint8_t) findParameterIndex (ModuleType::vco, "coarse");
+    const auto vcoKnob = [&]() -> RackKnob&
+    {
+        for (auto& panel : e.canvas.panels)
+            if (panel->placement.type == ModuleType::vco)
+                for (size_t k = 0; k < panel->knobs.size(); ++k)
+                    if (panel->knobParameterIndices[k] == coarse)
+                        return *panel->knobs[k];
+        throw std::runtime_error ("no VCO knob");
+    };
+    const auto pointerTo = [] (juce::Point<int> screen)
+    {
+        ASSERT_TRUE (movePointer (screen.x, screen.y)) << "no X display with XTest";
+        ProcessorRig::pumpMessages (40);
+    };
+    const auto wheelNotch = [&]
+    {
+        pointerTo (vcoKnob().localPointToGlobal (vcoKnob().getLocalBounds().getCentre()));
+        ASSERT_TRUE (setPointerButton (4, true));
+        ASSERT_TRUE (setPointerButton (4, false));
+        ProcessorRig::pumpMessages (150);
+    };
+    const auto dragUp = [&]
+    {
+        const auto from = vcoKnob().localPointToGlobal (vcoKnob().getLocalBounds().getCentre());
+        pointerTo (from);
+        ASSERT_TRUE (setPointerButton (1, true));
+        for (int step = 1; step <= 10; ++step)
+            pointerTo (from.translated (0, -4 * step));
+        ASSERT_TRUE (setPointerButton (1, false));
+        ProcessorRig::pumpMessages (100);
+    };
+    const auto vcoId = [&]
+    {
+        return e.canvas.panels[0]->placement.type == ModuleType::vco ? e.canvas.panels[0]->placement.id
+                                                                     : e.canvas.panels[1]->placement.id;
+    };
+
+    e.stopTimer();
+    const std::pair<const char*, std::function<void()>> gestures[] = { { "a wheel notch", wheelNotch },
+                                                                       { "a drag", dragUp } };
+    for (const auto& [name, gesture] : gestures)
+    {
+        // The same patch with the two ids swapped, which the panels do not show yet.
+        const auto shownVco = vcoId();
+        auto swapped = processor.rackStore.copyState();
+        for (auto& p : swapped.placements)
+            p.id = 3 - p.id;
+        for (auto& c : swapped.cables)
+        {
+            c.source = 3 - c.source;
+            c.target = 3 - c.target;
+        }
+        setStateAsHost (processor, swapped);
+        const auto host = processor.rackStore.copyState();
+        ASSERT_EQ (vcoId(), shownVco) << name;
+
+        gesture();
+        const auto live = processor.rackStore.copyState();
+        ASSERT_EQ (live.placements.size(), host.placements.size());
+        for (size_t i = 0; i < live.placements.size(); ++i)
+            EXPECT_EQ (live.placements[i].parameters, host.placements[i].parameters) << name;
+        EXPECT_EQ (live.cables, host.cables) << name;
+        EXPECT_TRUE (processor.undoEntries().empty()) << name;
+
+        // With the tick still held back, the panels come to show the live rack.
+        EXPECT_TRUE (ProcessorRig::pumpMessagesUntil ([&] { return vcoId() == 3 - shownVco; })) << name;
+    }
+
+    const auto vco = vcoId();
+    const float before = processor.rackStore.copyState().findPlacement (vco)->parameters[coarse];
+    wheelNotch();
+    EXPECT_NE (processor.rackStore.copyState().findPlacement (vco)->parameters[coarse], before);
+    EXPECT_EQ (processor.undoEntries().size(), 1u);
+    e.startTimer (messageTimerIntervalMs);
 }
