@@ -453,3 +453,25 @@ INSTANTIATE_TEST_SUITE_P (HostStates, StaleControlEdits,
                                              HostState{ "AfterIdsSwappedBetweenTypes", withSwappedIds },
                                              HostState{ "AfterEveryModuleMoved", withEveryModuleMoved }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// The place is part of what a panel shows: after the user moves a module by its title, its panel
+// shows the new place, and its knob turns it.
+TEST (StaleControlEdits, AKnobTurnsItsModuleAfterTheUserMovedIt)
+{
+    PanelRig r{ controlsRack() };
+    auto& panel = panelAt (r, vco);
+    const juce::Point<float> grab{ 20.0f, 20.0f }, dropped{ 20.0f + 16.0f * 4, 20.0f };
+    panel.mouseDown (mouseAt (panel, grab, leftButton));
+    panel.mouseDrag (mouseAt (panel, dropped, leftButton, 1, grab));
+    panel.mouseUp (mouseAt (panel, dropped, {}, 1, grab));
+    const auto moved = r.live();
+    ASSERT_NE (moved.findPlacement (vco)->column, controlsRack().findPlacement (vco)->column);
+    // The panels are rebuilt in the new drawing order at the next message.
+    ASSERT_TRUE (ProcessorRig::pumpMessagesUntil ([&] { return panelsShowTheLiveRack (r); }));
+
+    const auto index = parameterIndex (ModuleType::vco, "COARSE");
+    const float before = moved.findPlacement (vco)->parameters[index];
+    wheelOver (knobOf (r, vco, "COARSE"));
+    EXPECT_NE (r.live().findPlacement (vco)->parameters[index], before);
+    EXPECT_EQ (r.undoCount(), 2u);
+}
