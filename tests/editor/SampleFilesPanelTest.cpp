@@ -1,6 +1,7 @@
 // The sample files panel: rows built from the rack and the request map, status words and texts,
 // which repairs a row allows, and relinking through the real processor with files in a temporary
 // folder (LOCATE ORIGINAL... through the chooser seam, RETRY SAVED FILE).
+#include "editor/ChooserCapture.h"
 #include "editor/EditorFixtures.h"
 #include "editor/EditorSeams.h"
 #include "editor/OrvekEditor.h"
@@ -66,26 +67,11 @@ struct PanelBench
         ASSERT_TRUE (waitForDecodes (p().sampleAssets));
     }
 
-    void answerChooser (const juce::File& chosen)
-    {
-        ASSERT_EQ (dialogs.size(), 1u);
-        auto done = std::move (dialogs.front());
-        dialogs.clear();
-        done (chosen);
-    }
+    void answerChooser (const juce::File& chosen) { chooser.answer (chosen); }
 
     TemporaryFolder folder;
     juce::File original = folder.file ("kick.wav"), other = folder.file ("snare.wav");
-    std::vector<std::function<void (const juce::File&)>> dialogs;
-    std::vector<int> dialogFlags;
-    ScopedEditorSeam<FileChooserLauncher> chooserSeam{
-        &EditorSeams::launchFileChooser,
-        [this] (juce::FileChooser&, int flags, std::function<void (const juce::File&)> callback)
-        {
-            dialogFlags.push_back (flags);
-            dialogs.push_back (std::move (callback));
-        }
-    };
+    ChooserCapture chooser;
     ProcessorRig rig;
 };
 } // namespace
@@ -243,7 +229,7 @@ TEST (SampleFilesPanel, AnEmptyRackShowsNoList)
     EXPECT_EQ (panel.retryButton.getTooltip(),
                "Try loading the saved linked location again, with identity verification.");
     panel.locateSelected(); // nothing to locate
-    EXPECT_TRUE (bench.dialogs.empty());
+    EXPECT_TRUE (bench.chooser.dialogs.empty());
 }
 
 TEST (SampleFilesPanel, RetryAndLocateRelinkOnlyTheOriginalContent)
@@ -278,13 +264,14 @@ TEST (SampleFilesPanel, RetryAndLocateRelinkOnlyTheOriginalContent)
     // Locating a file with other content is refused and leaves the patch as it was.
     const auto savedReference = panel.rows[1].reference;
     panel.locateButton.onClick();
-    ASSERT_EQ (bench.dialogs.size(), 1u);
-    EXPECT_EQ (bench.dialogFlags[0], juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
+    ASSERT_EQ (bench.chooser.dialogs.size(), 1u);
+    EXPECT_EQ (bench.chooser.flags[0],
+               juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
     EXPECT_TRUE (panel.chooserOpen);
     EXPECT_FALSE (panel.locateButton.isEnabled());
     EXPECT_FALSE (panel.retryButton.isEnabled());
     panel.locateSelected(); // a second press while open
-    EXPECT_EQ (bench.dialogs.size(), 1u);
+    EXPECT_EQ (bench.chooser.dialogs.size(), 1u);
     panel.refreshRows(); // a tick while the dialog is open keeps the selection
     EXPECT_EQ (panel.list.getSelectedRow(), 1);
     bench.answerChooser (bench.other);

@@ -6,6 +6,7 @@
 // leave every module as the host's state holds it (parameters, samples, sequencer data), keep every
 // binding and Rack Control, add no undo step, and end with the panels showing the live rack. The
 // same gesture without the state applies, which proves it reaches the edit.
+#include "editor/ChooserCapture.h"
 #include "editor/HostControlMenus.h"
 #include "editor/MenuCapture.h"
 #include "editor/ModuleContextMenu.h"
@@ -234,23 +235,13 @@ struct Bench
 
     OrvekProcessor& p() { return *r.rig.processor; }
 
-    void answerChooser (const juce::File& chosen)
-    {
-        ASSERT_EQ (dialogs.size(), 1u);
-        auto done = std::move (dialogs.front());
-        dialogs.clear();
-        done (chosen);
-    }
+    void answerChooser (const juce::File& chosen) { chooser.answer (chosen); }
 
     TemporaryFolder folder;
     juce::File original = folder.file ("kick.wav"), relocated = folder.file ("kick-moved.wav");
     PanelRig r{ controlsRack() };
     MenuCapture menus;
-    std::vector<std::function<void (const juce::File&)>> dialogs;
-    ScopedEditorSeam<FileChooserLauncher> chooserSeam{ &EditorSeams::launchFileChooser,
-                                                       [this] (juce::FileChooser&, int,
-                                                               std::function<void (const juce::File&)> callback)
-                                                       { dialogs.push_back (std::move (callback)); } };
+    ChooserCapture chooser;
     std::unique_ptr<SampleAssetPanel> samplesPanel;
 };
 
