@@ -214,7 +214,8 @@ bool OrvekProcessor::clearHostControl (int index)
 bool OrvekProcessor::clearHostControl (int index, const ModuleTarget& module, std::uint8_t parameterIndex)
 {
     const auto rack = rackStore.copyState();
-    if (module.find (rack) == nullptr || findHostControlSlotIn (rack, module.id, parameterIndex) != index)
+    if ((module.shown.has_value() && module.find (rack) == nullptr) ||
+        findHostControlSlotIn (rack, module.id, parameterIndex) != index)
         return false;
     return clearHostControl (index);
 }

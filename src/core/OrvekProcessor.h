@@ -93,7 +93,8 @@ public:
     bool unbindHostControl (int index);
     // Unbinding as one undo step.
     bool clearHostControl (int index);
-    // The same, only while the control still drives that parameter of that module.
+    // The same, only while the control still drives that parameter of that module (and, for a
+    // shown module, while the live module with its id is still that one).
     bool clearHostControl (int index, const ModuleTarget& module, std::uint8_t parameterIndex);
     // Host controls 55..63 while unbound: the morph position and the eight macros.
     bool setReservedHostControlValue (int index, float value);

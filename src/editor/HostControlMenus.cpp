@@ -94,8 +94,14 @@ HostControlTargetMenu makeHostControlTargetMenu (const RackState& rack, int slot
     HostControlTargetMenu menu;
     menu.callback.slot = slot;
     const auto& bound = rack.hostControls[(size_t) slot];
-    if (const auto* boundModule = bound.module != 0 ? rack.findPlacement (bound.module) : nullptr)
-        menu.callback.bound.emplace (ShownModule::of (*boundModule), bound.parameter);
+    // A binding whose module is gone (a state may hold one) is named by its id alone.
+    if (bound.module != 0)
+    {
+        const auto* boundModule = rack.findPlacement (bound.module);
+        menu.callback.bound.emplace (boundModule != nullptr ? ModuleTarget (ShownModule::of (*boundModule))
+                                                            : ModuleTarget (bound.module),
+                                     bound.parameter);
+    }
     menu.model = { MenuEntry::makeHeader ("Rack Control " + rackControlNumber (slot)),
                    MenuEntry::makeItem (clearMappingItem, "Clear this mapping", bound.module != 0),
                    MenuEntry::makeSeparator() };

@@ -52,7 +52,7 @@ MenuModel parameterHostControlMenuModel (const RackState& rack, const ParameterH
 struct HostControlTargetMenuCallback
 {
     int slot = 0;
-    std::optional<std::pair<ShownModule, std::uint8_t>> bound;    // what the control drove when shown
+    std::optional<std::pair<ModuleTarget, std::uint8_t>> bound;   // what the control drove when shown
     std::vector<std::pair<ShownModule, std::uint8_t>> candidates; // (module, parameter index) per entry
 
     void operator() (OrvekProcessor& processor, int result) const;
