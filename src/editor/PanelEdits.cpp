@@ -11,7 +11,7 @@ namespace vemla::orvek
 
 PanelEdits::PanelEdits (OrvekProcessor& orvekProcessor, const ModulePlacement& shownPlacement)
     : processor (orvekProcessor), shown (shownPlacement), pending (std::make_shared<Pending>()),
-      alive (std::make_shared<bool> (true))
+      refreshPending (std::make_shared<bool> (false))
 {
 }
 
@@ -38,7 +38,13 @@ void PanelEdits::endTurn()
     if (turn->hostGesture.has_value())
         processor.endHostControlGesture (*turn->hostGesture);
     turn.reset();
-    *pending = {};
+    dropCheckpoint();
+}
+
+void PanelEdits::dropCheckpoint()
+{
+    pending->undo.reset();
+    pending->keep = {};
 }
 
 void PanelEdits::checkpoint (std::function<void()> keep)
@@ -52,7 +58,10 @@ void PanelEdits::checkpoint (std::function<void()> keep)
         [weak = std::weak_ptr<Pending> (pending), generation]
         {
             if (auto p = weak.lock(); p != nullptr && p->generation == generation)
-                *p = { std::nullopt, {}, generation };
+            {
+                p->undo.reset();
+                p->keep = {};
+            }
         });
 }
 
@@ -62,8 +71,7 @@ bool PanelEdits::wrote (bool applied)
     {
         if (turn.has_value())
             turn->refused = true;
-        pending->undo.reset();
-        pending->keep = {};
+        dropCheckpoint();
         refused();
         return false;
     }
@@ -107,17 +115,18 @@ bool PanelEdits::setParameterAsOneStep (std::uint8_t parameter, float value)
 
 void PanelEdits::refused()
 {
-    if (! onRefused || std::exchange (refreshPosted, true))
+    if (! onRefused || std::exchange (*refreshPending, true))
         return;
-    // Never inside the handler: the refresh may rebuild the panel that owns the control.
+    // Never inside the handler, and with nothing of this object touched once the callback runs:
+    // the refresh may rebuild the panel that owns it.
     juce::MessageManager::callAsync (
-        [this, weak = std::weak_ptr<bool> (alive)]
+        [pending = std::weak_ptr<bool> (refreshPending), callback = onRefused]
         {
-            if (weak.lock() == nullptr)
+            const auto flag = pending.lock();
+            if (flag == nullptr)
                 return;
-            refreshPosted = false;
-            if (onRefused)
-                onRefused();
+            *flag = false;
+            callback();
         });
 }
 

@@ -68,6 +68,7 @@ private:
         bool refused = false;
     };
 
+    void dropCheckpoint();
     void refused();
 
     OrvekProcessor& processor;
@@ -75,8 +76,8 @@ private:
     std::optional<Turn> turn;
     // Shared with the message that drops a checkpoint its handler did not use.
     std::shared_ptr<Pending> pending;
-    bool refreshPosted = false;
-    std::shared_ptr<bool> alive;
+    // Set while a refresh is posted; shared with that message, which runs only while this lives.
+    std::shared_ptr<bool> refreshPending;
 };
 
 } // namespace vemla::orvek
