@@ -30,11 +30,12 @@ using namespace vemla::orvek::testing;
 
 namespace
 {
-constexpr std::uint32_t vco = 1, vcf = 2, mix = 3, paths = 4, sequencer = 5, lfo = 6, clip = 7, hits = 8;
+constexpr std::uint32_t vco = 1, vcf = 2, mix = 3, paths = 4, sequencer = 5, lfo = 6, clip = 7, hits = 8, carousel = 9,
+                        vca = 10;
 
 // Each pair swaps ids in the host's state: every pair joins modules of two types.
 const std::pair<std::uint32_t, std::uint32_t> swappedPairs[] = {
-    { vco, vcf }, { mix, paths }, { sequencer, lfo }, { clip, hits }
+    { vco, vcf }, { mix, paths }, { sequencer, lfo }, { clip, hits }, { carousel, vca }
 };
 
 std::uint8_t parameterIndex (ModuleType type, std::string_view label)
@@ -50,7 +51,7 @@ RackState controlsRack()
 {
     RackState rack;
     rack.columns = 200;
-    rack.rows = 3;
+    rack.rows = 4;
     addDefaultPatchModule (rack, vco, ModuleType::vco, 2, 0);
     addDefaultPatchModule (rack, vcf, ModuleType::vcf, 30, 0);
     addDefaultPatchModule (rack, mix, ModuleType::stageMix, 60, 0);
@@ -59,7 +60,9 @@ RackState controlsRack()
     addDefaultPatchModule (rack, lfo, ModuleType::lfo, 100, 1);
     addDefaultPatchModule (rack, clip, ModuleType::clipCell, 2, 2);
     addDefaultPatchModule (rack, hits, ModuleType::hitConstellation, 60, 2);
-    rack.nextModuleId = hits + 1;
+    addDefaultPatchModule (rack, carousel, ModuleType::voltageCarousel, 2, 3);
+    addDefaultPatchModule (rack, vca, ModuleType::vca, 100, 3);
+    rack.nextModuleId = vca + 1;
     // Away from its default, so that a reset is seen.
     rack.findPlacement (vco)->parameters[parameterIndex (ModuleType::vco, "PULSE WIDTH")] = 0.3f;
     rack.cables.push_back ({ rack.nextCableId++, vco, 1, vcf, 0, 1 });
@@ -325,6 +328,18 @@ TEST_P (StaleControlEdits, AControlOnAnOlderRackWritesIntoNoOtherModule)
         { "the PATHFINDER's direction switch",
           {},
           [] (Bench& b) { clickWith (panelAt (b.r, paths).directionButton, leftButton); },
+          1 },
+        { "the VOLTAGE CAROUSEL's reset-mode button",
+          {},
+          [] (Bench& b) { clickWith (panelAt (b.r, carousel).resetModeButton, leftButton); },
+          1 },
+        { "the sequencer's clock source switch",
+          {},
+          [=] (Bench& b)
+          {
+              auto& panel = sequencerPanel (b);
+              panel.mouseDown (mouseAt (panel, { 50.0f, 45.0f }, leftButton));
+          },
           1 },
         { "a double-click on a sequencer cell",
           {},
