@@ -272,6 +272,11 @@ struct HostState
     std::function<RackState (RackState)> change; // none: no state arrives
 };
 
+void PrintTo (const HostState& state, std::ostream* out)
+{
+    *out << state.name;
+}
+
 class StaleControlEdits : public ::testing::TestWithParam<HostState>
 {
 };
