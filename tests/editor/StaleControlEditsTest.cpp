@@ -210,9 +210,11 @@ void typeInto (RackKnob& knob, const juce::String& text)
             ASSERT_NE (editor, nullptr);
             editor->setText (text, false);
             editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-            // The editor hands its return key on as a message of its own.
-            ASSERT_TRUE (
-                ProcessorRig::pumpMessagesUntil ([label] { return label->getCurrentTextEditor() == nullptr; }));
+            // The editor hands its return key on as a message of its own; a refused value may
+            // rebuild the panel, knob and text box included, meanwhile.
+            const juce::Component::SafePointer<juce::Label> box (label);
+            ASSERT_TRUE (ProcessorRig::pumpMessagesUntil (
+                [box] { return box == nullptr || box->getCurrentTextEditor() == nullptr; }));
             return;
         }
     FAIL() << "the knob has no text box";
