@@ -28,10 +28,7 @@ struct ShownModule
     }
 
     // The live placement is still this module: the same id, type and place.
-    bool isShownBy (const ModulePlacement& live) const
-    {
-        return live.id == id && live.type == type && live.column == column && live.row == row;
-    }
+    bool isShownBy (const ModulePlacement& live) const { return of (live) == *this; }
 
     bool operator== (const ShownModule&) const = default;
 };

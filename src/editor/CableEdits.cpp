@@ -6,6 +6,7 @@
 #include "editor/ShownRack.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace vemla::orvek
 {
@@ -33,54 +34,61 @@ std::optional<Cable> topmostCableAt (const RackState& rack, PortAddress jack)
     return std::nullopt;
 }
 
-bool unplugJack (OrvekProcessor& processor, const RackState& shown, PortAddress jack)
+namespace
 {
-    auto snapshot = processor.makeUndoSnapshot();
+// Removes, as one locked step, the live cables `which` picks while the owner is the live module the
+// caller named; the ids removed, none when it is not.
+std::optional<std::vector<std::uint32_t>> eraseCablesOf (OrvekProcessor& processor, const ModuleTarget& owner,
+                                                         const std::function<bool (const Cable&)>& which)
+{
+    const std::scoped_lock lock (processor.rackStore.mutex);
+    auto& live = processor.rackStore.state;
+    if (owner.find (live) == nullptr)
+        return std::nullopt;
     std::vector<std::uint32_t> removed;
+    for (const auto& cable : live.cables)
+        if (which (cable))
+            removed.push_back (cable.id);
+    if (! removed.empty())
     {
-        const std::scoped_lock lock (processor.rackStore.mutex);
-        auto& live = processor.rackStore.state;
-        if (findShownModule (live, shown, jack.moduleId) == nullptr)
-            return false;
-        for (const auto& cable : live.cables)
-            if (cableEndsAt (cable, jack))
-                removed.push_back (cable.id);
-        // An input counts as a step even when nothing is plugged in; an empty output does not.
-        if (removed.empty() && jack.isOutput != 0)
-            return false;
-        if (! removed.empty())
-        {
-            std::erase_if (live.cables, [jack] (const Cable& c) { return cableEndsAt (c, jack); });
-            ++processor.rackStore.revision;
-        }
+        std::erase_if (live.cables, which);
+        ++processor.rackStore.revision;
     }
-    processor.pushUndoSnapshot (std::move (snapshot));
+    return removed;
+}
+
+void sendCableRemovals (OrvekProcessor& processor, const std::vector<std::uint32_t>& removed)
+{
     for (const auto id : removed)
         processor.sendEngineCommand (EngineCommand::removeCable (id));
-    return ! removed.empty();
+}
+} // namespace
+
+bool unplugJack (OrvekProcessor& processor, const RackState& shown, PortAddress jack)
+{
+    const auto* seen = shown.findPlacement (jack.moduleId);
+    if (seen == nullptr)
+        return false;
+    auto snapshot = processor.makeUndoSnapshot();
+    const auto removed =
+        eraseCablesOf (processor, ShownModule::of (*seen), [jack] (const Cable& c) { return cableEndsAt (c, jack); });
+    // An input counts as a step even when nothing is plugged in; an empty output does not.
+    if (! removed.has_value() || (removed->empty() && jack.isOutput != 0))
+        return false;
+    processor.pushUndoSnapshot (std::move (snapshot));
+    sendCableRemovals (processor, *removed);
+    return ! removed->empty();
 }
 
 bool disconnectModule (OrvekProcessor& processor, const ModuleTarget& module)
 {
     auto snapshot = processor.makeUndoSnapshot();
-    std::vector<std::uint32_t> removed;
-    {
-        const std::scoped_lock lock (processor.rackStore.mutex);
-        auto& live = processor.rackStore.state;
-        if (module.find (live) == nullptr)
-            return false;
-        const auto touches = [id = module.id] (const Cable& c) { return c.source == id || c.target == id; };
-        for (const auto& cable : live.cables)
-            if (touches (cable))
-                removed.push_back (cable.id);
-        if (removed.empty())
-            return false;
-        std::erase_if (live.cables, touches);
-        ++processor.rackStore.revision;
-    }
+    const auto removed = eraseCablesOf (processor, module,
+                                        [id = module.id] (const Cable& c) { return c.source == id || c.target == id; });
+    if (! removed.has_value() || removed->empty())
+        return false;
     processor.pushUndoSnapshot (std::move (snapshot));
-    for (const auto id : removed)
-        processor.sendEngineCommand (EngineCommand::removeCable (id));
+    sendCableRemovals (processor, *removed);
     return true;
 }
 

@@ -41,7 +41,7 @@ RackCanvas::ModulePanel::ModulePanel (RackCanvas& owner, OrvekProcessor& orvekPr
     : canvas (owner), processor (orvekProcessor), placement (p), descriptor (getModuleDescriptor (p.type)),
       edits (orvekProcessor, placement)
 {
-    edits.onRefused = refusalHandler();
+    edits.onRefused = canvas.refreshCallback();
     setOpaque (true);
     setCachedComponentImage (new PanelImageCache (
         *this, { [this] { return liveAreas(); }, [this] (juce::Graphics& g) { paintUnderLayer (g, true); },
@@ -86,7 +86,7 @@ RackCanvas::ModulePanel::ModulePanel (RackCanvas& owner, OrvekProcessor& orvekPr
     if (placement.type == ModuleType::matrixSequencer)
     {
         sequencer = std::make_unique<SequencerPanelControls> (*this, processor, placement);
-        sequencer->editor.edits.onRefused = refusalHandler();
+        sequencer->editor.edits.onRefused = canvas.refreshCallback();
         for (auto* button : sequencer->addedButtons())
             shownTypeButtons.push_back (button);
     }
@@ -201,7 +201,7 @@ void RackCanvas::ModulePanel::addKnob (int i)
     };
     knob->onDragEnd = [this] { edits.endTurn(); };
     knob->onRightClick = [this, index, k]
-    { showParameterHostControlMenu (processor, shownModule(), index, *k, refusalHandler()); };
+    { showParameterHostControlMenu (processor, shownModule(), index, *k, canvas.refreshCallback()); };
 
     addAndMakeVisible (*knob);
     knobs.push_back (std::move (knob));
@@ -283,15 +283,6 @@ void RackCanvas::ModulePanel::updateFromPlacement (const ModulePlacement& newPla
 ShownModule RackCanvas::ModulePanel::shownModule() const
 {
     return ShownModule::of (placement);
-}
-
-std::function<void()> RackCanvas::ModulePanel::refusalHandler()
-{
-    return [canvas = juce::Component::SafePointer<RackCanvas> (&canvas)]
-    {
-        if (canvas != nullptr)
-            canvas->refreshFromProcessor();
-    };
 }
 
 void RackCanvas::ModulePanel::refreshSequencerControls()

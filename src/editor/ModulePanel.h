@@ -51,8 +51,6 @@ public:
 
     // The module as this panel shows it, which every edit from its controls names.
     ShownModule shownModule() const;
-    // What a refused edit asks for: the panels shown again from the live rack.
-    std::function<void()> refusalHandler();
 
     // Each writes one button's text and toggle state from the placement copy.
     void refreshRunButton();

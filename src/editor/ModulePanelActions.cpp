@@ -101,7 +101,7 @@ void RackCanvas::ModulePanel::wireButtonActions()
             updateResetModeButton();
         };
         resetModeButton.onRightClick = [this]
-        { showParameterHostControlMenu (processor, shownModule(), 24, resetModeButton, refusalHandler()); };
+        { showParameterHostControlMenu (processor, shownModule(), 24, resetModeButton, canvas.refreshCallback()); };
         break;
     case ModuleType::pathfinder:
         flipOnClick (directionButton, 0, [this] { refreshDirectionButton(); });
@@ -141,7 +141,7 @@ void RackCanvas::ModulePanel::wireButtonActions()
             auto& button = grainCitadelButtons[b];
             const auto parameter = grainButtonParameters[b];
             button.onRightClick = [this, &button, parameter]
-            { showParameterHostControlMenu (processor, shownModule(), parameter, button, refusalHandler()); };
+            { showParameterHostControlMenu (processor, shownModule(), parameter, button, canvas.refreshCallback()); };
         }
         auto& time = grainCitadelButtons[0];
         auto& trigger = grainCitadelButtons[2];
@@ -291,7 +291,7 @@ void RackCanvas::ModulePanel::loadChosenSample (const juce::File& file, const Sh
         return;
     // A cell selected while the dialog was open receives the file.
     const int slot = placement.type == ModuleType::hitConstellation ? selectedSampleButton() : 0;
-    if (! shown.isShownBy (placement) || ! processor.requestSampleLoad (shown, slot, file, false))
+    if (! processor.requestSampleLoad (shown, slot, file, false))
         edits.wrote (false);
 }
 

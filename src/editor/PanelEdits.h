@@ -38,7 +38,6 @@ public:
     // turn's undo step is the checkpoint taken after it began.
     void beginTurn (std::optional<std::uint8_t> hostParameter = std::nullopt);
     void endTurn();
-    bool inTurn() const noexcept { return turn.has_value(); }
 
     // The undo step of the next write, taken now; keep runs along when it is kept (the matrix
     // sequencer's own pattern undo). Outside a turn it lasts until the current message is handled.

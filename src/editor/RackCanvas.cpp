@@ -98,6 +98,15 @@ void RackCanvas::refreshFromControl()
         });
 }
 
+std::function<void()> RackCanvas::refreshCallback()
+{
+    return [canvas = juce::Component::SafePointer<RackCanvas> (this)]
+    {
+        if (canvas != nullptr)
+            canvas->refreshFromProcessor();
+    };
+}
+
 bool RackCanvas::panelsShow (const std::vector<ModulePlacement>& placements) const
 {
     std::vector<PanelIdentity> shown;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -80,6 +81,9 @@ public:
     // refresh that keeps the panels happens now; one that rebuilds them, and so would destroy the
     // control while its handler runs, is posted to run after the handler has returned.
     void refreshFromControl();
+    // A refreshFromProcessor to call later (after a refused edit); it does nothing once the canvas
+    // is gone.
+    std::function<void()> refreshCallback();
     void setHighlightedItems (std::vector<std::uint32_t> moduleIds, std::vector<std::uint32_t> cableIds);
     void setCablesDimmed (bool dimmed);
 

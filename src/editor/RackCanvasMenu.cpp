@@ -81,12 +81,7 @@ void RackCanvas::handleModuleMenuResult (const ModuleTarget& module, int result)
     {
         if (const auto* placement = module.find (processor.getCurrentRack()))
             showParameterHostControlMenu (processor, ShownModule::of (*placement),
-                                          (unsigned char) (result - m::hostAutomation), *this,
-                                          [canvas = juce::Component::SafePointer<RackCanvas> (this)]
-                                          {
-                                              if (canvas != nullptr)
-                                                  canvas->refreshFromProcessor();
-                                          });
+                                          (unsigned char) (result - m::hostAutomation), *this, refreshCallback());
         return;
     }
 

@@ -8,8 +8,7 @@ namespace vemla::orvek
 
 const ModulePlacement* findShownModule (const RackState& live, const ModulePlacement& shown)
 {
-    const auto* now = live.findPlacement (shown.id);
-    return now != nullptr && isSameModule (*now, shown) ? now : nullptr;
+    return ModuleTarget (ShownModule::of (shown)).find (live);
 }
 
 ModulePlacement* findShownModule (RackState& live, const RackState& shown, std::uint32_t moduleId)

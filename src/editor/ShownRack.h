@@ -5,6 +5,7 @@
 // edit made by a gesture therefore applies only to the modules and cables the user saw. Callers
 // hold the store's mutex while they look at the live rack.
 
+#include "core/ModuleTarget.h"
 #include "core/RackModel.h"
 
 #include <cstdint>
