@@ -3,6 +3,7 @@
 #include "editor/KnobValueRules.h"
 #include "editor/PanelFixtures.h"
 #include "editor/PanelKnobRules.h"
+#include "workshop/AssistantParameters.h"
 
 #include "core/RackStore.h"
 
@@ -15,28 +16,17 @@ using namespace vemla::orvek::testing;
 
 namespace
 {
-int parameterIndex (ModuleType type, std::string_view id)
-{
-    const auto& parameters = getModuleDescriptor (type).parameters;
-    for (size_t i = 0; i < parameters.size(); ++i)
-        if (id == parameters[i].id)
-            return (int) i;
-    return -1;
-}
-
 // The knobs as the panels build them. A parameter that has no knob on its panel (edited by a
 // button) gets a stand-alone knob with the same setup steps, so its rule can still be read.
 struct KnobBench
 {
     juce::Slider& knob (ModuleType type, std::string_view id)
     {
-        const int index = parameterIndex (type, id);
+        const int index = findParameterIndex (type, id);
         if (index < 0)
             throw std::runtime_error ("no parameter " + std::string (id));
-        auto& panel = panelOf (type);
-        for (size_t k = 0; k < panel.knobs.size(); ++k)
-            if (panel.knobParameterIndices[k] == index)
-                return *panel.knobs[k];
+        if (auto* knob = knobFor (panelOf (type), index))
+            return *knob;
 
         const auto& parameter = getModuleDescriptor (type).parameters[(size_t) index];
         auto& slider = *standAlone.emplace_back (std::make_unique<juce::Slider>());

@@ -42,13 +42,22 @@ struct PanelRig
     std::unique_ptr<RackCanvas> canvas;
 };
 
-// The panel that shows a module, and one of its jacks.
+// The panel that shows a module, one of its knobs and one of its jacks.
 inline RackCanvas::ModulePanel& panelOf (RackCanvas& canvas, std::uint32_t moduleId)
 {
     for (auto& panel : canvas.panels)
         if (panel->placement.id == moduleId)
             return *panel;
     throw std::runtime_error ("no such panel");
+}
+
+// The panel's knob of a parameter (its index in the type's list); nullptr when it has none.
+inline RackKnob* knobFor (RackCanvas::ModulePanel& panel, int parameterIndex)
+{
+    for (size_t k = 0; k < panel.knobs.size(); ++k)
+        if (panel.knobParameterIndices[k] == parameterIndex)
+            return panel.knobs[k].get();
+    return nullptr;
 }
 
 inline PortJack& jackOf (RackCanvas& canvas, PortAddress address)

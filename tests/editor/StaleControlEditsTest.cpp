@@ -15,6 +15,7 @@
 #include "editor/SequencerGrid.h"
 #include "support/SampleFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "workshop/AssistantParameters.h"
 
 #include "core/OrvekProcessor.h"
 #include "core/RackStore.h"
@@ -38,13 +39,12 @@ const std::pair<std::uint32_t, std::uint32_t> swappedPairs[] = {
     { vco, vcf }, { mix, paths }, { sequencer, lfo }, { clip, hits }, { carousel, vca }
 };
 
-std::uint8_t parameterIndex (ModuleType type, std::string_view label)
+std::uint8_t parameterIndex (ModuleType type, std::string_view id)
 {
-    const auto& parameters = getModuleDescriptor (type).parameters;
-    for (size_t i = 0; i < parameters.size(); ++i)
-        if (label == parameters[i].label)
-            return (std::uint8_t) i;
-    throw std::runtime_error ("no such parameter");
+    const int index = findParameterIndex (type, id);
+    if (index < 0)
+        throw std::runtime_error ("no such parameter");
+    return (std::uint8_t) index;
 }
 
 RackState controlsRack()
@@ -64,7 +64,7 @@ RackState controlsRack()
     addDefaultPatchModule (rack, vca, ModuleType::vca, 100, 3);
     rack.nextModuleId = vca + 1;
     // Away from its default, so that a reset is seen.
-    rack.findPlacement (vco)->parameters[parameterIndex (ModuleType::vco, "PULSE WIDTH")] = 0.3f;
+    rack.findPlacement (vco)->parameters[parameterIndex (ModuleType::vco, "pulseWidth")] = 0.3f;
     rack.cables.push_back ({ rack.nextCableId++, vco, 1, vcf, 0, 1 });
     rack.cables.push_back ({ rack.nextCableId++, lfo, 0, vcf, 1, 2 });
     return rack;
@@ -168,13 +168,11 @@ RackCanvas::ModulePanel& panelAt (PanelRig& r, std::uint32_t id)
     return panelOf (*r.canvas, id);
 }
 
-RackKnob& knobOf (PanelRig& r, std::uint32_t id, std::string_view label)
+RackKnob& knobOf (PanelRig& r, std::uint32_t id, std::string_view parameterId)
 {
     auto& panel = panelAt (r, id);
-    const auto index = parameterIndex (panel.placement.type, label);
-    for (size_t k = 0; k < panel.knobs.size(); ++k)
-        if (panel.knobParameterIndices[k] == index)
-            return *panel.knobs[k];
+    if (auto* knob = knobFor (panel, parameterIndex (panel.placement.type, parameterId)))
+        return *knob;
     throw std::runtime_error ("no such knob");
 }
 
@@ -232,9 +230,9 @@ struct Bench
         ASSERT_TRUE (p.requestSampleLoad (clip, 0, original, false));
         ASSERT_TRUE (p.requestSampleLoad (hits, 0, original, false));
         ASSERT_TRUE (waitForDecodes (p.sampleAssets));
-        ASSERT_TRUE (p.bindHostControl (0, vcf, parameterIndex (ModuleType::vcf, "CUTOFF")));
+        ASSERT_TRUE (p.bindHostControl (0, vcf, parameterIndex (ModuleType::vcf, "cutoff")));
         ASSERT_TRUE (p.bindHostControl (1, mix, 3));
-        ASSERT_TRUE (p.bindHostControl (2, vco, parameterIndex (ModuleType::vco, "COARSE")));
+        ASSERT_TRUE (p.bindHostControl (2, vco, parameterIndex (ModuleType::vco, "coarse")));
         r.canvas->refreshFromProcessor();
     }
 
@@ -302,29 +300,29 @@ TEST_P (StaleControlEdits, AControlOnAnOlderRackWritesIntoNoOtherModule)
     const auto cell = [] (int track, int step) { return stepCellBounds (track, step).toFloat().getCentre(); };
 
     const Gesture gestures[] = {
-        { "a drag on the VCO's COARSE knob", {}, [] (Bench& b) { dragKnobUp (knobOf (b.r, vco, "COARSE")); }, 1 },
+        { "a drag on the VCO's COARSE knob", {}, [] (Bench& b) { dragKnobUp (knobOf (b.r, vco, "coarse")); }, 1 },
         { "a drag pressed before the state and moved after it",
           [] (Bench& b)
           {
-              auto& knob = knobOf (b.r, vco, "COARSE");
+              auto& knob = knobOf (b.r, vco, "coarse");
               knob.mouseDown (mouseAt (knob, centreOf (knob), leftButton));
           },
           [] (Bench& b)
           {
-              auto& knob = knobOf (b.r, vco, "COARSE");
+              auto& knob = knobOf (b.r, vco, "coarse");
               const auto centre = centreOf (knob);
               knob.mouseDrag (mouseAt (knob, centre.translated (0.0f, -30.0f), leftButton, 1, centre));
               knob.mouseUp (mouseAt (knob, centre.translated (0.0f, -30.0f), {}, 1, centre));
           },
           1 },
-        { "a wheel notch on the VCO's COARSE knob", {}, [] (Bench& b) { wheelOver (knobOf (b.r, vco, "COARSE")); }, 1 },
-        { "a wheel notch on PULSE WIDTH", {}, [] (Bench& b) { wheelOver (knobOf (b.r, vco, "PULSE WIDTH")); }, 1 },
-        { "a value typed into COARSE", {}, [] (Bench& b) { typeInto (knobOf (b.r, vco, "COARSE"), "5"); }, 1 },
+        { "a wheel notch on the VCO's COARSE knob", {}, [] (Bench& b) { wheelOver (knobOf (b.r, vco, "coarse")); }, 1 },
+        { "a wheel notch on PULSE WIDTH", {}, [] (Bench& b) { wheelOver (knobOf (b.r, vco, "pulseWidth")); }, 1 },
+        { "a value typed into COARSE", {}, [] (Bench& b) { typeInto (knobOf (b.r, vco, "coarse"), "5"); }, 1 },
         { "PULSE WIDTH reset with a double-click",
           {},
           [] (Bench& b)
           {
-              auto& knob = knobOf (b.r, vco, "PULSE WIDTH");
+              auto& knob = knobOf (b.r, vco, "pulseWidth");
               knob.mouseDoubleClick (mouseAt (knob, centreOf (knob), leftButton, 2));
           },
           1 },
@@ -368,7 +366,7 @@ TEST_P (StaleControlEdits, AControlOnAnOlderRackWritesIntoNoOtherModule)
         { "a Rack Control chosen from the menu of the VCO's LEVEL knob",
           [] (Bench& b)
           {
-              auto& knob = knobOf (b.r, vco, "LEVEL");
+              auto& knob = knobOf (b.r, vco, "level");
               knob.mouseDown (mouseAt (knob, { 5.0f, 5.0f }, rightButton));
           },
           [] (Bench& b)
@@ -482,9 +480,9 @@ TEST (StaleControlEdits, AKnobTurnsItsModuleAfterTheUserMovedIt)
     // The panels are rebuilt in the new drawing order at the next message.
     ASSERT_TRUE (ProcessorRig::pumpMessagesUntil ([&] { return panelsShowTheLiveRack (r); }));
 
-    const auto index = parameterIndex (ModuleType::vco, "COARSE");
+    const auto index = parameterIndex (ModuleType::vco, "coarse");
     const float before = moved.findPlacement (vco)->parameters[index];
-    wheelOver (knobOf (r, vco, "COARSE"));
+    wheelOver (knobOf (r, vco, "coarse"));
     EXPECT_NE (r.live().findPlacement (vco)->parameters[index], before);
     EXPECT_EQ (r.undoCount(), 2u);
 }

@@ -5,6 +5,7 @@
 #include "editor/EditorSeams.h"
 #include "editor/ModulePanel.h"
 #include "editor/OrvekEditor.h"
+#include "editor/PanelFixtures.h"
 #include "editor/PanelImageCache.h"
 #include "editor/WindowGrid.h"
 #include "host/RealInput.h"
@@ -230,10 +231,8 @@ TEST (EditorWindow, RealInputOnAKnobOfAnOlderRackTurnsNoOtherModule)
     const auto vcoKnob = [&]() -> RackKnob&
     {
         for (auto& panel : e.canvas.panels)
-            if (panel->placement.type == ModuleType::vco)
-                for (size_t k = 0; k < panel->knobs.size(); ++k)
-                    if (panel->knobParameterIndices[k] == coarse)
-                        return *panel->knobs[k];
+            if (auto* knob = panel->placement.type == ModuleType::vco ? knobFor (*panel, coarse) : nullptr)
+                return *knob;
         throw std::runtime_error ("no VCO knob");
     };
     const auto pointerTo = [] (juce::Point<int> screen)
