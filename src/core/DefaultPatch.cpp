@@ -65,7 +65,7 @@ void RackStore::installDefaultPatch()
             slot.value = clamp01 ((float) descriptor->toNormalised (placement.parameters[0]));
     }
 
-    replaceState (std::move (patch));
+    replaceState (std::move (patch), Replace::newDocument);
 }
 
 } // namespace vemla::orvek

@@ -21,7 +21,8 @@ EngineHostControl toEngineBinding (const HostControlSlot& slot, std::uint64_t va
     };
 }
 
-// The host control driving the parameter in this rack: its own binding, else its macro's control.
+} // namespace
+
 std::optional<int> findHostControlSlotIn (const RackState& rack, std::uint32_t moduleId, std::uint8_t parameterIndex)
 {
     if (moduleId == 0)
@@ -42,6 +43,8 @@ std::optional<int> findHostControlSlotIn (const RackState& rack, std::uint32_t m
     return std::nullopt;
 }
 
+namespace
+{
 bool isMacroTarget (const RackState& rack, std::uint32_t moduleId, std::uint8_t parameterIndex)
 {
     for (auto& macro : rack.workshop.macros)
@@ -118,7 +121,8 @@ std::optional<int> OrvekProcessor::findHostControlSlot (std::uint32_t moduleId, 
     return findHostControlSlotIn (rackStore.copyState(), moduleId, parameterIndex);
 }
 
-bool OrvekProcessor::bindHostControl (int index, const ModuleTarget& module, std::uint8_t parameterIndex)
+bool OrvekProcessor::bindHostControl (int index, const ModuleTarget& module, std::uint8_t parameterIndex,
+                                      const std::optional<ShownBindings>& shown)
 {
     if (! isHostControlIndex (index))
         return false;
@@ -130,6 +134,8 @@ bool OrvekProcessor::bindHostControl (int index, const ModuleTarget& module, std
     const auto* placement = module.find (heard);
     if (placement == nullptr || parameterIndex >= getModuleDescriptor (placement->type).parameters.size())
         return false;
+    if (shown.has_value() && *shown != ShownBindings::in (heard, index, moduleId, parameterIndex))
+        return false; // a choice made on bindings that have changed since they were shown
     if (index >= firstMacroHostControl &&
         ! heard.workshop.macros[(size_t) (index - firstMacroHostControl)].targets.empty())
         return false; // that macro owns its host control
@@ -144,9 +150,11 @@ bool OrvekProcessor::bindHostControl (int index, const ModuleTarget& module, std
 
     pushUndoSnapshot (makeUndoSnapshot());
 
+    // Each step writes only into the document the checks above saw.
+    const auto document = heard.document;
     if (auto other = findHostControlSlot (moduleId, parameterIndex))
-        unbindHostControl (*other);
-    unbindHostControl (index);
+        unbindHostControl (*other, document);
+    unbindHostControl (index, document);
 
     const auto generation = hostControlValues[(size_t) index].bindingGeneration.fetch_add (1) + 1;
 
@@ -162,7 +170,7 @@ bool OrvekProcessor::bindHostControl (int index, const ModuleTarget& module, std
         return false;
 
     HostControlSlot slot{ moduleId, target->type, parameterIndex, true, normalised, generation };
-    if (! rackStore.setHostControl (index, slot))
+    if (! rackStore.setHostControl (index, slot, document))
         return false;
 
     setHostControlNotifying (index, normalised, true);
@@ -171,7 +179,7 @@ bool OrvekProcessor::bindHostControl (int index, const ModuleTarget& module, std
     return true;
 }
 
-bool OrvekProcessor::unbindHostControl (int index)
+bool OrvekProcessor::unbindHostControl (int index, std::optional<std::uint64_t> document)
 {
     if (! isHostControlIndex (index))
         return false;
@@ -179,7 +187,7 @@ bool OrvekProcessor::unbindHostControl (int index)
     pullEngineFeedback();
     const auto heard = captureRackSnapshot().state;
     const auto bound = heard.hostControls[(size_t) index];
-    if (bound.module == 0)
+    if (bound.module == 0 || (document.has_value() && heard.document != *document))
         return false;
 
     auto& hostValue = hostControlValues[(size_t) index];
@@ -190,12 +198,15 @@ bool OrvekProcessor::unbindHostControl (int index)
     if (const auto* placement = heard.findPlacement (bound.module))
     {
         const float value = placement->parameters[bound.parameter];
-        rackStore.setParameter (bound.module, bound.parameter, value);
-        sendEngineCommand (EngineCommand::setParameter (bound.module, bound.parameter, value));
+        const auto target =
+            document.has_value() ? ModuleTarget (ShownModule::of (*placement, *document)) : ModuleTarget (bound.module);
+        if (rackStore.setParameter (target, bound.parameter, value))
+            sendEngineCommand (EngineCommand::setParameter (bound.module, bound.parameter, value));
     }
 
     HostControlSlot slot{ 0, bound.type, bound.parameter, true, bound.value, generation };
-    rackStore.setHostControl (index, slot);
+    if (! rackStore.setHostControl (index, slot, document))
+        return false;
     sendEngineCommand (EngineCommand::setHostControl (index, toEngineBinding (slot, hostValue.valueWord.load())));
     return true;
 }
@@ -215,9 +226,13 @@ bool OrvekProcessor::clearHostControl (int index, const ModuleTarget& module, st
 {
     const auto rack = rackStore.copyState();
     if ((module.shown.has_value() && module.find (rack) == nullptr) ||
-        findHostControlSlotIn (rack, module.id, parameterIndex) != index)
+        findHostControlSlotIn (rack, module.id, parameterIndex) != index || ! isHostControlIndex (index) ||
+        rack.hostControls[(size_t) index].module == 0)
         return false;
-    return clearHostControl (index);
+
+    pushUndoCheckpoint();
+    // Only in the document checked above: a state a host sets meanwhile keeps its own binding.
+    return unbindHostControl (index, rack.document);
 }
 
 bool OrvekProcessor::setReservedHostControlValue (int index, float value)

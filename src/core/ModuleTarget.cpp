@@ -6,7 +6,9 @@ namespace vemla::orvek
 ModulePlacement* ModuleTarget::find (RackState& live) const
 {
     auto* placement = live.findPlacement (id);
-    if (placement == nullptr || (shown.has_value() && ! shown->isShownBy (*placement)))
+    if (placement == nullptr || (shown.has_value() && ! shown->isShownBy (*placement, live.document)))
+        return nullptr;
+    if (bank.has_value() && placement->sequencerBank.get() != *bank)
         return nullptr;
     return placement;
 }

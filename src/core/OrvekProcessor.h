@@ -46,6 +46,27 @@ inline constexpr int maxBlockSampleViews = 512;
 // How often the editor's timer and the processor's own timers run.
 inline constexpr int messageTimerIntervalMs = 83;
 
+// The host control driving the parameter in this rack: its own binding, else its macro's control.
+std::optional<int> findHostControlSlotIn (const RackState& rack, std::uint32_t moduleId, std::uint8_t parameterIndex);
+
+// What a menu showed of the bindings around one choice of Rack Control for a parameter: the
+// chosen control's own target and the control then driving the parameter.
+struct ShownBindings
+{
+    std::uint32_t controlModule = 0;
+    std::uint8_t controlParameter = 0; // 0 while the control is unbound
+    std::optional<int> parameterControl;
+
+    static ShownBindings in (const RackState& rack, int control, std::uint32_t moduleId, std::uint8_t parameterIndex)
+    {
+        const auto& slot = rack.hostControls[(size_t) control];
+        return { slot.module, slot.module != 0 ? slot.parameter : (std::uint8_t) 0,
+                 findHostControlSlotIn (rack, moduleId, parameterIndex) };
+    }
+
+    bool operator== (const ShownBindings&) const = default;
+};
+
 class OrvekProcessor : public juce::AudioProcessor, public juce::AsyncUpdater
 {
 public:
@@ -89,8 +110,11 @@ public:
     void rebuildHostControls (const RackState* previous, bool keepHostValues);
     // The host control driving the parameter: its own binding, else its macro's host control.
     std::optional<int> findHostControlSlot (std::uint32_t moduleId, std::uint8_t parameterIndex);
-    bool bindHostControl (int index, const ModuleTarget& module, std::uint8_t parameterIndex);
-    bool unbindHostControl (int index);
+    // With the bindings a menu showed, only while they are still the live ones.
+    bool bindHostControl (int index, const ModuleTarget& module, std::uint8_t parameterIndex,
+                          const std::optional<ShownBindings>& shown = std::nullopt);
+    // With a document, only while the live rack is of that document.
+    bool unbindHostControl (int index, std::optional<std::uint64_t> document = std::nullopt);
     // Unbinding as one undo step.
     bool clearHostControl (int index);
     // The same, only while the control still drives that parameter of that module (and, for a
@@ -139,13 +163,18 @@ public:
 
     // Replaces the live rack: sample requests and publications follow it, the host controls are
     // rebuilt and the engine gets the whole rack, keeping module state only within one document.
-    // Linked samples without audio are requested again afterwards.
-    void applyRackState (RackState state, bool sameDocument, bool keepHostValues);
+    // Linked samples without audio are requested again afterwards. A rack of the same document
+    // that is a copy of the live one (its document set) is refused, changing nothing, once the
+    // live rack belongs to another document: a state set meanwhile is never overwritten by it.
+    bool applyRackState (RackState state, bool sameDocument, bool keepHostValues);
     // A copy of the source (and, with cables, of its cables) at the given place, as one undo
     // step; none when refused, and then the refusal (when asked for) holds a text for the user.
+    // With cable ends (the modules at the cables' other ends, as a clipboard copied them), a cable
+    // is made again only while its other end is still that module: the same document, id and type.
     std::optional<std::uint32_t> duplicateModule (const ModulePlacement& source, const std::vector<Cable>& cables,
                                                   std::int32_t column, std::int32_t row, bool withCables,
-                                                  juce::String* refusal = nullptr);
+                                                  juce::String* refusal = nullptr,
+                                                  const std::vector<ShownModule>* cableEnds = nullptr);
     // With the module a caller was shown (a ShownModule), only while the live module of that id is
     // still that module; nothing of another module's is touched otherwise.
     bool removeModule (const ModuleTarget& module);

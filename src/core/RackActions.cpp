@@ -36,6 +36,17 @@ std::optional<std::uint32_t> takeNextId (std::uint32_t& nextId, const Records& i
     return id;
 }
 
+// The module at a copied cable's other end is, in this rack, still the one copied: the same
+// document, id and type (it may have moved).
+bool isCopiedEnd (const std::vector<ShownModule>& ends, const RackState& rack, std::uint32_t moduleId)
+{
+    const auto* live = rack.findPlacement (moduleId);
+    return live != nullptr &&
+           std::any_of (ends.begin(), ends.end(),
+                        [&] (const ShownModule& end)
+                        { return end.id == moduleId && end.type == live->type && end.document == rack.document; });
+}
+
 std::optional<std::uint32_t> refuse (juce::String* refusal, const juce::String& message)
 {
     if (refusal != nullptr)
@@ -44,11 +55,17 @@ std::optional<std::uint32_t> refuse (juce::String* refusal, const juce::String& 
 }
 } // namespace
 
-void OrvekProcessor::applyRackState (RackState state, bool sameDocument, bool keepHostValues)
+bool OrvekProcessor::applyRackState (RackState state, bool sameDocument, bool keepHostValues)
 {
     {
+        // Every replacement holds this lock, so the document checked here stays until the rack is in.
         auto held = sampleAssets.lockRequests();
         const auto previous = rackStore.copyState();
+
+        // A rack computed from a copy of the live one would bring an older document back.
+        const bool fromCopy = sameDocument && state.document != 0;
+        if (fromCopy && state.document != previous.document)
+            return false;
 
         if (sameDocument)
         {
@@ -61,7 +78,11 @@ void OrvekProcessor::applyRackState (RackState state, bool sameDocument, bool ke
             sampleAssets.startNewDocument (held); // running decode jobs find themselves stale
         }
 
-        rackStore.replaceState (std::move (state));
+        using Replace = RackStore::Replace;
+        if (! rackStore.replaceState (std::move (state), ! sameDocument ? Replace::newDocument
+                                                         : fromCopy     ? Replace::ifDocumentUnchanged
+                                                                        : Replace::keepDocument))
+            return false;
         rebuildHostControls (sameDocument ? &previous : nullptr, keepHostValues);
         sampleAssets.clearSlotsChangedBetween (previous, rackStore.copyState(), sameDocument);
         publishRackToEngine (sameDocument, &previous, 0);
@@ -69,6 +90,7 @@ void OrvekProcessor::applyRackState (RackState state, bool sameDocument, bool ke
 
     // Requests take the request lock again.
     requestLinkedSamples();
+    return true;
 }
 
 void OrvekProcessor::requestLinkedSamples()
@@ -100,7 +122,8 @@ void OrvekProcessor::requestLinkedSamples()
 
 std::optional<std::uint32_t> OrvekProcessor::duplicateModule (const ModulePlacement& source,
                                                               const std::vector<Cable>& cables, std::int32_t column,
-                                                              std::int32_t row, bool withCables, juce::String* refusal)
+                                                              std::int32_t row, bool withCables, juce::String* refusal,
+                                                              const std::vector<ShownModule>* cableEnds)
 {
     auto before = makeUndoSnapshot();
 
@@ -134,6 +157,9 @@ std::optional<std::uint32_t> OrvekProcessor::duplicateModule (const ModulePlacem
                 break;
             if (cable.source != source.id && cable.target != source.id)
                 continue;
+            if (cableEnds != nullptr &&
+                ! isCopiedEnd (*cableEnds, next, cable.source == source.id ? cable.target : cable.source))
+                continue;
 
             const auto cableId = takeNextId (next.nextCableId, next.cables);
             if (! cableId)
@@ -148,10 +174,9 @@ std::optional<std::uint32_t> OrvekProcessor::duplicateModule (const ModulePlacem
         }
     }
 
-    applyRackState (std::move (next), true, true);
-
-    // The store may have refused the placement; then nothing happened worth an undo step.
-    if (rackStore.copyState().findPlacement (copy.id) == nullptr)
+    // The store may have refused the placement, or a state set meanwhile the whole rack; then
+    // nothing happened worth an undo step.
+    if (! applyRackState (std::move (next), true, true) || rackStore.copyState().findPlacement (copy.id) == nullptr)
         return refuse (refusal, "The module could not be added to the rack.");
     pushUndoSnapshot (std::move (before));
     return copy.id;

@@ -100,6 +100,9 @@ struct RackState
     std::vector<ModulePlacement> placements; // insertion order
     std::vector<Cable> cables; // insertion order
     std::array<HostControlSlot, numHostControls> hostControls {}; // index 0 = "Rack Control 01"
+    // The document of the live rack this is a copy of, as the store numbers them (RackStore); 0
+    // for a rack that is no such copy (a file, an undo entry, an assistant's new rack). Never saved.
+    std::uint64_t document = 0;
 
     // Brings the workshop in line with this rack's placements and host controls; never fails.
     void normaliseWorkshop();

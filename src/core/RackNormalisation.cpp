@@ -173,13 +173,23 @@ void resolvePlacementColumn (ModulePlacement& placement, const RackState& state)
     placement.column = column;
 }
 
-void RackStore::replaceState (RackState newState)
+bool RackStore::replaceState (RackState newState, Replace how)
 {
     normaliseRackState (newState);
 
     const std::scoped_lock lock (mutex);
+    if (how == Replace::ifDocumentUnchanged && newState.document != state.document)
+        return false;
+    newState.document = how == Replace::newDocument ? ++lastDocument : state.document;
     state = std::move (newState);
     ++revision;
+    return true;
+}
+
+std::uint64_t RackStore::getDocument() const
+{
+    const std::scoped_lock lock (mutex);
+    return state.document;
 }
 
 } // namespace vemla::orvek

@@ -17,8 +17,8 @@ int numParametersOf (ModuleType type) { return std::min ((int) getModuleDescript
 
 bool sameLayout (const RackState& live, const RackState& basis)
 {
-    if (live.placements.size() != basis.placements.size() || live.cables != basis.cables
-        || live.nextCableId != basis.nextCableId)
+    if (live.document != basis.document || live.placements.size() != basis.placements.size() ||
+        live.cables != basis.cables || live.nextCableId != basis.nextCableId)
         return false;
 
     return std::equal (live.placements.begin(), live.placements.end(), basis.placements.begin(), [] (auto& a, auto& b)
@@ -43,12 +43,14 @@ RackState RackStore::copyState() const
     return state;
 }
 
-bool RackStore::setHostControl (int index, HostControlSlot& slot)
+bool RackStore::setHostControl (int index, HostControlSlot& slot, std::optional<std::uint64_t> document)
 {
     if (! inRange (index, numHostControls - 1))
         return false;
 
     const std::scoped_lock lock (mutex);
+    if (document.has_value() && *document != state.document)
+        return false;
     if (slot.module != 0)
     {
         auto* placement = state.findPlacement (slot.module);
@@ -325,6 +327,13 @@ bool RackStore::holds (const ModuleTarget& module) const
 {
     const std::scoped_lock lock (mutex);
     return module.find (state) != nullptr;
+}
+
+std::shared_ptr<const SequencerBank> RackStore::getSequencerBank (const ModuleTarget& module) const
+{
+    const std::scoped_lock lock (mutex);
+    auto* placement = module.find (state);
+    return placement != nullptr ? placement->sequencerBank : nullptr;
 }
 
 std::optional<std::uint8_t> RackStore::getSequencerCurrentPattern (std::uint32_t moduleId) const

@@ -24,13 +24,25 @@ public:
     // Starts from the default patch: the revision is 2 afterwards.
     RackStore();
 
-    // Normalises the state outside the lock, then installs it. Never refused.
-    void replaceState (RackState newState);
+    // How a whole new rack relates to the live one.
+    enum class Replace
+    {
+        keepDocument,       // another state of the live document (an undo step)
+        newDocument,        // a document of its own: every copy taken before belongs to an older one
+        ifDocumentUnchanged // computed from a copy of the live rack: refused once the live rack
+                            // belongs to another document than the copy's
+    };
+
+    // Normalises the state outside the lock, then installs it, numbering its document. Refused
+    // (false, nothing changed) only as the third kind says.
+    bool replaceState (RackState newState, Replace how = Replace::keepDocument);
     void installDefaultPatch();
+    std::uint64_t getDocument() const;
 
     // Binding a module needs that module with the slot's type, an existing parameter and no other
     // slot on the same (module, parameter); the slot's reserved flag and clamped value are written back.
-    bool setHostControl (int index, HostControlSlot& slot);
+    // With a document, only while the live rack is of that document.
+    bool setHostControl (int index, HostControlSlot& slot, std::optional<std::uint64_t> document = std::nullopt);
 
     // Appends Auto Patch's cables and guide only while the live rack is still the basis it worked on.
     bool commitAutoPatch (const RackState& basis, const std::vector<Cable>& addedCables, const PatchGuide& guide);
@@ -56,6 +68,8 @@ public:
     // The live rack has the module (a shown one only while it is still that module).
     bool holds (const ModuleTarget& module) const;
     std::optional<std::uint8_t> getSequencerCurrentPattern (std::uint32_t moduleId) const;
+    // The live sequencer bank of the module; none when the target finds no module.
+    std::shared_ptr<const SequencerBank> getSequencerBank (const ModuleTarget& module) const;
 
     // A copy of the live rack, taken under the mutex.
     RackState copyState() const;
@@ -67,6 +81,8 @@ public:
     std::atomic<std::uint64_t> revision { 1 };
 
 private:
+    std::uint64_t lastDocument = 0; // documents are numbered from 1 and never again
+
     template <typename Edit>
     bool editSequencerBank (const ModuleTarget& module, Edit&& edit);
 };

@@ -57,6 +57,8 @@ void OrvekProcessor::stepThroughHistory (std::vector<UndoEntry>& from, std::vect
     appendDroppingOldest (to, { makeUndoSnapshot(), documentToken });
     auto entry = std::move (from.back());
     from.pop_back();
+    // A step replaces the rack on purpose, whatever document its copy was taken in.
+    entry.state.document = 0;
 
     applyRackState (std::move (entry.state), entry.documentToken == documentToken, false);
     // The restored rack's own document, even when applying it started a new one for the engine.

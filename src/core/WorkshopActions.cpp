@@ -88,11 +88,13 @@ AssistantResult OrvekProcessor::applyLabVariation (LabVariationMode mode, std::u
 {
     auto before = makeUndoSnapshot();
     auto result = createLabVariation (getCurrentRack(), mode, seed);
-    if (result.accepted)
+    if (result.accepted && ! applyRackState (result.state, true, false))
     {
-        pushUndoSnapshot (std::move (before));
-        applyRackState (result.state, true, false);
+        result.accepted = false;
+        result.message = "The rack changed meanwhile. Try again.";
     }
+    if (result.accepted)
+        pushUndoSnapshot (std::move (before));
     return result;
 }
 
@@ -109,8 +111,9 @@ bool OrvekProcessor::applyWorkshopState (const WorkshopState& workshop, const Mo
         return false;
     rack.workshop = workshop;
     rack.normaliseWorkshop();
+    if (! applyRackState (std::move (rack), true, false))
+        return false;
     pushUndoSnapshot (std::move (before));
-    applyRackState (std::move (rack), true, false);
     return true;
 }
 
@@ -166,8 +169,9 @@ bool OrvekProcessor::assignMacroTarget (int macro, const MacroTarget& target, co
 
     rack.workshop.macros[(size_t) macro].name = name;
     rack.normaliseWorkshop();
+    if (! applyRackState (std::move (rack), true, false))
+        return false;
     pushUndoSnapshot (std::move (before));
-    applyRackState (std::move (rack), true, false);
     return true;
 }
 
@@ -192,8 +196,9 @@ bool OrvekProcessor::recallScene (int scene)
         rack.hostControls[(size_t) (firstMacroHostControl + m)].value = recalled.macroValues[(size_t) m];
     refreshBoundHostControlValues (rack);
 
+    if (! applyRackState (std::move (rack), true, false))
+        return false;
     pushUndoSnapshot (std::move (before));
-    applyRackState (std::move (rack), true, false);
     return true;
 }
 

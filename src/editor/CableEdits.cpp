@@ -70,8 +70,8 @@ bool unplugJack (OrvekProcessor& processor, const RackState& shown, PortAddress 
     if (seen == nullptr)
         return false;
     auto snapshot = processor.makeUndoSnapshot();
-    const auto removed =
-        eraseCablesOf (processor, ShownModule::of (*seen), [jack] (const Cable& c) { return cableEndsAt (c, jack); });
+    const auto removed = eraseCablesOf (processor, ShownModule::of (*seen, shown.document),
+                                        [jack] (const Cable& c) { return cableEndsAt (c, jack); });
     // An input counts as a step even when nothing is plugged in; an empty output does not.
     if (! removed.has_value() || (removed->empty() && jack.isOutput != 0))
         return false;

@@ -69,6 +69,12 @@ MenuModel parameterHostControlMenuModel (const RackState& rack, const ParameterH
     return menu;
 }
 
+ShownBindings ParameterHostControlMenuCallback::shownFor (int control) const
+{
+    const auto& slot = controls[(size_t) control];
+    return { slot.module, slot.module != 0 ? slot.parameter : (std::uint8_t) 0, binding };
+}
+
 bool ParameterHostControlMenuCallback::operator() (OrvekProcessor& processor, int result) const
 {
     // The processor's refusals (a macro's parameter, the morph's or a macro's control) show nothing.
@@ -82,10 +88,18 @@ bool ParameterHostControlMenuCallback::operator() (OrvekProcessor& processor, in
         // Only while the control is still unused: one bound meanwhile must not be moved silently.
         const auto live = processor.getCurrentRack().hostControls[(size_t) firstFree];
         if (live.module == 0 && ! live.reserved)
-            processor.bindHostControl (firstFree, module, parameterIndex);
+            return processor.bindHostControl (firstFree, module, parameterIndex, shownFor (firstFree));
     }
     else if (result >= firstChoiceItem && result < firstChoiceItem + numHostControls)
-        processor.bindHostControl (result - firstChoiceItem, module, parameterIndex);
+    {
+        const auto control = result - firstChoiceItem;
+        const auto shown = shownFor (control);
+        // The bindings changed since the menu showed them: the choice would move a binding the
+        // user never saw. (A choice of what already holds is accepted as it is.)
+        if (shown != ShownBindings::in (processor.getCurrentRack(), control, module.id, parameterIndex))
+            return false;
+        processor.bindHostControl (control, module, parameterIndex, shown);
+    }
     return true;
 }
 
@@ -98,8 +112,9 @@ HostControlTargetMenu makeHostControlTargetMenu (const RackState& rack, int slot
     if (bound.module != 0)
     {
         const auto* boundModule = rack.findPlacement (bound.module);
-        menu.callback.bound.emplace (boundModule != nullptr ? ModuleTarget (ShownModule::of (*boundModule))
-                                                            : ModuleTarget (bound.module),
+        menu.callback.bound.emplace (boundModule != nullptr
+                                         ? ModuleTarget (ShownModule::of (*boundModule, rack.document))
+                                         : ModuleTarget (bound.module),
                                      bound.parameter);
     }
     menu.model = { MenuEntry::makeHeader ("Rack Control " + rackControlNumber (slot)),
@@ -118,22 +133,28 @@ HostControlTargetMenu makeHostControlTargetMenu (const RackState& rack, int slot
             const bool ticked = bound.module == placement.id && bound.parameter == i;
             entries.push_back (MenuEntry::makeItem (firstChoiceItem + (int) candidates.size(), parameters[i].label, true,
                                                     ticked));
-            candidates.emplace_back (ShownModule::of (placement), (std::uint8_t) i);
+            candidates.push_back ({ ShownModule::of (placement, rack.document), (std::uint8_t) i,
+                                    ShownBindings::in (rack, slot, placement.id, (std::uint8_t) i) });
         }
         menu.model.push_back (MenuEntry::makeSubmenu (moduleLabel (placement), std::move (entries)));
     }
     return menu;
 }
 
-void HostControlTargetMenuCallback::operator() (OrvekProcessor& processor, int result) const
+bool HostControlTargetMenuCallback::operator() (OrvekProcessor& processor, int result) const
 {
     if (result == clearMappingItem && bound.has_value())
-        processor.clearHostControl (slot, bound->first, bound->second);
-    else if (result >= firstChoiceItem && (size_t) (result - firstChoiceItem) < candidates.size())
+        return processor.clearHostControl (slot, bound->first, bound->second);
+    if (result >= firstChoiceItem && (size_t) (result - firstChoiceItem) < candidates.size())
     {
-        const auto& [module, parameterIndex] = candidates[(size_t) (result - firstChoiceItem)];
-        processor.bindHostControl (slot, module, parameterIndex);
+        const auto& candidate = candidates[(size_t) (result - firstChoiceItem)];
+        const auto live = processor.getCurrentRack();
+        if (ModuleTarget (candidate.module).find (live) == nullptr ||
+            candidate.bindings != ShownBindings::in (live, slot, candidate.module.id, candidate.parameterIndex))
+            return false;
+        processor.bindHostControl (slot, candidate.module, candidate.parameterIndex, candidate.bindings);
     }
+    return true;
 }
 
 void showParameterHostControlMenu (OrvekProcessor& processor, const ShownModule& module, unsigned char parameterIndex,
@@ -150,8 +171,9 @@ void showParameterHostControlMenu (OrvekProcessor& processor, const ShownModule&
     ParameterHostControlMenuCallback choice;
     choice.module = module;
     choice.parameterIndex = parameterIndex;
-    choice.binding = processor.findHostControlSlot (module.id, parameterIndex);
+    choice.binding = findHostControlSlotIn (rack, module.id, parameterIndex);
     choice.firstFree = firstFreeHostControl (rack);
+    choice.controls = rack.hostControls;
     // The target's safe pointer (in showMenuNextTo) guards the processor reference as well: the
     // target lives inside the editor, which goes before the processor.
     showMenuNextTo (parameterHostControlMenuModel (rack, choice), target,
@@ -162,13 +184,18 @@ void showParameterHostControlMenu (OrvekProcessor& processor, const ShownModule&
                     });
 }
 
-void showHostControlTargetMenu (OrvekProcessor& processor, std::uint64_t slot, juce::Component& target)
+void showHostControlTargetMenu (OrvekProcessor& processor, std::uint64_t slot, juce::Component& target,
+                                std::function<void()> refused)
 {
     if (slot >= (std::uint64_t) numHostControls)
         return;
     auto menu = makeHostControlTargetMenu (processor.getCurrentRack(), (int) slot);
     showMenuNextTo (menu.model, target,
-                    [&processor, callback = std::move (menu.callback)] (int result) { callback (processor, result); });
+                    [&processor, callback = std::move (menu.callback), refused] (int result)
+                    {
+                        if (! callback (processor, result) && refused)
+                            refused();
+                    });
 }
 
 } // namespace vemla::orvek

@@ -5,11 +5,13 @@
 // live rack through the processor, which refuses what may not be bound.
 
 #include "core/ModuleTarget.h"
+#include "core/OrvekProcessor.h"
 #include "core/RackModel.h"
 #include "editor/MenuModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,13 +35,18 @@ int firstFreeHostControl (const RackState& rack);
 
 // The parameter menu's items: 1 unassigns the bound control, 2 assigns the next unused one,
 // 100 + k binds control k (four submenus of sixteen). The choice acts on the module as the menu's
-// panel showed it, and does nothing once the live module with its id is another one.
+// panel showed it, and does nothing once the live module with its id is another one, or once the
+// chosen control's binding or the parameter's own is no longer what the menu showed.
 struct ParameterHostControlMenuCallback
 {
     ShownModule module;
     std::uint8_t parameterIndex = 0;
     std::optional<int> binding; // the control driving the parameter now
     int firstFree = numHostControls;
+    std::array<HostControlSlot, numHostControls> controls{}; // every control's binding as shown
+
+    // The bindings the menu showed around choosing this control.
+    ShownBindings shownFor (int control) const;
 
     // False when the choice was refused.
     bool operator() (OrvekProcessor& processor, int result) const;
@@ -48,14 +55,23 @@ MenuModel parameterHostControlMenuModel (const RackState& rack, const ParameterH
 
 // The target menu of one control: 1 clears it; 100 + n binds it to candidate n (one submenu of
 // parameters per module that has any, in rack order). Modules are named as the menu showed them:
-// clearing needs the control to drive what it showed, binding the candidate to be that module.
+// clearing needs the control to drive what it showed, binding the candidate to be that module with
+// the control's and the candidate's own bindings as the menu showed them.
 struct HostControlTargetMenuCallback
 {
-    int slot = 0;
-    std::optional<std::pair<ModuleTarget, std::uint8_t>> bound;   // what the control drove when shown
-    std::vector<std::pair<ShownModule, std::uint8_t>> candidates; // (module, parameter index) per entry
+    struct Candidate
+    {
+        ShownModule module;
+        std::uint8_t parameterIndex = 0;
+        ShownBindings bindings;
+    };
 
-    void operator() (OrvekProcessor& processor, int result) const;
+    int slot = 0;
+    std::optional<std::pair<ModuleTarget, std::uint8_t>> bound; // what the control drove when shown
+    std::vector<Candidate> candidates;                          // one per entry
+
+    // False when the choice was refused.
+    bool operator() (OrvekProcessor& processor, int result) const;
 };
 struct HostControlTargetMenu
 {
@@ -68,6 +84,7 @@ HostControlTargetMenu makeHostControlTargetMenu (const RackState& rack, int slot
 // refused choice calls refused (the panels shown again from the live rack).
 void showParameterHostControlMenu (OrvekProcessor& processor, const ShownModule& module, unsigned char parameterIndex,
                                    juce::Component& target, std::function<void()> refused = {});
-void showHostControlTargetMenu (OrvekProcessor& processor, std::uint64_t slot, juce::Component& target);
+void showHostControlTargetMenu (OrvekProcessor& processor, std::uint64_t slot, juce::Component& target,
+                                std::function<void()> refused = {});
 
 } // namespace vemla::orvek

@@ -87,7 +87,16 @@ void HostControlPanel::listBoxItemClicked (int row, const juce::MouseEvent&)
 void HostControlPanel::returnKeyPressed (int row)
 {
     if (row >= 0 && row < numHostControls)
-        showHostControlTargetMenu (processor, (std::uint64_t) row, listBox);
+        showHostControlTargetMenu (processor, (std::uint64_t) row, listBox,
+                                   [panel = juce::Component::SafePointer<HostControlPanel> (this)]
+                                   {
+                                       // A refused choice: the rows show the live bindings again.
+                                       if (panel == nullptr)
+                                           return;
+                                       panel->rack = panel->processor.getCurrentRack();
+                                       panel->lastChangeStamp = panel->changeStamp();
+                                       panel->listBox.repaint();
+                                   });
 }
 
 void HostControlPanel::timerCallback()

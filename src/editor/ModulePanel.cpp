@@ -39,7 +39,7 @@ juce::String letter (int index)
 
 RackCanvas::ModulePanel::ModulePanel (RackCanvas& owner, OrvekProcessor& orvekProcessor, const ModulePlacement& p)
     : canvas (owner), processor (orvekProcessor), placement (p), descriptor (getModuleDescriptor (p.type)),
-      edits (orvekProcessor, placement)
+      edits (orvekProcessor, placement, owner.rack.document)
 {
     edits.onRefused = canvas.refreshCallback();
     setOpaque (true);
@@ -85,7 +85,7 @@ RackCanvas::ModulePanel::ModulePanel (RackCanvas& owner, OrvekProcessor& orvekPr
 
     if (placement.type == ModuleType::matrixSequencer)
     {
-        sequencer = std::make_unique<SequencerPanelControls> (*this, processor, placement);
+        sequencer = std::make_unique<SequencerPanelControls> (*this, processor, placement, canvas.rack.document);
         sequencer->editor.edits.onRefused = canvas.refreshCallback();
         for (auto* button : sequencer->addedButtons())
             shownTypeButtons.push_back (button);
@@ -270,6 +270,10 @@ std::vector<juce::Button*> RackCanvas::ModulePanel::typeButtons()
 void RackCanvas::ModulePanel::updateFromPlacement (const ModulePlacement& newPlacement)
 {
     placement = newPlacement;
+    // The canvas's rack, which the new placement comes from, may be of a new document.
+    edits.showDocument (canvas.rack.document);
+    if (sequencer != nullptr)
+        sequencer->editor.showDocument (canvas.rack.document);
     for (size_t k = 0; k < knobs.size(); ++k)
     {
         knobs[k]->setValue (placement.parameters[(size_t) knobParameterIndices[k]], juce::dontSendNotification);
@@ -282,7 +286,7 @@ void RackCanvas::ModulePanel::updateFromPlacement (const ModulePlacement& newPla
 
 ShownModule RackCanvas::ModulePanel::shownModule() const
 {
-    return ShownModule::of (placement);
+    return ShownModule::of (placement, edits.shownDocument());
 }
 
 void RackCanvas::ModulePanel::refreshSequencerControls()

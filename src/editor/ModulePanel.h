@@ -38,7 +38,7 @@ public:
     void focusLost (FocusChangeType cause) override;
     void resized() override;
 
-    // Takes new values of the same module (same id and type).
+    // Takes new values of the same module (same id and type), from the canvas's rack.
     void updateFromPlacement (const ModulePlacement& newPlacement);
     // Writes the texts and toggle states of the type's buttons from the placement copy.
     void refreshButtons();

@@ -92,8 +92,9 @@ void RackCanvas::ModulePanel::mouseUp (const juce::MouseEvent&)
         const std::scoped_lock lock (processor.rackStore.mutex);
         auto& live = processor.rackStore.state;
         const auto found = live.findPlacementOrEnd (placement.id);
-        // Only the module this panel shows: a host's state may have given its id to another.
-        if (found != live.placements.end() && isSameModule (*found, placement))
+        // Only the module this panel shows, in the document it shows: a host's state may have given
+        // its id to another module, or started a new document.
+        if (found != live.placements.end() && shownModule().isShownBy (*found, live.document))
         {
             // Moved to the end of the list even when the cell is the same: it is drawn last.
             auto movedPlacement = *found;

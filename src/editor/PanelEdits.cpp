@@ -9,10 +9,16 @@
 namespace vemla::orvek
 {
 
-PanelEdits::PanelEdits (OrvekProcessor& orvekProcessor, const ModulePlacement& shownPlacement)
-    : processor (orvekProcessor), shown (shownPlacement), pending (std::make_shared<Pending>()),
-      refreshPending (std::make_shared<bool> (false))
+PanelEdits::PanelEdits (OrvekProcessor& orvekProcessor, const ModulePlacement& shownPlacement,
+                        std::uint64_t shownDocument)
+    : processor (orvekProcessor), shown (shownPlacement), document (shownDocument),
+      pending (std::make_shared<Pending>()), refreshPending (std::make_shared<bool> (false))
 {
+}
+
+void PanelEdits::showDocument (std::uint64_t shownDocument)
+{
+    document = shownDocument;
 }
 
 PanelEdits::~PanelEdits()
@@ -22,13 +28,13 @@ PanelEdits::~PanelEdits()
 
 ModuleTarget PanelEdits::target() const
 {
-    return turn.has_value() ? turn->module : ShownModule::of (shown);
+    return turn.has_value() ? turn->module : ShownModule::of (shown, document);
 }
 
 void PanelEdits::beginTurn (std::optional<std::uint8_t> hostParameter)
 {
     endTurn();
-    turn = Turn{ ShownModule::of (shown), hostParameter, std::nullopt, false, false };
+    turn = Turn{ ShownModule::of (shown, document), hostParameter, std::nullopt, false, false };
 }
 
 void PanelEdits::endTurn()

@@ -1,8 +1,9 @@
 #pragma once
 // Every write a module panel's controls make into its module passes through here. A write names
-// the module as the panel shows it (id, type and place), and the store refuses it under its mutex
-// once the live module with that id is another one: a host may set a state before the editor's
-// tick sees it, giving the id to another module or moving the module. The undo step of an edit is
+// the module as the panel shows it (id, type, place and document), and the store refuses it under
+// its mutex once the live module with that id is another one: a host may set a state before the
+// editor's tick sees it, giving the id to another module, moving the module or starting a new
+// document in which the module looks the same. The undo step of an edit is
 // taken before it and kept only at its first write that applies; the host gesture of a knob's turn
 // begins only then too. A refused write keeps no undo step, leaves no host gesture open and asks
 // for the panels to be shown again from the live rack, after the handler has returned.
@@ -22,9 +23,15 @@ class OrvekProcessor;
 class PanelEdits
 {
 public:
-    // The placement is the panel's own copy, which the panel keeps up to date.
-    PanelEdits (OrvekProcessor& processor, const ModulePlacement& shown);
+    // The placement is the panel's own copy, which the panel keeps up to date, shown in a rack of
+    // that document.
+    PanelEdits (OrvekProcessor& processor, const ModulePlacement& shown, std::uint64_t document);
     ~PanelEdits();
+
+    // The panel now shows its placement in a rack of this document. A turn begun in another keeps
+    // naming that one, so the rest of it is refused.
+    void showDocument (std::uint64_t document);
+    std::uint64_t shownDocument() const noexcept { return document; }
 
     // Called (at the next message) after a write was refused.
     std::function<void()> onRefused;
@@ -72,6 +79,7 @@ private:
 
     OrvekProcessor& processor;
     const ModulePlacement& shown;
+    std::uint64_t document;
     std::optional<Turn> turn;
     // Shared with the message that drops a checkpoint its handler did not use.
     std::shared_ptr<Pending> pending;

@@ -42,6 +42,9 @@ struct ModuleClipboardEntry
     ModulePlacement placement;
     std::vector<Cable> cables; // the cables that touched the module; empty when copied without
     bool withCables = false;
+    // The modules at the cables' other ends as copied, in the copy's document. The module pastes
+    // into any rack; a cable only while its other end is still that module.
+    std::vector<ShownModule> cableEnds;
 };
 
 // A knob's lock: whether the scene morph or a fixed macro range owns it, and its tooltip.

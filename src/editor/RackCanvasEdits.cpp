@@ -74,14 +74,15 @@ bool RackCanvas::insertModuleAt (ModuleType type, juce::Point<float> canvasPoint
 
     const int column = rackColumnAt (canvasPoint.x);
     const int row = rackRowAt (canvasPoint.y, rack.rows);
-    processor.pushUndoCheckpoint();
+    auto snapshot = processor.makeUndoSnapshot();
 
     bool inserted = false;
     {
         const std::scoped_lock lock (processor.rackStore.mutex);
         auto& live = processor.rackStore.state;
-        // The live rack may have reached a limit the copy had not.
-        if (rackAcceptsModule (live, type))
+        // The live rack may have reached a limit the copy had not, or be of another document,
+        // whose modules the drop point was never chosen among.
+        if (live.document == rack.document && rackAcceptsModule (live, type))
         {
             const auto& descriptor = getModuleDescriptor (type);
             ModulePlacement placement;
@@ -100,7 +101,10 @@ bool RackCanvas::insertModuleAt (ModuleType type, juce::Point<float> canvasPoint
         }
     }
     if (inserted)
+    {
+        processor.pushUndoSnapshot (std::move (snapshot));
         processor.publishRackToEngine (true, nullptr, 0);
+    }
 
     refreshFromProcessor();
     return inserted;
@@ -113,9 +117,12 @@ bool RackCanvas::copyModuleToClipboard (std::uint32_t moduleId, bool withCables)
     const auto* placement = capture.state.findPlacement (moduleId);
     if (placement == nullptr)
         return false;
-    clipboard =
-        ModuleClipboardEntry{ *placement, withCables ? cablesTouching (capture.state, moduleId) : std::vector<Cable>{},
-                              withCables };
+    clipboard = ModuleClipboardEntry{
+        *placement, withCables ? cablesTouching (capture.state, moduleId) : std::vector<Cable>{}, withCables, {}
+    };
+    for (const auto& cable : clipboard->cables)
+        if (const auto* end = capture.state.findPlacement (cable.source == moduleId ? cable.target : cable.source))
+            clipboard->cableEnds.push_back (ShownModule::of (*end, capture.state.document));
     return true;
 }
 
@@ -140,7 +147,7 @@ bool RackCanvas::pasteClipboardNextTo (std::uint32_t moduleId)
     if (anchor == nullptr)
         return false;
     const auto pasted = processor.duplicateModule (clipboard->placement, clipboard->cables, columnRightOf (*anchor),
-                                                   anchor->row, clipboard->withCables);
+                                                   anchor->row, clipboard->withCables, nullptr, &clipboard->cableEnds);
     if (pasted)
         refreshFromProcessor();
     return pasted.has_value();

@@ -24,7 +24,7 @@ void RackCanvas::showModuleContextMenu (std::uint32_t moduleId, juce::Point<int>
         return;
     juce::Component::SafePointer<RackCanvas> owner (this);
     showPopupMenu (menu, juce::PopupMenu::Options().withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }),
-                   [owner, shown = ShownModule::of (*shownPlacement)] (int result)
+                   [owner, shown = ShownModule::of (*shownPlacement, rack.document)] (int result)
                    {
                        if (owner == nullptr || result == 0)
                            return;
@@ -79,8 +79,9 @@ void RackCanvas::handleModuleMenuResult (const ModuleTarget& module, int result)
 
     if (result >= m::hostAutomation + 20 && result <= m::hostAutomation + 31)
     {
-        if (const auto* placement = module.find (processor.getCurrentRack()))
-            showParameterHostControlMenu (processor, ShownModule::of (*placement),
+        const auto current = processor.getCurrentRack();
+        if (const auto* placement = module.find (current))
+            showParameterHostControlMenu (processor, ShownModule::of (*placement, current.document),
                                           (unsigned char) (result - m::hostAutomation), *this, refreshCallback());
         return;
     }

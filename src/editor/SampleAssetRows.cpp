@@ -22,7 +22,7 @@ std::vector<SampleAssetRow> buildSampleAssetRows (const RackState& rack, const S
 
             SampleAssetRow row;
             row.moduleId = placement.id;
-            row.module = ShownModule::of (placement);
+            row.module = ShownModule::of (placement, rack.document);
             row.slot = (std::uint8_t) slot;
             row.moduleName = getModuleDescriptor (placement.type).displayName;
             row.reference = reference;

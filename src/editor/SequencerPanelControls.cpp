@@ -11,8 +11,8 @@ constexpr juce::uint32 knobValueText = 0xffe9dfcb;
 } // namespace
 
 SequencerPanelControls::SequencerPanelControls (juce::Component& owner, OrvekProcessor& processor,
-                                                ModulePlacement& placementCopy)
-    : editor (processor, placementCopy), panel (owner), placement (placementCopy)
+                                                ModulePlacement& placementCopy, std::uint64_t document)
+    : editor (processor, placementCopy, document), panel (owner), placement (placementCopy)
 {
     for (int p = 0; p < sequencerPatterns; ++p)
     {

@@ -19,7 +19,8 @@ class SequencerPanelControls
 public:
     // Creates the controls as children of the panel, in the panel's creation order, and gives them
     // their first texts and values.
-    SequencerPanelControls (juce::Component& panel, OrvekProcessor& processor, ModulePlacement& placement);
+    SequencerPanelControls (juce::Component& panel, OrvekProcessor& processor, ModulePlacement& placement,
+                            std::uint64_t document);
 
     RackButton& button (SequencerButton b) { return buttons[(size_t) b]; }
     RackKnob& knob (SequencerKnob k) { return *knobs[(size_t) k]; }

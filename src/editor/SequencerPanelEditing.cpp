@@ -14,9 +14,26 @@ void PatternUndoList::push (int pattern, const SequencerPattern& data)
     entries.push_back ({ pattern, data });
 }
 
-SequencerPanelEditor::SequencerPanelEditor (OrvekProcessor& p, ModulePlacement& placementCopy)
-    : processor (p), placement (placementCopy), edits (p, placementCopy)
+SequencerPanelEditor::SequencerPanelEditor (OrvekProcessor& p, ModulePlacement& placementCopy, std::uint64_t document)
+    : processor (p), placement (placementCopy), edits (p, placementCopy, document)
 {
+}
+
+void SequencerPanelEditor::showDocument (std::uint64_t document)
+{
+    if (document == edits.shownDocument())
+        return;
+    edits.showDocument (document);
+    patternUndo = {};
+}
+
+bool SequencerPanelEditor::wrote (bool applied)
+{
+    if (! edits.wrote (applied))
+        return false;
+    if (auto live = processor.rackStore.getSequencerBank (target()))
+        placement.sequencerBank = std::move (live);
+    return true;
 }
 
 //==============================================================================
@@ -96,30 +113,37 @@ void SequencerPanelEditor::setSelectedStep (SequencerStep step)
     auto copy = workingCopy();
     copy.patterns[(size_t) currentPattern()].steps[(size_t) selectedTrack][(size_t) selectedStep] = step;
     share (copy);
-    edits.wrote (
+    wrote (
         processor.applySequencerStepEdit (target(), (std::uint8_t) selectedTrack, (std::uint8_t) selectedStep, step));
     changed (false);
 }
 
 void SequencerPanelEditor::setSelectedTrackSteps (const SequencerTrackSteps& steps)
 {
+    // The steps come from the bank the panel shows; held, so its address names it until the end.
+    auto shownBank = placement.sequencerBank;
     auto copy = workingCopy();
     copy.patterns[(size_t) currentPattern()].steps[(size_t) selectedTrack] = steps;
     share (copy);
     for (int i = 0; i < sequencerSteps; ++i)
-        if (! edits.wrote (processor.applySequencerStepEdit (target(), (std::uint8_t) selectedTrack, (std::uint8_t) i,
-                                                             steps[(size_t) i])))
+    {
+        if (! wrote (processor.applySequencerStepEdit (target().fromBank (shownBank.get()),
+                                                       (std::uint8_t) selectedTrack, (std::uint8_t) i,
+                                                       steps[(size_t) i])))
             break;
+        shownBank = placement.sequencerBank; // the store's bank with the steps written so far
+    }
     changed (true);
 }
 
 void SequencerPanelEditor::setSelectedTrackSettings (SequencerTrackSettings settings)
 {
+    const auto shownBank = placement.sequencerBank;
     auto copy = workingCopy();
     copy.patterns[(size_t) currentPattern()].tracks[(size_t) selectedTrack] = settings;
     share (copy);
 
-    if (edits.wrote (processor.rackStore.setSequencerTrack (target(), selectedTrack, settings)))
+    if (wrote (processor.rackStore.setSequencerTrack (target().fromBank (shownBank.get()), selectedTrack, settings)))
     {
         EngineCommand command;
         command.type = EngineCommandType::setSequencerTrack;
@@ -136,12 +160,9 @@ void SequencerPanelEditor::setSelectedTrackSettings (SequencerTrackSettings sett
 void SequencerPanelEditor::setModLaneStep (int value)
 {
     const auto v = (std::uint8_t) std::clamp (value, 0, 127);
-    if (! edits.wrote (processor.applySequencerLaneEdit (target(), (std::uint8_t) selectedModLane,
-                                                         (std::uint8_t) selectedStep, v)))
+    if (! wrote (processor.applySequencerLaneEdit (target(), (std::uint8_t) selectedModLane,
+                                                   (std::uint8_t) selectedStep, v)))
         return;
-    auto copy = workingCopy();
-    copy.patterns[(size_t) currentPattern()].laneValues[(size_t) selectedModLane][(size_t) selectedStep] = v;
-    share (copy);
     changed (false);
 }
 
@@ -151,9 +172,8 @@ bool SequencerPanelEditor::editPattern (const std::function<void (SequencerPatte
     auto copy = workingCopy();
     const auto c = currentPattern();
     edit (copy.patterns[(size_t) c]);
-    if (! edits.wrote (processor.applySequencerBankEdit (target(), (std::uint8_t) c, copy.patterns[(size_t) c])))
+    if (! wrote (processor.applySequencerBankEdit (fromShownBank(), (std::uint8_t) c, copy.patterns[(size_t) c])))
         return false;
-    share (copy);
     changed (true);
     return true;
 }
@@ -166,12 +186,9 @@ void SequencerPanelEditor::selectPattern (int pattern)
         setChainEntry (pattern);
         return;
     }
-    if (! edits.wrote (processor.rackStore.setSequencerCurrentPattern (target(), pattern)) || ! sendBankHeader())
+    if (! wrote (processor.rackStore.setSequencerCurrentPattern (target(), pattern)) || ! sendBankHeader())
         return;
 
-    auto copy = workingCopy();
-    copy.currentPattern = (std::uint8_t) std::clamp (pattern, 0, sequencerPatterns - 1);
-    share (copy);
     selectedTrack = std::min (selectedTrack, sequencerTracks - 1);
     selectedStep = std::min (selectedStep, sequencerSteps - 1);
     changed (true);
@@ -180,11 +197,8 @@ void SequencerPanelEditor::selectPattern (int pattern)
 void SequencerPanelEditor::setPatternRepeats (int count)
 {
     const auto c = currentPattern();
-    if (! edits.wrote (processor.rackStore.setSequencerPatternRepeats (target(), c, count)) || ! sendBankHeader())
+    if (! wrote (processor.rackStore.setSequencerPatternRepeats (target(), c, count)) || ! sendBankHeader())
         return;
-    auto copy = workingCopy();
-    copy.repeats[(size_t) c] = (std::uint8_t) std::clamp (count, 1, 16);
-    share (copy);
     changed (false);
 }
 
@@ -197,7 +211,7 @@ void SequencerPanelEditor::setChainLength (int length, bool chainOn)
     sceneIndex %= limited;
     share (copy);
 
-    if (edits.wrote (processor.rackStore.setSequencerChain (target(), limited, chainOn)))
+    if (wrote (processor.rackStore.setSequencerChain (target(), limited, chainOn)))
         sendBankHeader();
     changed (true);
 }
@@ -212,7 +226,7 @@ void SequencerPanelEditor::setChainEntry (int pattern)
     chainCursor = (position + 1) % std::clamp<int> (copy.chainLength, 1, sequencerChainPositions);
     share (copy);
 
-    if (edits.wrote (processor.rackStore.setSequencerChainEntry (target(), position, k)))
+    if (wrote (processor.rackStore.setSequencerChainEntry (target(), position, k)))
         sendBankHeader();
     changed (true);
 }
@@ -223,10 +237,8 @@ void SequencerPanelEditor::toggleSceneMute()
     sceneIndex = std::clamp (sceneIndex, 0, sequencerChainPositions - 1);
     auto copy = workingCopy();
     const auto mask = (std::uint16_t) (copy.sceneMasks[(size_t) sceneIndex] ^ (1u << selectedTrack));
-    if (! edits.wrote (processor.rackStore.setSequencerSceneMute (target(), sceneIndex, mask)) || ! sendBankHeader())
+    if (! wrote (processor.rackStore.setSequencerSceneMute (target(), sceneIndex, mask)) || ! sendBankHeader())
         return;
-    copy.sceneMasks[(size_t) sceneIndex] = mask;
-    share (copy);
     changed (true);
 }
 
@@ -238,20 +250,15 @@ void SequencerPanelEditor::setRecordArm (bool recordOn, bool replace)
     copy.armedTrack = (std::uint8_t) selectedTrack;
     share (copy);
 
-    if (edits.wrote (
-            processor.rackStore.setSequencerRecordArm (target(), recordOn, selectedTrack, recordOn && replace)))
+    if (wrote (processor.rackStore.setSequencerRecordArm (target(), recordOn, selectedTrack, recordOn && replace)))
         sendBankHeader();
     changed (true);
 }
 
 void SequencerPanelEditor::setTrackFill (bool on)
 {
-    if (! edits.wrote (processor.rackStore.setSequencerTrackFill (target(), selectedTrack, on)) || ! sendBankHeader())
+    if (! wrote (processor.rackStore.setSequencerTrackFill (target(), selectedTrack, on)) || ! sendBankHeader())
         return;
-    auto copy = workingCopy();
-    const auto bit = (std::uint16_t) (1u << selectedTrack);
-    copy.fillMask = (std::uint16_t) (on ? (copy.fillMask | bit) : (copy.fillMask & ~bit));
-    share (copy);
     changed (true);
 }
 
@@ -269,12 +276,9 @@ void SequencerPanelEditor::undoPatternEdit()
     if (patternUndo.empty())
         return;
     const auto entry = patternUndo.newest();
-    if (! edits.wrote (processor.applySequencerBankEdit (target(), (std::uint8_t) entry.pattern, entry.data)))
+    if (! wrote (processor.applySequencerBankEdit (target(), (std::uint8_t) entry.pattern, entry.data)))
         return;
     patternUndo.dropNewest();
-    auto copy = workingCopy();
-    copy.patterns[(size_t) entry.pattern] = entry.data;
-    share (copy);
     changed (true);
 }
 

@@ -3,7 +3,9 @@
 // private list of pattern edits to undo, and every edit of the bank. Each edit copies the panel's
 // bank, changes the copy and shares it anew (a shared bank is never written in place), and sends
 // the same change to the processor's live rack and engine, naming the module as the panel shows
-// it (PanelEdits). Message thread only.
+// it (PanelEdits); once the store took it, the panel shows the store's bank. A write of a whole
+// track or pattern, computed from the panel's bank, applies only while the live bank is still that
+// bank. Message thread only.
 
 #include "core/OrvekProcessor.h"
 #include "editor/PanelEdits.h"
@@ -66,8 +68,13 @@ enum class SequencerArrowKey
 class SequencerPanelEditor
 {
 public:
-    // The placement is the panel's own copy; its bank is the panel bank.
-    SequencerPanelEditor (OrvekProcessor& processor, ModulePlacement& placement);
+    // The placement is the panel's own copy, shown in a rack of that document; its bank is the
+    // panel bank.
+    SequencerPanelEditor (OrvekProcessor& processor, ModulePlacement& placement, std::uint64_t document);
+
+    // The panel now shows its placement in a rack of this document. The pattern undo list holds
+    // the edits of one document only: a new one starts it empty.
+    void showDocument (std::uint64_t document);
 
     // Called where an edit rewrites the controls, and after every edit that changes what is shown.
     std::function<void()> refreshControls, repaint;
@@ -172,6 +179,10 @@ private:
     ModuleTarget target() const { return edits.target(); }
     SequencerBank workingCopy() const;
     void share (const SequencerBank& copy);
+    // A write through edits() that the store took: the panel shows the live bank from now on.
+    bool wrote (bool applied);
+    // The target of a write computed from the panel's whole bank (a track or a pattern).
+    ModuleTarget fromShownBank() const { return target().fromBank (placement.sequencerBank.get()); }
     // Sends the store's bank header to the engine; false when the placement or its bank is gone.
     bool sendBankHeader();
     void snapshot();

@@ -6,16 +6,10 @@
 namespace vemla::orvek
 {
 
-const ModulePlacement* findShownModule (const RackState& live, const ModulePlacement& shown)
-{
-    return ModuleTarget (ShownModule::of (shown)).find (live);
-}
-
 ModulePlacement* findShownModule (RackState& live, const RackState& shown, std::uint32_t moduleId)
 {
     const auto* seen = shown.findPlacement (moduleId);
-    return seen != nullptr && findShownModule (std::as_const (live), *seen) != nullptr ? live.findPlacement (moduleId)
-                                                                                       : nullptr;
+    return seen != nullptr ? ModuleTarget (ShownModule::of (*seen, shown.document)).find (live) : nullptr;
 }
 
 std::vector<Cable>::iterator findShownCable (RackState& live, const RackState& shown, const Cable& cable)

@@ -14,10 +14,8 @@
 namespace vemla::orvek
 {
 
-// The live module with the shown module's id, when it is still that module; else nullptr.
-const ModulePlacement* findShownModule (const RackState& live, const ModulePlacement& shown);
-
-// The live module with this id, when it is the module the shown rack placed there; else nullptr.
+// The live module with this id, when it is the module the shown rack placed there, in the shown
+// rack's document; else nullptr.
 ModulePlacement* findShownModule (RackState& live, const RackState& shown, std::uint32_t moduleId);
 
 // The live cable with the shown cable's id, when it still joins the same jacks of the same

@@ -69,7 +69,7 @@ void PatchWorkshopPanel::runVariation (int mode)
 void PatchWorkshopPanel::toggleLock (int row)
 {
     // The module as the list shows it: a host's state may have given its id to another since.
-    const auto shown = ShownModule::of (rackCopy.placements[(size_t) row]);
+    const auto shown = ShownModule::of (rackCopy.placements[(size_t) row], rackCopy.document);
     processor.applyWorkshopState (withLockToggled (processor.getCurrentRack().workshop, shown.id), shown);
     notifyPatchChanged (false);
 }

@@ -201,7 +201,7 @@ void PatchWorkshopPanel::applyMacroTarget (bool update)
     }
 
     const bool ok = processor.assignMacroTarget (c - 1, target, macroNameEditors[(size_t) (c - 1)].getText(),
-                                                 ShownModule::of (*placement));
+                                                 ShownModule::of (*placement, rackCopy.document));
     notifyPatchChanged (false);
     juce::String message ("Mapping refused: macro host slot is already used, target invalid or eight targets reached.");
     if (ok)
@@ -240,7 +240,7 @@ void PatchWorkshopPanel::removeMacroTarget()
         return;
     }
     const auto changed = withMacroTargetRemoved (live.workshop, macro, selectedTargetRow);
-    if (! changed || ! processor.applyWorkshopState (*changed, ShownModule::of (*module)))
+    if (! changed || ! processor.applyWorkshopState (*changed, ShownModule::of (*module, rackCopy.document)))
     {
         notifyPatchChanged (false);
         return;

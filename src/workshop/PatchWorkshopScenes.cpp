@@ -130,7 +130,7 @@ void PatchWorkshopPanel::applyMorphSettings()
         workshop.morphCvModule = morphCvSources[(size_t) source].module;
         workshop.morphCvPort = morphCvSources[(size_t) source].port;
         if (const auto* shown = rackCopy.findPlacement (workshop.morphCvModule))
-            sourceModule = ShownModule::of (*shown);
+            sourceModule = ShownModule::of (*shown, rackCopy.document);
     }
     workshop.morphDepth = (float) depthSlider.getValue();
     processor.applyWorkshopState (workshop, sourceModule);

@@ -1,9 +1,9 @@
-// A gesture made on panels that show an older rack than the processor's (a host's state set
-// before the editor's tick saw it). The rebuild a control's own handler asks for waits until the
-// handler has returned, so no control is destroyed inside its handler, and then shows the edit.
-// The edit itself applies only to the modules and cables the user saw, even when the new rack
-// numbers its cables anew and gives a removed module's id to another module. Driven through the
-// controls' mouse handlers.
+// A gesture made on panels that show an older rack than the processor's (another state of the
+// document, or a host's state set before the editor's tick saw it). The rebuild a control's own
+// handler asks for waits until the handler has returned, so no control is destroyed inside its
+// handler, and then shows the edit. The edit itself applies only to the modules and cables the
+// user saw, even when the new rack numbers its cables anew and gives a removed module's id to
+// another module, and never to a new document. Driven through the controls' mouse handlers.
 #include "editor/CableGeometry.h"
 #include "editor/MenuCapture.h"
 #include "editor/ModuleContextMenu.h"
@@ -26,14 +26,20 @@ namespace
 {
 constexpr std::uint32_t lfoId = 3;
 
-// The rig's VCO and VCF with their cable, and an LFO that the panels do not show yet: set on the
-// processor as a host sets a saved state.
+// Another state of the live document (as an undo step brings one), which the panels do not show yet.
+void applyInTheSameDocument (OrvekProcessor& processor, RackState rack)
+{
+    rack.document = 0; // not a copy of the live rack: applied as it is
+    ASSERT_TRUE (processor.applyRackState (std::move (rack), true, false));
+}
+
+// The rig's VCO and VCF with their cable, and an LFO that the panels do not show yet.
 void setStateWithAnotherModule (PanelRig& r)
 {
     auto rack = twoModulesAndCableRack();
     addDefaultPatchModule (rack, lfoId, ModuleType::lfo, 40, 1);
     rack.nextModuleId = lfoId + 1;
-    setStateAsHost (*r.rig.processor, std::move (rack));
+    applyInTheSameDocument (*r.rig.processor, std::move (rack));
 }
 
 const juce::ModifierKeys shiftClick{ juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier };
@@ -320,26 +326,35 @@ TEST (ControlRefresh, AGestureOnAnOlderRackEditsOnlyWhatTheUserSaw)
           },
           {} },
     };
-    for (const auto& c : cases)
-    {
-        PanelRig r (defaultRack());
-        if (c.begin)
-            c.begin (r);
-        setStateAsHost (*r.rig.processor, renumberedDefaultRack());
-        const auto host = r.live();
-        c.finish (r);
+    // The renumbered rack arrives as another state of the same document, or as a host's state,
+    // which starts a new document: there every edit is refused.
+    for (const bool newDocument : { false, true })
+        for (const auto& c : cases)
+        {
+            const auto name = std::string (c.name) + (newDocument ? ", in a new document" : ", in the same document");
+            PanelRig r (defaultRack());
+            if (c.begin)
+                c.begin (r);
+            if (newDocument)
+                setStateAsHost (*r.rig.processor, renumberedDefaultRack());
+            else
+                applyInTheSameDocument (*r.rig.processor, renumberedDefaultRack());
+            const auto host = r.live();
+            const auto undoBefore = r.undoCount();
+            c.finish (r);
 
-        auto expected = host;
-        if (c.edit)
-            c.edit (expected);
-        const auto live = r.live();
-        EXPECT_EQ (placesOf (live), placesOf (expected)) << c.name;
-        EXPECT_EQ (wiresOf (live), wiresOf (expected)) << c.name;
-        // The host's state cleared the undo list: a refused edit adds no step.
-        EXPECT_EQ (r.undoCount(), c.edit ? 1u : 0u) << c.name;
-        expectEngineJoins (r, live, c.name);
+            const bool applies = c.edit && ! newDocument;
+            auto expected = host;
+            if (applies)
+                c.edit (expected);
+            const auto live = r.live();
+            EXPECT_EQ (placesOf (live), placesOf (expected)) << name;
+            EXPECT_EQ (wiresOf (live), wiresOf (expected)) << name;
+            // A refused edit adds no step.
+            EXPECT_EQ (r.undoCount(), undoBefore + (applies ? 1u : 0u)) << name;
+            expectEngineJoins (r, live, name.c_str());
 
-        // Refused or not, the panels come to show the rack as it is now.
-        EXPECT_TRUE (ProcessorRig::pumpMessagesUntil ([&] { return canvasShows (r, r.live()); })) << c.name;
-    }
+            // Refused or not, the panels come to show the rack as it is now.
+            EXPECT_TRUE (ProcessorRig::pumpMessagesUntil ([&] { return canvasShows (r, r.live()); })) << name;
+        }
 }

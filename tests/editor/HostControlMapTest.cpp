@@ -34,7 +34,11 @@ struct MapRig
     OrvekProcessor& p() { return *rig.processor; }
     HostControlSlot slot (int k) { return p().getCurrentRack().hostControls[(size_t) k]; }
     // The module as a panel of the live rack shows it.
-    ShownModule shown (std::uint32_t id) { return ShownModule::of (*p().getCurrentRack().findPlacement (id)); }
+    ShownModule shown (std::uint32_t id)
+    {
+        const auto rack = p().getCurrentRack();
+        return ShownModule::of (*rack.findPlacement (id), rack.document);
+    }
 
     MenuCapture menus;
     ProcessorRig rig;

@@ -35,7 +35,7 @@ struct SequencerEditRig
     {
         rig.install (std::move (rack));
         placement = *live().findPlacement (sequencerId);
-        editor = std::make_unique<SequencerPanelEditor> (*rig.processor, placement);
+        editor = std::make_unique<SequencerPanelEditor> (*rig.processor, placement, live().document);
     }
 
     RackState live() const { return rig.processor->rackStore.copyState(); }

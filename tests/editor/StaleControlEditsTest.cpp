@@ -1,9 +1,10 @@
-// The controls of a panel that shows an older rack than the processor's: a host set a state
-// before the editor's tick saw it. The state gives the ids of modules to modules of other types
-// (or moves every module, ids and types kept), so a knob, button, switch, sequencer edit,
-// automation menu, module menu or sample dialog that named its module by id alone would write into
-// another module. Each gesture runs through the real control on panels of the older rack, and must
-// leave every module as the host's state holds it (parameters, samples, sequencer data), keep every
+// The controls of a panel that shows an older rack than the processor's: a host set a state, or
+// the user loaded a patch, before the editor's tick saw it. The state gives the ids of modules to
+// modules of other types, moves every module (ids and types kept), or keeps every module where it
+// was in a new document with other values, so a knob, button, switch, sequencer edit, automation
+// menu, module menu or sample dialog that named its module by id alone would write into another
+// module, or into a document the panel never showed. Each gesture runs through the real control on panels of the older
+// rack, and must leave every module as the host's state holds it (parameters, samples, sequencer data), keep every
 // binding and Rack Control, add no undo step, and end with the panels showing the live rack. The
 // same gesture without the state applies, which proves it reaches the edit.
 #include "editor/ChooserCapture.h"
@@ -18,6 +19,8 @@
 #include "workshop/AssistantParameters.h"
 
 #include "core/OrvekProcessor.h"
+#include "core/PatchFileContainer.h"
+#include "core/PatchStream.h"
 #include "core/RackStore.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +105,23 @@ RackState withEveryModuleMoved (RackState rack)
     return rack;
 }
 
+// Every module where it was, with other values: another cutoff, other steps on the sequencer's
+// first track and a slewed first lane.
+RackState withKeptModulesChanged (RackState rack)
+{
+    rack.findPlacement (vcf)->parameters[parameterIndex (ModuleType::vcf, "cutoff")] = 333.0f;
+    auto& sequencerModule = *rack.findPlacement (sequencer);
+    auto bank = *sequencerModule.sequencerBank;
+    auto& pattern = bank.patterns[(size_t) bank.currentPattern];
+    for (int step : { 1, 2, 6, 11 })
+        pattern.steps[0][(size_t) step].gate = 1;
+    pattern.steps[0][0].note = 48;
+    pattern.laneSlew[0] = 1;
+    pattern.laneValues[0][3] = 99;
+    sequencerModule.sequencerBank = makeSharedSequencerBank (bank);
+    return rack;
+}
+
 // What the user may never change by accident, as readable lines, one per module field and binding.
 std::map<std::string, std::string> contentsOf (OrvekProcessor& processor)
 {
@@ -129,6 +149,14 @@ std::map<std::string, std::string> contentsOf (OrvekProcessor& processor)
             for (const auto& pattern : bank.patterns)
                 for (const auto& track : pattern.tracks)
                     text << (int) track.mute << (int) track.length;
+            for (const auto& pattern : bank.patterns)
+                for (int lane = 0; lane < sequencerLanes; ++lane)
+                {
+                    text << " lane " << (int) pattern.laneSlew[(size_t) lane]
+                         << (int) pattern.laneLength[(size_t) lane];
+                    for (auto value : pattern.laneValues[(size_t) lane])
+                        text << "." << (int) value;
+                }
             text << " current " << (int) bank.currentPattern << " fill " << bank.fillMask << " rec "
                  << (int) bank.recordOn;
             lines[key + "sequencer"] = text.str();
@@ -188,6 +216,22 @@ void dragKnobUp (RackKnob& knob)
     for (float dy : { 10.0f, 30.0f })
         knob.mouseDrag (mouseAt (knob, centre.translated (0.0f, -dy), leftButton, 1, centre));
     knob.mouseUp (mouseAt (knob, centre.translated (0.0f, -30.0f), {}, 1, centre));
+}
+
+// The first half of a knob's drag: pressed and turned.
+void pressAndTurn (RackKnob& knob)
+{
+    const auto centre = centreOf (knob);
+    knob.mouseDown (mouseAt (knob, centre, leftButton));
+    knob.mouseDrag (mouseAt (knob, centre.translated (0.0f, -10.0f), leftButton, 1, centre));
+}
+
+// The rest of a drag pressed at the knob's centre: turned on and released.
+void turnOnAndRelease (RackKnob& knob)
+{
+    const auto centre = centreOf (knob);
+    knob.mouseDrag (mouseAt (knob, centre.translated (0.0f, -40.0f), leftButton, 1, centre));
+    knob.mouseUp (mouseAt (knob, centre.translated (0.0f, -40.0f), {}, 1, centre));
 }
 
 void wheelOver (RackKnob& knob)
@@ -256,7 +300,7 @@ bool panelsShowTheLiveRack (PanelRig& r)
     for (size_t i = 0; i < live.placements.size(); ++i)
     {
         const auto& panel = *r.canvas->panels[i];
-        if (! ShownModule::of (panel.placement).isShownBy (live.placements[i]))
+        if (! panel.shownModule().isShownBy (live.placements[i], live.document))
             return false;
         // A knob whose value was refused shows the live value again.
         for (size_t k = 0; k < panel.knobs.size(); ++k)
@@ -266,10 +310,18 @@ bool panelsShowTheLiveRack (PanelRig& r)
     return true;
 }
 
+// The rack saved as a patch file and loaded by the user, as the PATCH menu does.
+void loadAsPatchFile (OrvekProcessor& processor, const RackState& rack, const juce::File& file)
+{
+    ASSERT_EQ (writePatchFileContainer (file, writePatchStream (rack)), "");
+    ASSERT_EQ (processor.loadPatchFile (file), "");
+}
+
 struct HostState
 {
     const char* name;
     std::function<RackState (RackState)> change; // none: no state arrives
+    bool asPatchFile = false;                    // the user loads it as a patch, else the host sets it
 };
 
 void PrintTo (const HostState& state, std::ostream* out)
@@ -363,6 +415,46 @@ TEST_P (StaleControlEdits, AControlOnAnOlderRackWritesIntoNoOtherModule)
           {},
           [=] (Bench& b) { wheelOver (sequencerPanel (b).sequencer->knob (SequencerKnob::stepPitchKnob)); },
           1 },
+        // A turn that spans the state: its first write before it keeps the turn's undo step.
+        { "a drag on COARSE pressed and turned before the state, turned on after it",
+          [] (Bench& b) { pressAndTurn (knobOf (b.r, vco, "coarse")); },
+          [] (Bench& b) { turnOnAndRelease (knobOf (b.r, vco, "coarse")); }, 0 },
+        { "a drag on the sequencer's step pitch knob pressed before the state and moved after it",
+          [=] (Bench& b)
+          {
+              auto& knob = sequencerPanel (b).sequencer->knob (SequencerKnob::stepPitchKnob);
+              knob.mouseDown (mouseAt (knob, centreOf (knob), leftButton));
+          },
+          [=] (Bench& b) { turnOnAndRelease (sequencerPanel (b).sequencer->knob (SequencerKnob::stepPitchKnob)); }, 1 },
+        { "a drag on the step pitch knob pressed and turned before the state, turned on after it",
+          [=] (Bench& b) { pressAndTurn (sequencerPanel (b).sequencer->knob (SequencerKnob::stepPitchKnob)); },
+          [=] (Bench& b) { turnOnAndRelease (sequencerPanel (b).sequencer->knob (SequencerKnob::stepPitchKnob)); }, 0 },
+        // Whole-pattern and whole-track writes computed from the panel's bank.
+        { "the sequencer's MOD SLEW button",
+          {},
+          [=] (Bench& b)
+          { clickWith (sequencerPanel (b).sequencer->button (SequencerButton::modSlewButton), leftButton); },
+          1 },
+        { "the sequencer's CLEAR TRK button",
+          {},
+          [=] (Bench& b)
+          { clickWith (sequencerPanel (b).sequencer->button (SequencerButton::clearTrackButton), leftButton); },
+          1 },
+        { "the sequencer's SHIFT LATER button",
+          {},
+          [=] (Bench& b)
+          { clickWith (sequencerPanel (b).sequencer->button (SequencerButton::shiftLaterButton), leftButton); },
+          1 },
+        // The pattern undo entry belongs to the document it was made in; UNDO PAT keeps no rack step.
+        { "UNDO PAT after a pattern edit made before the state",
+          [=] (Bench& b)
+          {
+              clickWith (sequencerPanel (b).sequencer->button (SequencerButton::clearTrackButton), leftButton);
+              ASSERT_FALSE (sequencerPanel (b).sequencer->editor.patternUndo.empty());
+          },
+          [=] (Bench& b)
+          { clickWith (sequencerPanel (b).sequencer->button (SequencerButton::patternUndoButton), leftButton); },
+          0 },
         { "a Rack Control chosen from the menu of the VCO's LEVEL knob",
           [] (Bench& b)
           {
@@ -418,7 +510,7 @@ TEST_P (StaleControlEdits, AControlOnAnOlderRackWritesIntoNoOtherModule)
               const auto live = b.r.live();
               for (const auto& row : b.samplesPanel->rows)
                   if (const auto* module = live.findPlacement (row.moduleId);
-                      module == nullptr || ! row.module.isShownBy (*module))
+                      module == nullptr || ! row.module.isShownBy (*module, live.document))
                       return false;
               return ! b.samplesPanel->rows.empty();
           } },
@@ -433,11 +525,19 @@ TEST_P (StaleControlEdits, AControlOnAnOlderRackWritesIntoNoOtherModule)
             return;
         if (g.begin)
             g.begin (b);
+        if (HasFatalFailure())
+            return;
         if (state.change)
         {
-            setStateAsHost (b.p(), state.change (b.r.live()));
+            const auto undoBeforeState = b.r.undoCount();
+            const auto next = state.change (b.r.live());
+            if (state.asPatchFile)
+                loadAsPatchFile (b.p(), next, b.folder.file ("next.vmopatch"));
+            else
+                setStateAsHost (b.p(), next);
             ASSERT_TRUE (waitForDecodes (b.p().sampleAssets));
-            ASSERT_EQ (b.r.undoCount(), 0u);
+            // The host's state empties the undo lists; the user's load is one step.
+            ASSERT_EQ (b.r.undoCount(), state.asPatchFile ? undoBeforeState + 1 : 0u);
         }
         const auto before = contentsOf (b.p());
         const auto undoBefore = b.r.undoCount();
@@ -453,17 +553,19 @@ TEST_P (StaleControlEdits, AControlOnAnOlderRackWritesIntoNoOtherModule)
             continue;
         }
         EXPECT_EQ (changed, "");
-        EXPECT_EQ (b.r.undoCount(), 0u);
+        EXPECT_EQ (b.r.undoCount(), undoBefore);
         EXPECT_TRUE (ProcessorRig::pumpMessagesUntil (
             [&] { return g.showsLiveRack ? g.showsLiveRack (b) : panelsShowTheLiveRack (b.r); }));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (HostStates, StaleControlEdits,
-                          ::testing::Values (HostState{ "WithoutANewState", {} },
-                                             HostState{ "AfterIdsSwappedBetweenTypes", withSwappedIds },
-                                             HostState{ "AfterEveryModuleMoved", withEveryModuleMoved }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    HostStates, StaleControlEdits,
+    ::testing::Values (HostState{ "WithoutANewState", {} }, HostState{ "AfterIdsSwappedBetweenTypes", withSwappedIds },
+                       HostState{ "AfterEveryModuleMoved", withEveryModuleMoved },
+                       HostState{ "AfterKeptModulesInANewDocument", withKeptModulesChanged },
+                       HostState{ "AfterKeptModulesLoadedAsAPatch", withKeptModulesChanged, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 // The place is part of what a panel shows: after the user moves a module by its title, its panel
 // shows the new place, and its knob turns it.
