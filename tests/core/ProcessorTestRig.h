@@ -3,6 +3,8 @@
 // rate, racks installed the way a loaded patch is, and blocks rendered with MIDI at absolute times.
 
 #include "core/OrvekProcessor.h"
+#include "core/PatchFileContainer.h"
+#include "core/PatchStream.h"
 
 #include <juce_events/juce_events.h>
 
@@ -115,6 +117,15 @@ struct ProcessorRig
     std::unique_ptr<OrvekProcessor> processor = std::make_unique<OrvekProcessor>();
     bool layoutAccepted = false;
 };
+
+// The rack saved as a patch file and loaded by the user, as the PATCH menu does: a new document
+// with one undo step. The error text; empty on success.
+inline juce::String loadAsPatchFile (OrvekProcessor& processor, const RackState& rack, const juce::File& file)
+{
+    if (const auto error = writePatchFileContainer (file, writePatchStream (rack)); error.isNotEmpty())
+        return error;
+    return processor.loadPatchFile (file);
+}
 
 // Sets a rack on the processor as a host sets a saved state: through the state's bytes, while
 // an editor may still show the rack from before.

@@ -8,12 +8,10 @@
 #include "editor/MenuCapture.h"
 #include "editor/ModuleContextMenu.h"
 #include "editor/PanelFixtures.h"
+#include "editor/SequencerEditFixtures.h"
 #include "support/TemporaryFolder.h"
-#include "workshop/AssistantParameters.h"
 
 #include "core/OrvekProcessor.h"
-#include "core/PatchFileContainer.h"
-#include "core/PatchStream.h"
 #include "core/RackStore.h"
 
 #include <gtest/gtest.h>
@@ -35,39 +33,8 @@ RackState defaultRack()
     return RackStore().copyState();
 }
 
-std::uint8_t parameterIndex (ModuleType type, std::string_view id)
-{
-    const int index = findParameterIndex (type, id);
-    if (index < 0)
-        throw std::runtime_error ("no such parameter");
-    return (std::uint8_t) index;
-}
-
-const std::uint8_t coarse = parameterIndex (ModuleType::vco, "coarse");
-const std::uint8_t cutoff = parameterIndex (ModuleType::vcf, "cutoff");
-
-// The rack with the ids of modules swapped: cables and bindings follow their modules.
-RackState withIdsSwapped (RackState rack, std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs)
-{
-    const auto swapped = [&] (std::uint32_t id)
-    {
-        for (const auto& [a, b] : pairs)
-            if (id == a || id == b)
-                return id == a ? b : a;
-        return id;
-    };
-    for (auto& p : rack.placements)
-        p.id = swapped (p.id);
-    for (auto& c : rack.cables)
-    {
-        c.source = swapped (c.source);
-        c.target = swapped (c.target);
-    }
-    for (auto& slot : rack.hostControls)
-        if (slot.module != 0)
-            slot.module = swapped (slot.module);
-    return rack;
-}
+const std::uint8_t coarse = parameterIndexOf (ModuleType::vco, "coarse");
+const std::uint8_t cutoff = parameterIndexOf (ModuleType::vcf, "cutoff");
 
 // How a new document arrives.
 enum class Arrival
@@ -88,8 +55,7 @@ void arrive (OrvekProcessor& processor, const RackState& rack, Arrival arrival, 
         setStateAsHost (processor, rack);
         return;
     }
-    ASSERT_EQ (writePatchFileContainer (file, writePatchStream (rack)), "");
-    ASSERT_EQ (processor.loadPatchFile (file), "");
+    ASSERT_EQ (loadAsPatchFile (processor, rack, file), "");
 }
 
 std::string cablesOf (const RackState& rack, std::uint32_t moduleId)
@@ -318,17 +284,7 @@ TEST (DocumentMemory, ARackControlChosenFromAMenuMovesNoBindingTheMenuDidNotShow
 
 namespace
 {
-constexpr std::uint32_t sequencer = 1;
-
-RackState sequencerRack()
-{
-    RackState rack;
-    rack.columns = 140;
-    rack.rows = 2;
-    addDefaultPatchModule (rack, sequencer, ModuleType::matrixSequencer, 2, 0);
-    rack.nextModuleId = sequencer + 1;
-    return rack;
-}
+constexpr std::uint32_t sequencer = sequencerId;
 
 SequencerPanelControls& controlsOf (PanelRig& r)
 {
@@ -362,7 +318,7 @@ TEST (DocumentMemory, UndoPatternStartsEmptyInANewDocument)
     {
         SCOPED_TRACE (arrival ? nameOf (*arrival) : "no new document");
         TemporaryFolder folder;
-        PanelRig r (sequencerRack());
+        PanelRig r (sequencerToOutputRack());
         auto* panel = &panelOf (*r.canvas, sequencer);
         clickWith (controlsOf (r).button (SequencerButton::clearTrackButton), leftButton);
         ASSERT_FALSE (controlsOf (r).editor.patternUndo.empty());
@@ -398,7 +354,7 @@ TEST (DocumentMemory, WholeTrackAndPatternToolsWriteOnlyOverTheBankThePanelShowe
     for (const auto& [name, tool] : tools)
     {
         SCOPED_TRACE (name);
-        PanelRig r (sequencerRack());
+        PanelRig r (sequencerToOutputRack());
         // Another writer (a recorded step, another view) sets a gate the panel does not show yet.
         SequencerStep step = r.live().findPlacement (sequencer)->sequencerBank->patterns[0].steps[0][2];
         step.gate = 1;

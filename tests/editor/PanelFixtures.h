@@ -5,9 +5,13 @@
 #include "editor/EditorFixtures.h"
 #include "editor/ModulePanel.h"
 #include "editor/RackCanvas.h"
+#include "workshop/AssistantParameters.h"
 
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vemla::orvek::testing
 {
@@ -58,6 +62,38 @@ inline RackKnob* knobFor (RackCanvas::ModulePanel& panel, int parameterIndex)
         if (panel.knobParameterIndices[k] == parameterIndex)
             return panel.knobs[k].get();
     return nullptr;
+}
+
+// A parameter's index in its type's list, by the parameter's id.
+inline std::uint8_t parameterIndexOf (ModuleType type, std::string_view parameterId)
+{
+    const int index = findParameterIndex (type, parameterId);
+    if (index < 0)
+        throw std::runtime_error ("no such parameter");
+    return (std::uint8_t) index;
+}
+
+// The rack with the ids of each pair of modules swapped: cables and bindings follow their modules.
+inline RackState withIdsSwapped (RackState rack, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs)
+{
+    const auto swapped = [&] (std::uint32_t id)
+    {
+        for (const auto& [a, b] : pairs)
+            if (id == a || id == b)
+                return id == a ? b : a;
+        return id;
+    };
+    for (auto& p : rack.placements)
+        p.id = swapped (p.id);
+    for (auto& c : rack.cables)
+    {
+        c.source = swapped (c.source);
+        c.target = swapped (c.target);
+    }
+    for (auto& slot : rack.hostControls)
+        if (slot.module != 0)
+            slot.module = swapped (slot.module);
+    return rack;
 }
 
 inline PortJack& jackOf (RackCanvas& canvas, PortAddress address)

@@ -19,8 +19,6 @@
 #include "workshop/AssistantParameters.h"
 
 #include "core/OrvekProcessor.h"
-#include "core/PatchFileContainer.h"
-#include "core/PatchStream.h"
 #include "core/RackStore.h"
 
 #include <gtest/gtest.h>
@@ -38,17 +36,9 @@ constexpr std::uint32_t vco = 1, vcf = 2, mix = 3, paths = 4, sequencer = 5, lfo
                         vca = 10;
 
 // Each pair swaps ids in the host's state: every pair joins modules of two types.
-const std::pair<std::uint32_t, std::uint32_t> swappedPairs[] = {
+const std::vector<std::pair<std::uint32_t, std::uint32_t>> swappedPairs = {
     { vco, vcf }, { mix, paths }, { sequencer, lfo }, { clip, hits }, { carousel, vca }
 };
-
-std::uint8_t parameterIndex (ModuleType type, std::string_view id)
-{
-    const int index = findParameterIndex (type, id);
-    if (index < 0)
-        throw std::runtime_error ("no such parameter");
-    return (std::uint8_t) index;
-}
 
 RackState controlsRack()
 {
@@ -67,34 +57,16 @@ RackState controlsRack()
     addDefaultPatchModule (rack, vca, ModuleType::vca, 100, 3);
     rack.nextModuleId = vca + 1;
     // Away from its default, so that a reset is seen.
-    rack.findPlacement (vco)->parameters[parameterIndex (ModuleType::vco, "pulseWidth")] = 0.3f;
+    rack.findPlacement (vco)->parameters[parameterIndexOf (ModuleType::vco, "pulseWidth")] = 0.3f;
     rack.cables.push_back ({ rack.nextCableId++, vco, 1, vcf, 0, 1 });
     rack.cables.push_back ({ rack.nextCableId++, lfo, 0, vcf, 1, 2 });
     return rack;
 }
 
-std::uint32_t swappedId (std::uint32_t id)
-{
-    for (const auto& [a, b] : swappedPairs)
-        if (id == a || id == b)
-            return id == a ? b : a;
-    return id;
-}
-
 // The same patch with the ids of each pair swapped: cables and bindings follow their modules.
 RackState withSwappedIds (RackState rack)
 {
-    for (auto& p : rack.placements)
-        p.id = swappedId (p.id);
-    for (auto& c : rack.cables)
-    {
-        c.source = swappedId (c.source);
-        c.target = swappedId (c.target);
-    }
-    for (auto& slot : rack.hostControls)
-        if (slot.module != 0)
-            slot.module = swappedId (slot.module);
-    return rack;
+    return withIdsSwapped (std::move (rack), swappedPairs);
 }
 
 // The same patch with every module one place further right: ids and types kept.
@@ -109,7 +81,7 @@ RackState withEveryModuleMoved (RackState rack)
 // first track and a slewed first lane.
 RackState withKeptModulesChanged (RackState rack)
 {
-    rack.findPlacement (vcf)->parameters[parameterIndex (ModuleType::vcf, "cutoff")] = 333.0f;
+    rack.findPlacement (vcf)->parameters[parameterIndexOf (ModuleType::vcf, "cutoff")] = 333.0f;
     auto& sequencerModule = *rack.findPlacement (sequencer);
     auto bank = *sequencerModule.sequencerBank;
     auto& pattern = bank.patterns[(size_t) bank.currentPattern];
@@ -199,7 +171,7 @@ RackCanvas::ModulePanel& panelAt (PanelRig& r, std::uint32_t id)
 RackKnob& knobOf (PanelRig& r, std::uint32_t id, std::string_view parameterId)
 {
     auto& panel = panelAt (r, id);
-    if (auto* knob = knobFor (panel, parameterIndex (panel.placement.type, parameterId)))
+    if (auto* knob = knobFor (panel, parameterIndexOf (panel.placement.type, parameterId)))
         return *knob;
     throw std::runtime_error ("no such knob");
 }
@@ -274,9 +246,9 @@ struct Bench
         ASSERT_TRUE (p.requestSampleLoad (clip, 0, original, false));
         ASSERT_TRUE (p.requestSampleLoad (hits, 0, original, false));
         ASSERT_TRUE (waitForDecodes (p.sampleAssets));
-        ASSERT_TRUE (p.bindHostControl (0, vcf, parameterIndex (ModuleType::vcf, "cutoff")));
+        ASSERT_TRUE (p.bindHostControl (0, vcf, parameterIndexOf (ModuleType::vcf, "cutoff")));
         ASSERT_TRUE (p.bindHostControl (1, mix, 3));
-        ASSERT_TRUE (p.bindHostControl (2, vco, parameterIndex (ModuleType::vco, "coarse")));
+        ASSERT_TRUE (p.bindHostControl (2, vco, parameterIndexOf (ModuleType::vco, "coarse")));
         r.canvas->refreshFromProcessor();
     }
 
@@ -308,13 +280,6 @@ bool panelsShowTheLiveRack (PanelRig& r)
                 return false;
     }
     return true;
-}
-
-// The rack saved as a patch file and loaded by the user, as the PATCH menu does.
-void loadAsPatchFile (OrvekProcessor& processor, const RackState& rack, const juce::File& file)
-{
-    ASSERT_EQ (writePatchFileContainer (file, writePatchStream (rack)), "");
-    ASSERT_EQ (processor.loadPatchFile (file), "");
 }
 
 struct HostState
@@ -532,7 +497,7 @@ TEST_P (StaleControlEdits, AControlOnAnOlderRackWritesIntoNoOtherModule)
             const auto undoBeforeState = b.r.undoCount();
             const auto next = state.change (b.r.live());
             if (state.asPatchFile)
-                loadAsPatchFile (b.p(), next, b.folder.file ("next.vmopatch"));
+                ASSERT_EQ (loadAsPatchFile (b.p(), next, b.folder.file ("next.vmopatch")), "");
             else
                 setStateAsHost (b.p(), next);
             ASSERT_TRUE (waitForDecodes (b.p().sampleAssets));
@@ -582,7 +547,7 @@ TEST (StaleControlEdits, AKnobTurnsItsModuleAfterTheUserMovedIt)
     // The panels are rebuilt in the new drawing order at the next message.
     ASSERT_TRUE (ProcessorRig::pumpMessagesUntil ([&] { return panelsShowTheLiveRack (r); }));
 
-    const auto index = parameterIndex (ModuleType::vco, "coarse");
+    const auto index = parameterIndexOf (ModuleType::vco, "coarse");
     const float before = moved.findPlacement (vco)->parameters[index];
     wheelOver (knobOf (r, vco, "coarse"));
     EXPECT_NE (r.live().findPlacement (vco)->parameters[index], before);
