@@ -301,3 +301,77 @@ TEST (EditorWindow, RealInputOnAKnobOfAnOlderRackTurnsNoOtherModule)
     EXPECT_EQ (processor.undoEntries().size(), 1u);
     e.startTimer (messageTimerIntervalMs);
 }
+
+// A drag on the VCO's COARSE knob, pressed and turned with the display's own pointer, goes on after
+// a host sets a state that keeps every module as it was: a new document, which the panels do not
+// show yet. The rest of the drag writes nothing into it and keeps no undo step of the older
+// document; once the panels show the new document, a drag turns the knob again.
+TEST (EditorWindow, RealInputOfADragThatSpansANewDocumentWritesNothingIntoIt)
+{
+    WindowRig w;
+    auto& e = *w.editor;
+    auto& processor = *w.rig.processor;
+    const auto coarse = parameterIndexOf (ModuleType::vco, "coarse");
+    const auto vco = [&]() -> RackCanvas::ModulePanel&
+    {
+        for (auto& panel : e.canvas.panels)
+            if (panel->placement.type == ModuleType::vco)
+                return *panel;
+        throw std::runtime_error ("no VCO");
+    };
+    const auto knobCentre = [&]
+    {
+        auto& knob = *knobFor (vco(), coarse);
+        return knob.localPointToGlobal (knob.getLocalBounds().getCentre());
+    };
+    const auto pointerTo = [] (juce::Point<int> screen)
+    {
+        ASSERT_TRUE (movePointer (screen.x, screen.y)) << "no X display with XTest";
+        ProcessorRig::pumpMessages (40);
+    };
+    const auto coarseNow = [&]
+    { return processor.rackStore.copyState().findPlacement (vco().placement.id)->parameters[coarse]; };
+
+    e.stopTimer();
+    for (const bool newDocument : { false, true })
+    {
+        SCOPED_TRACE (newDocument ? "a host's state during the drag" : "no state during the drag");
+        const auto from = knobCentre();
+        pointerTo (from);
+        ASSERT_TRUE (setPointerButton (1, true));
+        for (int step = 1; step <= 5; ++step)
+            pointerTo (from.translated (0, -4 * step));
+        if (newDocument)
+            setStateAsHost (processor, processor.rackStore.copyState());
+        const auto undoSteps = processor.undoEntries().size();
+        const float before = coarseNow();
+        for (int step = 6; step <= 10; ++step)
+            pointerTo (from.translated (0, -4 * step));
+        ASSERT_TRUE (setPointerButton (1, false));
+        ProcessorRig::pumpMessages (100);
+
+        if (! newDocument)
+        {
+            EXPECT_NE (coarseNow(), before) << "the drag reached the knob";
+            EXPECT_EQ (processor.undoEntries().size(), 1u);
+            continue;
+        }
+        EXPECT_EQ (coarseNow(), before);
+        EXPECT_EQ (processor.undoEntries().size(), undoSteps);
+        EXPECT_EQ (undoSteps, 0u) << "the host's state empties the undo list";
+    }
+
+    // The editor's tick shows the new document; a drag then turns the knob as one undo step.
+    e.canvas.refreshFromProcessor();
+    const float before = coarseNow();
+    const auto from = knobCentre();
+    pointerTo (from);
+    ASSERT_TRUE (setPointerButton (1, true));
+    for (int step = 1; step <= 10; ++step)
+        pointerTo (from.translated (0, 4 * step));
+    ASSERT_TRUE (setPointerButton (1, false));
+    ProcessorRig::pumpMessages (100);
+    EXPECT_NE (coarseNow(), before);
+    EXPECT_EQ (processor.undoEntries().size(), 1u);
+    e.startTimer (messageTimerIntervalMs);
+}
