@@ -47,7 +47,7 @@ struct ProcessorRig
     // Installs a rack as a new document.
     void install (RackState rack)
     {
-        processor->rackStore.replaceState (std::move (rack));
+        processor->rackStore.replaceState (std::move (rack), RackStore::Replace::newDocument);
         processor->rebuildHostControls (nullptr, false);
         processor->publishRackToEngine (false, nullptr, 0);
     }

@@ -224,3 +224,46 @@ TEST (UndoRedo, AnUndoEntryNeverSharesABankWithTheLiveRack)
     EXPECT_NE (saved, live);
     EXPECT_EQ (*saved, *live);
 }
+
+// A rack computed from a copy of the live one (a workshop edit, a macro target, a duplicate) is
+// applied only while the live rack is still of the copy's document: a state a host set meanwhile
+// stays. Undo and redo replace the rack on purpose, also back in a document left and entered again.
+TEST (UndoRedo, ARackComputedFromACopyNeverReplacesANewDocument)
+{
+    for (const bool newDocument : { false, true })
+    {
+        SCOPED_TRACE (newDocument ? "a host's state after the copy" : "no state after the copy");
+        ProcessorRig rig;
+        auto& p = *rig.processor;
+        auto copy = p.getCurrentRack();
+        copy.workshop.macros[0].name = "FROM THE COPY";
+        if (newDocument)
+            setStateAsHost (p, defaultPatchWithLfos (1));
+        const auto live = p.rackStore.copyState();
+
+        EXPECT_EQ (p.applyRackState (copy, true, false), ! newDocument);
+        EXPECT_EQ (p.rackStore.copyState().workshop.macros[0].name == "FROM THE COPY", ! newDocument);
+        EXPECT_EQ (p.rackStore.copyState().placements.size(), live.placements.size());
+
+        // The processor's own whole-rack edits refuse the same way once their copy is older.
+        ASSERT_EQ (p.rackStore.replaceState (copy, RackStore::Replace::ifDocumentUnchanged), ! newDocument);
+    }
+
+    // The same document left for a patch file and entered again by undo: a step within it still applies.
+    TemporaryFolder folder;
+    const auto file = folder.file ("lfo.vmopatch");
+    ASSERT_EQ (writePatchFileContainer (file, writePatchStream (defaultPatchWithLfos (1))), "");
+    ProcessorRig rig;
+    auto& p = *rig.processor;
+    const auto fineAtStart = liveFine (p);
+    editFine (p, 1);
+    ASSERT_EQ (p.loadPatchFile (file), "");
+    const auto inFile = p.rackStore.getDocument();
+    p.undo(); // back into the first document, as a new one for the engine
+    EXPECT_NE (p.rackStore.getDocument(), inFile);
+    EXPECT_EQ (liveFine (p), fineAfterEdit (1));
+    p.undo(); // the step within it
+    EXPECT_EQ (liveFine (p), fineAtStart);
+    p.redo();
+    EXPECT_EQ (liveFine (p), fineAfterEdit (1));
+}
