@@ -87,8 +87,9 @@ void fillAllWithVerticalGradient (juce::Graphics& g, const juce::ColourGradient&
         return;
 
     // The renderer's own colour for each device row, from a column painted with the same transform
-    // (a vertical gradient's colour depends on the row alone).
-    juce::Image column (juce::Image::ARGB, 1, bounds.getHeight(), false);
+    // (a vertical gradient's colour depends on the row alone). Cleared, as the renderer blends
+    // the opaque gradient over what the column held, and its rows go on to the window's pixels.
+    juce::Image column (juce::Image::ARGB, 1, bounds.getHeight(), true);
     {
         juce::Graphics painter (deviceViewOf (column, bounds.getPosition(), bounds.withWidth (1)));
         painter.addTransform (target->device.transform);

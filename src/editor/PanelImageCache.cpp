@@ -73,11 +73,13 @@ void PanelImageCache::paint (juce::Graphics& g)
     if (! image.isValid() || image.getFormat() != format || ! nearlyEqual (windowTransform, imageTransform) ||
         ! imageClip.contains (clipArea))
     {
-        // The image of another scale, place or clip goes before the new one is made.
+        // The image of another scale, place or clip goes before the new one is made. Both are
+        // made cleared: the renderer blends even opaque paint over what is there, and the parts'
+        // compare reads every pixel, so no pixel may be left as the allocator gave it.
         releaseResources();
-        image = juce::Image (format, clipArea.getWidth(), clipArea.getHeight(), false);
+        image = juce::Image (format, clipArea.getWidth(), clipArea.getHeight(), true);
         if (layers.paintUnderLayer)
-            underImage = juce::Image (format, clipArea.getWidth(), clipArea.getHeight(), false);
+            underImage = juce::Image (format, clipArea.getWidth(), clipArea.getHeight(), true);
         imageTransform = windowTransform;
         imageClip = clipArea;
         imagePlace = placeInTopLevel (owner);

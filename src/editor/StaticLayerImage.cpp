@@ -33,7 +33,8 @@ void StaticLayerImage::paint (juce::Graphics& g, const juce::Component& owner,
         imageRegion = region;
         imageClip = region.getBounds();
         imageTransform = windowTransform;
-        image = juce::Image (juce::Image::RGB, imageClip.getWidth(), imageClip.getHeight(), false);
+        // Cleared: the renderer blends even opaque paint over what the image held.
+        image = juce::Image (juce::Image::RGB, imageClip.getWidth(), imageClip.getHeight(), true);
         juce::Graphics painter (deviceViewOf (image, imageClip.getPosition(), imageRegion));
         painter.addTransform (imageTransform);
         paintLayer (painter);

@@ -19,6 +19,10 @@
 #include <iostream>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
 
@@ -288,5 +292,112 @@ TEST (PanelImages, AnImageOfAScaleLeftIsLetGo)
         r.paintAskedAreas (window, scale, true);
         EXPECT_EQ (panelImagePaints (canvas), paints) << step.name << ": images painted anew on the ticks";
         expectWithinPaintTolerance (juce::String (step.name) + ", after a tick", paintUncached (r, scale), window);
+    }
+}
+
+namespace
+{
+// While it exists, every block the C heap hands out (but calloc's) comes filled with one byte
+// (glibc's M_PERTURB): what a fresh block holds is then known, and can be made to differ.
+struct HeapFill
+{
+    explicit HeapFill (int byte)
+    {
+#if defined(__GLIBC__)
+        mallopt (M_PERTURB, byte);
+#endif
+    }
+    ~HeapFill()
+    {
+#if defined(__GLIBC__)
+        mallopt (M_PERTURB, 0);
+#endif
+    }
+    static bool available()
+    {
+#if defined(__GLIBC__)
+        return true;
+#else
+        return false;
+#endif
+    }
+};
+
+// A panel that paints its left half only, as does its under layer: its right half is what its
+// image held before anything painted.
+struct HalfPaintedPanel : juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        if (! underLayerLeftOut)
+            paintUnderLayer (g);
+        g.setColour (juce::Colours::white);
+        g.fillRect (4, 4, 8, 8);
+    }
+    void paintUnderLayer (juce::Graphics& g) const
+    {
+        g.setColour (juce::Colours::darkgreen);
+        g.fillRect (getLocalBounds().withWidth (getWidth() / 2));
+    }
+    bool underLayerLeftOut = false;
+};
+
+struct Backdrop : juce::Component
+{
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::red); }
+};
+} // namespace
+
+// Pixels that no paint reaches show the same whatever the heap held when the panel's image and
+// its under layer were made: a picture does not change with the allocator's leftovers, nor where
+// a part painted again is put down over the under layer.
+TEST (PanelImages, WhatTheHeapHeldNeverShows)
+{
+    if (! HeapFill::available())
+        GTEST_SKIP() << "no way to fill the heap's blocks here";
+    struct Case
+    {
+        const char* name;
+        bool underLayer; // and a part painted again over it after the whole paint
+    };
+    const Case cases[] = { { "a whole paint", false }, { "a part painted again over the under layer", true } };
+    for (const auto& c : cases)
+    {
+        const auto paintWith = [&] (int heapByte)
+        {
+            const HeapFill fill (heapByte);
+            Backdrop window;
+            window.setSize (80, 48);
+            HalfPaintedPanel panel;
+            // Large enough that its image's pixels come from the heap's blocks, not its thread cache.
+            panel.setBounds (8, 8, 64, 32);
+            window.addAndMakeVisible (panel);
+            PanelImageCache::Layers layers;
+            if (c.underLayer)
+            {
+                layers.paintUnderLayer = [&] (juce::Graphics& g) { panel.paintUnderLayer (g); };
+                layers.showUnderLayer = [&] (bool shown) { panel.underLayerLeftOut = shown; };
+            }
+            auto* cache = new PanelImageCache (panel, std::move (layers));
+            panel.setCachedComponentImage (cache);
+            juce::Image picture (juce::Image::RGB, window.getWidth(), window.getHeight(), true);
+            {
+                juce::Graphics g (picture);
+                window.paintEntireComponent (g, false);
+            }
+            if (c.underLayer)
+            {
+                panel.repaint (panel.getLocalBounds());
+                juce::Graphics g (picture);
+                window.paintEntireComponent (g, false);
+            }
+            EXPECT_EQ (cache->imagePaintsWhole(), 1) << c.name;
+            EXPECT_EQ (cache->directPaints(), 0) << c.name;
+            return picture;
+        };
+        const auto differences = pixelDifferences (paintWith (0x5a), paintWith (0xa5));
+        EXPECT_TRUE (differences.where.empty())
+            << c.name << ": " << differences.where.size() << " pixels changed with the heap's leftovers, the first at "
+            << differences.where.front().toString();
     }
 }
