@@ -82,24 +82,28 @@ bool ParameterHostControlMenuCallback::operator() (OrvekProcessor& processor, in
     if (! processor.rackStore.holds (module))
         return result == 0;
     if (result == unassignItem && binding.has_value())
+    {
         processor.clearHostControl (*binding, module, parameterIndex);
-    else if (result == assignNextItem && firstFree < numHostControls)
-    {
-        // Only while the control is still unused: one bound meanwhile must not be moved silently.
-        const auto live = processor.getCurrentRack().hostControls[(size_t) firstFree];
-        if (live.module == 0 && ! live.reserved)
-            return processor.bindHostControl (firstFree, module, parameterIndex, shownFor (firstFree));
+        return true;
     }
+
+    std::optional<int> control;
+    if (result == assignNextItem && firstFree < numHostControls)
+        control = firstFree;
     else if (result >= firstChoiceItem && result < firstChoiceItem + numHostControls)
-    {
-        const auto control = result - firstChoiceItem;
-        const auto shown = shownFor (control);
-        // The bindings changed since the menu showed them: the choice would move a binding the
-        // user never saw. (A choice of what already holds is accepted as it is.)
-        if (shown != ShownBindings::in (processor.getCurrentRack(), control, module.id, parameterIndex))
-            return false;
-        processor.bindHostControl (control, module, parameterIndex, shown);
-    }
+        control = result - firstChoiceItem;
+    if (! control.has_value())
+        return true;
+
+    // The bindings changed since the menu showed them: the choice would move a binding the user
+    // never saw. (A choice of what already holds is accepted as it is.) The next unused control
+    // must also be unused still.
+    const auto live = processor.getCurrentRack();
+    const auto shown = shownFor (*control);
+    if (shown != ShownBindings::in (live, *control, module.id, parameterIndex) ||
+        (result == assignNextItem && live.hostControls[(size_t) *control].reserved))
+        return false;
+    processor.bindHostControl (*control, module, parameterIndex, shown);
     return true;
 }
 
