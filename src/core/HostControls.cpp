@@ -211,28 +211,26 @@ bool OrvekProcessor::unbindHostControl (int index, std::optional<std::uint64_t> 
     return true;
 }
 
-bool OrvekProcessor::clearHostControl (int index)
+bool OrvekProcessor::clearHostControl (int index, std::optional<std::uint64_t> document)
 {
     if (! isHostControlIndex (index))
         return false;
-    if (rackStore.copyState().hostControls[(size_t) index].module == 0)
+    const auto rack = rackStore.copyState();
+    if (rack.hostControls[(size_t) index].module == 0 || (document.has_value() && rack.document != *document))
         return false;
 
     pushUndoCheckpoint();
-    return unbindHostControl (index);
+    return unbindHostControl (index, document);
 }
 
 bool OrvekProcessor::clearHostControl (int index, const ModuleTarget& module, std::uint8_t parameterIndex)
 {
     const auto rack = rackStore.copyState();
     if ((module.shown.has_value() && module.find (rack) == nullptr) ||
-        findHostControlSlotIn (rack, module.id, parameterIndex) != index || ! isHostControlIndex (index) ||
-        rack.hostControls[(size_t) index].module == 0)
+        findHostControlSlotIn (rack, module.id, parameterIndex) != index)
         return false;
-
-    pushUndoCheckpoint();
-    // Only in the document checked above: a state a host sets meanwhile keeps its own binding.
-    return unbindHostControl (index, rack.document);
+    // Only in the document checked here: a state a host sets meanwhile keeps its own binding.
+    return clearHostControl (index, rack.document);
 }
 
 bool OrvekProcessor::setReservedHostControlValue (int index, float value)

@@ -55,13 +55,17 @@ struct ShownBindings
 {
     std::uint32_t controlModule = 0;
     std::uint8_t controlParameter = 0; // 0 while the control is unbound
+    bool controlReserved = false;
     std::optional<int> parameterControl;
 
+    static ShownBindings of (const HostControlSlot& control, std::optional<int> parameterControl)
+    {
+        return { control.module, control.module != 0 ? control.parameter : (std::uint8_t) 0, control.reserved,
+                 parameterControl };
+    }
     static ShownBindings in (const RackState& rack, int control, std::uint32_t moduleId, std::uint8_t parameterIndex)
     {
-        const auto& slot = rack.hostControls[(size_t) control];
-        return { slot.module, slot.module != 0 ? slot.parameter : (std::uint8_t) 0,
-                 findHostControlSlotIn (rack, moduleId, parameterIndex) };
+        return of (rack.hostControls[(size_t) control], findHostControlSlotIn (rack, moduleId, parameterIndex));
     }
 
     bool operator== (const ShownBindings&) const = default;
@@ -116,7 +120,7 @@ public:
     // With a document, only while the live rack is of that document.
     bool unbindHostControl (int index, std::optional<std::uint64_t> document = std::nullopt);
     // Unbinding as one undo step.
-    bool clearHostControl (int index);
+    bool clearHostControl (int index, std::optional<std::uint64_t> document = std::nullopt);
     // The same, only while the control still drives that parameter of that module (and, for a
     // shown module, while the live module with its id is still that one).
     bool clearHostControl (int index, const ModuleTarget& module, std::uint8_t parameterIndex);

@@ -186,10 +186,4 @@ bool RackStore::replaceState (RackState newState, Replace how)
     return true;
 }
 
-std::uint64_t RackStore::getDocument() const
-{
-    const std::scoped_lock lock (mutex);
-    return state.document;
-}
-
 } // namespace vemla::orvek

@@ -37,7 +37,6 @@ public:
     // (false, nothing changed) only as the third kind says.
     bool replaceState (RackState newState, Replace how = Replace::keepDocument);
     void installDefaultPatch();
-    std::uint64_t getDocument() const;
 
     // Binding a module needs that module with the slot's type, an existing parameter and no other
     // slot on the same (module, parameter); the slot's reserved flag and clamped value are written back.

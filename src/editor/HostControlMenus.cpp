@@ -71,40 +71,21 @@ MenuModel parameterHostControlMenuModel (const RackState& rack, const ParameterH
 
 ShownBindings ParameterHostControlMenuCallback::shownFor (int control) const
 {
-    const auto& slot = controls[(size_t) control];
-    return { slot.module, slot.module != 0 ? slot.parameter : (std::uint8_t) 0, binding };
+    return ShownBindings::of (controls[(size_t) control], binding);
 }
 
 bool ParameterHostControlMenuCallback::operator() (OrvekProcessor& processor, int result) const
 {
-    // The processor's refusals (a macro's parameter, the morph's or a macro's control) show nothing.
-    // A module that is no longer the one shown refuses every choice.
-    if (! processor.rackStore.holds (module))
-        return result == 0;
+    // Each choice acts only on the module and the bindings the menu showed (the next unused
+    // control still unused); a refused one shows the panels again.
     if (result == unassignItem && binding.has_value())
-    {
-        processor.clearHostControl (*binding, module, parameterIndex);
-        return true;
-    }
-
+        return processor.clearHostControl (*binding, module, parameterIndex);
     std::optional<int> control;
     if (result == assignNextItem && firstFree < numHostControls)
         control = firstFree;
     else if (result >= firstChoiceItem && result < firstChoiceItem + numHostControls)
         control = result - firstChoiceItem;
-    if (! control.has_value())
-        return true;
-
-    // The bindings changed since the menu showed them: the choice would move a binding the user
-    // never saw. (A choice of what already holds is accepted as it is.) The next unused control
-    // must also be unused still.
-    const auto live = processor.getCurrentRack();
-    const auto shown = shownFor (*control);
-    if (shown != ShownBindings::in (live, *control, module.id, parameterIndex) ||
-        (result == assignNextItem && live.hostControls[(size_t) *control].reserved))
-        return false;
-    processor.bindHostControl (*control, module, parameterIndex, shown);
-    return true;
+    return ! control.has_value() || processor.bindHostControl (*control, module, parameterIndex, shownFor (*control));
 }
 
 HostControlTargetMenu makeHostControlTargetMenu (const RackState& rack, int slot)
@@ -152,11 +133,7 @@ bool HostControlTargetMenuCallback::operator() (OrvekProcessor& processor, int r
     if (result >= firstChoiceItem && (size_t) (result - firstChoiceItem) < candidates.size())
     {
         const auto& candidate = candidates[(size_t) (result - firstChoiceItem)];
-        const auto live = processor.getCurrentRack();
-        if (ModuleTarget (candidate.module).find (live) == nullptr ||
-            candidate.bindings != ShownBindings::in (live, slot, candidate.module.id, candidate.parameterIndex))
-            return false;
-        processor.bindHostControl (slot, candidate.module, candidate.parameterIndex, candidate.bindings);
+        return processor.bindHostControl (slot, candidate.module, candidate.parameterIndex, candidate.bindings);
     }
     return true;
 }

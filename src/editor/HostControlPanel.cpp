@@ -91,20 +91,20 @@ void HostControlPanel::returnKeyPressed (int row)
                                    [panel = juce::Component::SafePointer<HostControlPanel> (this)]
                                    {
                                        // A refused choice: the rows show the live bindings again.
-                                       if (panel == nullptr)
-                                           return;
-                                       panel->rack = panel->processor.getCurrentRack();
-                                       panel->lastChangeStamp = panel->changeStamp();
-                                       panel->listBox.repaint();
+                                       if (panel != nullptr)
+                                           panel->showLiveRack();
                                    });
 }
 
 void HostControlPanel::timerCallback()
 {
-    const auto stamp = changeStamp();
-    if (stamp == lastChangeStamp)
-        return;
-    lastChangeStamp = stamp;
+    if (changeStamp() != lastChangeStamp)
+        showLiveRack();
+}
+
+void HostControlPanel::showLiveRack()
+{
+    lastChangeStamp = changeStamp();
     rack = processor.getCurrentRack();
     listBox.repaint();
 }

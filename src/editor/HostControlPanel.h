@@ -45,6 +45,7 @@ public:
 
 private:
     std::int64_t changeStamp() const;
+    void showLiveRack();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostControlPanel)
 };

@@ -258,9 +258,9 @@ TEST (UndoRedo, ARackComputedFromACopyNeverReplacesANewDocument)
     const auto fineAtStart = liveFine (p);
     editFine (p, 1);
     ASSERT_EQ (p.loadPatchFile (file), "");
-    const auto inFile = p.rackStore.getDocument();
+    const auto inFile = p.rackStore.copyState().document;
     p.undo(); // back into the first document, as a new one for the engine
-    EXPECT_NE (p.rackStore.getDocument(), inFile);
+    EXPECT_NE (p.rackStore.copyState().document, inFile);
     EXPECT_EQ (liveFine (p), fineAfterEdit (1));
     p.undo(); // the step within it
     EXPECT_EQ (liveFine (p), fineAtStart);
