@@ -42,6 +42,7 @@ void foldMorphIntoMacroSlots (RackState& rack, float morphCv)
 
 RackCapture OrvekProcessor::captureRackSnapshot()
 {
+    const auto edit = beginEdit();
     RackCapture capture{ rackStore.copyState(), {} };
     auto& rack = capture.state;
 
@@ -91,12 +92,14 @@ RackCapture OrvekProcessor::captureRackSnapshot()
 
 RackState OrvekProcessor::getCurrentRack()
 {
+    const auto edit = beginEdit();
     pullEngineFeedback();
     return captureRackSnapshot().state;
 }
 
 void OrvekProcessor::pullEngineFeedback()
 {
+    const auto edit = beginEdit();
     std::vector<ParameterFeedback> kept;
     {
         const std::lock_guard lock (engineMutex);
@@ -146,6 +149,7 @@ void OrvekProcessor::pullEngineFeedback()
 
 void OrvekProcessor::publishRackToEngine (bool keepState, const RackState* previous, std::uint32_t changedModule)
 {
+    const auto edit = beginEdit();
     const auto capture = captureRackSnapshot();
     const auto& rack = capture.state;
 
@@ -252,6 +256,7 @@ void OrvekProcessor::publishRackToEngine (bool keepState, const RackState* previ
 
 void OrvekProcessor::sendEngineCommand (const EngineCommand& command)
 {
+    const auto edit = beginEdit();
     bool pushed;
     {
         // The producers share one sequence counter; a rack restored on a host thread publishes

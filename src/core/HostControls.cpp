@@ -55,27 +55,32 @@ bool isMacroTarget (const RackState& rack, std::uint32_t moduleId, std::uint8_t 
 }
 } // namespace
 
+// The value is the control's at once; the host hears of it when the edit ends.
 void OrvekProcessor::setHostControlNotifying (int index, float value, bool asOwnGesture)
 {
-    auto& parameter = *hostControls[(size_t) index];
+    using Kind = HostNotification::Kind;
+    const auto edit = beginEdit();
     if (asOwnGesture)
-        parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (value);
+        notifyHost ({ Kind::beginGesture, index });
+    hostControls[(size_t) index]->setValue (value);
+    notifyHost ({ Kind::value, index, hostControls[(size_t) index]->getValue() });
     if (asOwnGesture)
-        parameter.endChangeGesture();
+        notifyHost ({ Kind::endGesture, index });
 }
 
 void OrvekProcessor::endOpenGesture (int index)
 {
+    const auto edit = beginEdit();
     if (gestureDepth[(size_t) index] > 0)
     {
         gestureDepth[(size_t) index] = 0;
-        hostControls[(size_t) index]->endChangeGesture();
+        notifyHost ({ HostNotification::Kind::endGesture, index });
     }
 }
 
 void OrvekProcessor::rebuildHostControls (const RackState* previous, bool keepHostValues)
 {
+    const auto edit = beginEdit();
     if (previous == nullptr)
     {
         endGesturesRequested = true;
@@ -118,12 +123,14 @@ void OrvekProcessor::rebuildHostControls (const RackState* previous, bool keepHo
 
 std::optional<int> OrvekProcessor::findHostControlSlot (std::uint32_t moduleId, std::uint8_t parameterIndex)
 {
+    const auto edit = beginEdit();
     return findHostControlSlotIn (rackStore.copyState(), moduleId, parameterIndex);
 }
 
 bool OrvekProcessor::bindHostControl (int index, const ModuleTarget& module, std::uint8_t parameterIndex,
                                       const std::optional<ShownBindings>& shown)
 {
+    const auto edit = beginEdit();
     if (! isHostControlIndex (index))
         return false;
 
@@ -181,6 +188,7 @@ bool OrvekProcessor::bindHostControl (int index, const ModuleTarget& module, std
 
 bool OrvekProcessor::unbindHostControl (int index, std::optional<std::uint64_t> document)
 {
+    const auto edit = beginEdit();
     if (! isHostControlIndex (index))
         return false;
 
@@ -213,6 +221,7 @@ bool OrvekProcessor::unbindHostControl (int index, std::optional<std::uint64_t> 
 
 bool OrvekProcessor::clearHostControl (int index, std::optional<std::uint64_t> document)
 {
+    const auto edit = beginEdit();
     if (! isHostControlIndex (index))
         return false;
     const auto rack = rackStore.copyState();
@@ -225,6 +234,7 @@ bool OrvekProcessor::clearHostControl (int index, std::optional<std::uint64_t> d
 
 bool OrvekProcessor::clearHostControl (int index, const ModuleTarget& module, std::uint8_t parameterIndex)
 {
+    const auto edit = beginEdit();
     const auto rack = rackStore.copyState();
     if ((module.shown.has_value() && module.find (rack) == nullptr) ||
         findHostControlSlotIn (rack, module.id, parameterIndex) != index)
@@ -235,6 +245,7 @@ bool OrvekProcessor::clearHostControl (int index, const ModuleTarget& module, st
 
 bool OrvekProcessor::setReservedHostControlValue (int index, float value)
 {
+    const auto edit = beginEdit();
     if (index < morphHostControl || index >= numHostControls)
         return false;
     if (rackStore.copyState().hostControls[(size_t) index].module != 0)
@@ -258,37 +269,41 @@ bool OrvekProcessor::setReservedHostControlValue (int index, float value)
 
 void OrvekProcessor::beginHostControlGesture (int index)
 {
+    const auto edit = beginEdit();
     if (! isHostControlIndex (index))
         return;
     if (gestureDepth[(size_t) index]++ == 0)
     {
         pushUndoCheckpoint(); // the whole drag is one undo step
-        hostControls[(size_t) index]->beginChangeGesture();
+        notifyHost ({ HostNotification::Kind::beginGesture, index });
     }
 }
 
 void OrvekProcessor::endHostControlGesture (int index)
 {
+    const auto edit = beginEdit();
     if (! isHostControlIndex (index) || gestureDepth[(size_t) index] == 0)
         return;
     if (--gestureDepth[(size_t) index] == 0)
-        hostControls[(size_t) index]->endChangeGesture();
+        notifyHost ({ HostNotification::Kind::endGesture, index });
 }
 
 std::optional<int> OrvekProcessor::beginParameterGesture (const ModuleTarget& module, std::uint8_t parameterIndex)
 {
+    const auto edit = beginEdit();
     endPendingGestures();
     const auto rack = rackStore.copyState();
     if (module.find (rack) == nullptr)
         return std::nullopt;
     const auto index = findHostControlSlotIn (rack, module.id, parameterIndex);
     if (index && gestureDepth[(size_t) *index]++ == 0)
-        hostControls[(size_t) *index]->beginChangeGesture();
+        notifyHost ({ HostNotification::Kind::beginGesture, *index });
     return index;
 }
 
 void OrvekProcessor::endParameterGesture (std::uint32_t moduleId, std::uint8_t parameterIndex)
 {
+    const auto edit = beginEdit();
     endPendingGestures();
     if (auto index = findHostControlSlot (moduleId, parameterIndex))
         endHostControlGesture (*index);
@@ -296,6 +311,7 @@ void OrvekProcessor::endParameterGesture (std::uint32_t moduleId, std::uint8_t p
 
 void OrvekProcessor::endPendingGestures()
 {
+    const auto edit = beginEdit();
     if (! endGesturesRequested.exchange (false))
         return;
     for (int i = 0; i < numHostControls; ++i)

@@ -1,6 +1,6 @@
 // The state the host keeps with its project: the patch tree alone, without a container. State
 // that cannot be read is ignored and the current rack stays; a restored state starts a new
-// document with empty undo lists.
+// document with empty undo lists. Both land between two edits of the editor, never inside one.
 
 #include "core/OrvekProcessor.h"
 
@@ -11,6 +11,8 @@ namespace vemla::orvek
 
 void OrvekProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
+    // Between two edits, whichever thread the host saves from.
+    const auto edit = beginEdit();
     // The saved state holds the steps, so the host is not told of a change.
     storeRecordedSteps();
     pullEngineFeedback();
@@ -26,6 +28,8 @@ void OrvekProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! rack)
         return;
 
+    // Read outside the lock; applied between two edits, whichever thread the host restores from.
+    const auto edit = beginEdit();
     undoStack.clear();
     redoStack.clear();
     applyRackState (std::move (*rack), false, false);

@@ -27,6 +27,7 @@ OrvekProcessor::OrvekProcessor()
 
     undoStack.reserve (maxUndoEntries);
     redoStack.reserve (maxUndoEntries);
+    hostNotifications.reserve (4 * numHostControls);
 
     rebuildHostControls (nullptr, false);
     publishRackToEngine (false, nullptr, 0);
@@ -60,6 +61,7 @@ bool OrvekProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void OrvekProcessor::prepareToPlay (double sampleRate, int)
 {
+    const auto edit = beginEdit();
     // What the engine holds that the rack lacks is collected before the engine is reset.
     drainRecordedSteps();
     pullEngineFeedback();
@@ -74,7 +76,7 @@ void OrvekProcessor::handleAsyncUpdate()
 
 void OrvekProcessor::reportStateChange()
 {
-    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+    notifyHost ({ HostNotification::Kind::stateChanged });
 }
 
 void OrvekProcessor::IdleCollector::timerCallback()

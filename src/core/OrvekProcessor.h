@@ -78,6 +78,29 @@ public:
     ~OrvekProcessor() override;
 
     //==============================================================================
+    // The order between edits and a host's state. An edit is several steps (its checks on a copy,
+    // its undo step, its store writes, binding generations, gesture ends, engine commands); a
+    // host may restore a state from a thread of its own at any time. While an EditScope lives, a
+    // state (and a save) waits, so it lands between two edits, never inside one. Scopes nest on
+    // one thread; every public method that writes holds one, and a caller whose edit takes more
+    // than one call holds one around all of them. What an edit tells the host (a Rack Control's
+    // value or gesture, a state change) goes out when the outermost scope ends, after the lock
+    // is released: a host that answers it by setting or saving a state, on this thread or
+    // another, neither waits on the edit nor lands inside it. The audio thread never takes it.
+    class [[nodiscard]] EditScope
+    {
+    public:
+        explicit EditScope (OrvekProcessor& processor);
+        ~EditScope();
+        EditScope (const EditScope&) = delete;
+        EditScope& operator= (const EditScope&) = delete;
+
+    private:
+        OrvekProcessor& owner;
+    };
+    EditScope beginEdit() { return EditScope (*this); }
+
+    //==============================================================================
     // Host hooks.
     const juce::String getName() const override { return productName; }
     bool acceptsMidi() const override { return true; }
@@ -159,8 +182,12 @@ public:
     // Nothing while the list is empty. A step into another document is applied as a new document.
     void undo();
     void redo();
+    // The lists themselves, for a caller holding an EditScope (a host thread may clear them).
     const std::vector<UndoEntry>& undoEntries() const noexcept { return undoStack; }
     const std::vector<UndoEntry>& redoEntries() const noexcept { return redoStack; }
+    // Any thread.
+    bool canUndo();
+    bool canRedo();
 
     //==============================================================================
     // Rack actions (message thread).
@@ -297,6 +324,23 @@ private:
         OrvekProcessor& processor;
     };
 
+    // What an edit tells the host, sent when the outermost EditScope ends.
+    struct HostNotification
+    {
+        enum class Kind : std::uint8_t
+        {
+            value,
+            beginGesture,
+            endGesture,
+            stateChanged
+        };
+        Kind kind = Kind::stateChanged;
+        int index = 0;
+        float value = 0.0f;
+    };
+    void notifyHost (HostNotification notification);
+    void sendToHost (const HostNotification& notification);
+
     void reportStateChange();
     // After a rack was applied: linked sample slots without audio are requested again.
     void requestLinkedSamples();
@@ -307,8 +351,11 @@ private:
     void setHostControlNotifying (int index, float value, bool asOwnGesture);
     void endOpenGesture (int index);
 
-    std::vector<UndoEntry> undoStack;
-    std::vector<UndoEntry> redoStack;
+    std::recursive_mutex editMutex; // first in the lock order; never taken on the audio thread
+    int editDepth = 0;              // under editMutex
+    std::vector<HostNotification> hostNotifications; // under editMutex
+    std::vector<UndoEntry> undoStack;                // under editMutex
+    std::vector<UndoEntry> redoStack;                // under editMutex
     IdleCollector idleCollector{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvekProcessor)

@@ -12,9 +12,15 @@ namespace vemla::orvek
 
 juce::String OrvekProcessor::savePatchFile (const juce::File& file)
 {
-    drainRecordedSteps();
-    pullEngineFeedback();
-    return writePatchFileContainer (file, writePatchStream (captureRackSnapshot().state));
+    juce::MemoryBlock stream;
+    {
+        const auto edit = beginEdit();
+        drainRecordedSteps();
+        pullEngineFeedback();
+        stream = writePatchStream (captureRackSnapshot().state);
+    }
+    // The file is written outside the edit lock: a host's state need not wait for the disk.
+    return writePatchFileContainer (file, stream);
 }
 
 juce::String OrvekProcessor::loadPatchFile (const juce::File& file)
@@ -27,6 +33,7 @@ juce::String OrvekProcessor::loadPatchFile (const juce::File& file)
     if (auto error = readPatchFilePayload (payload, rack); error.isNotEmpty())
         return error;
 
+    const auto edit = beginEdit();
     pushUndoCheckpoint(); // the load can be undone
     applyRackState (std::move (rack), false, false);
     return {};

@@ -57,6 +57,7 @@ std::optional<std::uint32_t> refuse (juce::String* refusal, const juce::String& 
 
 bool OrvekProcessor::applyRackState (RackState state, bool sameDocument, bool keepHostValues)
 {
+    const auto edit = beginEdit();
     {
         // Every replacement holds this lock, so the document checked here stays until the rack is in.
         auto held = sampleAssets.lockRequests();
@@ -95,6 +96,7 @@ bool OrvekProcessor::applyRackState (RackState state, bool sameDocument, bool ke
 
 void OrvekProcessor::requestLinkedSamples()
 {
+    const auto edit = beginEdit();
     const auto rack = rackStore.copyState();
     for (const auto& placement : rack.placements)
     {
@@ -125,6 +127,7 @@ std::optional<std::uint32_t> OrvekProcessor::duplicateModule (const ModulePlacem
                                                               std::int32_t row, bool withCables, juce::String* refusal,
                                                               const std::vector<ShownModule>* cableEnds)
 {
+    const auto edit = beginEdit();
     auto before = makeUndoSnapshot();
 
     if (before.placements.size() >= (size_t) maxRackModules)
@@ -184,6 +187,7 @@ std::optional<std::uint32_t> OrvekProcessor::duplicateModule (const ModulePlacem
 
 bool OrvekProcessor::removeModule (const ModuleTarget& module)
 {
+    const auto edit = beginEdit();
     const auto moduleId = module.id;
     if (moduleId == 0)
         return false;

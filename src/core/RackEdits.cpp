@@ -25,6 +25,7 @@ EngineCommand sequencerCommand (EngineCommandType type, std::uint32_t moduleId, 
 
 bool OrvekProcessor::setModuleParameter (const ModuleTarget& module, std::uint8_t parameterIndex, float value)
 {
+    const auto edit = beginEdit();
     endPendingGestures();
     const auto rack = rackStore.copyState();
     const auto moduleId = module.id;
@@ -75,6 +76,7 @@ bool OrvekProcessor::setModuleParameter (const ModuleTarget& module, std::uint8_
 
 bool OrvekProcessor::removeCable (std::uint32_t cableId)
 {
+    const auto edit = beginEdit();
     {
         const std::scoped_lock lock (rackStore.mutex);
         if (std::erase_if (rackStore.state.cables, [cableId] (const Cable& c) { return c.id == cableId; }) == 0)
@@ -88,6 +90,7 @@ bool OrvekProcessor::removeCable (std::uint32_t cableId)
 bool OrvekProcessor::applySequencerStepEdit (const ModuleTarget& module, std::uint8_t track, std::uint8_t step,
                                              SequencerStep data)
 {
+    const auto edit = beginEdit();
     const auto moduleId = module.id;
     if (! rackStore.setSequencerStep (module, track, step, data))
         return false;
@@ -105,6 +108,7 @@ bool OrvekProcessor::applySequencerStepEdit (const ModuleTarget& module, std::ui
 bool OrvekProcessor::applySequencerLaneEdit (const ModuleTarget& module, std::uint8_t lane, std::uint8_t step,
                                              std::uint8_t value)
 {
+    const auto edit = beginEdit();
     const auto moduleId = module.id;
     if (! rackStore.setSequencerModLaneValue (module, lane, step, value))
         return false;
@@ -121,6 +125,7 @@ bool OrvekProcessor::applySequencerLaneEdit (const ModuleTarget& module, std::ui
 bool OrvekProcessor::applySequencerBankEdit (const ModuleTarget& module, std::uint8_t pattern,
                                              const SequencerPattern& data)
 {
+    const auto edit = beginEdit();
     const auto moduleId = module.id;
     if (! rackStore.setSequencerPattern (module, pattern, data))
         return false;
@@ -149,6 +154,7 @@ bool OrvekProcessor::applySequencerBankEdit (const ModuleTarget& module, std::ui
 
 std::uint64_t OrvekProcessor::drainRecordedSteps()
 {
+    const auto edit = beginEdit();
     const auto stored = storeRecordedSteps();
     if (stored > 0)
         reportStateChange();
@@ -157,6 +163,7 @@ std::uint64_t OrvekProcessor::drainRecordedSteps()
 
 std::uint64_t OrvekProcessor::storeRecordedSteps()
 {
+    const auto edit = beginEdit();
     // The ring has one consumer; the host may save from a thread of its own.
     const std::lock_guard lock (engineMutex);
     std::uint64_t stored = 0;

@@ -43,6 +43,12 @@ RackState RackStore::copyState() const
     return state;
 }
 
+std::uint64_t RackStore::currentDocument() const
+{
+    const std::scoped_lock lock (mutex);
+    return state.document;
+}
+
 bool RackStore::setHostControl (int index, HostControlSlot& slot, std::optional<std::uint64_t> document)
 {
     if (! inRange (index, numHostControls - 1))

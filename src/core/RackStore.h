@@ -72,6 +72,8 @@ public:
 
     // A copy of the live rack, taken under the mutex.
     RackState copyState() const;
+    // The live rack's document.
+    std::uint64_t currentDocument() const;
     std::uint64_t getRevision() const { return revision.load(); }
 
     // Callers that edit the live rack directly hold the mutex and count the revision up themselves.

@@ -18,6 +18,7 @@ void appendDroppingOldest (std::vector<UndoEntry>& list, UndoEntry entry)
 
 RackState OrvekProcessor::makeUndoSnapshot()
 {
+    const auto edit = beginEdit();
     auto state = getCurrentRack();
     // An undo entry never shares a bank with the live rack.
     for (auto& placement : state.placements)
@@ -28,6 +29,10 @@ RackState OrvekProcessor::makeUndoSnapshot()
 
 void OrvekProcessor::pushUndoSnapshot (RackState state)
 {
+    const auto edit = beginEdit();
+    // A copy of an older document never becomes a step of this one's history.
+    if (state.document != 0 && state.document != rackStore.currentDocument())
+        return;
     appendDroppingOldest (undoStack, { std::move (state), documentToken });
     redoStack.clear();
     reportStateChange();
@@ -35,16 +40,19 @@ void OrvekProcessor::pushUndoSnapshot (RackState state)
 
 void OrvekProcessor::pushUndoCheckpoint()
 {
+    const auto edit = beginEdit();
     pushUndoSnapshot (makeUndoSnapshot());
 }
 
 void OrvekProcessor::undo()
 {
+    const auto edit = beginEdit();
     stepThroughHistory (undoStack, redoStack);
 }
 
 void OrvekProcessor::redo()
 {
+    const auto edit = beginEdit();
     stepThroughHistory (redoStack, undoStack);
 }
 

@@ -14,6 +14,7 @@ namespace vemla::orvek
 
 AssistantResult OrvekProcessor::applyAutoPatch()
 {
+    const auto edit = beginEdit();
     auto before = makeUndoSnapshot();
     auto basis = getCurrentRack();
     auto result = autoPatch (basis);
@@ -24,6 +25,7 @@ AssistantResult OrvekProcessor::applyAutoPatch()
 
 AssistantResult OrvekProcessor::commitAutoPatchResult (RackState before, const RackState& basis, AssistantResult result)
 {
+    const auto edit = beginEdit();
     if (! result.accepted)
         return result;
 
@@ -74,6 +76,7 @@ AssistantResult OrvekProcessor::applyInspirePatch (std::uint8_t mode, std::uint6
 
 AssistantResult OrvekProcessor::applyInspireLab (const InspireOptions& options, std::uint64_t seed)
 {
+    const auto edit = beginEdit();
     auto before = makeUndoSnapshot();
     auto result = inspirePatch (getCurrentRack(), options, seed);
     if (result.accepted)
@@ -86,6 +89,7 @@ AssistantResult OrvekProcessor::applyInspireLab (const InspireOptions& options, 
 
 AssistantResult OrvekProcessor::applyLabVariation (LabVariationMode mode, std::uint64_t seed)
 {
+    const auto edit = beginEdit();
     auto before = makeUndoSnapshot();
     auto result = createLabVariation (getCurrentRack(), mode, seed);
     if (result.accepted && ! applyRackState (result.state, true, false))
@@ -105,6 +109,7 @@ bool OrvekProcessor::applyWorkshopState (const WorkshopState& workshop)
 
 bool OrvekProcessor::applyWorkshopState (const WorkshopState& workshop, const ModuleTarget& about)
 {
+    const auto edit = beginEdit();
     auto before = makeUndoSnapshot();
     auto rack = getCurrentRack();
     if (about.id != 0 && about.find (rack) == nullptr)
@@ -125,6 +130,7 @@ bool OrvekProcessor::assignMacroTarget (int macro, const MacroTarget& target, co
 bool OrvekProcessor::assignMacroTarget (int macro, const MacroTarget& target, const juce::String& name,
                                         const ModuleTarget& module)
 {
+    const auto edit = beginEdit();
     if (module.id != target.module || macro < 0 || macro >= numWorkshopMacros ||
         ! isTargetableParameter (target.type, target.parameter) || ! isValidMacroRange (target))
         return false;
@@ -177,6 +183,7 @@ bool OrvekProcessor::assignMacroTarget (int macro, const MacroTarget& target, co
 
 bool OrvekProcessor::recallScene (int scene)
 {
+    const auto edit = beginEdit();
     if (scene < 0 || scene >= numWorkshopScenes)
         return false;
 

@@ -66,6 +66,7 @@ void sendCableRemovals (OrvekProcessor& processor, const std::vector<std::uint32
 
 bool unplugJack (OrvekProcessor& processor, const RackState& shown, PortAddress jack)
 {
+    const auto edit = processor.beginEdit();
     const auto* seen = shown.findPlacement (jack.moduleId);
     if (seen == nullptr)
         return false;
@@ -82,6 +83,7 @@ bool unplugJack (OrvekProcessor& processor, const RackState& shown, PortAddress 
 
 bool disconnectModule (OrvekProcessor& processor, const ModuleTarget& module)
 {
+    const auto edit = processor.beginEdit();
     auto snapshot = processor.makeUndoSnapshot();
     const auto removed = eraseCablesOf (processor, module,
                                         [id = module.id] (const Cable& c) { return c.source == id || c.target == id; });
@@ -94,6 +96,7 @@ bool disconnectModule (OrvekProcessor& processor, const ModuleTarget& module)
 
 bool removeShownCable (OrvekProcessor& processor, const RackState& shown, std::uint32_t cableId)
 {
+    const auto edit = processor.beginEdit();
     const auto seen =
         std::find_if (shown.cables.begin(), shown.cables.end(), [cableId] (const Cable& c) { return c.id == cableId; });
     if (seen == shown.cables.end())
@@ -126,6 +129,7 @@ bool commitCableGesture (OrvekProcessor& processor, const RackState& shown, Port
     const auto source = fixedEnd.isOutput != 0 ? fixedEnd : target;
     const auto input = fixedEnd.isOutput != 0 ? target : fixedEnd;
 
+    const auto edit = processor.beginEdit();
     auto snapshot = processor.makeUndoSnapshot();
     Cable changed;
     {

@@ -26,11 +26,14 @@ constexpr const char* samplePatterns = "*.wav;*.wave;*.aif;*.aiff;*.flac";
 
 void RackCanvas::ModulePanel::setParameterFromPanel (std::uint8_t index, float value)
 {
+    std::optional<OrvekProcessor::EditScope> edit;
+    edit.emplace (processor);
     edits.beginTurn (index);
     edits.checkpoint();
     if (edits.setParameter (index, value))
         placement.parameters[index] = value;
     edits.endTurn();
+    edit.reset();
     repaint();
 }
 
@@ -53,6 +56,7 @@ void RackCanvas::ModulePanel::cycleGrainParameter (std::uint8_t index)
 // One rising edge for the engine, resting at 0 afterwards: one undo step.
 void RackCanvas::ModulePanel::pulseGrainParameter (std::uint8_t index)
 {
+    const auto edit = processor.beginEdit();
     setParameterFromPanel (index, 1.0f);
     if (edits.setParameter (index, 0.0f))
         placement.parameters[index] = 0.0f;

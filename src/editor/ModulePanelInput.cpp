@@ -83,6 +83,8 @@ void RackCanvas::ModulePanel::mouseUp (const juce::MouseEvent&)
         return;
     moduleDragActive = false;
 
+    std::optional<OrvekProcessor::EditScope> edit;
+    edit.emplace (processor);
     const auto cell = nearestCell (getPosition());
     std::optional<RackState> snapshot;
     if (cell.x != placement.column || cell.y != placement.row)
@@ -110,6 +112,7 @@ void RackCanvas::ModulePanel::mouseUp (const juce::MouseEvent&)
     }
     if (moved && snapshot)
         processor.pushUndoSnapshot (std::move (*snapshot));
+    edit.reset();
     // Positions never reach the engine. A refused move puts the panel back, or rebuilds the panels.
     canvas.refreshFromControl();
 }

@@ -327,8 +327,8 @@ void OrvekEditor::timerCallback()
         statsLabel.setText (rackStatisticsText (rack), juce::dontSendNotification);
 
     callOuts.pruneClosed();
-    undoButton.setEnabled (! processor.undoEntries().empty());
-    redoButton.setEnabled (! processor.redoEntries().empty());
+    undoButton.setEnabled (processor.canUndo());
+    redoButton.setEnabled (processor.canRedo());
 }
 
 juce::CallOutBox& OrvekEditor::launchCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area)

@@ -41,6 +41,7 @@ void PanelEdits::endTurn()
 {
     if (! turn.has_value())
         return;
+    const auto edit = processor.beginEdit();
     if (turn->hostGesture.has_value())
         processor.endHostControlGesture (*turn->hostGesture);
     turn.reset();
@@ -95,6 +96,8 @@ bool PanelEdits::wrote (bool applied)
 
 bool PanelEdits::setParameter (std::uint8_t parameter, float value)
 {
+    // The gesture, the write, its undo step and what the host hears form one edit.
+    const auto edit = processor.beginEdit();
     if (turn.has_value() && turn->refused)
         return false;
 
@@ -115,6 +118,7 @@ bool PanelEdits::setParameter (std::uint8_t parameter, float value)
 
 bool PanelEdits::setParameterAsOneStep (std::uint8_t parameter, float value)
 {
+    const auto edit = processor.beginEdit();
     checkpoint();
     return setParameter (parameter, value);
 }

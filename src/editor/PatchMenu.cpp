@@ -8,8 +8,8 @@
 #include "core/RackStore.h"
 #include "editor/EditorSeams.h"
 #include "editor/HostControlPanel.h"
-#include "editor/SampleAssetPanel.h"
 #include "editor/OrvekEditor.h"
+#include "editor/SampleAssetPanel.h"
 
 namespace vemla::orvek
 {
@@ -60,12 +60,23 @@ void OrvekEditor::runPatchMenuItem (int itemId)
 {
     switch (itemId)
     {
-        case patchMenuSave: choosePatchFile (true); break;
-        case patchMenuLoad: choosePatchFile (false); break;
-        case patchMenuAutomationMap: showAutomationMap(); break;
-        case patchMenuSampleFiles: showSampleFiles(); break;
-        case patchMenuDefault: restoreDefaultPatch(); break;
-        default: break;
+    case patchMenuSave:
+        choosePatchFile (true);
+        break;
+    case patchMenuLoad:
+        choosePatchFile (false);
+        break;
+    case patchMenuAutomationMap:
+        showAutomationMap();
+        break;
+    case patchMenuSampleFiles:
+        showSampleFiles();
+        break;
+    case patchMenuDefault:
+        restoreDefaultPatch();
+        break;
+    default:
+        break;
     }
 }
 
@@ -74,11 +85,11 @@ void OrvekEditor::choosePatchFile (bool save)
     if (chooserOpen)
         return; // one dialog at a time
 
-    const auto settings = patchDialogSettings (
-        save, lastPatchFile, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    const auto settings =
+        patchDialogSettings (save, lastPatchFile, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
     patchChooser.reset(); // the previous dialog's chooser goes before the next one opens
-    patchChooser = std::make_unique<juce::FileChooser> (settings.title, settings.startFile, settings.pattern, true,
-                                                        false, this);
+    patchChooser =
+        std::make_unique<juce::FileChooser> (settings.title, settings.startFile, settings.pattern, true, false, this);
     chooserOpen = true;
     patchButton.setEnabled (false);
 
@@ -113,14 +124,17 @@ void OrvekEditor::finishPatchDialog (bool save, const juce::File& chosen)
 
 void OrvekEditor::restoreDefaultPatch()
 {
-    processor.pushUndoCheckpoint();
     RackState defaultRack;
     {
         const RackStore fresh;
         const std::scoped_lock lock (fresh.mutex);
         defaultRack = fresh.state;
     }
-    processor.applyRackState (std::move (defaultRack), false, false);
+    {
+        const auto edit = processor.beginEdit();
+        processor.pushUndoCheckpoint();
+        processor.applyRackState (std::move (defaultRack), false, false);
+    }
 
     lastPatchFile = juce::File();
     statsLabel.setTooltip ({});

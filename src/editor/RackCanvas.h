@@ -91,10 +91,11 @@ public:
     void setCablesDimmed (bool dimmed);
 
     // The module clipboard.
-    bool copyModuleToClipboard (std::uint32_t moduleId, bool withCables);
+    // Each reads its module, as the menu showed it, in the edit that writes.
+    bool copyModuleToClipboard (const ModuleTarget& module, bool withCables);
     bool cutModuleToClipboard (const ModuleTarget& module, bool withCables);
-    bool pasteClipboardNextTo (std::uint32_t moduleId);
-    bool duplicateModuleNextTo (std::uint32_t moduleId, bool withCables);
+    bool pasteClipboardNextTo (const ModuleTarget& module);
+    bool duplicateModuleNextTo (const ModuleTarget& module, bool withCables);
 
     // Jacks: the front-most jack within 5 px of a canvas point, and a jack's centre ((0, 0)
     // when no panel shows it).

@@ -314,22 +314,25 @@ bool RackCanvas::cycleCableColour (juce::Point<float> canvasPoint)
     if (shown == rack.cables.end())
         return false;
 
-    auto snapshot = processor.makeUndoSnapshot();
-    const auto colour = (std::uint8_t) ((shown->colour + 1) % cablePalette.size());
     bool changed = false;
     {
-        const std::scoped_lock lock (processor.rackStore.mutex);
-        auto& live = processor.rackStore.state;
-        const auto cable = findShownCable (live, rack, *shown);
-        if (cable != live.cables.end() && cable->colour != colour)
+        const auto edit = processor.beginEdit();
+        auto snapshot = processor.makeUndoSnapshot();
+        const auto colour = (std::uint8_t) ((shown->colour + 1) % cablePalette.size());
         {
-            cable->colour = colour;
-            ++processor.rackStore.revision;
-            changed = true;
+            const std::scoped_lock lock (processor.rackStore.mutex);
+            auto& live = processor.rackStore.state;
+            const auto cable = findShownCable (live, rack, *shown);
+            if (cable != live.cables.end() && cable->colour != colour)
+            {
+                cable->colour = colour;
+                ++processor.rackStore.revision;
+                changed = true;
+            }
         }
+        if (changed)
+            processor.pushUndoSnapshot (std::move (snapshot));
     }
-    if (changed)
-        processor.pushUndoSnapshot (std::move (snapshot));
     // A panel's Shift+click lands here too. A refused one shows the rack as it is now.
     refreshFromControl();
     return changed;

@@ -74,49 +74,54 @@ bool RackCanvas::insertModuleAt (ModuleType type, juce::Point<float> canvasPoint
 
     const int column = rackColumnAt (canvasPoint.x);
     const int row = rackRowAt (canvasPoint.y, rack.rows);
-    auto snapshot = processor.makeUndoSnapshot();
 
     bool inserted = false;
     {
-        const std::scoped_lock lock (processor.rackStore.mutex);
-        auto& live = processor.rackStore.state;
-        // The live rack may have reached a limit the copy had not, or be of another document,
-        // whose modules the drop point was never chosen among.
-        if (live.document == rack.document && rackAcceptsModule (live, type))
+        const auto edit = processor.beginEdit();
+        auto snapshot = processor.makeUndoSnapshot();
         {
-            const auto& descriptor = getModuleDescriptor (type);
-            ModulePlacement placement;
-            placement.id = live.nextModuleId++;
-            placement.type = type;
-            placement.column = std::max (column, 0);
-            placement.row = juce::jlimit (0, std::max (live.rows - 1, 0), row);
-            for (size_t i = 0; i < descriptor.parameters.size() && i < placement.parameters.size(); ++i)
-                placement.parameters[i] = descriptor.parameters[i].defaultValue;
-            placement.sanitiseSequencerBank();
-            resolvePlacementColumn (placement, live);
-            live.columns = std::max (live.columns, placement.column + (int) descriptor.widthHp + 2);
-            live.placements.push_back (std::move (placement));
-            ++processor.rackStore.revision;
-            inserted = true;
+            const std::scoped_lock lock (processor.rackStore.mutex);
+            auto& live = processor.rackStore.state;
+            // The live rack may have reached a limit the copy had not, or be of another document,
+            // whose modules the drop point was never chosen among.
+            if (live.document == rack.document && rackAcceptsModule (live, type))
+            {
+                const auto& descriptor = getModuleDescriptor (type);
+                ModulePlacement placement;
+                placement.id = live.nextModuleId++;
+                placement.type = type;
+                placement.column = std::max (column, 0);
+                placement.row = juce::jlimit (0, std::max (live.rows - 1, 0), row);
+                for (size_t i = 0; i < descriptor.parameters.size() && i < placement.parameters.size(); ++i)
+                    placement.parameters[i] = descriptor.parameters[i].defaultValue;
+                placement.sanitiseSequencerBank();
+                resolvePlacementColumn (placement, live);
+                live.columns = std::max (live.columns, placement.column + (int) descriptor.widthHp + 2);
+                live.placements.push_back (std::move (placement));
+                ++processor.rackStore.revision;
+                inserted = true;
+            }
         }
-    }
-    if (inserted)
-    {
-        processor.pushUndoSnapshot (std::move (snapshot));
-        processor.publishRackToEngine (true, nullptr, 0);
+        if (inserted)
+        {
+            processor.pushUndoSnapshot (std::move (snapshot));
+            processor.publishRackToEngine (true, nullptr, 0);
+        }
     }
 
     refreshFromProcessor();
     return inserted;
 }
 
-bool RackCanvas::copyModuleToClipboard (std::uint32_t moduleId, bool withCables)
+bool RackCanvas::copyModuleToClipboard (const ModuleTarget& module, bool withCables)
 {
+    const auto edit = processor.beginEdit();
     processor.pullEngineFeedback();
     const auto capture = processor.captureRackSnapshot();
-    const auto* placement = capture.state.findPlacement (moduleId);
+    const auto* placement = module.find (capture.state);
     if (placement == nullptr)
         return false;
+    const auto moduleId = placement->id;
     clipboard = ModuleClipboardEntry{
         *placement, withCables ? cablesTouching (capture.state, moduleId) : std::vector<Cable>{}, withCables, {}
     };
@@ -128,40 +133,52 @@ bool RackCanvas::copyModuleToClipboard (std::uint32_t moduleId, bool withCables)
 
 bool RackCanvas::cutModuleToClipboard (const ModuleTarget& module, bool withCables)
 {
-    if (! processor.rackStore.holds (module) || ! copyModuleToClipboard (module.id, withCables))
-        return false;
-    auto snapshot = processor.makeUndoSnapshot();
-    if (! processor.removeModule (module))
-        return false;
-    processor.pushUndoSnapshot (std::move (snapshot));
+    {
+        const auto edit = processor.beginEdit();
+        if (! copyModuleToClipboard (module, withCables))
+            return false;
+        auto snapshot = processor.makeUndoSnapshot();
+        if (! processor.removeModule (module))
+            return false;
+        processor.pushUndoSnapshot (std::move (snapshot));
+    }
     refreshFromProcessor();
     return true;
 }
 
-bool RackCanvas::pasteClipboardNextTo (std::uint32_t moduleId)
+bool RackCanvas::pasteClipboardNextTo (const ModuleTarget& module)
 {
     if (! clipboard)
         return false;
-    const auto current = processor.getCurrentRack();
-    const auto* anchor = current.findPlacement (moduleId);
-    if (anchor == nullptr)
-        return false;
-    const auto pasted = processor.duplicateModule (clipboard->placement, clipboard->cables, columnRightOf (*anchor),
-                                                   anchor->row, clipboard->withCables, nullptr, &clipboard->cableEnds);
+    std::optional<std::uint32_t> pasted;
+    {
+        const auto edit = processor.beginEdit();
+        const auto current = processor.getCurrentRack();
+        const auto* anchor = module.find (current);
+        if (anchor == nullptr)
+            return false;
+        pasted = processor.duplicateModule (clipboard->placement, clipboard->cables, columnRightOf (*anchor),
+                                            anchor->row, clipboard->withCables, nullptr, &clipboard->cableEnds);
+    }
     if (pasted)
         refreshFromProcessor();
     return pasted.has_value();
 }
 
-bool RackCanvas::duplicateModuleNextTo (std::uint32_t moduleId, bool withCables)
+bool RackCanvas::duplicateModuleNextTo (const ModuleTarget& module, bool withCables)
 {
-    const auto current = processor.getCurrentRack();
-    const auto* source = current.findPlacement (moduleId);
-    if (source == nullptr)
-        return false;
-    const auto copied =
-        processor.duplicateModule (*source, withCables ? cablesTouching (current, moduleId) : std::vector<Cable>{},
-                                   columnRightOf (*source), source->row, withCables);
+    std::optional<std::uint32_t> copied;
+    {
+        // The source is read in the edit that writes its copy, as the menu showed it.
+        const auto edit = processor.beginEdit();
+        const auto current = processor.getCurrentRack();
+        const auto* source = module.find (current);
+        if (source == nullptr)
+            return false;
+        copied = processor.duplicateModule (*source,
+                                            withCables ? cablesTouching (current, source->id) : std::vector<Cable>{},
+                                            columnRightOf (*source), source->row, withCables);
+    }
     if (copied)
         refreshFromProcessor();
     return copied.has_value();

@@ -28,13 +28,17 @@ void RackCanvas::showModuleContextMenu (std::uint32_t moduleId, juce::Point<int>
                    {
                        if (owner == nullptr || result == 0)
                            return;
-                       // While the menu was open, a host's state may have given the id to another module.
-                       if (! owner->processor.rackStore.holds (shown))
                        {
-                           owner->refreshFromProcessor();
-                           return;
+                           // The check and the edit it allows, with no host's state between them.
+                           const auto edit = owner->processor.beginEdit();
+                           // While the menu was open, a host's state may have given the id to another module.
+                           if (owner->processor.rackStore.holds (shown))
+                           {
+                               owner->handleModuleMenuResult (shown, result);
+                               return;
+                           }
                        }
-                       owner->handleModuleMenuResult (shown, result);
+                       owner->refreshFromProcessor();
                    });
 }
 
@@ -46,18 +50,18 @@ void RackCanvas::handleModuleMenuResult (const ModuleTarget& module, int result)
     {
     case m::copy:
     case m::copyWithCables:
-        copyModuleToClipboard (moduleId, result == m::copyWithCables);
+        copyModuleToClipboard (module, result == m::copyWithCables);
         return;
     case m::cut:
     case m::cutWithCables:
         cutModuleToClipboard (module, result == m::cutWithCables);
         return;
     case m::paste:
-        pasteClipboardNextTo (moduleId);
+        pasteClipboardNextTo (module);
         return;
     case m::duplicate:
     case m::duplicateWithCables:
-        duplicateModuleNextTo (moduleId, result == m::duplicateWithCables);
+        duplicateModuleNextTo (module, result == m::duplicateWithCables);
         return;
     case m::disconnectAll:
         if (disconnectModule (processor, module))
@@ -65,6 +69,7 @@ void RackCanvas::handleModuleMenuResult (const ModuleTarget& module, int result)
         return;
     case m::remove:
     {
+        const auto edit = processor.beginEdit();
         auto snapshot = processor.makeUndoSnapshot();
         if (processor.removeModule (module))
         {
@@ -92,6 +97,7 @@ void RackCanvas::handleModuleMenuResult (const ModuleTarget& module, int result)
         return;
     if (const auto change = grainCitadelMenuChange (*placement, result))
     {
+        const auto edit = processor.beginEdit();
         auto snapshot = processor.makeUndoSnapshot();
         if (processor.setModuleParameter (module, change->parameter, change->value))
         {

@@ -110,6 +110,7 @@ bool SequencerPanelEditor::sendBankHeader()
 //==============================================================================
 void SequencerPanelEditor::setSelectedStep (SequencerStep step)
 {
+    const auto edit = processor.beginEdit(); // one edit: no host state lands inside it
     auto copy = workingCopy();
     copy.patterns[(size_t) currentPattern()].steps[(size_t) selectedTrack][(size_t) selectedStep] = step;
     share (copy);
@@ -120,6 +121,7 @@ void SequencerPanelEditor::setSelectedStep (SequencerStep step)
 
 void SequencerPanelEditor::setSelectedTrackSteps (const SequencerTrackSteps& steps)
 {
+    const auto edit = processor.beginEdit();
     // The steps come from the bank the panel shows; held, so its address names it until the end.
     auto shownBank = placement.sequencerBank;
     auto copy = workingCopy();
@@ -138,6 +140,7 @@ void SequencerPanelEditor::setSelectedTrackSteps (const SequencerTrackSteps& ste
 
 void SequencerPanelEditor::setSelectedTrackSettings (SequencerTrackSettings settings)
 {
+    const auto edit = processor.beginEdit();
     const auto shownBank = placement.sequencerBank;
     auto copy = workingCopy();
     copy.patterns[(size_t) currentPattern()].tracks[(size_t) selectedTrack] = settings;
@@ -159,6 +162,7 @@ void SequencerPanelEditor::setSelectedTrackSettings (SequencerTrackSettings sett
 
 void SequencerPanelEditor::setModLaneStep (int value)
 {
+    const auto edit = processor.beginEdit();
     const auto v = (std::uint8_t) std::clamp (value, 0, 127);
     if (! wrote (processor.applySequencerLaneEdit (target(), (std::uint8_t) selectedModLane,
                                                    (std::uint8_t) selectedStep, v)))
@@ -168,6 +172,7 @@ void SequencerPanelEditor::setModLaneStep (int value)
 
 bool SequencerPanelEditor::editPattern (const std::function<void (SequencerPattern&)>& edit)
 {
+    const auto scope = processor.beginEdit();
     pushPatternUndo();
     auto copy = workingCopy();
     const auto c = currentPattern();
@@ -181,6 +186,7 @@ bool SequencerPanelEditor::editPattern (const std::function<void (SequencerPatte
 //==============================================================================
 void SequencerPanelEditor::selectPattern (int pattern)
 {
+    const auto edit = processor.beginEdit();
     if (chainEditMode)
     {
         setChainEntry (pattern);
@@ -196,6 +202,7 @@ void SequencerPanelEditor::selectPattern (int pattern)
 
 void SequencerPanelEditor::setPatternRepeats (int count)
 {
+    const auto edit = processor.beginEdit();
     const auto c = currentPattern();
     if (! wrote (processor.rackStore.setSequencerPatternRepeats (target(), c, count)) || ! sendBankHeader())
         return;
@@ -204,6 +211,7 @@ void SequencerPanelEditor::setPatternRepeats (int count)
 
 void SequencerPanelEditor::setChainLength (int length, bool chainOn)
 {
+    const auto edit = processor.beginEdit();
     const auto limited = std::clamp (length, 1, sequencerChainPositions);
     auto copy = workingCopy();
     copy.chainLength = (std::uint8_t) limited;
@@ -218,6 +226,7 @@ void SequencerPanelEditor::setChainLength (int length, bool chainOn)
 
 void SequencerPanelEditor::setChainEntry (int pattern)
 {
+    const auto edit = processor.beginEdit();
     snapshot();
     const auto position = std::clamp (chainCursor, 0, sequencerChainPositions - 1);
     const auto k = std::clamp (pattern, 0, sequencerPatterns - 1);
@@ -233,6 +242,7 @@ void SequencerPanelEditor::setChainEntry (int pattern)
 
 void SequencerPanelEditor::toggleSceneMute()
 {
+    const auto edit = processor.beginEdit();
     snapshot();
     sceneIndex = std::clamp (sceneIndex, 0, sequencerChainPositions - 1);
     auto copy = workingCopy();
@@ -244,6 +254,7 @@ void SequencerPanelEditor::toggleSceneMute()
 
 void SequencerPanelEditor::setRecordArm (bool recordOn, bool replace)
 {
+    const auto edit = processor.beginEdit();
     auto copy = workingCopy();
     copy.recordOn = recordOn ? 1 : 0;
     copy.replace = recordOn && replace ? 1 : 0;
@@ -257,6 +268,7 @@ void SequencerPanelEditor::setRecordArm (bool recordOn, bool replace)
 
 void SequencerPanelEditor::setTrackFill (bool on)
 {
+    const auto edit = processor.beginEdit();
     if (! wrote (processor.rackStore.setSequencerTrackFill (target(), selectedTrack, on)) || ! sendBankHeader())
         return;
     changed (true);
@@ -273,6 +285,7 @@ void SequencerPanelEditor::pushPatternUndo()
 
 void SequencerPanelEditor::undoPatternEdit()
 {
+    const auto edit = processor.beginEdit();
     if (patternUndo.empty())
         return;
     const auto entry = patternUndo.newest();
@@ -285,6 +298,7 @@ void SequencerPanelEditor::undoPatternEdit()
 //==============================================================================
 void SequencerPanelEditor::setSelectedStepField (SelectedStepField field, int value)
 {
+    const auto edit = processor.beginEdit();
     auto step = getSelectedStep();
     switch (field)
     {
@@ -312,6 +326,7 @@ void SequencerPanelEditor::setSelectedStepField (SelectedStepField field, int va
 
 void SequencerPanelEditor::setSelectedTrackField (SelectedTrackField field, int value)
 {
+    const auto edit = processor.beginEdit();
     auto settings = getSelectedTrackSettings();
     switch (field)
     {
@@ -338,6 +353,7 @@ std::uint8_t flipped (std::uint8_t flag)
 
 void SequencerPanelEditor::toggleStepGate()
 {
+    const auto edit = processor.beginEdit();
     pushPatternUndo();
     auto step = getSelectedStep();
     step.gate = flipped (step.gate);
@@ -347,6 +363,7 @@ void SequencerPanelEditor::toggleStepGate()
 
 void SequencerPanelEditor::toggleStepSlide()
 {
+    const auto edit = processor.beginEdit();
     pushPatternUndo();
     auto step = getSelectedStep();
     step.slide = flipped (step.slide);
@@ -356,6 +373,7 @@ void SequencerPanelEditor::toggleStepSlide()
 
 void SequencerPanelEditor::toggleStepSkip()
 {
+    const auto edit = processor.beginEdit();
     pushPatternUndo();
     auto step = getSelectedStep();
     step.skip = flipped (step.skip);
@@ -365,6 +383,7 @@ void SequencerPanelEditor::toggleStepSkip()
 
 void SequencerPanelEditor::cycleLoopCondition()
 {
+    const auto edit = processor.beginEdit();
     pushPatternUndo();
     auto step = getSelectedStep();
     step.condition = (std::uint8_t) ((step.condition + 1) % 8);
@@ -374,6 +393,7 @@ void SequencerPanelEditor::cycleLoopCondition()
 
 void SequencerPanelEditor::toggleTrackMute()
 {
+    const auto edit = processor.beginEdit();
     pushPatternUndo();
     auto settings = getSelectedTrackSettings();
     settings.mute = flipped (settings.mute);
@@ -383,6 +403,7 @@ void SequencerPanelEditor::toggleTrackMute()
 
 void SequencerPanelEditor::toggleTrackSolo()
 {
+    const auto edit = processor.beginEdit();
     pushPatternUndo();
     auto settings = getSelectedTrackSettings();
     settings.solo = flipped (settings.solo);
@@ -392,6 +413,7 @@ void SequencerPanelEditor::toggleTrackSolo()
 
 void SequencerPanelEditor::toggleCvLink()
 {
+    const auto edit = processor.beginEdit();
     pushPatternUndo();
     auto settings = getSelectedTrackSettings();
     settings.cvLink = flipped (settings.cvLink);

@@ -39,7 +39,8 @@ void relayoutRack (RackState& rack, int columns, int rows)
     {
         placement.row = std::clamp (placement.row, 0, rows - 1);
         resolvePlacementColumn (placement, rack);
-        const auto end = (std::int64_t) placement.column + (std::int64_t) getModuleDescriptor (placement.type).widthHp + 2;
+        const auto end =
+            (std::int64_t) placement.column + (std::int64_t) getModuleDescriptor (placement.type).widthHp + 2;
         rack.columns = (std::int32_t) std::max<std::int64_t> (rack.columns, end);
         rack.placements.push_back (std::move (placement));
     }
@@ -93,7 +94,7 @@ void OrvekEditor::runInspirePatch()
     const bool keyboard = modeBox.getSelectedId() == 1;
     const auto current = processor.getCurrentRack();
     const auto seed = drawInspireSeed (processor.inspireSeedState, current.guide);
-    const auto result = processor.applyInspirePatch (keyboard ? std::uint8_t { 0 } : inspireSelfPlaying, seed);
+    const auto result = processor.applyInspirePatch (keyboard ? std::uint8_t{ 0 } : inspireSelfPlaying, seed);
     if (result.accepted)
     {
         lastPatchFile = juce::File();
@@ -107,7 +108,7 @@ void OrvekEditor::runInspirePatch()
 
 void OrvekEditor::undoRack()
 {
-    if (processor.undoEntries().empty())
+    if (! processor.canUndo())
         return;
     processor.undo();
     canvas.refreshFromProcessor();
@@ -115,7 +116,7 @@ void OrvekEditor::undoRack()
 
 void OrvekEditor::redoRack()
 {
-    if (processor.redoEntries().empty())
+    if (! processor.canRedo())
         return;
     processor.redo();
     canvas.refreshFromProcessor();
@@ -123,21 +124,35 @@ void OrvekEditor::redoRack()
 
 void OrvekEditor::resizeRack (int columnDelta, int rowDelta)
 {
-    const auto current = processor.getCurrentRack();
-    const int columns = (int) std::clamp<std::int64_t> ((std::int64_t) current.columns + columnDelta, minRackColumns, maxRackColumns);
-    const int rows = (int) std::clamp<std::int64_t> ((std::int64_t) current.rows + rowDelta, 1, maxRackRows);
-    if (columns == current.columns && rows == current.rows)
-        return;
-
-    processor.pushUndoSnapshot (processor.makeUndoSnapshot());
     {
-        const std::scoped_lock lock (processor.rackStore.mutex);
-        auto& live = processor.rackStore.state;
-        if (live.columns != columns || live.rows != rows)
+        const auto edit = processor.beginEdit();
+        auto before = processor.makeUndoSnapshot();
+        // The size the user saw, in the document the canvas showed: a host's state set since then
+        // keeps its own.
+        if (before.document != canvas.rack.document)
         {
-            relayoutRack (live, columns, rows);
-            ++processor.rackStore.revision;
+            canvas.refreshFromProcessor();
+            return;
         }
+        const int columns = (int) std::clamp<std::int64_t> ((std::int64_t) before.columns + columnDelta, minRackColumns,
+                                                            maxRackColumns);
+        const int rows = (int) std::clamp<std::int64_t> ((std::int64_t) before.rows + rowDelta, 1, maxRackRows);
+        if (columns == before.columns && rows == before.rows)
+            return;
+
+        bool resized = false;
+        {
+            const std::scoped_lock lock (processor.rackStore.mutex);
+            auto& live = processor.rackStore.state;
+            if (live.document == before.document && (live.columns != columns || live.rows != rows))
+            {
+                relayoutRack (live, columns, rows);
+                ++processor.rackStore.revision;
+                resized = true;
+            }
+        }
+        if (resized)
+            processor.pushUndoSnapshot (std::move (before));
     }
     canvas.refreshFromProcessor();
 }

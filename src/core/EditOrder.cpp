@@ -1,0 +1,76 @@
+// The one order between the editor's edits and a host's state: an edit holds the edit lock from
+// its first check to its last write, and what it tells the host waits until the lock is free.
+
+#include "core/OrvekProcessor.h"
+
+#include <utility>
+
+namespace vemla::orvek
+{
+
+OrvekProcessor::EditScope::EditScope (OrvekProcessor& processor) : owner (processor)
+{
+    owner.editMutex.lock();
+    ++owner.editDepth;
+}
+
+OrvekProcessor::EditScope::~EditScope()
+{
+    std::vector<HostNotification> due;
+    if (--owner.editDepth == 0 && ! owner.hostNotifications.empty())
+    {
+        due = std::move (owner.hostNotifications);
+        owner.hostNotifications.clear();
+    }
+    owner.editMutex.unlock();
+
+    // Outside the lock: a host may answer any of these with a state of its own.
+    for (const auto& notification : due)
+        owner.sendToHost (notification);
+}
+
+void OrvekProcessor::notifyHost (HostNotification notification)
+{
+    const auto edit = beginEdit();
+    hostNotifications.push_back (notification);
+}
+
+void OrvekProcessor::sendToHost (const HostNotification& notification)
+{
+    using Kind = HostNotification::Kind;
+    if (notification.kind == Kind::stateChanged)
+    {
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+        return;
+    }
+
+    auto& parameter = *hostControls[(size_t) notification.index];
+    switch (notification.kind)
+    {
+    case Kind::value:
+        parameter.sendValueChangedMessageToListeners (notification.value);
+        break;
+    case Kind::beginGesture:
+        parameter.beginChangeGesture();
+        break;
+    case Kind::endGesture:
+        parameter.endChangeGesture();
+        break;
+    case Kind::stateChanged:
+        break;
+    }
+}
+
+bool OrvekProcessor::canUndo()
+{
+    const auto edit = beginEdit();
+    return ! undoStack.empty();
+}
+
+bool OrvekProcessor::canRedo()
+{
+    const auto edit = beginEdit();
+    return ! redoStack.empty();
+}
+
+} // namespace vemla::orvek
