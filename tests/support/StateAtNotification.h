@@ -20,21 +20,31 @@ public:
     }
     ~StateAtNotification() override { processor.removeListener (this); }
 
-    // The next notification of any kind restores the state, once.
-    void arm() { armed = true; }
+    enum class At
+    {
+        anyNotification,
+        valueChange // a Rack Control's new value only
+    };
+
+    // The next notification (of that kind) restores the state, once.
+    void arm (At at = At::anyNotification)
+    {
+        armed = true;
+        only = at;
+    }
     bool fired() const { return restored; }
 
 private:
-    void answer()
+    void answer (At kind = At::anyNotification)
     {
-        if (! armed)
+        if (! armed || (only != At::anyNotification && kind != only))
             return;
         armed = false;
         restored = true;
         processor.setStateInformation (state.getData(), (int) state.getSize());
     }
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { answer(); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { answer (At::valueChange); }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { answer(); }
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { answer(); }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { answer(); }
@@ -42,6 +52,7 @@ private:
     OrvekProcessor& processor;
     juce::MemoryBlock state;
     bool armed = false;
+    At only = At::anyNotification;
     bool restored = false;
 };
 

@@ -1,0 +1,255 @@
+// A host that restores a state the moment an edit tells it something (a Rack Control's value or
+// gesture, a change of state), as a DAW may from a thread of its own. The state must land after
+// the edit, never inside it: the edit finishes in the document it began in, and then the host's
+// state holds exactly, as stored, as saved and as heard. Without the host's answer the same gesture
+// applies, which proves it reaches its edit and sends the notification the host answers.
+#include "editor/HostControlMenus.h"
+#include "editor/MenuCapture.h"
+#include "editor/OrvekEditor.h"
+#include "editor/PanelFixtures.h"
+#include "support/StateAtNotification.h"
+
+#include "core/OrvekProcessor.h"
+#include "core/RackStore.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vemla::orvek;
+using namespace vemla::orvek::testing;
+
+namespace
+{
+constexpr std::uint32_t vco = 1, vcf = 2;
+constexpr int coarseControl = 2; // Rack Control 03
+constexpr int sharedControl = 6; // Rack Control 07: the VCO's LEVEL for the user, the VCF's CUTOFF for the host
+
+const std::uint8_t coarse = parameterIndexOf (ModuleType::vco, "coarse");
+const std::uint8_t cutoff = parameterIndexOf (ModuleType::vcf, "cutoff");
+const std::uint8_t level = parameterIndexOf (ModuleType::vco, "level");
+const std::uint8_t pulseWidth = parameterIndexOf (ModuleType::vco, "pulseWidth");
+
+HostControlSlot bound (std::uint32_t module, ModuleType type, std::uint8_t parameter, float value)
+{
+    return { module, type, parameter, true, value, 0 };
+}
+
+// The user's rack: a VCO (COARSE on Rack Control 03, at 12 semitones, LEVEL on Rack Control 07) and
+// a VCF, two rows.
+RackState usersRack()
+{
+    RackState rack;
+    rack.columns = 120;
+    rack.rows = 2;
+    addDefaultPatchModule (rack, vco, ModuleType::vco, 2, 0);
+    addDefaultPatchModule (rack, vcf, ModuleType::vcf, 40, 0);
+    rack.nextModuleId = 3;
+    rack.findPlacement (vco)->parameters[coarse] = 12.0f;
+    const auto& coarseDescriptor = getModuleDescriptor (ModuleType::vco).parameters[coarse];
+    rack.hostControls[(size_t) coarseControl] =
+        bound (vco, ModuleType::vco, coarse, (float) coarseDescriptor.toNormalised (12.0f));
+    rack.hostControls[(size_t) sharedControl] = bound (vco, ModuleType::vco, level, 0.5f);
+    return rack;
+}
+
+// The host's state: the same modules where they were, in a new document, four rows, COARSE at 0
+// on Rack Control 03 and the VCF's CUTOFF on Rack Control 07.
+RackState hostsRack()
+{
+    auto rack = usersRack();
+    rack.rows = 4;
+    rack.findPlacement (vco)->parameters[coarse] = 0.0f;
+    const auto& coarseDescriptor = getModuleDescriptor (ModuleType::vco).parameters[coarse];
+    rack.hostControls[(size_t) coarseControl].value = (float) coarseDescriptor.toNormalised (0.0f);
+    rack.hostControls[(size_t) sharedControl] = bound (vcf, ModuleType::vcf, cutoff, 0.3f);
+    return rack;
+}
+
+juce::MemoryBlock stateOf (const RackState& rack)
+{
+    ProcessorRig saved;
+    saved.install (rack);
+    juce::MemoryBlock state;
+    saved.processor->getStateInformation (state);
+    return state;
+}
+
+struct Bench
+{
+    Bench()
+    {
+        rig.install (usersRack());
+        editor = std::make_unique<OrvekEditor> (*rig.processor);
+    }
+    ~Bench() { editor.reset(); }
+
+    OrvekProcessor& p() { return *rig.processor; }
+    RackCanvas& canvas() { return editor->canvas; }
+    RackState live() { return p().rackStore.copyState(); }
+
+    ProcessorRig rig;
+    std::unique_ptr<OrvekEditor> editor;
+    MenuCapture menus;
+};
+
+RackKnob& knobOf (Bench& b, std::uint32_t id, std::uint8_t parameter)
+{
+    if (auto* knob = knobFor (panelOf (b.canvas(), id), parameter))
+        return *knob;
+    throw std::runtime_error ("no such knob");
+}
+
+void dragKnobUp (RackKnob& knob)
+{
+    const auto centre = knob.getLocalBounds().toFloat().getCentre();
+    knob.mouseDown (mouseAt (knob, centre, leftButton));
+    for (float dy : { 10.0f, 30.0f })
+        knob.mouseDrag (mouseAt (knob, centre.translated (0.0f, -dy), leftButton, 1, centre));
+    knob.mouseUp (mouseAt (knob, centre.translated (0.0f, -30.0f), {}, 1, centre));
+}
+
+// The engine's value of a parameter once the blocks rendered since the edit have applied it.
+float heard (Bench& b, std::uint32_t id, std::uint8_t parameter)
+{
+    b.rig.render (256, 256);
+    return b.rig.engineParameter (id, parameter);
+}
+
+// Rack Control 07 moved by the host to 0.9: the cutoff it gives, as stored and as heard.
+void expectCutoffControlDrives (Bench& b)
+{
+    b.p().hostControls[(size_t) sharedControl]->setValue (0.9f);
+    const auto& descriptor = getModuleDescriptor (ModuleType::vcf).parameters[cutoff];
+    const float expected = descriptor.fromNormalisedClamped (0.9f);
+    EXPECT_FLOAT_EQ (heard (b, vcf, cutoff), expected);
+    EXPECT_FLOAT_EQ (b.p().getCurrentRack().findPlacement (vcf)->parameters[cutoff], expected);
+}
+} // namespace
+
+// Each gesture, with the host's state answering its first notification, then what must hold.
+TEST (HostStateInsideEdit, AStateTheHostSetsAtAnEditsNotificationLandsAfterTheEdit)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (Bench&)> gesture;
+        // What the gesture left in the user's own document, when no state arrives.
+        std::function<void (Bench&)> applied;
+        StateAtNotification::At at = StateAtNotification::At::anyNotification;
+        // What the user did before, which the host does not answer.
+        std::function<void (Bench&)> before = [] (Bench&) {};
+    };
+    const Case cases[] = {
+        { "a drag on the VCO's COARSE knob, which Rack Control 03 drives",
+          [] (Bench& b) { dragKnobUp (knobOf (b, vco, coarse)); },
+          [] (Bench& b)
+          {
+              EXPECT_GT (b.live().findPlacement (vco)->parameters[coarse], 12.0f);
+              EXPECT_FLOAT_EQ (heard (b, vco, coarse), b.live().findPlacement (vco)->parameters[coarse]);
+          } },
+        { "the same drag, the host answering Rack Control 03's new value",
+          [] (Bench& b) { dragKnobUp (knobOf (b, vco, coarse)); },
+          [] (Bench& b) { EXPECT_GT (b.live().findPlacement (vco)->parameters[coarse], 12.0f); },
+          StateAtNotification::At::valueChange },
+        { "Rack Control 07 chosen from the VCO PULSE WIDTH knob's menu",
+          [] (Bench& b)
+          {
+              auto& knob = knobOf (b, vco, pulseWidth);
+              knob.mouseDown (mouseAt (knob, { 5.0f, 5.0f }, rightButton));
+              ASSERT_EQ (b.menus.shown.size(), 1u);
+              b.menus.shown.back().choose (100 + sharedControl);
+          },
+          [] (Bench& b) { EXPECT_EQ (b.live().hostControls[(size_t) sharedControl].parameter, pulseWidth); } },
+        { "one row more from the toolbar", [] (Bench& b) { b.editor->addRowButton.triggerClick(); },
+          [] (Bench& b) { EXPECT_EQ (b.live().rows, 3); } },
+        { "one row less from the toolbar", [] (Bench& b) { b.editor->removeRowButton.triggerClick(); },
+          [] (Bench& b) { EXPECT_EQ (b.live().rows, 1); } },
+        { "the VCO removed from its panel while a gesture on its COARSE is open",
+          // The removal ends the gesture, telling the host, then unbinds Rack Control 07.
+          [] (Bench& b) { panelOf (b.canvas(), vco).removeButton.triggerClick(); },
+          [] (Bench& b) { EXPECT_EQ (b.live().findPlacement (vco), nullptr); },
+          StateAtNotification::At::anyNotification,
+          [] (Bench& b)
+          {
+              const auto live = b.live();
+              ASSERT_TRUE (
+                  b.p().beginParameterGesture (ShownModule::of (*live.findPlacement (vco), live.document), coarse));
+          } },
+    };
+
+    const auto state = stateOf (hostsRack());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        {
+            SCOPED_TRACE ("without the host's answer");
+            Bench b;
+            c.before (b);
+            const auto undoBefore = b.p().undoEntries().size();
+            c.gesture (b);
+            ProcessorRig::pumpMessages (5);
+            c.applied (b);
+            EXPECT_EQ (b.p().undoEntries().size(), undoBefore + 1);
+        }
+
+        Bench b;
+        c.before (b);
+        StateAtNotification host (b.p(), state);
+        host.arm (c.at);
+        c.gesture (b);
+        ProcessorRig::pumpMessages (5); // a button's click arrives as a message
+        ASSERT_TRUE (host.fired()) << "the gesture told the host nothing";
+
+        // The host's state, whole: its rows, COARSE at 0 as stored and heard, its bindings driving.
+        const auto live = b.live();
+        EXPECT_EQ (live.rows, 4);
+        ASSERT_NE (live.findPlacement (vco), nullptr);
+        EXPECT_FLOAT_EQ (live.findPlacement (vco)->parameters[coarse], 0.0f);
+        EXPECT_FLOAT_EQ (heard (b, vco, coarse), 0.0f);
+        EXPECT_EQ (live.hostControls[(size_t) coarseControl].module, vco);
+        EXPECT_EQ (live.hostControls[(size_t) sharedControl].module, vcf);
+        EXPECT_TRUE (b.p().undoEntries().empty());
+        EXPECT_TRUE (b.p().redoEntries().empty());
+        expectCutoffControlDrives (b);
+
+        // And saved as it holds.
+        juce::MemoryBlock saved;
+        b.p().getStateInformation (saved);
+        ProcessorRig reader;
+        reader.processor->setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_FLOAT_EQ (reader.processor->rackStore.copyState().findPlacement (vco)->parameters[coarse], 0.0f);
+    }
+}
+
+// Duplicate, Copy and Cut read their module in the document the menu showed: after a host's state,
+// none of them copies the module now holding the id.
+TEST (HostStateInsideEdit, DuplicateCopyAndCutReadTheirModuleOnlyInTheDocumentTheMenuShowed)
+{
+    for (const bool stateArrives : { false, true })
+    {
+        SCOPED_TRACE (stateArrives ? "after a host's state" : "in the document shown");
+        Bench b;
+        const auto shownRack = b.live();
+        const auto shown = ShownModule::of (*shownRack.findPlacement (vco), shownRack.document);
+        if (stateArrives)
+            setStateAsHost (b.p(), withIdsSwapped (hostsRack(), { { vco, vcf } }));
+        const auto before = b.live();
+
+        EXPECT_EQ (b.canvas().duplicateModuleNextTo (shown, true), ! stateArrives);
+        EXPECT_EQ (b.canvas().copyModuleToClipboard (shown, true), ! stateArrives);
+        if (stateArrives)
+        {
+            EXPECT_FALSE (b.canvas().clipboard.has_value());
+            EXPECT_FALSE (b.canvas().cutModuleToClipboard (shown, true));
+            EXPECT_EQ (b.live().placements.size(), before.placements.size());
+            EXPECT_TRUE (b.p().undoEntries().empty());
+        }
+        else
+        {
+            ASSERT_TRUE (b.canvas().clipboard.has_value());
+            EXPECT_EQ (b.canvas().clipboard->placement.type, ModuleType::vco);
+            EXPECT_EQ (b.live().placements.size(), 3u);
+        }
+    }
+}
