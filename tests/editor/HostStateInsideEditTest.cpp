@@ -139,7 +139,11 @@ TEST (HostStateInsideEdit, AStateTheHostSetsAtAnEditsNotificationLandsAfterTheEd
         StateAtNotification::At at = StateAtNotification::At::anyNotification;
         // What the user did before, which the host does not answer.
         std::function<void (Bench&)> before = [] (Bench&) {};
+        StateAtNotification::On on = StateAtNotification::On::notifyingThread;
     };
+    using At = StateAtNotification::At;
+    using On = StateAtNotification::On;
+    const auto noPreparation = [] (Bench&) {};
     const Case cases[] = {
         { "a drag on the VCO's COARSE knob, which Rack Control 03 drives",
           [] (Bench& b) { dragKnobUp (knobOf (b, vco, coarse)); },
@@ -150,8 +154,11 @@ TEST (HostStateInsideEdit, AStateTheHostSetsAtAnEditsNotificationLandsAfterTheEd
           } },
         { "the same drag, the host answering Rack Control 03's new value",
           [] (Bench& b) { dragKnobUp (knobOf (b, vco, coarse)); },
-          [] (Bench& b) { EXPECT_GT (b.live().findPlacement (vco)->parameters[coarse], 12.0f); },
-          StateAtNotification::At::valueChange },
+          [] (Bench& b) { EXPECT_GT (b.live().findPlacement (vco)->parameters[coarse], 12.0f); }, At::valueChange },
+        { "the same drag, the host answering from a thread of its own that it waits for",
+          [] (Bench& b) { dragKnobUp (knobOf (b, vco, coarse)); },
+          [] (Bench& b) { EXPECT_GT (b.live().findPlacement (vco)->parameters[coarse], 12.0f); }, At::valueChange,
+          noPreparation, On::threadOfItsOwn },
         { "Rack Control 07 chosen from the VCO PULSE WIDTH knob's menu",
           [] (Bench& b)
           {
@@ -161,6 +168,16 @@ TEST (HostStateInsideEdit, AStateTheHostSetsAtAnEditsNotificationLandsAfterTheEd
               b.menus.shown.back().choose (100 + sharedControl);
           },
           [] (Bench& b) { EXPECT_EQ (b.live().hostControls[(size_t) sharedControl].parameter, pulseWidth); } },
+        { "Rack Control 07 chosen from the same menu, the host answering from a thread of its own",
+          [] (Bench& b)
+          {
+              auto& knob = knobOf (b, vco, pulseWidth);
+              knob.mouseDown (mouseAt (knob, { 5.0f, 5.0f }, rightButton));
+              ASSERT_EQ (b.menus.shown.size(), 1u);
+              b.menus.shown.back().choose (100 + sharedControl);
+          },
+          [] (Bench& b) { EXPECT_EQ (b.live().hostControls[(size_t) sharedControl].parameter, pulseWidth); },
+          At::anyNotification, noPreparation, On::threadOfItsOwn },
         { "one row more from the toolbar", [] (Bench& b) { b.editor->addRowButton.triggerClick(); },
           [] (Bench& b) { EXPECT_EQ (b.live().rows, 3); } },
         { "one row less from the toolbar", [] (Bench& b) { b.editor->removeRowButton.triggerClick(); },
@@ -168,8 +185,7 @@ TEST (HostStateInsideEdit, AStateTheHostSetsAtAnEditsNotificationLandsAfterTheEd
         { "the VCO removed from its panel while a gesture on its COARSE is open",
           // The removal ends the gesture, telling the host, then unbinds Rack Control 07.
           [] (Bench& b) { panelOf (b.canvas(), vco).removeButton.triggerClick(); },
-          [] (Bench& b) { EXPECT_EQ (b.live().findPlacement (vco), nullptr); },
-          StateAtNotification::At::anyNotification,
+          [] (Bench& b) { EXPECT_EQ (b.live().findPlacement (vco), nullptr); }, At::anyNotification,
           [] (Bench& b)
           {
               const auto live = b.live();
@@ -196,7 +212,7 @@ TEST (HostStateInsideEdit, AStateTheHostSetsAtAnEditsNotificationLandsAfterTheEd
         Bench b;
         c.before (b);
         StateAtNotification host (b.p(), state);
-        host.arm (c.at);
+        host.arm (c.at, c.on);
         c.gesture (b);
         ProcessorRig::pumpMessages (5); // a button's click arrives as a message
         ASSERT_TRUE (host.fired()) << "the gesture told the host nothing";
@@ -252,4 +268,25 @@ TEST (HostStateInsideEdit, DuplicateCopyAndCutReadTheirModuleOnlyInTheDocumentTh
             EXPECT_EQ (b.live().placements.size(), 3u);
         }
     }
+}
+
+// A host that saves at an edit's notification, from a thread of its own that it waits for, gets the
+// edit whole and never waits on it.
+TEST (HostStateInsideEdit, AStateSavedAtAnEditsNotificationHoldsTheWholeEdit)
+{
+    Bench b;
+    StateAtNotification host (b.p(), {});
+    host.arm (StateAtNotification::At::valueChange, StateAtNotification::On::threadOfItsOwn,
+              StateAtNotification::Answer::save);
+    dragKnobUp (knobOf (b, vco, coarse));
+    ASSERT_TRUE (host.fired());
+
+    ProcessorRig reader;
+    reader.processor->setStateInformation (host.savedState().getData(), (int) host.savedState().getSize());
+    const auto saved = reader.processor->rackStore.copyState();
+    // The first write of the turn, with the Rack Control that drives it.
+    const float savedCoarse = saved.findPlacement (vco)->parameters[coarse];
+    EXPECT_GT (savedCoarse, 12.0f);
+    const auto& descriptor = getModuleDescriptor (ModuleType::vco).parameters[coarse];
+    EXPECT_FLOAT_EQ (saved.hostControls[(size_t) coarseControl].value, (float) descriptor.toNormalised (savedCoarse));
 }
