@@ -45,7 +45,6 @@ void RackCanvas::showModuleContextMenu (std::uint32_t moduleId, juce::Point<int>
 void RackCanvas::handleModuleMenuResult (const ModuleTarget& module, int result)
 {
     namespace m = moduleMenu;
-    const auto moduleId = module.id;
     switch (result)
     {
     case m::copy:
