@@ -174,6 +174,7 @@ void OrvekProcessor::publishRackToEngine (bool keepState, const RackState* previ
                        return placement == nullptr || placement->type != ModuleType::grainCitadel;
                    });
 
+    back.document = rack.document;
     back.modulation = buildModulationSnapshot (rack);
     back.moduleCount = 0;
     back.cableCount = 0;

@@ -166,10 +166,15 @@ std::uint64_t OrvekProcessor::storeRecordedSteps()
     const auto edit = beginEdit();
     // The ring has one consumer; the host may save from a thread of its own.
     const std::lock_guard lock (engineMutex);
+    // Steps recorded before a host's state, a load or an undo into another document belonged to
+    // that earlier rack; a sequencer with the same id in this one never gets them. The edit lock
+    // keeps the document until the last step is stored.
+    const auto document = rackStore.currentDocument();
     std::uint64_t stored = 0;
     RecordedStep step;
     while (engine->popRecordedStep (step))
-        if (rackStore.setRecordedSequencerStep (step.moduleId, step.pattern, step.track, step.step, step.stepData))
+        if (step.document == document &&
+            rackStore.setRecordedSequencerStep (step.moduleId, step.pattern, step.track, step.step, step.stepData))
             ++stored;
     return stored;
 }

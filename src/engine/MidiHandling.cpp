@@ -247,10 +247,14 @@ void RackEngine::finishRecordedNote (int note)
     }
 }
 
-// A full ring drops the report; the step itself is already in the engine's bank.
+// A full ring drops the report; the step itself is already in the engine's bank. A new document
+// always arrives with a reset that ends the notes held before it, so every step belongs to the
+// document of the last snapshot.
 void RackEngine::queueRecordedStep (const RecordedStep& step) noexcept
 {
-    recordedStepRing.push (step);
+    auto stamped = step;
+    stamped.document = lastSnapshotDocument;
+    recordedStepRing.push (stamped);
 }
 
 bool RackEngine::popRecordedStep (RecordedStep& step)

@@ -46,6 +46,7 @@ struct PatchSnapshot
     ModulationSnapshot modulation;
     std::uint64_t sequence = 0;    // stamped on submission
     std::uint64_t epoch = 0;       // stamped on submission
+    std::uint64_t document = 0;    // the rack's, as the store numbers them
     bool keepState = false;        // the engine may keep the DSP state of unchanged modules
     std::uint64_t moduleCount = 0; // at most 64 read
     std::uint64_t cableCount = 0;  // at most 256 read
@@ -74,7 +75,8 @@ struct ParameterFeedback
     std::array<float, 3> values{};
 };
 
-// A matrix-sequencer step recorded from MIDI, as it now stands in the engine's bank.
+// A matrix-sequencer step recorded from MIDI, as it now stands in the engine's bank, with the
+// document of the rack that bank came from: a step of an earlier document is not stored.
 struct RecordedStep
 {
     std::uint32_t moduleId = 0;
@@ -82,6 +84,7 @@ struct RecordedStep
     std::uint8_t track = 0;
     std::uint8_t step = 0;
     SequencerStep stepData{};
+    std::uint64_t document = 0; // stamped when queued
 };
 
 } // namespace vemla::orvek

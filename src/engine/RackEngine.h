@@ -217,6 +217,7 @@ public:
     std::uint64_t lastSnapshotSequence = 0;
     std::uint64_t epochCounter = 0;
     std::uint64_t lastSnapshotEpoch = 0;
+    std::uint64_t lastSnapshotDocument = 0; // carried by every step recorded since
 
     std::array<ModuleSlot, maxModuleSlots> slots{};
 

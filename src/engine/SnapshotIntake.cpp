@@ -78,6 +78,7 @@ void RackEngine::takeLatestSnapshot()
     applySnapshot (snapshot);
     lastSnapshotSequence = snapshot.sequence;
     lastSnapshotEpoch = snapshot.epoch;
+    lastSnapshotDocument = snapshot.document;
 }
 
 void RackEngine::applyPendingChanges()

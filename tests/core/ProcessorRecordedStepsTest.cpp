@@ -1,12 +1,16 @@
 // Steps recorded from MIDI reach the rack model however the project is used: on saving, on a
 // new preparation, on the editor's timer, and on the processor's own timer while no editor is
-// open. The editor shell's duties are checked here too.
+// open; only into the document they were recorded in. The editor shell's duties are checked here too.
 
 #include "core/ProcessorTestRig.h"
 #include "core/RackStore.h"
 #include "editor/OrvekEditor.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
@@ -36,14 +40,62 @@ void playRecordedNote (ProcessorRig& rig)
                   { 2000, juce::MidiMessage::noteOff (1, recordedNote) } });
 }
 
-bool rackHoldsTheRecordedNote (OrvekProcessor& processor)
+bool holdsTheRecordedNote (const RackState& rack)
 {
-    const auto rack = processor.rackStore.copyState();
     const auto& bank = *rack.findPlacement (sequencerId)->sequencerBank;
     for (auto& step : bank.patterns[0].steps[0])
         if (step.gate != 0 && step.note == recordedNote)
             return true;
     return false;
+}
+
+bool rackHoldsTheRecordedNote (OrvekProcessor& processor)
+{
+    return holdsTheRecordedNote (processor.rackStore.copyState());
+}
+
+// The rack a host or a patch file brings: a matrix sequencer with the recording sequencer's id,
+// elsewhere, not recording, with a track 0 of its own.
+RackState hostRackWithTheSameSequencerId()
+{
+    RackStore store;
+    auto rack = store.copyState();
+    addDefaultPatchModule (rack, sequencerId, ModuleType::matrixSequencer, 20, 2);
+    rack.nextModuleId = sequencerId + 1;
+    rack.columns = 120;
+    auto bank = std::make_shared<SequencerBank> (*rack.findPlacement (sequencerId)->sequencerBank);
+    for (auto& step : bank->patterns[0].steps[0])
+        step = { .gate = 1, .note = 64, .gateLength = 50, .velocity = 90 };
+    rack.findPlacement (sequencerId)->sequencerBank = std::move (bank);
+    return rack;
+}
+
+std::string describe (const SequencerStep& s)
+{
+    std::ostringstream text;
+    text << "gate " << (int) s.gate << " skip " << (int) s.skip << " note " << (int) s.note << " length "
+         << (int) s.gateLength << " velocity " << (int) s.velocity << " probability " << (int) s.probability
+         << " ratchet " << (int) s.ratchet << " offset " << (int) s.timingOffset << " condition " << (int) s.condition
+         << " slide " << (int) s.slide;
+    return text.str();
+}
+
+// Every step of every pattern, field by field; only the steps that differ are reported.
+void expectSameSteps (const SequencerBank& actual, const SequencerBank& expected, const std::string& where)
+{
+    for (int p = 0; p < sequencerPatterns; ++p)
+        for (int t = 0; t < sequencerTracks; ++t)
+            for (int s = 0; s < sequencerSteps; ++s)
+            {
+                const auto& a = actual.patterns[(size_t) p].steps[(size_t) t][(size_t) s];
+                const auto& e = expected.patterns[(size_t) p].steps[(size_t) t][(size_t) s];
+                EXPECT_EQ (describe (a), describe (e)) << where << ": pattern " << p << " track " << t << " step " << s;
+            }
+}
+
+const SequencerBank& bankOf (const RackState& rack)
+{
+    return *rack.findPlacement (sequencerId)->sequencerBank;
 }
 
 struct CountingListener : juce::AudioProcessorListener
@@ -101,6 +153,86 @@ TEST (ProcessorRecordedSteps, EveryWayOfCollectingThemStoresTheStep)
         EXPECT_EQ (rig.processor->drainRecordedSteps(), 0u) << c.name;
         rig.processor->removeListener (&host);
     }
+}
+
+TEST (ProcessorRecordedSteps, StepsOfAnEarlierDocumentAreDroppedNotStored)
+{
+    struct Arrival
+    {
+        const char* name;
+        // Brings the rack as a new document; none keeps the document the step was recorded in.
+        std::function<void (OrvekProcessor&, const RackState&, const juce::File&)> bring;
+    };
+    const Arrival arrivals[] = {
+        { "no new document", nullptr },
+        { "a host's state",
+          [] (OrvekProcessor& p, const RackState& rack, const juce::File&) { setStateAsHost (p, rack); } },
+        { "a patch file", [] (OrvekProcessor& p, const RackState& rack, const juce::File& file)
+          { ASSERT_EQ (loadAsPatchFile (p, rack, file), ""); } },
+    };
+
+    // What a way of collecting leaves: the count it reports (saving reports none) and every rack
+    // that must show the outcome.
+    struct Collected
+    {
+        std::optional<std::uint64_t> stored;
+        std::vector<RackState> racks;
+    };
+    struct Way
+    {
+        const char* name;
+        std::function<Collected (OrvekProcessor&)> collect;
+    };
+    const Way ways[] = {
+        { "draining",
+          [] (OrvekProcessor& p) {
+              return Collected{ p.drainRecordedSteps(), { p.rackStore.copyState() } };
+          } },
+        { "saving",
+          [] (OrvekProcessor& p)
+          {
+              juce::MemoryBlock state;
+              p.getStateInformation (state);
+              auto saved = readHostStateStream (state.getData(), state.getSize());
+              EXPECT_TRUE (saved.has_value());
+              Collected collected{ std::nullopt, { p.rackStore.copyState() } };
+              if (saved)
+                  collected.racks.push_back (std::move (*saved));
+              return collected;
+          } },
+    };
+
+    const auto hostRack = hostRackWithTheSameSequencerId();
+    for (const auto& arrival : arrivals)
+        for (const auto& way : ways)
+        {
+            const auto name = std::string (arrival.name) + ", " + way.name;
+            ProcessorRig rig;
+            TemporaryFolder folder;
+            installRecordingRack (rig);
+            playRecordedNote (rig);
+            if (arrival.bring)
+                arrival.bring (*rig.processor, hostRack, folder.file ("host.vmopatch"));
+
+            const auto collected = way.collect (*rig.processor);
+            ASSERT_FALSE (collected.racks.empty()) << name;
+            for (size_t i = 0; i < collected.racks.size(); ++i)
+            {
+                const auto where = name + (i == 0 ? " (live rack)" : " (saved state)");
+                if (arrival.bring)
+                    expectSameSteps (bankOf (collected.racks[i]), bankOf (hostRack), where);
+                else
+                    EXPECT_TRUE (holdsTheRecordedNote (collected.racks[i])) << where;
+            }
+            if (collected.stored.has_value())
+            {
+                if (arrival.bring)
+                    EXPECT_EQ (*collected.stored, 0u) << name;
+                else
+                    EXPECT_GE (*collected.stored, 1u) << name;
+            }
+            EXPECT_EQ (rig.processor->drainRecordedSteps(), 0u) << name;
+        }
 }
 
 TEST (ProcessorRecordedSteps, NothingRecordedReportsNothing)
