@@ -243,12 +243,15 @@ bool OrvekProcessor::clearHostControl (int index, const ModuleTarget& module, st
     return clearHostControl (index, rack.document);
 }
 
-bool OrvekProcessor::setReservedHostControlValue (int index, float value)
+bool OrvekProcessor::setReservedHostControlValue (int index, float value, std::optional<std::uint64_t> document)
 {
     const auto edit = beginEdit();
     if (index < morphHostControl || index >= numHostControls)
         return false;
-    if (rackStore.copyState().hostControls[(size_t) index].module != 0)
+    const auto rack = rackStore.copyState();
+    if (document.has_value() && rack.document != *document)
+        return false;
+    if (rack.hostControls[(size_t) index].module != 0)
         return false; // bound controls lose their built-in meaning
 
     const float v = clamp01 (value);
@@ -267,16 +270,17 @@ bool OrvekProcessor::setReservedHostControlValue (int index, float value)
     return true;
 }
 
-void OrvekProcessor::beginHostControlGesture (int index)
+bool OrvekProcessor::beginHostControlGesture (int index, std::optional<std::uint64_t> document)
 {
     const auto edit = beginEdit();
-    if (! isHostControlIndex (index))
-        return;
+    if (! isHostControlIndex (index) || (document.has_value() && rackStore.currentDocument() != *document))
+        return false;
     if (gestureDepth[(size_t) index]++ == 0)
     {
         pushUndoCheckpoint(); // the whole drag is one undo step
         notifyHost ({ HostNotification::Kind::beginGesture, index });
     }
+    return true;
 }
 
 void OrvekProcessor::endHostControlGesture (int index)

@@ -147,9 +147,13 @@ public:
     // The same, only while the control still drives that parameter of that module (and, for a
     // shown module, while the live module with its id is still that one).
     bool clearHostControl (int index, const ModuleTarget& module, std::uint8_t parameterIndex);
-    // Host controls 55..63 while unbound: the morph position and the eight macros.
-    bool setReservedHostControlValue (int index, float value);
-    void beginHostControlGesture (int index);
+    // Host controls 55..63 while unbound: the morph position and the eight macros. With a
+    // document (the one a panel showed), only while the live rack is of that document.
+    bool setReservedHostControlValue (int index, float value, std::optional<std::uint64_t> document = std::nullopt);
+    // The first of nested begins pushes one undo checkpoint and begins the host's gesture. With a
+    // document, refused (false: no checkpoint, no gesture) while the live rack is of another one;
+    // a new document ends every open gesture itself.
+    bool beginHostControlGesture (int index, std::optional<std::uint64_t> document = std::nullopt);
     void endHostControlGesture (int index);
     // The host control whose gesture began; none when no control drives the parameter or the
     // module is not the live one. The caller ends it with endHostControlGesture.
@@ -239,16 +243,18 @@ public:
     AssistantResult applyInspireLab (const InspireOptions& options, std::uint64_t seed);
     // A variation keeps the document: engine state and samples survive.
     AssistantResult applyLabVariation (LabVariationMode mode, std::uint64_t seed);
-    // Replaces the workshop (normalised to the rack); always true.
-    bool applyWorkshopState (const WorkshopState& workshop);
-    // The same for a change about one module (its lock): refused while the rack lacks that module.
-    bool applyWorkshopState (const WorkshopState& workshop, const ModuleTarget& about);
+    // Replaces the workshop (normalised to the rack); true unless refused. A workshop a panel
+    // computed names the document it showed: refused while the live rack is of another one. A
+    // change about one module (its lock, a CV source) is refused while the rack lacks that module.
+    bool applyWorkshopState (const WorkshopState& workshop, std::optional<std::uint64_t> document = std::nullopt,
+                             const ModuleTarget& about = ModuleTarget (0u));
     // Adds the parameter to the macro, or updates its range and curve there; false when refused,
     // also when the target's module is not the module given (the one a list showed).
     bool assignMacroTarget (int macro, const MacroTarget& target, const juce::String& name);
     bool assignMacroTarget (int macro, const MacroTarget& target, const juce::String& name, const ModuleTarget& module);
-    // False when refused or the scene holds no captured values.
-    bool recallScene (int scene);
+    // False when refused or the scene holds no captured values. With a document, refused while
+    // the live rack is of another one.
+    bool recallScene (int scene, std::optional<std::uint64_t> document = std::nullopt);
 
     //==============================================================================
     // Patch files (message thread): an error text for the user, empty on success. A failed load

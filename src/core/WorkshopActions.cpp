@@ -102,14 +102,12 @@ AssistantResult OrvekProcessor::applyLabVariation (LabVariationMode mode, std::u
     return result;
 }
 
-bool OrvekProcessor::applyWorkshopState (const WorkshopState& workshop)
-{
-    return applyWorkshopState (workshop, ModuleTarget (0u));
-}
-
-bool OrvekProcessor::applyWorkshopState (const WorkshopState& workshop, const ModuleTarget& about)
+bool OrvekProcessor::applyWorkshopState (const WorkshopState& workshop, std::optional<std::uint64_t> document,
+                                         const ModuleTarget& about)
 {
     const auto edit = beginEdit();
+    if (document.has_value() && rackStore.currentDocument() != *document)
+        return false;
     auto before = makeUndoSnapshot();
     auto rack = getCurrentRack();
     if (about.id != 0 && about.find (rack) == nullptr)
@@ -181,10 +179,10 @@ bool OrvekProcessor::assignMacroTarget (int macro, const MacroTarget& target, co
     return true;
 }
 
-bool OrvekProcessor::recallScene (int scene)
+bool OrvekProcessor::recallScene (int scene, std::optional<std::uint64_t> document)
 {
     const auto edit = beginEdit();
-    if (scene < 0 || scene >= numWorkshopScenes)
+    if (scene < 0 || scene >= numWorkshopScenes || (document.has_value() && rackStore.currentDocument() != *document))
         return false;
 
     auto before = makeUndoSnapshot();

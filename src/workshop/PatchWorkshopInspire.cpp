@@ -70,7 +70,8 @@ void PatchWorkshopPanel::toggleLock (int row)
 {
     // The module as the list shows it: a host's state may have given its id to another since.
     const auto shown = ShownModule::of (rackCopy.placements[(size_t) row], rackCopy.document);
-    processor.applyWorkshopState (withLockToggled (processor.getCurrentRack().workshop, shown.id), shown);
+    processor.applyWorkshopState (withLockToggled (processor.getCurrentRack().workshop, shown.id), rackCopy.document,
+                                  shown);
     notifyPatchChanged (false);
 }
 

@@ -3,7 +3,10 @@
 // DOCTOR, LEARN, SCENES, PERFORM) over one scrolling content area, and a status line. It never
 // edits the rack itself: every action is one processor call (one undo step), after which the panel
 // re-reads the rack into its copy, rebuilds its controls and tells the editor. While showing, an
-// 83 ms timer refreshes it whenever the processor's change sum moved.
+// 83 ms timer refreshes it whenever the processor's change sum moved. Every write names the
+// document of the rack the panel showed (a drag: the one it showed when the drag began), so that
+// a host's state or a patch load that arrived before the panel's refresh is never written over;
+// a refused write refreshes the panel as its timer would.
 //
 // The shell is in PatchWorkshopPanel.cpp; each tab's controls and handlers are in a file of its
 // own (PatchWorkshopInspire.cpp, PatchWorkshopDoctor.cpp, PatchWorkshopScenes.cpp,
@@ -21,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vemla::orvek
@@ -130,6 +134,16 @@ public:
     std::vector<std::uint32_t> mappingModuleIds;
     std::vector<MorphCvSource> morphCvSources;
 
+    // A drag on the morph slider, a macro knob or the depth slider: the document the panel showed
+    // when it began, which every write of the drag names, and whether its host gesture opened.
+    struct SliderDrag
+    {
+        std::optional<std::uint64_t> document;
+        bool gestureOpen = false;
+    };
+    SliderDrag morphDrag, depthDrag;
+    std::array<SliderDrag, numWorkshopMacros> macroDrags;
+
 private:
     void addToTab (juce::Component& control, int tab, const juce::String& name);
     void addHintLabel (int tab, const juce::String& text);
@@ -146,6 +160,14 @@ private:
     void refreshScenes();
     void refreshPerform();
     void refreshMorphCv();
+    // The morph slider's and the macro knobs' drags and moves: Rack Controls 56 to 64.
+    void beginControlDrag (SliderDrag& drag, int hostControl);
+    void moveControl (SliderDrag& drag, int hostControl, double value);
+    void endControlDrag (SliderDrag& drag, int hostControl);
+    void applyMorphSettings (std::uint64_t document);
+    // After a workshop write: an applied one refreshes the panel and tells the editor; a refused
+    // one refreshes the panel as its timer would, so that it shows the rack that is there.
+    void showWrite (bool applied);
     void layoutActiveTab (juce::Rectangle<int> content);
     void paintLockRow (int row, juce::Graphics& g, int width, int height);
     void paintFindingRow (int row, juce::Graphics& g, int width, int height);

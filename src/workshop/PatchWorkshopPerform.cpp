@@ -31,13 +31,11 @@ void PatchWorkshopPanel::createPerformControls()
         slider.valueFromTextFunction = [] (const juce::String& text) { return text.getDoubleValue() * 0.01; };
         slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 80, 24);
         slider.updateText(); // the box was made before the text function
-        slider.onDragStart = [this, hostControl] { processor.beginHostControlGesture (hostControl); };
-        slider.onDragEnd = [this, hostControl] { processor.endHostControlGesture (hostControl); };
-        slider.onValueChange = [this, hostControl, &slider]
-        {
-            if (! refreshing)
-                processor.setReservedHostControlValue (hostControl, (float) slider.getValue());
-        };
+        auto& drag = macroDrags[(size_t) i];
+        slider.onDragStart = [this, hostControl, &drag] { beginControlDrag (drag, hostControl); };
+        slider.onDragEnd = [this, hostControl, &drag] { endControlDrag (drag, hostControl); };
+        slider.onValueChange = [this, hostControl, &drag, &slider]
+        { moveControl (drag, hostControl, slider.getValue()); };
         addToTab (slider, performTab, "Performance macro " + n);
 
         auto& name = macroNameEditors[(size_t) i];
@@ -98,10 +96,14 @@ const std::vector<MacroTarget>& PatchWorkshopPanel::chosenMacroTargets() const
 
 void PatchWorkshopPanel::saveMacroName (int macro)
 {
-    auto workshop = processor.getCurrentRack().workshop;
-    workshop.macros[(size_t) macro].name = macroNameEditors[(size_t) macro].getText();
-    processor.applyWorkshopState (workshop);
-    notifyPatchChanged (false);
+    bool saved = false;
+    {
+        const auto edit = processor.beginEdit();
+        auto workshop = processor.getCurrentRack().workshop;
+        workshop.macros[(size_t) macro].name = macroNameEditors[(size_t) macro].getText();
+        saved = processor.applyWorkshopState (workshop, rackCopy.document);
+    }
+    showWrite (saved);
 }
 
 void PatchWorkshopPanel::fillMappingParameters()
@@ -240,7 +242,8 @@ void PatchWorkshopPanel::removeMacroTarget()
         return;
     }
     const auto changed = withMacroTargetRemoved (live.workshop, macro, selectedTargetRow);
-    if (! changed || ! processor.applyWorkshopState (*changed, ShownModule::of (*module, rackCopy.document)))
+    if (! changed ||
+        ! processor.applyWorkshopState (*changed, rackCopy.document, ShownModule::of (*module, rackCopy.document)))
     {
         notifyPatchChanged (false);
         return;

@@ -6,6 +6,8 @@
 #include "core/OrvekProcessor.h"
 #include "editor/EditorFonts.h"
 
+#include <utility>
+
 namespace vemla::orvek
 {
 
@@ -55,13 +57,9 @@ void PatchWorkshopPanel::createScenesControls()
     morphSlider.textFromValueFunction = [] (double value) { return morphPositionText (value); };
     morphSlider.valueFromTextFunction = [] (const juce::String& text) { return text.getDoubleValue() * 0.01; };
     morphSlider.updateText(); // the box was made before the text function
-    morphSlider.onDragStart = [this] { processor.beginHostControlGesture (morphHostControl); };
-    morphSlider.onDragEnd = [this] { processor.endHostControlGesture (morphHostControl); };
-    morphSlider.onValueChange = [this]
-    {
-        if (! refreshing)
-            processor.setReservedHostControlValue (morphHostControl, (float) morphSlider.getValue());
-    };
+    morphSlider.onDragStart = [this] { beginControlDrag (morphDrag, morphHostControl); };
+    morphSlider.onDragEnd = [this] { endControlDrag (morphDrag, morphHostControl); };
+    morphSlider.onValueChange = [this] { moveControl (morphDrag, morphHostControl, morphSlider.getValue()); };
     addToTab (morphSlider, scenesTab, "Scene morph");
 
     cvSourceBox.onChange = [this] { applyMorphSettings(); };
@@ -69,43 +67,102 @@ void PatchWorkshopPanel::createScenesControls()
 
     configureSlider (depthSlider, -2.0, 2.0, 0.01);
     depthSlider.setValue (1.0, juce::dontSendNotification);
-    depthSlider.onDragEnd = [this] { applyMorphSettings(); };
+    // A drag stores its depth once, at its end, in the document shown when it began.
+    depthSlider.onDragStart = [this] { depthDrag.document = rackCopy.document; };
+    depthSlider.onDragEnd = [this]
+    { applyMorphSettings (std::exchange (depthDrag.document, std::nullopt).value_or (rackCopy.document)); };
     depthSlider.onValueChange = [this]
     {
         if (! refreshing && ! depthSlider.isMouseButtonDown())
-            applyMorphSettings();
+            applyMorphSettings (depthDrag.document.value_or (rackCopy.document));
     };
     addToTab (depthSlider, scenesTab, "Morph CV depth");
 }
 
+void PatchWorkshopPanel::beginControlDrag (SliderDrag& drag, int hostControl)
+{
+    drag.document = rackCopy.document;
+    drag.gestureOpen = processor.beginHostControlGesture (hostControl, drag.document);
+    if (! drag.gestureOpen)
+        showWrite (false);
+}
+
+void PatchWorkshopPanel::moveControl (SliderDrag& drag, int hostControl, double value)
+{
+    if (refreshing)
+        return;
+    // A refresh during the drag may show a newer rack: the drag still writes only where it began.
+    if (! processor.setReservedHostControlValue (hostControl, (float) value,
+                                                 drag.document.value_or (rackCopy.document)))
+        showWrite (false);
+}
+
+void PatchWorkshopPanel::endControlDrag (SliderDrag& drag, int hostControl)
+{
+    // A gesture refused at its start has nothing to end; one that a new document ended, neither.
+    if (std::exchange (drag.gestureOpen, false))
+        processor.endHostControlGesture (hostControl);
+    drag.document.reset();
+}
+
+void PatchWorkshopPanel::showWrite (bool applied)
+{
+    if (applied)
+        notifyPatchChanged (false);
+    else
+        refresh (false);
+}
+
 void PatchWorkshopPanel::storeScene (int scene)
 {
-    auto state = processor.getCurrentRack();
-    state.workshop.scenes[(size_t) scene] = captureScene (state, sceneNameEditors[(size_t) scene].getText());
-    processor.applyWorkshopState (state.workshop);
-    notifyPatchChanged (false);
-    setStatus ("Scene stored. Undo restores the previous scene.");
+    bool stored = false;
+    {
+        // The values read are those of the document shown, or nothing is stored.
+        const auto edit = processor.beginEdit();
+        auto state = processor.getCurrentRack();
+        state.workshop.scenes[(size_t) scene] = captureScene (state, sceneNameEditors[(size_t) scene].getText());
+        stored = processor.applyWorkshopState (state.workshop, rackCopy.document);
+    }
+    showWrite (stored);
+    if (stored)
+        setStatus ("Scene stored. Undo restores the previous scene.");
 }
 
 void PatchWorkshopPanel::recallScene (int scene)
 {
-    if (! processor.recallScene (scene))
-        return;
-    notifyPatchChanged (false);
-    setStatus ("Scene recalled. Morph disabled; Undo returns to your previous sound.");
+    const bool recalled = processor.recallScene (scene, rackCopy.document);
+    showWrite (recalled);
+    if (recalled)
+        setStatus ("Scene recalled. Morph disabled; Undo returns to your previous sound.");
 }
 
 void PatchWorkshopPanel::clearScene (int scene)
 {
-    processor.applyWorkshopState (withSceneCleared (processor.getCurrentRack().workshop, scene));
-    notifyPatchChanged (false);
+    bool cleared = false;
+    {
+        const auto edit = processor.beginEdit();
+        const auto workshop = withSceneCleared (processor.getCurrentRack().workshop, scene);
+        cleared = processor.applyWorkshopState (workshop, rackCopy.document);
+    }
+    showWrite (cleared);
 }
 
 void PatchWorkshopPanel::applyMorphSettings()
 {
+    applyMorphSettings (rackCopy.document);
+}
+
+void PatchWorkshopPanel::applyMorphSettings (std::uint64_t document)
+{
     if (refreshing)
         return;
     const auto state = processor.getCurrentRack();
+    // The scenes checked below are those of the document shown, or none are.
+    if (state.document != document)
+    {
+        showWrite (false);
+        return;
+    }
     auto workshop = state.workshop;
     const int a = sceneABox.getSelectedId() - 1;
     const int b = sceneBBox.getSelectedId() - 1;
@@ -133,8 +190,7 @@ void PatchWorkshopPanel::applyMorphSettings()
             sourceModule = ShownModule::of (*shown, rackCopy.document);
     }
     workshop.morphDepth = (float) depthSlider.getValue();
-    processor.applyWorkshopState (workshop, sourceModule);
-    notifyPatchChanged (false);
+    showWrite (processor.applyWorkshopState (workshop, document, sourceModule));
 }
 
 void PatchWorkshopPanel::refreshScenes()

@@ -1,10 +1,11 @@
 #pragma once
-// A processor with a rack on a canvas, and mouse events built for a component, for the panel,
-// jack and cable tests.
+// A processor with a rack on a canvas, and the mouse events of support/MouseEvents.h, for the
+// panel, jack and cable tests.
 
 #include "editor/EditorFixtures.h"
 #include "editor/ModulePanel.h"
 #include "editor/RackCanvas.h"
+#include "support/MouseEvents.h"
 #include "workshop/AssistantParameters.h"
 
 #include <memory>
@@ -103,20 +104,6 @@ inline PortJack& jackOf (RackCanvas& canvas, PortAddress address)
             return *jack;
     throw std::runtime_error ("no such jack");
 }
-
-// A mouse event on the target; the press happened at pressAt (the position when not given).
-inline juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods,
-                                 int clicks = 1, std::optional<juce::Point<float>> pressAt = {})
-{
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (source, position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now,
-                             pressAt.value_or (position), now, clicks, pressAt.has_value());
-}
-
-inline const juce::ModifierKeys leftButton{ juce::ModifierKeys::leftButtonModifier };
-inline const juce::ModifierKeys rightButton{ juce::ModifierKeys::rightButtonModifier };
-inline const juce::ModifierKeys middleButton{ juce::ModifierKeys::middleButtonModifier };
 
 // A press and a release at one point, as the mouse delivers them: a control that the press
 // deleted gets no release.

@@ -14,6 +14,7 @@
 #include "editor/PanelFixtures.h"
 #include "editor/SampleAssetPanel.h"
 #include "editor/SequencerGrid.h"
+#include "support/ChangedLines.h"
 #include "support/SampleFixtures.h"
 #include "support/TemporaryFolder.h"
 #include "workshop/AssistantParameters.h"
@@ -147,20 +148,6 @@ std::map<std::string, std::string> contentsOf (OrvekProcessor& processor)
         lines["rack control " + std::to_string (k + 1)] = text.str();
     }
     return lines;
-}
-
-// The lines that differ, for a failure message that says what moved.
-std::string changedLines (const std::map<std::string, std::string>& before,
-                          const std::map<std::string, std::string>& after)
-{
-    std::string changed;
-    for (const auto& [key, value] : after)
-        if (auto found = before.find (key); found == before.end() || found->second != value)
-            changed += key + ": " + (found == before.end() ? "(none)" : found->second) + " -> " + value + "\n";
-    for (const auto& [key, value] : before)
-        if (after.find (key) == after.end())
-            changed += key + ": " + value + " -> (gone)\n";
-    return changed;
 }
 
 RackCanvas::ModulePanel& panelAt (PanelRig& r, std::uint32_t id)

@@ -5,12 +5,18 @@
 
 #include "core/ProcessorTestRig.h"
 #include "editor/OrvekLookAndFeel.h"
+#include "support/ChangedLines.h"
+#include "support/MouseEvents.h"
+#include "support/TemporaryFolder.h"
 #include "support/WiringRacks.h"
 #include "workshop/AssistantParameters.h"
 #include "workshop/AutoPatch.h"
 #include "workshop/LabVariation.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
@@ -825,6 +831,369 @@ TEST (PatchWorkshopPanel, ListsOfAnOlderRackChangeNoOtherModule)
             for (size_t i = 0; i < live.placements.size(); ++i)
                 EXPECT_TRUE (isSameModule (r.panel->rackCopy.placements[i], live.placements[i]));
         }
+}
+
+// ---- Controls of an older document: a host's state, or the user's patch load, arrives before the
+// panel's refresh, while its controls still show the document before it.
+
+namespace
+{
+// Scenes 1 and 2 stored on the VCF's cutoff and macro 3 driving its resonance; morph on or off.
+RackState workshopRack (bool morphOn)
+{
+    Voice v;
+    auto& w = v.rack.workshop;
+    const auto cutoff = indexOf (T::vcf, "cutoff");
+    w.scenes[0] = { "Dark", { { v.vcf, T::vcf, cutoff, 900.0f } }, {} };
+    w.scenes[1] = { "Bright", { { v.vcf, T::vcf, cutoff, 2000.0f } }, {} };
+    w.macros[2].targets = { { v.vcf, T::vcf, indexOf (T::vcf, "resonance"), 0.0f, 1.0f, 1.0f } };
+    w.morphEnabled = morphOn;
+    return v.rack;
+}
+
+// The same rack as the new document holds it: other scenes (a third one too) with their own macro
+// values, scenes 2 and 3 morphed from the LFO at depth 0.5, other macro names, Rack Controls 56
+// to 64 elsewhere and another cutoff. Any setting the older panel wrote would show.
+RackState newDocumentRack (bool morphOn)
+{
+    const Voice v;
+    auto rack = workshopRack (morphOn);
+    auto& w = rack.workshop;
+    const auto cutoff = indexOf (T::vcf, "cutoff");
+    for (int s = 0; s < 3; ++s)
+    {
+        auto& scene = w.scenes[(size_t) s];
+        scene = { "Host " + juce::String (s + 1), { { v.vcf, T::vcf, cutoff, 300.0f + 1000.0f * (float) s } }, {} };
+        scene.macroValues.fill (0.1f * (float) (s + 1));
+    }
+    w.sceneA = 1;
+    w.sceneB = 2;
+    w.morphCvModule = v.lfo;
+    w.morphCvPort = 0;
+    w.morphDepth = 0.5f;
+    for (int m = 0; m < numWorkshopMacros; ++m)
+        w.macros[(size_t) m].name = "Host macro " + juce::String (m + 1);
+    for (int k = morphHostControl; k < numHostControls; ++k)
+        rack.hostControls[(size_t) k].value = 0.15f + 0.08f * (float) (k - morphHostControl);
+    rack.findPlacement (v.vcf)->parameters[cutoff] = 4321.0f;
+    return rack;
+}
+
+enum class Arrival
+{
+    none,
+    hostState,
+    patchLoad
+};
+
+const std::pair<const char*, Arrival> arrivals[] = { { "without a new document", Arrival::none },
+                                                     { "after a host's state", Arrival::hostState },
+                                                     { "after the user's patch load", Arrival::patchLoad } };
+
+void arrive (PanelRig& r, Arrival arrival, const RackState& rack, const TemporaryFolder& folder)
+{
+    if (arrival == Arrival::hostState)
+    {
+        setStateAsHost (r.p(), rack);
+    }
+    else if (arrival == Arrival::patchLoad)
+    {
+        ASSERT_EQ (loadAsPatchFile (r.p(), rack, folder.file ("new.vmopatch")), "");
+    }
+}
+
+// What the workshop's controls may change, as readable lines: the scenes, the morph settings, the
+// macros, Rack Controls 56 to 64 (the rack's slots and the host's values) and the parameters.
+NamedLines workshopContents (PanelRig& r)
+{
+    const auto rack = r.live();
+    const auto& w = rack.workshop;
+    NamedLines lines;
+    for (int s = 0; s < numWorkshopScenes; ++s)
+    {
+        const auto& scene = w.scenes[(size_t) s];
+        std::ostringstream text;
+        text << '"' << scene.name.toStdString() << '"';
+        for (const auto& c : scene.controls)
+            text << " " << c.module << ":" << (int) c.parameter << "=" << c.value;
+        text << " macros";
+        for (float value : scene.macroValues)
+            text << " " << value;
+        lines["scene " + std::to_string (s + 1)] = text.str();
+    }
+    std::ostringstream morph;
+    morph << "A " << w.sceneA << " B " << w.sceneB << (w.morphEnabled ? " on" : " off") << " cv " << w.morphCvModule
+          << ":" << (int) w.morphCvPort << " depth " << w.morphDepth;
+    lines["morph"] = morph.str();
+    for (int m = 0; m < numWorkshopMacros; ++m)
+    {
+        const auto& macro = w.macros[(size_t) m];
+        std::ostringstream text;
+        text << '"' << macro.name.toStdString() << '"';
+        for (const auto& t : macro.targets)
+            text << " " << t.module << ":" << (int) t.parameter;
+        lines["macro " + std::to_string (m + 1)] = text.str();
+    }
+    for (int k = morphHostControl; k < numHostControls; ++k)
+        lines["rack control " + std::to_string (k + 1)] =
+            std::to_string (rack.hostControls[(size_t) k].value) + " host " + std::to_string (r.host (k));
+    for (const auto& p : rack.placements)
+    {
+        std::ostringstream text;
+        for (size_t i = 0; i < getModuleDescriptor (p.type).parameters.size(); ++i)
+            text << p.parameters[i] << " ";
+        lines["module " + std::to_string (p.id)] = text.str();
+    }
+    return lines;
+}
+
+// The change gestures the host hears on Rack Controls 56 to 64.
+class GestureLog : private juce::AudioProcessorListener
+{
+public:
+    explicit GestureLog (OrvekProcessor& p) : processor (p) { processor.addListener (this); }
+    ~GestureLog() override { processor.removeListener (this); }
+
+    int begun = 0, ended = 0;
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        begun += index >= morphHostControl ? 1 : 0;
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        ended += index >= morphHostControl ? 1 : 0;
+    }
+
+    OrvekProcessor& processor;
+};
+
+// A button's click and a text editor's return key reach their handlers as messages.
+void deliverMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+void click (juce::Button& button)
+{
+    button.triggerClick();
+    deliverMessages();
+}
+
+void pressReturn (juce::TextEditor& editor)
+{
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    deliverMessages();
+}
+
+// Where a drag on the slider presses, then moves to: upwards on a knob, rightwards on a linear slider.
+std::vector<juce::Point<float>> dragPath (juce::Slider& slider, int moves)
+{
+    const auto centre = slider.getLocalBounds().toFloat().getCentre();
+    std::vector<juce::Point<float>> path;
+    for (int i = 0; i <= moves; ++i)
+        path.push_back (slider.isRotary() ? centre.translated (0.0f, -12.0f * (float) i)
+                                          : juce::Point<float> (slider.getPositionOfValue (0.1 + 0.15 * i), centre.y));
+    return path;
+}
+
+void moveAlong (juce::Slider& slider, const std::vector<juce::Point<float>>& path, size_t from, size_t to)
+{
+    for (auto i = from; i < to; ++i)
+        slider.mouseDrag (mouseAt (slider, path[i], leftButton, 1, path.front()));
+}
+
+// Pressed, moved four times and released.
+void dragAlong (juce::Slider& slider)
+{
+    const auto path = dragPath (slider, 4);
+    slider.mouseDown (mouseAt (slider, path.front(), leftButton));
+    moveAlong (slider, path, 1, path.size());
+    slider.mouseUp (mouseAt (slider, path.back(), {}, 1, path.front()));
+}
+
+int lfoSourceItem (const PatchWorkshopPanel& panel)
+{
+    const Voice v;
+    const auto& sources = panel.morphCvSources;
+    const auto found = std::find (sources.begin(), sources.end(), MorphCvSource{ v.lfo, 0 });
+    return found == sources.end() ? 0 : (int) (found - sources.begin()) + 1;
+}
+} // namespace
+
+// Each workshop control used right after a new document arrived, before the panel's refresh,
+// names the document the panel showed: the new document keeps its scenes, morph settings, macro
+// names, Rack Controls 56 to 64 and parameters as they came, no undo step is added, the host hears
+// no gesture, and the panel shows the new document afterwards. Without a new document each
+// applies as one undo step.
+TEST (PatchWorkshopPanel, ControlsOfAnOlderDocumentLeaveTheNewOneAsItCame)
+{
+    using Panel = PatchWorkshopPanel;
+    // A drag the slider reports as begun, until reset.
+    using HeldDrag = std::optional<juce::Slider::ScopedDragNotification>;
+    struct Gesture
+    {
+        const char* name;
+        int tab;
+        bool morphOn;
+        std::function<void (Panel&, HeldDrag&)> begin;  // before the new document arrives
+        std::function<void (Panel&, HeldDrag&)> finish; // after it
+    };
+    const Gesture gestures[] = {
+        { "scene A chosen",
+          scenesTab,
+          false,
+          {},
+          [] (Panel& p, HeldDrag&) { p.sceneABox.setSelectedId (2, juce::sendNotificationSync); } },
+        { "scene B chosen",
+          scenesTab,
+          false,
+          {},
+          [] (Panel& p, HeldDrag&) { p.sceneBBox.setSelectedId (1, juce::sendNotificationSync); } },
+        { "ENABLE MORPH clicked", scenesTab, false, {}, [] (Panel& p, HeldDrag&) { click (p.morphToggle); } },
+        { "a depth typed",
+          scenesTab,
+          false,
+          {},
+          [] (Panel& p, HeldDrag&) { p.depthSlider.setValue (-1.5, juce::sendNotificationSync); } },
+        // A drag stores its depth at its end; the panel's tick meanwhile shows the new document.
+        { "a depth dragged across the panel's tick", scenesTab, false,
+          [] (Panel& p, HeldDrag& drag) { drag.emplace (p.depthSlider); },
+          [] (Panel& p, HeldDrag& drag)
+          {
+              p.refresh (false);
+              p.depthSlider.setValue (-1.5, juce::dontSendNotification); // moved with the mouse held
+              drag.reset();
+          } },
+        { "MORPH CV: NONE chosen where the LFO was", scenesTab, false,
+          [] (Panel& p, HeldDrag&) { p.cvSourceBox.setSelectedId (lfoSourceItem (p), juce::sendNotificationSync); },
+          [] (Panel& p, HeldDrag&) { p.cvSourceBox.setSelectedId (1, juce::sendNotificationSync); } },
+        { "STORE of scene 2 under a typed name", scenesTab, false,
+          [] (Panel& p, HeldDrag&) { p.sceneNameEditors[1].setText ("Typed"); },
+          [] (Panel& p, HeldDrag&) { click (p.storeButtons[1]); } },
+        { "RECALL of scene 1", scenesTab, false, {}, [] (Panel& p, HeldDrag&) { click (p.recallButtons[0]); } },
+        { "CLEAR of scene 1", scenesTab, false, {}, [] (Panel& p, HeldDrag&) { click (p.clearButtons[0]); } },
+        { "macro 3's name typed and entered", performTab, false,
+          [] (Panel& p, HeldDrag&) { p.macroNameEditors[2].setText ("Typed"); },
+          [] (Panel& p, HeldDrag&) { pressReturn (p.macroNameEditors[2]); } },
+        { "macro 3's value typed",
+          performTab,
+          false,
+          {},
+          [] (Panel& p, HeldDrag&) { p.macroSliders[2].setValue (0.8, juce::sendNotificationSync); } },
+        { "macro 3's knob dragged",
+          performTab,
+          false,
+          {},
+          [] (Panel& p, HeldDrag&) { dragAlong (p.macroSliders[2]); } },
+        { "the morph position typed",
+          scenesTab,
+          true,
+          {},
+          [] (Panel& p, HeldDrag&) { p.morphSlider.setValue (0.8, juce::sendNotificationSync); } },
+        { "the morph slider dragged", scenesTab, true, {}, [] (Panel& p, HeldDrag&) { dragAlong (p.morphSlider); } },
+    };
+
+    for (const auto& [arrivalName, arrival] : arrivals)
+        for (const auto& g : gestures)
+        {
+            SCOPED_TRACE (std::string (g.name) + ", " + arrivalName);
+            TemporaryFolder folder;
+            PanelRig r (workshopRack (g.morphOn));
+            auto& panel = *r.panel;
+            HeldDrag drag;
+            panel.setActiveTab (g.tab);
+            if (g.begin)
+                g.begin (panel, drag);
+            arrive (r, arrival, newDocumentRack (g.morphOn), folder);
+            if (HasFatalFailure())
+                return;
+            const auto before = workshopContents (r);
+            const auto undos = r.undos();
+            GestureLog log (r.p());
+
+            g.finish (panel, drag);
+            EXPECT_EQ (log.begun, log.ended);
+            for (int k = morphHostControl; k < numHostControls; ++k)
+                EXPECT_EQ (r.p().gestureDepth[(size_t) k], 0) << k;
+            const auto changed = changedLines (before, workshopContents (r));
+            if (arrival == Arrival::none)
+            {
+                EXPECT_NE (changed, "") << "the gesture did not reach its edit";
+                EXPECT_EQ (r.undos(), undos + 1);
+                continue;
+            }
+            EXPECT_EQ (changed, "");
+            EXPECT_EQ (r.undos(), undos);
+            EXPECT_EQ (log.begun, 0);
+            EXPECT_EQ (panel.rackCopy.document, r.live().document);
+        }
+}
+
+// A drag on a macro knob or the morph slider, pressed and moved before a new document arrived and
+// moved four times after it: those moves write nothing into the new document and add no undo
+// step, also when the panel's tick shows the new document during the drag, and the host hears the
+// drag's gesture end once. Without a new document the moves apply within the drag's one undo step.
+TEST (PatchWorkshopPanel, ASliderDragAcrossANewDocumentWritesNothingIntoIt)
+{
+    struct Drag
+    {
+        const char* name;
+        int tab;
+        bool morphOn;
+        std::function<juce::Slider&(PatchWorkshopPanel&)> slider;
+    };
+    const Drag drags[] = {
+        { "macro 3's knob", performTab, false,
+          [] (PatchWorkshopPanel& p) -> juce::Slider& { return p.macroSliders[2]; } },
+        { "the morph slider", scenesTab, true, [] (PatchWorkshopPanel& p) -> juce::Slider& { return p.morphSlider; } },
+    };
+
+    for (const auto& [arrivalName, arrival] : arrivals)
+        for (const auto& d : drags)
+            for (const bool tickDuringDrag : { false, true })
+            {
+                SCOPED_TRACE (std::string (d.name) + ", " + arrivalName + (tickDuringDrag ? ", the panel's tick" : ""));
+                TemporaryFolder folder;
+                PanelRig r (workshopRack (d.morphOn));
+                r.panel->setActiveTab (d.tab);
+                GestureLog log (r.p());
+                auto& slider = d.slider (*r.panel);
+                const auto path = dragPath (slider, 5);
+                const auto undosBeforeDrag = r.undos();
+                slider.mouseDown (mouseAt (slider, path.front(), leftButton));
+                moveAlong (slider, path, 1, 2);
+                ASSERT_EQ (r.undos(), undosBeforeDrag + 1);
+
+                arrive (r, arrival, newDocumentRack (d.morphOn), folder);
+                if (HasFatalFailure())
+                    return;
+                if (tickDuringDrag)
+                    r.panel->refresh (false);
+                const auto before = workshopContents (r);
+                const auto undos = r.undos();
+                moveAlong (slider, path, 2, path.size());
+                slider.mouseUp (mouseAt (slider, path.back(), {}, 1, path.front()));
+
+                EXPECT_EQ (r.undos(), undos);
+                EXPECT_EQ (log.begun, 1);
+                EXPECT_EQ (log.ended, 1);
+                for (int k = morphHostControl; k < numHostControls; ++k)
+                    EXPECT_EQ (r.p().gestureDepth[(size_t) k], 0) << k;
+                const auto changed = changedLines (before, workshopContents (r));
+                if (arrival == Arrival::none)
+                {
+                    EXPECT_NE (changed, "") << "the moves did not reach their edit";
+                    continue;
+                }
+                EXPECT_EQ (changed, "");
+                EXPECT_EQ (r.panel->rackCopy.document, r.live().document);
+            }
 }
 
 TEST (PatchWorkshopPanel, EightTargetsDisableAddAndABoundMacroIsRefused)
