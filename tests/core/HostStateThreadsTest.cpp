@@ -38,21 +38,13 @@ RackState hostRack (bool swapped)
     return rack;
 }
 
-juce::MemoryBlock stateOf (const RackState& rack)
-{
-    ProcessorRig saved;
-    saved.install (rack);
-    juce::MemoryBlock state;
-    saved.processor->getStateInformation (state);
-    return state;
-}
 } // namespace
 
 TEST (HostStateThreads, StatesRestoredOnAHostThreadLandBetweenTheEditsOfTheMessageThread)
 {
     ProcessorRig rig;
     auto& p = *rig.processor;
-    const std::array<juce::MemoryBlock, 2> states{ stateOf (hostRack (false)), stateOf (hostRack (true)) };
+    const std::array<juce::MemoryBlock, 2> states{ savedStateOf (hostRack (false)), savedStateOf (hostRack (true)) };
     p.setStateInformation (states[0].getData(), (int) states[0].getSize());
     const auto coarse = (std::uint8_t) parameterIndexOf (ModuleType::vco, "coarse");
 

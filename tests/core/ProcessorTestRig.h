@@ -127,14 +127,21 @@ inline juce::String loadAsPatchFile (OrvekProcessor& processor, const RackState&
     return processor.loadPatchFile (file);
 }
 
-// Sets a rack on the processor as a host sets a saved state: through the state's bytes, while
-// an editor may still show the rack from before.
-inline void setStateAsHost (OrvekProcessor& processor, RackState rack)
+// The state bytes a host keeps for a processor holding this rack.
+inline juce::MemoryBlock savedStateOf (RackState rack)
 {
     ProcessorRig saved;
     saved.install (std::move (rack));
     juce::MemoryBlock state;
     saved.processor->getStateInformation (state);
+    return state;
+}
+
+// Sets a rack on the processor as a host sets a saved state: through the state's bytes, while
+// an editor may still show the rack from before.
+inline void setStateAsHost (OrvekProcessor& processor, RackState rack)
+{
+    const auto state = savedStateOf (std::move (rack));
     processor.setStateInformation (state.getData(), (int) state.getSize());
 }
 

@@ -66,15 +66,6 @@ RackState hostsRack()
     return rack;
 }
 
-juce::MemoryBlock stateOf (const RackState& rack)
-{
-    ProcessorRig saved;
-    saved.install (rack);
-    juce::MemoryBlock state;
-    saved.processor->getStateInformation (state);
-    return state;
-}
-
 struct Bench
 {
     Bench()
@@ -107,6 +98,20 @@ void dragKnobUp (RackKnob& knob)
     for (float dy : { 10.0f, 30.0f })
         knob.mouseDrag (mouseAt (knob, centre.translated (0.0f, -dy), leftButton, 1, centre));
     knob.mouseUp (mouseAt (knob, centre.translated (0.0f, -30.0f), {}, 1, centre));
+}
+
+// Rack Control 07 chosen from the menu of the VCO's PULSE WIDTH knob, and what that leaves.
+void chooseSharedControlForPulseWidth (Bench& b)
+{
+    auto& knob = knobOf (b, vco, pulseWidth);
+    knob.mouseDown (mouseAt (knob, { 5.0f, 5.0f }, rightButton));
+    ASSERT_EQ (b.menus.shown.size(), 1u);
+    b.menus.shown.back().choose (100 + sharedControl);
+}
+
+void sharedControlOnPulseWidth (Bench& b)
+{
+    EXPECT_EQ (b.live().hostControls[(size_t) sharedControl].parameter, pulseWidth);
 }
 
 // The engine's value of a parameter once the blocks rendered since the edit have applied it.
@@ -159,25 +164,11 @@ TEST (HostStateInsideEdit, AStateTheHostSetsAtAnEditsNotificationLandsAfterTheEd
           [] (Bench& b) { dragKnobUp (knobOf (b, vco, coarse)); },
           [] (Bench& b) { EXPECT_GT (b.live().findPlacement (vco)->parameters[coarse], 12.0f); }, At::valueChange,
           noPreparation, On::threadOfItsOwn },
-        { "Rack Control 07 chosen from the VCO PULSE WIDTH knob's menu",
-          [] (Bench& b)
-          {
-              auto& knob = knobOf (b, vco, pulseWidth);
-              knob.mouseDown (mouseAt (knob, { 5.0f, 5.0f }, rightButton));
-              ASSERT_EQ (b.menus.shown.size(), 1u);
-              b.menus.shown.back().choose (100 + sharedControl);
-          },
-          [] (Bench& b) { EXPECT_EQ (b.live().hostControls[(size_t) sharedControl].parameter, pulseWidth); } },
+        { "Rack Control 07 chosen from the VCO PULSE WIDTH knob's menu", chooseSharedControlForPulseWidth,
+          sharedControlOnPulseWidth },
         { "Rack Control 07 chosen from the same menu, the host answering from a thread of its own",
-          [] (Bench& b)
-          {
-              auto& knob = knobOf (b, vco, pulseWidth);
-              knob.mouseDown (mouseAt (knob, { 5.0f, 5.0f }, rightButton));
-              ASSERT_EQ (b.menus.shown.size(), 1u);
-              b.menus.shown.back().choose (100 + sharedControl);
-          },
-          [] (Bench& b) { EXPECT_EQ (b.live().hostControls[(size_t) sharedControl].parameter, pulseWidth); },
-          At::anyNotification, noPreparation, On::threadOfItsOwn },
+          chooseSharedControlForPulseWidth, sharedControlOnPulseWidth, At::anyNotification, noPreparation,
+          On::threadOfItsOwn },
         { "one row more from the toolbar", [] (Bench& b) { b.editor->addRowButton.triggerClick(); },
           [] (Bench& b) { EXPECT_EQ (b.live().rows, 3); } },
         { "one row less from the toolbar", [] (Bench& b) { b.editor->removeRowButton.triggerClick(); },
@@ -194,7 +185,7 @@ TEST (HostStateInsideEdit, AStateTheHostSetsAtAnEditsNotificationLandsAfterTheEd
           } },
     };
 
-    const auto state = stateOf (hostsRack());
+    const auto state = savedStateOf (hostsRack());
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
