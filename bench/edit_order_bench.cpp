@@ -11,6 +11,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -42,24 +43,37 @@ static void hostStateWhileTheEditorEdits (benchmark::State& state)
     processor.setStateInformation (saved.getData(), (int) saved.getSize());
 
     std::atomic<bool> running{ true };
+    // The longest of each edit, in milliseconds: what a state can wait for at most.
+    std::array<double, 4> longestEdit{};
+    const auto timed = [&longestEdit] (size_t kind, auto&& edit)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        edit();
+        const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        longestEdit[kind] = std::max (longestEdit[kind], ms);
+    };
     std::thread editor (
         [&]
         {
             std::uint64_t seed = 0;
             while (editing && running.load())
             {
-                processor.applyAutoPatch();
+                timed (0, [&] { processor.applyAutoPatch(); });
                 ++seed;
-                processor.applyLabVariation ((LabVariationMode) (seed % 6), seed);
+                timed (1, [&] { processor.applyLabVariation ((LabVariationMode) (seed % 6), seed); });
                 const auto rack = processor.rackStore.copyState();
-                if (! rack.placements.empty())
-                {
-                    const auto edit = processor.beginEdit();
-                    auto before = processor.makeUndoSnapshot();
-                    if (processor.setModuleParameter (ShownModule::of (rack.placements[0], rack.document), 0, 0.5f))
-                        processor.pushUndoSnapshot (std::move (before));
-                }
-                processor.undo();
+                timed (
+                    2,
+                    [&]
+                    {
+                        if (rack.placements.empty())
+                            return;
+                        const auto edit = processor.beginEdit();
+                        auto before = processor.makeUndoSnapshot();
+                        if (processor.setModuleParameter (ShownModule::of (rack.placements[0], rack.document), 0, 0.5f))
+                            processor.pushUndoSnapshot (std::move (before));
+                    });
+                timed (3, [&] { processor.undo(); });
             }
         });
 
@@ -76,5 +90,12 @@ static void hostStateWhileTheEditorEdits (benchmark::State& state)
     std::sort (waits.begin(), waits.end());
     state.counters["median_ms"] = waits[waits.size() / 2];
     state.counters["longest_ms"] = waits.back();
+    if (editing)
+    {
+        state.counters["autoPatch_ms"] = longestEdit[0];
+        state.counters["labVariation_ms"] = longestEdit[1];
+        state.counters["knobEdit_ms"] = longestEdit[2];
+        state.counters["undo_ms"] = longestEdit[3];
+    }
 }
 BENCHMARK (hostStateWhileTheEditorEdits)->Arg (0)->Arg (1)->Iterations (200)->Unit (benchmark::kMillisecond);

@@ -3,14 +3,19 @@
 
 #include "core/OrvekProcessor.h"
 
+#include <thread>
 #include <utility>
 
 namespace vemla::orvek
 {
 
-OrvekProcessor::EditScope::EditScope (OrvekProcessor& processor) : owner (processor)
+OrvekProcessor::EditScope::EditScope (OrvekProcessor& processor, bool hostCall) : owner (processor)
 {
+    if (hostCall)
+        ++owner.hostCallsWaiting;
     owner.editMutex.lock();
+    if (hostCall)
+        --owner.hostCallsWaiting;
     ++owner.editDepth;
 }
 
@@ -22,11 +27,17 @@ OrvekProcessor::EditScope::~EditScope()
         due = std::move (owner.hostNotifications);
         owner.hostNotifications.clear();
     }
+    const bool last = owner.editDepth == 0;
     owner.editMutex.unlock();
 
     // Outside the lock: a host may answer any of these with a state of its own.
     for (const auto& notification : due)
         owner.sendToHost (notification);
+
+    // The lock is not fair: an editor that edits again at once could keep a waiting host out.
+    if (last)
+        while (owner.hostCallsWaiting.load() > 0)
+            std::this_thread::yield();
 }
 
 void OrvekProcessor::notifyHost (HostNotification notification)

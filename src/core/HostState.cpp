@@ -12,7 +12,7 @@ namespace vemla::orvek
 void OrvekProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
     // Between two edits, whichever thread the host saves from.
-    const auto edit = beginEdit();
+    const auto edit = beginHostCall();
     // The saved state holds the steps, so the host is not told of a change.
     storeRecordedSteps();
     pullEngineFeedback();
@@ -29,7 +29,7 @@ void OrvekProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     // Read outside the lock; applied between two edits, whichever thread the host restores from.
-    const auto edit = beginEdit();
+    const auto edit = beginHostCall();
     undoStack.clear();
     redoStack.clear();
     applyRackState (std::move (*rack), false, false);

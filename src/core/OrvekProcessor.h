@@ -90,7 +90,8 @@ public:
     class [[nodiscard]] EditScope
     {
     public:
-        explicit EditScope (OrvekProcessor& processor);
+        // A host's own call (a state set or saved) is let in before the next edit.
+        explicit EditScope (OrvekProcessor& processor, bool hostCall = false);
         ~EditScope();
         EditScope (const EditScope&) = delete;
         EditScope& operator= (const EditScope&) = delete;
@@ -99,6 +100,7 @@ public:
         OrvekProcessor& owner;
     };
     EditScope beginEdit() { return EditScope (*this); }
+    EditScope beginHostCall() { return EditScope (*this, true); }
 
     //==============================================================================
     // Host hooks.
@@ -359,6 +361,8 @@ private:
 
     std::recursive_mutex editMutex; // first in the lock order; never taken on the audio thread
     int editDepth = 0;              // under editMutex
+    // Host calls waiting for the edit lock: an edit that ends lets them in before the next edit.
+    std::atomic<int> hostCallsWaiting{ 0 };
     std::vector<HostNotification> hostNotifications; // under editMutex
     std::vector<UndoEntry> undoStack;                // under editMutex
     std::vector<UndoEntry> redoStack;                // under editMutex
