@@ -49,25 +49,19 @@ void OrvekProcessor::notifyHost (HostNotification notification)
 void OrvekProcessor::sendToHost (const HostNotification& notification)
 {
     using Kind = HostNotification::Kind;
-    if (notification.kind == Kind::stateChanged)
-    {
-        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
-        return;
-    }
-
-    auto& parameter = *hostControls[(size_t) notification.index];
     switch (notification.kind)
     {
     case Kind::value:
-        parameter.sendValueChangedMessageToListeners (notification.value);
+        hostControls[(size_t) notification.index]->sendValueChangedMessageToListeners (notification.value);
         break;
     case Kind::beginGesture:
-        parameter.beginChangeGesture();
+        hostControls[(size_t) notification.index]->beginChangeGesture();
         break;
     case Kind::endGesture:
-        parameter.endChangeGesture();
+        hostControls[(size_t) notification.index]->endChangeGesture();
         break;
     case Kind::stateChanged:
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
         break;
     }
 }

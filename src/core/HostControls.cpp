@@ -195,7 +195,7 @@ bool OrvekProcessor::unbindHostControl (int index, std::optional<std::uint64_t> 
     pullEngineFeedback();
     const auto heard = captureRackSnapshot().state;
     const auto bound = heard.hostControls[(size_t) index];
-    if (bound.module == 0 || (document.has_value() && heard.document != *document))
+    if (bound.module == 0 || ! isOfDocument (heard, document))
         return false;
 
     auto& hostValue = hostControlValues[(size_t) index];
@@ -225,7 +225,7 @@ bool OrvekProcessor::clearHostControl (int index, std::optional<std::uint64_t> d
     if (! isHostControlIndex (index))
         return false;
     const auto rack = rackStore.copyState();
-    if (rack.hostControls[(size_t) index].module == 0 || (document.has_value() && rack.document != *document))
+    if (rack.hostControls[(size_t) index].module == 0 || ! isOfDocument (rack, document))
         return false;
 
     pushUndoCheckpoint();
@@ -249,7 +249,7 @@ bool OrvekProcessor::setReservedHostControlValue (int index, float value, std::o
     if (index < morphHostControl || index >= numHostControls)
         return false;
     const auto rack = rackStore.copyState();
-    if (document.has_value() && rack.document != *document)
+    if (! isOfDocument (rack, document))
         return false;
     if (rack.hostControls[(size_t) index].module != 0)
         return false; // bound controls lose their built-in meaning
@@ -273,7 +273,7 @@ bool OrvekProcessor::setReservedHostControlValue (int index, float value, std::o
 bool OrvekProcessor::beginHostControlGesture (int index, std::optional<std::uint64_t> document)
 {
     const auto edit = beginEdit();
-    if (! isHostControlIndex (index) || (document.has_value() && rackStore.currentDocument() != *document))
+    if (! isHostControlIndex (index) || ! rackStore.holdsDocument (document))
         return false;
     if (gestureDepth[(size_t) index]++ == 0)
     {

@@ -39,6 +39,13 @@ struct ShownModule
     bool operator== (const ShownModule&) const = default;
 };
 
+// A write that names the document it was shown in applies only to a rack of that document; one
+// that names none applies to any.
+inline bool isOfDocument (const RackState& rack, std::optional<std::uint64_t> document)
+{
+    return ! document.has_value() || rack.document == *document;
+}
+
 class ModuleTarget
 {
 public:

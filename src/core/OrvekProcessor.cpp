@@ -27,7 +27,6 @@ OrvekProcessor::OrvekProcessor()
 
     undoStack.reserve (maxUndoEntries);
     redoStack.reserve (maxUndoEntries);
-    hostNotifications.reserve (4 * numHostControls);
 
     rebuildHostControls (nullptr, false);
     publishRackToEngine (false, nullptr, 0);

@@ -49,13 +49,19 @@ std::uint64_t RackStore::currentDocument() const
     return state.document;
 }
 
+bool RackStore::holdsDocument (std::optional<std::uint64_t> document) const
+{
+    const std::scoped_lock lock (mutex);
+    return isOfDocument (state, document);
+}
+
 bool RackStore::setHostControl (int index, HostControlSlot& slot, std::optional<std::uint64_t> document)
 {
     if (! inRange (index, numHostControls - 1))
         return false;
 
     const std::scoped_lock lock (mutex);
-    if (document.has_value() && *document != state.document)
+    if (! isOfDocument (state, document))
         return false;
     if (slot.module != 0)
     {

@@ -74,6 +74,8 @@ public:
     RackState copyState() const;
     // The live rack's document.
     std::uint64_t currentDocument() const;
+    // The live rack is of that document (any, when none is named).
+    bool holdsDocument (std::optional<std::uint64_t> document) const;
     std::uint64_t getRevision() const { return revision.load(); }
 
     // Callers that edit the live rack directly hold the mutex and count the revision up themselves.

@@ -106,7 +106,7 @@ bool OrvekProcessor::applyWorkshopState (const WorkshopState& workshop, std::opt
                                          const ModuleTarget& about)
 {
     const auto edit = beginEdit();
-    if (document.has_value() && rackStore.currentDocument() != *document)
+    if (! rackStore.holdsDocument (document))
         return false;
     auto before = makeUndoSnapshot();
     auto rack = getCurrentRack();
@@ -182,7 +182,7 @@ bool OrvekProcessor::assignMacroTarget (int macro, const MacroTarget& target, co
 bool OrvekProcessor::recallScene (int scene, std::optional<std::uint64_t> document)
 {
     const auto edit = beginEdit();
-    if (scene < 0 || scene >= numWorkshopScenes || (document.has_value() && rackStore.currentDocument() != *document))
+    if (scene < 0 || scene >= numWorkshopScenes || ! rackStore.holdsDocument (document))
         return false;
 
     auto before = makeUndoSnapshot();

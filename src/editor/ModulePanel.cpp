@@ -54,13 +54,8 @@ RackCanvas::ModulePanel::ModulePanel (RackCanvas& owner, OrvekProcessor& orvekPr
     removeButton.setTooltip ("Remove module and its cables");
     removeButton.onClick = [this]
     {
-        {
-            const auto edit = processor.beginEdit();
-            // Only the module this panel shows: a host's state may have given its id to another.
-            auto snapshot = processor.makeUndoSnapshot();
-            if (processor.removeModule (shownModule()))
-                processor.pushUndoSnapshot (std::move (snapshot));
-        }
+        // Only the module this panel shows: a host's state may have given its id to another.
+        canvas.removeModuleAsOneStep (shownModule());
         canvas.refreshFromControl();
     };
     addAndMakeVisible (removeButton);

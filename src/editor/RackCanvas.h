@@ -95,6 +95,8 @@ public:
     bool copyModuleToClipboard (const ModuleTarget& module, bool withCables);
     bool cutModuleToClipboard (const ModuleTarget& module, bool withCables);
     bool pasteClipboardNextTo (const ModuleTarget& module);
+    // Removes the module and its cables as one undo step; false when refused.
+    bool removeModuleAsOneStep (const ModuleTarget& module);
     bool duplicateModuleNextTo (const ModuleTarget& module, bool withCables);
 
     // Jacks: the front-most jack within 5 px of a canvas point, and a jack's centre ((0, 0)

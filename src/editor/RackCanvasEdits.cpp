@@ -131,16 +131,22 @@ bool RackCanvas::copyModuleToClipboard (const ModuleTarget& module, bool withCab
     return true;
 }
 
+bool RackCanvas::removeModuleAsOneStep (const ModuleTarget& module)
+{
+    const auto edit = processor.beginEdit();
+    auto snapshot = processor.makeUndoSnapshot();
+    if (! processor.removeModule (module))
+        return false;
+    processor.pushUndoSnapshot (std::move (snapshot));
+    return true;
+}
+
 bool RackCanvas::cutModuleToClipboard (const ModuleTarget& module, bool withCables)
 {
     {
         const auto edit = processor.beginEdit();
-        if (! copyModuleToClipboard (module, withCables))
+        if (! copyModuleToClipboard (module, withCables) || ! removeModuleAsOneStep (module))
             return false;
-        auto snapshot = processor.makeUndoSnapshot();
-        if (! processor.removeModule (module))
-            return false;
-        processor.pushUndoSnapshot (std::move (snapshot));
     }
     refreshFromProcessor();
     return true;

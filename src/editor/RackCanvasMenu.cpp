@@ -67,16 +67,9 @@ void RackCanvas::handleModuleMenuResult (const ModuleTarget& module, int result)
             refreshFromProcessor();
         return;
     case m::remove:
-    {
-        const auto edit = processor.beginEdit();
-        auto snapshot = processor.makeUndoSnapshot();
-        if (processor.removeModule (module))
-        {
-            processor.pushUndoSnapshot (std::move (snapshot));
+        if (removeModuleAsOneStep (module))
             refreshFromProcessor();
-        }
         return;
-    }
     default:
         break;
     }
