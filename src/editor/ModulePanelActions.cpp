@@ -26,14 +26,14 @@ constexpr const char* samplePatterns = "*.wav;*.wave;*.aif;*.aiff;*.flac";
 
 void RackCanvas::ModulePanel::setParameterFromPanel (std::uint8_t index, float value)
 {
-    std::optional<OrvekProcessor::EditScope> edit;
-    edit.emplace (processor);
-    edits.beginTurn (index);
-    edits.checkpoint();
-    if (edits.setParameter (index, value))
-        placement.parameters[index] = value;
-    edits.endTurn();
-    edit.reset();
+    {
+        const auto edit = processor.beginEdit();
+        edits.beginTurn (index);
+        edits.checkpoint();
+        if (edits.setParameter (index, value))
+            placement.parameters[index] = value;
+        edits.endTurn();
+    }
     repaint();
 }
 

@@ -83,36 +83,36 @@ void RackCanvas::ModulePanel::mouseUp (const juce::MouseEvent&)
         return;
     moduleDragActive = false;
 
-    std::optional<OrvekProcessor::EditScope> edit;
-    edit.emplace (processor);
-    const auto cell = nearestCell (getPosition());
-    std::optional<RackState> snapshot;
-    if (cell.x != placement.column || cell.y != placement.row)
-        snapshot = processor.makeUndoSnapshot();
-    bool moved = false;
     {
-        const std::scoped_lock lock (processor.rackStore.mutex);
-        auto& live = processor.rackStore.state;
-        const auto found = live.findPlacementOrEnd (placement.id);
-        // Only the module this panel shows, in the document it shows: a host's state may have given
-        // its id to another module, or started a new document.
-        if (found != live.placements.end() && shownModule().isShownBy (*found, live.document))
+        const auto edit = processor.beginEdit();
+        const auto cell = nearestCell (getPosition());
+        std::optional<RackState> snapshot;
+        if (cell.x != placement.column || cell.y != placement.row)
+            snapshot = processor.makeUndoSnapshot();
+        bool moved = false;
         {
-            // Moved to the end of the list even when the cell is the same: it is drawn last.
-            auto movedPlacement = *found;
-            live.placements.erase (found);
-            movedPlacement.column = std::max (cell.x, 0);
-            movedPlacement.row = juce::jlimit (0, std::max (live.rows - 1, 0), cell.y);
-            resolvePlacementColumn (movedPlacement, live);
-            live.columns = std::max (live.columns, movedPlacement.column + (int) descriptor.widthHp + 2);
-            live.placements.push_back (std::move (movedPlacement));
-            ++processor.rackStore.revision;
-            moved = true;
+            const std::scoped_lock lock (processor.rackStore.mutex);
+            auto& live = processor.rackStore.state;
+            const auto found = live.findPlacementOrEnd (placement.id);
+            // Only the module this panel shows, in the document it shows: a host's state may have
+            // given its id to another module, or started a new document.
+            if (found != live.placements.end() && shownModule().isShownBy (*found, live.document))
+            {
+                // Moved to the end of the list even when the cell is the same: it is drawn last.
+                auto movedPlacement = *found;
+                live.placements.erase (found);
+                movedPlacement.column = std::max (cell.x, 0);
+                movedPlacement.row = juce::jlimit (0, std::max (live.rows - 1, 0), cell.y);
+                resolvePlacementColumn (movedPlacement, live);
+                live.columns = std::max (live.columns, movedPlacement.column + (int) descriptor.widthHp + 2);
+                live.placements.push_back (std::move (movedPlacement));
+                ++processor.rackStore.revision;
+                moved = true;
+            }
         }
+        if (moved && snapshot)
+            processor.pushUndoSnapshot (std::move (*snapshot));
     }
-    if (moved && snapshot)
-        processor.pushUndoSnapshot (std::move (*snapshot));
-    edit.reset();
     // Positions never reach the engine. A refused move puts the panel back, or rebuilds the panels.
     canvas.refreshFromControl();
 }

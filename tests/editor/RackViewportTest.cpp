@@ -3,6 +3,7 @@
 #include "editor/RackViewport.h"
 #include "editor/EditorFixtures.h"
 #include "editor/RackCanvas.h"
+#include "support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,6 @@ struct ViewRig
         viewport->onZoomChanged = [this] { ++zoomChanges; };
     }
 
-    juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
-    {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        return juce::MouseEvent (source, position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target,
-                                 juce::Time::getCurrentTime(), position, juce::Time::getCurrentTime(), 1, false);
-    }
-
     void wheel (float deltaY, bool smooth, bool inertial, juce::ModifierKeys mods = juce::ModifierKeys::commandModifier,
                 juce::Component* target = nullptr)
     {
@@ -38,7 +32,7 @@ struct ViewRig
         details.isSmooth = smooth;
         details.isInertial = inertial;
         auto& component = target != nullptr ? *target : (juce::Component&) *viewport;
-        viewport->mouseWheelMove (mouseEvent (component, { 100.0f, 100.0f }, mods), details);
+        viewport->mouseWheelMove (mouseAt (component, { 100.0f, 100.0f }, mods), details);
     }
 
     ProcessorRig rig;
@@ -139,25 +133,25 @@ TEST (RackViewport, MiddleDragPansExceptFromTextEditorsOrWithTheLeftButton)
     const juce::ModifierKeys middle (juce::ModifierKeys::middleButtonModifier);
     v.viewport->setViewPosition (100, 100);
 
-    v.viewport->mouseDown (v.mouseEvent (*v.canvas, { 50.0f, 50.0f }, middle));
+    v.viewport->mouseDown (mouseAt (*v.canvas, { 50.0f, 50.0f }, middle));
     EXPECT_TRUE (v.viewport->panning);
-    v.viewport->mouseDrag (v.mouseEvent (*v.canvas, { 20.0f, 30.0f }, middle));
+    v.viewport->mouseDrag (mouseAt (*v.canvas, { 20.0f, 30.0f }, middle));
     EXPECT_EQ (v.viewport->getViewPosition(), juce::Point<int> (130, 120));
-    v.viewport->mouseUp (v.mouseEvent (*v.canvas, { 20.0f, 30.0f }, {}));
+    v.viewport->mouseUp (mouseAt (*v.canvas, { 20.0f, 30.0f }, {}));
     EXPECT_FALSE (v.viewport->panning);
 
     v.viewport->mouseDown (
-        v.mouseEvent (*v.canvas, { 50.0f, 50.0f }, middle.withFlags (juce::ModifierKeys::leftButtonModifier)));
+        mouseAt (*v.canvas, { 50.0f, 50.0f }, middle.withFlags (juce::ModifierKeys::leftButtonModifier)));
     EXPECT_FALSE (v.viewport->panning);
 
     juce::TextEditor editor;
     v.canvas->addAndMakeVisible (editor);
-    v.viewport->mouseDown (v.mouseEvent (editor, { 5.0f, 5.0f }, middle));
+    v.viewport->mouseDown (mouseAt (editor, { 5.0f, 5.0f }, middle));
     EXPECT_FALSE (v.viewport->panning);
     v.canvas->removeChildComponent (&editor);
 
     juce::Component outsider;
-    v.viewport->mouseDown (v.mouseEvent (outsider, { 5.0f, 5.0f }, middle));
+    v.viewport->mouseDown (mouseAt (outsider, { 5.0f, 5.0f }, middle));
     EXPECT_FALSE (v.viewport->panning);
 }
 
