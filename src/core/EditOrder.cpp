@@ -1,5 +1,6 @@
-// The one order between the editor's edits and a host's state: an edit holds the edit lock from
-// its first check to its last write, and what it tells the host waits until the lock is free.
+// The one order between the editor's edits, a host's state and a finished sample load: each holds
+// the edit lock from its first check to its last write. What an edit tells the host waits until
+// the lock is free and leaves from the message thread, only while its document is the live one.
 
 #include "core/OrvekProcessor.h"
 
@@ -21,29 +22,84 @@ OrvekProcessor::EditScope::EditScope (OrvekProcessor& processor, bool hostCall) 
 
 OrvekProcessor::EditScope::~EditScope()
 {
-    std::vector<HostNotification> due;
-    if (--owner.editDepth == 0 && ! owner.hostNotifications.empty())
+    const bool last = --owner.editDepth == 0;
+    bool queued = false;
+    if (last && ! owner.hostNotifications.empty())
     {
-        due = std::move (owner.hostNotifications);
+        // Stamped with the document this edit leaves behind: a value or state change goes out
+        // only while that document is still the live one.
+        const auto document = owner.rackStore.currentDocument();
+        const std::scoped_lock outboxLock (owner.outboxMutex);
+        for (auto notification : owner.hostNotifications)
+        {
+            notification.document = document;
+            owner.outbox.push_back (notification);
+        }
         owner.hostNotifications.clear();
+        queued = true;
     }
-    const bool last = owner.editDepth == 0;
     owner.editMutex.unlock();
 
-    // Outside the lock: a host may answer any of these with a state of its own.
-    for (const auto& notification : due)
-        owner.sendToHost (notification);
-
-    // The lock is not fair: an editor that edits again at once could keep a waiting host out.
     if (last)
+    {
+        // Outside the lock: a host may answer any of these with a state of its own.
+        owner.deliverHostNotifications (queued);
+
+        // The lock is not fair: an editor that edits again at once could keep a waiting host out.
         while (owner.hostCallsWaiting.load() > 0)
             std::this_thread::yield();
+    }
 }
 
 void OrvekProcessor::notifyHost (HostNotification notification)
 {
     const auto edit = beginEdit();
     hostNotifications.push_back (notification);
+}
+
+void OrvekProcessor::deliverHostNotifications (bool queuedNow)
+{
+    // Without any message machinery there is no other thread to leave them to.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread())
+        sendQueuedHostNotifications();
+    else if (queuedNow)
+        triggerAsyncUpdate(); // a host's framework takes gestures and values from its message thread only
+}
+
+void OrvekProcessor::sendQueuedHostNotifications()
+{
+    using Kind = HostNotification::Kind;
+    for (;;)
+    {
+        // A host that calls back into the processor from a notification must not have the ones
+        // after it sent before that notification reached every listener: they wait for this loop.
+        if (sendingToHost.exchange (true))
+            return;
+        for (;;)
+        {
+            HostNotification next;
+            {
+                const std::scoped_lock outboxLock (outboxMutex);
+                if (outbox.empty())
+                    break;
+                next = outbox.front();
+                outbox.pop_front();
+            }
+            // Checked as it leaves: a host's state that landed after the edit makes its values and
+            // its state change news of an earlier document, which the host would hand back to the
+            // restored one.
+            const bool ofEarlierDocument = next.document != rackStore.currentDocument();
+            if (ofEarlierDocument && (next.kind == Kind::value || next.kind == Kind::stateChanged))
+                continue;
+            sendToHost (next);
+        }
+        sendingToHost = false;
+
+        const std::scoped_lock outboxLock (outboxMutex);
+        if (outbox.empty())
+            return;
+    }
 }
 
 void OrvekProcessor::sendToHost (const HostNotification& notification)

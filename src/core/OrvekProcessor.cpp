@@ -13,8 +13,15 @@ OrvekProcessor::OrvekProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       inspireSeedState ((std::uint64_t) juce::Random::getSystemRandom().nextInt64()),
       engine (std::make_unique<RackEngine>()),
-      sampleAssets (rackStore, [this] { triggerAsyncUpdate(); }, defaultSampleMemoryLimitBytes,
-                    [this] { sampleHandOver.start(); })
+      sampleAssets (
+          rackStore, [this] { reportStateChange(); }, defaultSampleMemoryLimitBytes,
+          [this] { sampleHandOver.start(); },
+          // A finished load lands between two edits, let in before the editor's next one.
+          [this] (const std::function<void()>& outcome)
+          {
+              const EditScope turn (*this, true);
+              outcome();
+          })
 {
     const auto rack = rackStore.copyState();
     for (int i = 0; i < numHostControls; ++i)
@@ -37,7 +44,8 @@ OrvekProcessor::OrvekProcessor()
 OrvekProcessor::~OrvekProcessor()
 {
     idleCollector.stopTimer();
-    // The decode thread goes first, so that no decode job can reach the processor any more.
+    // The decode thread goes first, so that no decode job can reach the processor any more. No
+    // edit lock is held here, so a finished load waiting for its turn gets it and ends.
     sampleAssets.shutDown();
     sampleHandOver.stop();
     cancelPendingUpdate();
@@ -70,7 +78,7 @@ void OrvekProcessor::prepareToPlay (double sampleRate, int)
 
 void OrvekProcessor::handleAsyncUpdate()
 {
-    reportStateChange();
+    sendQueuedHostNotifications();
 }
 
 void OrvekProcessor::reportStateChange()

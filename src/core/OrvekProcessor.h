@@ -26,6 +26,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
@@ -83,14 +84,19 @@ public:
     // host may restore a state from a thread of its own at any time. While an EditScope lives, a
     // state (and a save) waits, so it lands between two edits, never inside one. Scopes nest on
     // one thread; every public method that writes holds one, and a caller whose edit takes more
-    // than one call holds one around all of them. What an edit tells the host (a Rack Control's
-    // value or gesture, a state change) goes out when the outermost scope ends, after the lock
-    // is released: a host that answers it by setting or saving a state, on this thread or
-    // another, neither waits on the edit nor lands inside it. The audio thread never takes it.
+    // than one call holds one around all of them. A finished sample load takes its turn the same
+    // way. What an edit tells the host (a Rack Control's value or gesture, a state change) goes
+    // out when the outermost scope ends, after the lock is released, and always from the message
+    // thread: an edit on another thread (a host's save or restore, a finished load) leaves it for
+    // the message thread to send. A value or state change is sent only while the document the
+    // edit left is still the live one; gestures always go, so every begin the host heard gets
+    // its end. A host that answers a notification by setting or saving a state, on this thread
+    // or another, neither waits on the edit nor lands inside it. The audio thread never takes it.
     class [[nodiscard]] EditScope
     {
     public:
-        // A host's own call (a state set or saved) is let in before the next edit.
+        // A call from outside the editor (a host's state set or saved, a finished sample load)
+        // is let in before the editor's next edit.
         explicit EditScope (OrvekProcessor& processor, bool hostCall = false);
         ~EditScope();
         EditScope (const EditScope&) = delete;
@@ -128,8 +134,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // Tells the host that state other than parameters changed (a decoded sample reached the rack).
+    // Sends, on the message thread, what edits on other threads left for the host.
     void handleAsyncUpdate() override;
+    // For tests and benchmarks: some call from outside the editor waits for the edit lock.
+    bool hasCallsWaitingForEdits() const noexcept { return hostCallsWaiting.load() > 0; }
 
     //==============================================================================
     // Host controls (message thread; rebuilding also where a rack is replaced).
@@ -345,8 +353,14 @@ private:
         Kind kind = Kind::stateChanged;
         int index = 0;
         float value = 0.0f;
+        std::uint64_t document = 0; // the live document when its edit ended
     };
     void notifyHost (HostNotification notification);
+    // The outermost scope has ended (edit lock released): the message thread sends what waits,
+    // any other thread leaves it for the message thread.
+    void deliverHostNotifications (bool queuedNow);
+    // Message thread: sends the queued notifications in order, each checked as it goes.
+    void sendQueuedHostNotifications();
     void sendToHost (const HostNotification& notification);
 
     void reportStateChange();
@@ -363,7 +377,10 @@ private:
     int editDepth = 0;              // under editMutex
     // Host calls waiting for the edit lock: an edit that ends lets them in before the next edit.
     std::atomic<int> hostCallsWaiting{ 0 };
-    std::vector<HostNotification> hostNotifications; // under editMutex
+    std::vector<HostNotification> hostNotifications; // under editMutex: the running edit's
+    std::mutex outboxMutex;                          // after editMutex; nothing is taken under it
+    std::deque<HostNotification> outbox;             // under outboxMutex: ended edits', in order
+    std::atomic<bool> sendingToHost{ false };         // the outbox is being sent
     std::vector<UndoEntry> undoStack;                // under editMutex
     std::vector<UndoEntry> redoStack;                // under editMutex
     IdleCollector idleCollector{ *this };

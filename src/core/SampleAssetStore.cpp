@@ -32,9 +32,9 @@ void clearSlotAtOnce (SamplePublication& entry, int k, ReleasedSampleAssets& rel
 } // namespace
 
 SampleAssetStore::SampleAssetStore (RackStore& rack, std::function<void()> onRackChanged, std::int64_t memoryLimitBytes,
-                                    std::function<void()> onHandOverWaits)
+                                    std::function<void()> onHandOverWaits, OutcomeTurn turn)
     : rackStore (rack), rackChanged (std::move (onRackChanged)), handOverWaits (std::move (onHandOverWaits)),
-      memoryBudget (memoryLimitBytes), publications (std::make_unique<SamplePublicationTable>()),
+      outcomeTurn (std::move (turn)), memoryBudget (memoryLimitBytes), publications (std::make_unique<SamplePublicationTable>()),
       decodePool (std::make_unique<SampleDecodePool>())
 {
 }
@@ -207,9 +207,26 @@ void SampleAssetStore::setRequestOutcome (RequestKey key, SampleLoadStatus statu
     request.message = message;
 }
 
+void SampleAssetStore::inOutcomeTurn (const std::function<void()>& outcome)
+{
+    if (outcomeTurn)
+        outcomeTurn (outcome);
+    else
+        outcome();
+}
+
 bool SampleAssetStore::publishDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t epoch,
                                              std::uint64_t requestId, const SampleAssetReference& reference,
                                              SharedSampleAsset asset)
+{
+    bool ok = false;
+    inOutcomeTurn ([&] { ok = storeDecodedSample (moduleId, slot, epoch, requestId, reference, std::move (asset)); });
+    return ok;
+}
+
+bool SampleAssetStore::storeDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t epoch,
+                                           std::uint64_t requestId, const SampleAssetReference& reference,
+                                           SharedSampleAsset asset)
 {
     const std::scoped_lock lock (requestMutex);
     if (! isSlotNumber (slot))
@@ -250,9 +267,13 @@ void SampleAssetStore::reportSampleFailure (std::uint32_t moduleId, int slot, st
                                             std::uint64_t requestId, SampleLoadStatus status,
                                             const juce::String& message)
 {
-    const std::scoped_lock lock (requestMutex);
-    if (isCurrentLocked (moduleId, slot, epoch, requestId))
-        setRequestOutcome ({ moduleId, (std::uint8_t) slot }, status, message);
+    inOutcomeTurn (
+        [&]
+        {
+            const std::scoped_lock lock (requestMutex);
+            if (isCurrentLocked (moduleId, slot, epoch, requestId))
+                setRequestOutcome ({ moduleId, (std::uint8_t) slot }, status, message);
+        });
 }
 
 //==============================================================================

@@ -4,7 +4,8 @@
 // publications that hand decoded audio to the audio thread by generation. Audio the publications
 // let go of is freed on a release thread of its own, never on the thread that called.
 //
-// Lock order: the request mutex first; under it the rack store's mutex and the publication mutex,
+// Lock order: the owner's edit lock (a decode's outcome takes its turn among the edits) before
+// the request mutex; under that the rack store's mutex and the publication mutex,
 // each taken and released in turn (the publication mutex before an entry's own). The audio thread
 // takes no lock.
 
@@ -36,9 +37,16 @@ public:
     // whichever thread changed a publication, when something now waits for the audio thread: the
     // owner then runs updateSamplePublications on the message thread until it returns false. It
     // must not block and may run with the request mutex held.
+    //
+    // outcomeTurn runs a decode's outcome (the slot's reference stored in the rack, the request's
+    // status, the hand-over of the audio) in the owner's order of edits, so that it lands between
+    // two of them, never between an edit's copy of the rack and its replacement. It is entered
+    // before the request mutex, on the decode thread, and must never wait for the decode thread
+    // itself. Without one the outcome runs at once.
+    using OutcomeTurn = std::function<void (const std::function<void()>& outcome)>;
     SampleAssetStore (RackStore& rack, std::function<void()> rackChanged,
                       std::int64_t memoryLimitBytes = defaultSampleMemoryLimitBytes,
-                      std::function<void()> handOverWaits = {});
+                      std::function<void()> handOverWaits = {}, OutcomeTurn outcomeTurn = {});
 
     // Shuts down first, so no decode job outlives the requests and publications. The audio still
     // published is freed on the destroying thread, once the release thread has freed its own.
@@ -82,6 +90,7 @@ public:
 
     //==============================================================================
     // Decode thread: the results of a job; dropped silently unless the request is still current.
+    // Each takes the outcome's turn first.
 
     bool isRequestCurrent (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId) const;
     // The budget share of audio about to be decoded; empty when it does not fit. Audio the rack no
@@ -135,6 +144,9 @@ private:
     using RequestKey = std::pair<std::uint32_t, std::uint8_t>;
 
     bool isCurrentLocked (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId) const;
+    void inOutcomeTurn (const std::function<void()>& outcome);
+    bool storeDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId,
+                             const SampleAssetReference& reference, SharedSampleAsset asset);
     void setRequestOutcome (RequestKey key, SampleLoadStatus status, const juce::String& message);
     bool placementExists (std::uint32_t moduleId) const;
     // One pass with the publication mutex held; see updateSamplePublications.
@@ -146,6 +158,7 @@ private:
     RackStore& rackStore;
     std::function<void()> rackChanged;
     std::function<void()> handOverWaits;
+    OutcomeTurn outcomeTurn;
     SampleMemoryBudget memoryBudget;
 
     mutable std::mutex requestMutex;

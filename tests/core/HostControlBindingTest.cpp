@@ -4,9 +4,11 @@
 
 #include "core/ProcessorTestRig.h"
 #include "core/RackStore.h"
+#include "support/SampleFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 using namespace vemla::orvek;
@@ -20,13 +22,17 @@ struct HostListener : juce::AudioProcessorListener
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
     {
-        if (details.nonParameterStateChanged)
-            ++stateChanges;
+        if (! details.nonParameterStateChanged)
+            return;
+        ++stateChanges;
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            ++changesOnOtherThreads;
     }
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
 
     int stateChanges = 0;
+    std::atomic<int> changesOnOtherThreads{ 0 };
     std::map<int, int> begins, ends;
 };
 
@@ -354,11 +360,19 @@ TEST (HostControlBinding, NonParameterChangesAreReportedToTheHost)
     p.pushUndoCheckpoint();
     EXPECT_EQ (host.stateChanges, 1);
 
-    // A decoded sample reaching the rack arrives as an asynchronous update.
-    p.triggerAsyncUpdate();
-    for (int i = 0; i < 100 && host.stateChanges < 2; ++i)
-        ProcessorRig::pumpMessages (10);
-    EXPECT_EQ (host.stateChanges, 2);
+    // A decoded sample reaching the rack is a change made on the decode thread: the host hears of
+    // it from the message thread.
+    auto rack = p.rackStore.copyState();
+    const auto clip = rack.nextModuleId++;
+    addDefaultPatchModule (rack, clip, ModuleType::clipCell, 60, 0);
+    ASSERT_TRUE (p.applyRackState (rack, true, false));
+    ASSERT_EQ (host.stateChanges, 1); // a replacement itself is no undo step
+    TemporaryFolder folder;
+    const auto file = folder.file ("kick.wav");
+    writeBytes (file, makePcm16WavBytes (8000, { 0, 1000, -1000, 0, 500 }));
+    ASSERT_TRUE (p.requestSampleLoad (clip, 0, file, false));
+    EXPECT_TRUE (ProcessorRig::pumpMessagesUntil ([&] { return host.stateChanges == 2; }));
+    EXPECT_TRUE (host.changesOnOtherThreads == 0);
 
     // Host automation is a parameter change and reports no state change.
     p.hostControls[5]->setValueNotifyingHost (0.4f);

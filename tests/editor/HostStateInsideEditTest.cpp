@@ -7,6 +7,7 @@
 #include "editor/MenuCapture.h"
 #include "editor/OrvekEditor.h"
 #include "editor/PanelFixtures.h"
+#include "support/HostHearing.h"
 #include "support/StateAtNotification.h"
 
 #include "core/OrvekProcessor.h"
@@ -280,4 +281,57 @@ TEST (HostStateInsideEdit, AStateSavedAtAnEditsNotificationHoldsTheWholeEdit)
     EXPECT_GT (savedCoarse, 12.0f);
     const auto& descriptor = getModuleDescriptor (ModuleType::vco).parameters[coarse];
     EXPECT_FLOAT_EQ (saved.hostControls[(size_t) coarseControl].value, (float) descriptor.toNormalised (savedCoarse));
+}
+
+// A host that restores its project when a gesture begins, there and then or on a thread of its own
+// that it waits for, hears nothing more of the user's older document: Rack Control 07's value from
+// the user's menu choice is not sent into the restored project. The host hands back what it heard,
+// as a VST3 host does in its next block, and the restored Rack Control keeps the restored CUTOFF.
+TEST (HostStateInsideEdit, AHostThatRestoresAtAGesturesBeginHearsNoValueOfTheOlderDocument)
+{
+    using On = StateAtNotification::On;
+    const auto state = savedStateOf (hostsRack());
+    const float restoredValue = hostsRack().hostControls[(size_t) sharedControl].value;
+    for (const auto on : { On::notifyingThread, On::threadOfItsOwn })
+    {
+        SCOPED_TRACE (on == On::notifyingThread ? "restored on the notifying thread" : "restored on its own thread");
+        Bench b;
+        const float pulseWidthValue = (float) getModuleDescriptor (ModuleType::vco)
+                                          .parameters[pulseWidth]
+                                          .toNormalised (b.live().findPlacement (vco)->parameters[pulseWidth]);
+        ASSERT_NE (pulseWidthValue, restoredValue) << "the test could not tell the two documents' values apart";
+
+        HostHearing hearing (b.p());
+        StateAtNotification host (b.p(), state);
+        host.arm (StateAtNotification::At::anyNotification, on);
+        chooseSharedControlForPulseWidth (b);
+        ProcessorRig::pumpMessages (5);
+        ASSERT_TRUE (host.fired());
+        const auto restored = b.live().document;
+
+        const auto toHost = hearing.heardOf (sharedControl);
+        ASSERT_FALSE (toHost.empty());
+        EXPECT_EQ (toHost.front().kind, HostHearing::Kind::begin);
+        int begins = 0, ends = 0;
+        for (const auto& h : toHost)
+        {
+            EXPECT_TRUE (h.onMessageThread);
+            begins += h.kind == HostHearing::Kind::begin ? 1 : 0;
+            ends += h.kind == HostHearing::Kind::end ? 1 : 0;
+            if (h.kind == HostHearing::Kind::value && h.document == restored)
+            {
+                EXPECT_FLOAT_EQ (h.value, restoredValue) << "a value of the older document reached the restored one";
+            }
+        }
+        EXPECT_EQ (begins, 1);
+        EXPECT_EQ (ends, 1);
+
+        // The host hands every value it heard back to the plug-in.
+        for (const auto& h : toHost)
+            if (h.kind == HostHearing::Kind::value)
+                b.p().hostControls[(size_t) h.index]->setValue (h.value);
+        EXPECT_FLOAT_EQ (b.p().hostControls[(size_t) sharedControl]->getValue(), restoredValue);
+        const auto& descriptor = getModuleDescriptor (ModuleType::vcf).parameters[cutoff];
+        EXPECT_FLOAT_EQ (heard (b, vcf, cutoff), descriptor.fromNormalisedClamped (restoredValue));
+    }
 }

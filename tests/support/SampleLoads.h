@@ -1,0 +1,62 @@
+#pragma once
+// Sample loads through the processor, for the tests of their order among edits: files of content
+// distinct by index, and what a whole load is (the rack names the file, the request is ready and
+// the audio is there).
+
+#include "core/OrvekProcessor.h"
+#include "support/SampleFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace vemla::orvek::testing
+{
+
+// A 16-bit mono WAV file in the folder whose content differs from every other index's.
+inline juce::File distinctSampleFile (const TemporaryFolder& folder, int index)
+{
+    const auto file = folder.file ("take-" + juce::String (index) + ".wav");
+    writeBytes (file, makePcm16WavBytes (8000, { 0, (std::int16_t) (100 + index), (std::int16_t) -index, 0, 7 }));
+    return file;
+}
+
+inline bool isLoading (OrvekProcessor& p, std::uint32_t moduleId, int slot)
+{
+    const auto request = p.sampleAssets.getSampleRequest (moduleId, slot);
+    return request.has_value() && request->status == SampleLoadStatus::loading;
+}
+
+inline ::testing::AssertionResult loadIsWhole (OrvekProcessor& p, std::uint32_t moduleId, int slot,
+                                               const juce::File& file)
+{
+    const auto rack = p.rackStore.copyState();
+    const auto* placement = rack.findPlacement (moduleId);
+    if (placement == nullptr)
+        return ::testing::AssertionFailure() << "module " << moduleId << " is gone";
+    const auto& stored = placement->samples[(size_t) slot];
+    if (stored.location != file.getFullPathName())
+        return ::testing::AssertionFailure() << "slot " << slot << " names \"" << stored.location << "\"";
+    const auto request = p.sampleAssets.getSampleRequest (moduleId, slot);
+    if (! request.has_value() || request->status != SampleLoadStatus::ready)
+        return ::testing::AssertionFailure() << "slot " << slot << "'s request is "
+                                             << (request.has_value() ? (int) request->status : -1);
+    SampleOverview overview;
+    if (! p.getSampleOverview (moduleId, slot, overview))
+        return ::testing::AssertionFailure() << "slot " << slot << " has no audio";
+    return ::testing::AssertionSuccess();
+}
+
+// Lets the decode thread finish the load: it then waits for the edit lock the caller holds, or
+// has stored its outcome already. False after ten seconds.
+inline bool waitForLoadOutcome (OrvekProcessor& p, std::uint32_t moduleId, int slot)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 10000u;
+    while (! p.hasCallsWaitingForEdits() && isLoading (p, moduleId, slot))
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+} // namespace vemla::orvek::testing
