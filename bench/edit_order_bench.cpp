@@ -8,12 +8,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -99,3 +101,94 @@ static void hostStateWhileTheEditorEdits (benchmark::State& state)
     }
 }
 BENCHMARK (hostStateWhileTheEditorEdits)->Arg (0)->Arg (1)->Iterations (200)->Unit (benchmark::kMillisecond);
+
+// How long a sample load takes from its request to its ready slot while the editor edits a full
+// rack back to back with edits that work from a copy of it (a workshop change, a Lab variation, a
+// duplicate and its removal) or not at all: the finished load waits for the edit in progress.
+// Also counts the loads not kept whole afterwards, which must be none.
+static void sampleLoadWhileTheEditorEdits (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const bool editing = state.range (0) != 0;
+    OrvekProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    auto rack = testing::makeRandomRack (20, maxRackModules - 2, maxRackCables, true);
+    const auto clip = rack.nextModuleId++;
+    addDefaultPatchModule (rack, clip, ModuleType::clipCell, maxRackColumns - 30, maxRackRows - 1);
+    // The slot the loads go into is not one the variations change: they keep sample references.
+    processor.applyRackState (std::move (rack), false, false);
+
+    const auto folder = juce::File::createTempFile ("orvek-bench-loads");
+    folder.createDirectory();
+    std::vector<juce::File> files;
+    for (int i = 0; i < 8; ++i)
+    {
+        auto file = folder.getChildFile ("take-" + juce::String (i) + ".wav");
+        juce::AudioBuffer<float> audio (1, 48000);
+        for (int n = 0; n < audio.getNumSamples(); ++n)
+            audio.setSample (0, n, 0.25f * (float) std::sin (0.01 * (i + 1) * n));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        files.push_back (file);
+    }
+
+    std::atomic<bool> running{ true };
+    std::thread editor (
+        [&]
+        {
+            for (std::uint64_t round = 0; editing && running.load(); ++round)
+            {
+                auto workshop = processor.rackStore.copyState().workshop;
+                workshop.scenes[1].name = "TAKE " + juce::String ((int) (round % 100));
+                processor.applyWorkshopState (workshop);
+                processor.applyLabVariation (LabVariationMode::subtleVariation, round);
+                const auto live = processor.rackStore.copyState();
+                for (const auto& placement : live.placements)
+                {
+                    const auto sameType = std::count_if (live.placements.begin(), live.placements.end(),
+                                                         [&] (const auto& p) { return p.type == placement.type; });
+                    if (placement.id == clip || sameType >= getMaxInstances (placement.type))
+                        continue;
+                    if (const auto copy = processor.duplicateModule (placement, {}, 0, 0, false))
+                        processor.removeModule (*copy);
+                    break;
+                }
+            }
+        });
+
+    std::vector<double> waits;
+    int lost = 0, i = 0;
+    for (auto _ : state)
+    {
+        const int slot = i % numSampleSlots;
+        const auto& file = files[(size_t) (i++ % (int) files.size())];
+        const auto start = std::chrono::steady_clock::now();
+        processor.requestSampleLoad (clip, slot, file, false);
+        for (;;)
+        {
+            const auto request = processor.sampleAssets.getSampleRequest (clip, slot);
+            if (! request.has_value() || request->status != SampleLoadStatus::loading)
+                break;
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+        waits.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+        const auto request = processor.sampleAssets.getSampleRequest (clip, slot);
+        const auto live = processor.rackStore.copyState();
+        const auto* placement = live.findPlacement (clip);
+        if (! request.has_value() || request->status != SampleLoadStatus::ready || placement == nullptr
+            || placement->samples[(size_t) slot].location != file.getFullPathName())
+            ++lost;
+    }
+    running = false;
+    editor.join();
+    folder.deleteRecursively();
+
+    std::sort (waits.begin(), waits.end());
+    state.counters["median_ms"] = waits[waits.size() / 2];
+    state.counters["longest_ms"] = waits.back();
+    state.counters["lost"] = lost;
+}
+BENCHMARK (sampleLoadWhileTheEditorEdits)->Arg (0)->Arg (1)->Iterations (100)->Unit (benchmark::kMillisecond);
