@@ -21,23 +21,8 @@ using namespace vemla::orvek::testing;
 
 namespace
 {
-constexpr std::uint32_t clip = 1, vco = 2, vcf = 3;
+constexpr std::uint32_t clip = samplerClip, vco = samplerVco, vcf = samplerVcf;
 const std::uint8_t coarse = (std::uint8_t) parameterIndexOf (ModuleType::vco, "coarse");
-
-// A clip-cell on its own row and a VCO cabled into a VCF below it.
-RackState samplerRack()
-{
-    RackState rack;
-    rack.columns = 120;
-    rack.rows = 3;
-    addDefaultPatchModule (rack, clip, ModuleType::clipCell, 2, 0);
-    addDefaultPatchModule (rack, vco, ModuleType::vco, 2, 1);
-    addDefaultPatchModule (rack, vcf, ModuleType::vcf, 40, 1);
-    rack.nextModuleId = 4;
-    rack.cables.push_back ({ 1, vco, 0, vcf, 0, 0 });
-    rack.nextCableId = 2;
-    return rack;
-}
 
 struct Bench
 {

@@ -92,15 +92,6 @@ RackKnob& knobOf (Bench& b, std::uint32_t id, std::uint8_t parameter)
     throw std::runtime_error ("no such knob");
 }
 
-void dragKnobUp (RackKnob& knob)
-{
-    const auto centre = knob.getLocalBounds().toFloat().getCentre();
-    knob.mouseDown (mouseAt (knob, centre, leftButton));
-    for (float dy : { 10.0f, 30.0f })
-        knob.mouseDrag (mouseAt (knob, centre.translated (0.0f, -dy), leftButton, 1, centre));
-    knob.mouseUp (mouseAt (knob, centre.translated (0.0f, -30.0f), {}, 1, centre));
-}
-
 // Rack Control 07 chosen from the menu of the VCO's PULSE WIDTH knob, and what that leaves.
 void chooseSharedControlForPulseWidth (Bench& b)
 {

@@ -115,4 +115,14 @@ inline void clickWith (juce::Component& target, juce::ModifierKeys mods, juce::P
         target.mouseUp (mouseAt (target, at, {}));
 }
 
+// A knob dragged up 30 pixels in two moves and let go, as the mouse delivers it.
+inline void dragKnobUp (RackKnob& knob)
+{
+    const auto centre = knob.getLocalBounds().toFloat().getCentre();
+    knob.mouseDown (mouseAt (knob, centre, leftButton));
+    for (float dy : { 10.0f, 30.0f })
+        knob.mouseDrag (mouseAt (knob, centre.translated (0.0f, -dy), leftButton, 1, centre));
+    knob.mouseUp (mouseAt (knob, centre.translated (0.0f, -30.0f), {}, 1, centre));
+}
+
 } // namespace vemla::orvek::testing

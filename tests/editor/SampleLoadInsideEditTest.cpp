@@ -20,23 +20,8 @@ using namespace vemla::orvek::testing;
 
 namespace
 {
-constexpr std::uint32_t clip = 1, vco = 2, vcf = 3;
+constexpr std::uint32_t clip = samplerClip, vco = samplerVco, vcf = samplerVcf;
 const std::uint8_t coarse = parameterIndexOf (ModuleType::vco, "coarse");
-
-// A clip-cell on its own row and a VCO cabled into a VCF below it.
-RackState samplerRack()
-{
-    RackState rack;
-    rack.columns = 120;
-    rack.rows = 3;
-    addDefaultPatchModule (rack, clip, ModuleType::clipCell, 2, 0);
-    addDefaultPatchModule (rack, vco, ModuleType::vco, 2, 1);
-    addDefaultPatchModule (rack, vcf, ModuleType::vcf, 40, 1);
-    rack.nextModuleId = 4;
-    rack.cables.push_back ({ 1, vco, 0, vcf, 0, 0 });
-    rack.nextCableId = 2;
-    return rack;
-}
 
 struct Bench
 {
@@ -65,15 +50,6 @@ struct Bench
     MenuCapture menus;
     TemporaryFolder folder;
 };
-
-void dragKnobUp (RackKnob& knob)
-{
-    const auto centre = knob.getLocalBounds().toFloat().getCentre();
-    knob.mouseDown (mouseAt (knob, centre, leftButton));
-    for (float dy : { 10.0f, 30.0f })
-        knob.mouseDrag (mouseAt (knob, centre.translated (0.0f, -dy), leftButton, 1, centre));
-    knob.mouseUp (mouseAt (knob, centre.translated (0.0f, -30.0f), {}, 1, centre));
-}
 } // namespace
 
 TEST (SampleLoadInsideEdit, ALoadFinishingDuringAGestureLandsWholeAfterItsEdit)

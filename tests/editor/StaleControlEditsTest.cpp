@@ -168,15 +168,6 @@ juce::Point<float> centreOf (juce::Component& c)
     return c.getLocalBounds().toFloat().getCentre();
 }
 
-void dragKnobUp (RackKnob& knob)
-{
-    const auto centre = centreOf (knob);
-    knob.mouseDown (mouseAt (knob, centre, leftButton));
-    for (float dy : { 10.0f, 30.0f })
-        knob.mouseDrag (mouseAt (knob, centre.translated (0.0f, -dy), leftButton, 1, centre));
-    knob.mouseUp (mouseAt (knob, centre.translated (0.0f, -30.0f), {}, 1, centre));
-}
-
 // The first half of a knob's drag: pressed and turned.
 void pressAndTurn (RackKnob& knob)
 {

@@ -4,12 +4,29 @@
 // the audio is there).
 
 #include "core/OrvekProcessor.h"
+#include "core/RackStore.h"
 #include "support/SampleFixtures.h"
 
 #include <gtest/gtest.h>
 
 namespace vemla::orvek::testing
 {
+
+// A clip-cell on its own row, and a VCO cabled into a VCF below it.
+inline constexpr std::uint32_t samplerClip = 1, samplerVco = 2, samplerVcf = 3;
+inline RackState samplerRack()
+{
+    RackState rack;
+    rack.columns = 120;
+    rack.rows = 3;
+    addDefaultPatchModule (rack, samplerClip, ModuleType::clipCell, 2, 0);
+    addDefaultPatchModule (rack, samplerVco, ModuleType::vco, 2, 1);
+    addDefaultPatchModule (rack, samplerVcf, ModuleType::vcf, 40, 1);
+    rack.nextModuleId = 4;
+    rack.cables.push_back ({ 1, samplerVco, 0, samplerVcf, 0, 0 });
+    rack.nextCableId = 2;
+    return rack;
+}
 
 // A 16-bit mono WAV file in the folder whose content differs from every other index's.
 inline juce::File distinctSampleFile (const TemporaryFolder& folder, int index)
