@@ -380,7 +380,7 @@ private:
     std::vector<HostNotification> hostNotifications; // under editMutex: the running edit's
     std::mutex outboxMutex;                          // after editMutex; nothing is taken under it
     std::deque<HostNotification> outbox;             // under outboxMutex: ended edits', in order
-    std::atomic<bool> sendingToHost{ false };         // the outbox is being sent
+    std::atomic<bool> sendingToHost{ false };        // the outbox is being sent
     std::vector<UndoEntry> undoStack;                // under editMutex
     std::vector<UndoEntry> redoStack;                // under editMutex
     IdleCollector idleCollector{ *this };

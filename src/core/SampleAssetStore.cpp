@@ -34,8 +34,8 @@ void clearSlotAtOnce (SamplePublication& entry, int k, ReleasedSampleAssets& rel
 SampleAssetStore::SampleAssetStore (RackStore& rack, std::function<void()> onRackChanged, std::int64_t memoryLimitBytes,
                                     std::function<void()> onHandOverWaits, OutcomeTurn turn)
     : rackStore (rack), rackChanged (std::move (onRackChanged)), handOverWaits (std::move (onHandOverWaits)),
-      outcomeTurn (std::move (turn)), memoryBudget (memoryLimitBytes), publications (std::make_unique<SamplePublicationTable>()),
-      decodePool (std::make_unique<SampleDecodePool>())
+      outcomeTurn (std::move (turn)), memoryBudget (memoryLimitBytes),
+      publications (std::make_unique<SamplePublicationTable>()), decodePool (std::make_unique<SampleDecodePool>())
 {
 }
 

@@ -31,8 +31,9 @@ namespace vemla::orvek
 class SampleAssetStore
 {
 public:
-    // rackChanged runs on the decode thread after a decoded sample changed a reference in the rack
-    // (the processor tells the host from the message thread); it must not block. The decoded audio
+    // rackChanged runs on the decode thread, within the outcome's turn (below), after a decoded
+    // sample changed a reference in the rack (the processor tells the host from the message
+    // thread); it must not block. The decoded audio
     // that the store's loads hold together stays within memoryLimitBytes. handOverWaits runs, on
     // whichever thread changed a publication, when something now waits for the audio thread: the
     // owner then runs updateSamplePublications on the message thread until it returns false. It

@@ -128,8 +128,8 @@ TEST (HostNotificationThreads, AHostSavingFromAValuesCallbackOnAThreadItWaitsFor
 
     ASSERT_TRUE (ProcessorRig::pumpMessagesUntil ([&] { return hearing.heardOf (timeControl).size() >= 6; }));
     const auto heard = hearing.heardOf (timeControl);
-    EXPECT_EQ (kindsOf (heard), (std::vector<Kind>{ Kind::begin, Kind::value, Kind::end, Kind::begin, Kind::value,
-                                                    Kind::end }));
+    EXPECT_EQ (kindsOf (heard),
+               (std::vector<Kind>{ Kind::begin, Kind::value, Kind::end, Kind::begin, Kind::value, Kind::end }));
     for (const auto& h : heard)
         EXPECT_TRUE (h.onMessageThread);
     EXPECT_FLOAT_EQ (heard[1].value, 0.5f);

@@ -110,8 +110,8 @@ TEST (SampleLoadThreads, EveryLoadFinishedWhileTheUserEditsBackToBackIsKept)
               if (const auto pasted = p.duplicateModule (vcoAsCopied (p), rack.cables, 60, 2, true, nullptr, &ends))
                   p.removeModule (*pasted);
           } },
-        { "a knob's turn", [] (OrvekProcessor& p, int round)
-          { p.setModuleParameter (vco, coarse, (float) (round % 12)); } },
+        { "a knob's turn",
+          [] (OrvekProcessor& p, int round) { p.setModuleParameter (vco, coarse, (float) (round % 12)); } },
     };
 
     constexpr int loads = 40;

@@ -54,8 +54,8 @@ inline ::testing::AssertionResult loadIsWhole (OrvekProcessor& p, std::uint32_t 
         return ::testing::AssertionFailure() << "slot " << slot << " names \"" << stored.location << "\"";
     const auto request = p.sampleAssets.getSampleRequest (moduleId, slot);
     if (! request.has_value() || request->status != SampleLoadStatus::ready)
-        return ::testing::AssertionFailure() << "slot " << slot << "'s request is "
-                                             << (request.has_value() ? (int) request->status : -1);
+        return ::testing::AssertionFailure()
+               << "slot " << slot << "'s request is " << (request.has_value() ? (int) request->status : -1);
     SampleOverview overview;
     if (! p.getSampleOverview (moduleId, slot, overview))
         return ::testing::AssertionFailure() << "slot " << slot << " has no audio";
