@@ -136,7 +136,7 @@ public:
 
     // Sends, on the message thread, what edits on other threads left for the host.
     void handleAsyncUpdate() override;
-    // For tests and benchmarks: some call from outside the editor waits for the edit lock.
+    // For tests: some call from outside the editor waits for the edit lock.
     bool hasCallsWaitingForEdits() const noexcept { return hostCallsWaiting.load() > 0; }
 
     //==============================================================================

@@ -4,11 +4,11 @@
 
 #include "core/ProcessorTestRig.h"
 #include "core/RackStore.h"
-#include "support/SampleFixtures.h"
+#include "support/HostHearing.h"
+#include "support/SampleLoads.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 
 using namespace vemla::orvek;
@@ -22,17 +22,13 @@ struct HostListener : juce::AudioProcessorListener
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
     {
-        if (! details.nonParameterStateChanged)
-            return;
-        ++stateChanges;
-        if (! juce::MessageManager::existsAndIsCurrentThread())
-            ++changesOnOtherThreads;
+        if (details.nonParameterStateChanged)
+            ++stateChanges;
     }
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
 
     int stateChanges = 0;
-    std::atomic<int> changesOnOtherThreads{ 0 };
     std::map<int, int> begins, ends;
 };
 
@@ -367,12 +363,12 @@ TEST (HostControlBinding, NonParameterChangesAreReportedToTheHost)
     addDefaultPatchModule (rack, clip, ModuleType::clipCell, 60, 0);
     ASSERT_TRUE (p.applyRackState (rack, true, false));
     ASSERT_EQ (host.stateChanges, 1); // a replacement itself is no undo step
+    HostHearing hearing (p);
     TemporaryFolder folder;
-    const auto file = folder.file ("kick.wav");
-    writeBytes (file, makePcm16WavBytes (8000, { 0, 1000, -1000, 0, 500 }));
-    ASSERT_TRUE (p.requestSampleLoad (clip, 0, file, false));
+    ASSERT_TRUE (p.requestSampleLoad (clip, 0, distinctSampleFile (folder, 1), false));
     EXPECT_TRUE (ProcessorRig::pumpMessagesUntil ([&] { return host.stateChanges == 2; }));
-    EXPECT_TRUE (host.changesOnOtherThreads == 0);
+    for (const auto& heard : hearing.heard())
+        EXPECT_TRUE (heard.onMessageThread);
 
     // Host automation is a parameter change and reports no state change.
     p.hostControls[5]->setValueNotifyingHost (0.4f);

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <thread>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
