@@ -4,6 +4,7 @@
 
 #include "core/OrvekProcessor.h"
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -26,15 +27,8 @@ OrvekProcessor::EditScope::~EditScope()
     bool queued = false;
     if (last && ! owner.hostNotifications.empty())
     {
-        // Stamped with the document this edit leaves behind: a value or state change goes out
-        // only while that document is still the live one.
-        const auto document = owner.rackStore.currentDocument();
         const std::scoped_lock outboxLock (owner.outboxMutex);
-        for (auto notification : owner.hostNotifications)
-        {
-            notification.document = document;
-            owner.outbox.push_back (notification);
-        }
+        owner.outbox.insert (owner.outbox.end(), owner.hostNotifications.begin(), owner.hostNotifications.end());
         owner.hostNotifications.clear();
         queued = true;
     }
@@ -54,7 +48,23 @@ OrvekProcessor::EditScope::~EditScope()
 void OrvekProcessor::notifyHost (HostNotification notification)
 {
     const auto edit = beginEdit();
-    hostNotifications.push_back (notification);
+    // Stamped with the document live now: a value or state change raised before the edit installs
+    // another document (the engine's feedback collected for its undo step) is news of the older
+    // one, and goes out only while that one is still the live document.
+    notification.document = rackStore.currentDocument();
+    const bool toldAlready =
+        notification.kind == HostNotification::Kind::stateChanged &&
+        std::any_of (hostNotifications.begin(), hostNotifications.end(),
+                     [&] (const HostNotification& n)
+                     { return n.kind == notification.kind && n.document == notification.document; });
+    if (! toldAlready)
+        hostNotifications.push_back (notification);
+}
+
+bool OrvekProcessor::editToldStateChange() const
+{
+    return std::any_of (hostNotifications.begin(), hostNotifications.end(),
+                        [] (const HostNotification& n) { return n.kind == HostNotification::Kind::stateChanged; });
 }
 
 void OrvekProcessor::deliverHostNotifications (bool queuedNow)

@@ -275,9 +275,11 @@ public:
     //==============================================================================
     // Sample assets.
 
-    // True when a decode job was queued (message thread).
+    // True when a decode job was queued (message thread). An edit: it is accepted or refused
+    // between two others, never inside a host's restore.
     bool requestSampleLoad (const ModuleTarget& module, int slot, const juce::File& file, bool verifyIdentity)
     {
+        const auto edit = beginEdit();
         return sampleAssets.requestSampleLoad (module, slot, file, verifyIdentity);
     }
     // Queues the asset for the audio thread; none clears the slot at once.
@@ -353,9 +355,11 @@ private:
         Kind kind = Kind::stateChanged;
         int index = 0;
         float value = 0.0f;
-        std::uint64_t document = 0; // the live document when its edit ended
+        std::uint64_t document = 0; // the live document when it was raised
     };
     void notifyHost (HostNotification notification);
+    // The running edit has told the host of a change of state (its undo step did).
+    bool editToldStateChange() const;
     // The outermost scope has ended (edit lock released): the message thread sends what waits,
     // any other thread leaves it for the message thread.
     void deliverHostNotifications (bool queuedNow);
@@ -364,10 +368,17 @@ private:
     void sendToHost (const HostNotification& notification);
 
     void reportStateChange();
-    // After a rack was applied: linked sample slots without audio are requested again.
+    // applyRackState; an undo or redo step names the loads its entry waits for.
+    bool replaceRack (RackState state, bool sameDocument, bool keepHostValues,
+                      const std::vector<SampleLoadInFlight>* historyLoads);
+    // After a rack was applied: linked sample slots without audio or a load are requested again.
     void requestLinkedSamples();
     // One undo (from the undo list to the redo list) or redo (the other way).
     void stepThroughHistory (std::vector<UndoEntry>& from, std::vector<UndoEntry>& to);
+    // Decode thread, within the load's turn (edit lock held): a load that undo snapshots may wait
+    // for landed (its reference) or failed (none). The history entries taken while it ran get it,
+    // and so does a snapshot taken then and pushed later.
+    void landFinishedLoad (const SampleLoadInFlight& load, const std::optional<SampleAssetReference>& landed);
     // The draining itself, without telling the host.
     std::uint64_t storeRecordedSteps();
     void setHostControlNotifying (int index, float value, bool asOwnGesture);
@@ -383,6 +394,8 @@ private:
     std::atomic<bool> sendingToHost{ false };        // the outbox is being sent
     std::vector<UndoEntry> undoStack;                // under editMutex
     std::vector<UndoEntry> redoStack;                // under editMutex
+    // The loads that ended most recently, for snapshots pushed after them; under editMutex.
+    std::deque<std::pair<SampleLoadInFlight, std::optional<SampleAssetReference>>> finishedLoads;
     IdleCollector idleCollector{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvekProcessor)

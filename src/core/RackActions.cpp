@@ -57,6 +57,12 @@ std::optional<std::uint32_t> refuse (juce::String* refusal, const juce::String& 
 
 bool OrvekProcessor::applyRackState (RackState state, bool sameDocument, bool keepHostValues)
 {
+    return replaceRack (std::move (state), sameDocument, keepHostValues, nullptr);
+}
+
+bool OrvekProcessor::replaceRack (RackState state, bool sameDocument, bool keepHostValues,
+                                  const std::vector<SampleLoadInFlight>* historyLoads)
+{
     const auto edit = beginEdit();
     {
         // Every replacement holds this lock, so the document checked here stays until the rack is in.
@@ -68,7 +74,12 @@ bool OrvekProcessor::applyRackState (RackState state, bool sameDocument, bool ke
         if (fromCopy && state.document != previous.document)
             return false;
 
-        if (sameDocument)
+        if (historyLoads != nullptr)
+        {
+            // The loads the entry was taken after stay; the others wait for the entries that do.
+            sampleAssets.followHistoryStep (held, previous, state, *historyLoads);
+        }
+        else if (sameDocument)
         {
             // A load in progress survives an edit that does not touch its slot.
             sampleAssets.dropRequestsChangedBetween (held, previous, state);
@@ -79,11 +90,17 @@ bool OrvekProcessor::applyRackState (RackState state, bool sameDocument, bool ke
             sampleAssets.startNewDocument (held); // running decode jobs find themselves stale
         }
 
+        // An edit whose undo step told the host of a change tells it again for the new document:
+        // the first was news of the older one, which is no longer the host's.
+        const bool toldOlderDocument = ! sameDocument && editToldStateChange();
+
         using Replace = RackStore::Replace;
         if (! rackStore.replaceState (std::move (state), ! sameDocument ? Replace::newDocument
                                                          : fromCopy     ? Replace::ifDocumentUnchanged
                                                                         : Replace::keepDocument))
             return false;
+        if (toldOlderDocument)
+            reportStateChange();
         rebuildHostControls (sameDocument ? &previous : nullptr, keepHostValues);
         sampleAssets.clearSlotsChangedBetween (previous, rackStore.copyState(), sameDocument);
         publishRackToEngine (sameDocument, &previous, 0);
@@ -110,8 +127,9 @@ void OrvekProcessor::requestLinkedSamples()
             if (reference.location.isEmpty() || reference.storage != 0)
                 continue;
 
+            // A load the user asked for in this document is never replaced by the saved file.
             SampleOverview overview;
-            if (getSampleOverview (placement.id, slot, overview))
+            if (getSampleOverview (placement.id, slot, overview) || sampleAssets.isLoading (placement.id, slot))
                 continue;
 
             // Any other location gives no file, which the request reports as missing.

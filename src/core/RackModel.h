@@ -89,6 +89,16 @@ struct HostControlSlot
     bool operator== (const HostControlSlot&) const = default;
 };
 
+// A sample load asked for and not yet landed: the request that will fill the module's slot.
+struct SampleLoadInFlight
+{
+    std::uint32_t module = 0;
+    std::uint8_t slot = 0;
+    std::uint64_t requestId = 0;
+
+    bool operator== (const SampleLoadInFlight&) const = default;
+};
+
 struct RackState
 {
     PatchGuide guide;
@@ -103,6 +113,11 @@ struct RackState
     // The document of the live rack this is a copy of, as the store numbers them (RackStore); 0
     // for a rack that is no such copy (a file, an undo entry, an assistant's new rack). Never saved.
     std::uint64_t document = 0;
+    // In an undo snapshot only: the sample loads asked for before it was taken that had not landed
+    // yet. Each lands in the snapshot (and the history entry made of it) as it lands in the live
+    // rack, so that an undo or redo gives the same rack whenever a decode finishes. Never saved;
+    // the live rack holds none.
+    std::vector<SampleLoadInFlight> loadsInFlight;
 
     // Brings the workshop in line with this rack's placements and host controls; never fails.
     void normaliseWorkshop();

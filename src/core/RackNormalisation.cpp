@@ -176,6 +176,7 @@ void resolvePlacementColumn (ModulePlacement& placement, const RackState& state)
 bool RackStore::replaceState (RackState newState, Replace how)
 {
     normaliseRackState (newState);
+    newState.loadsInFlight.clear(); // the live rack waits for its loads through the requests
 
     const std::scoped_lock lock (mutex);
     if (how == Replace::ifDocumentUnchanged && newState.document != state.document)

@@ -2,6 +2,7 @@
 
 #include "core/SampleDecodeJob.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -32,9 +33,10 @@ void clearSlotAtOnce (SamplePublication& entry, int k, ReleasedSampleAssets& rel
 } // namespace
 
 SampleAssetStore::SampleAssetStore (RackStore& rack, std::function<void()> onRackChanged, std::int64_t memoryLimitBytes,
-                                    std::function<void()> onHandOverWaits, OutcomeTurn turn)
+                                    std::function<void()> onHandOverWaits, OutcomeTurn turn,
+                                    LoadFinished onLoadFinished)
     : rackStore (rack), rackChanged (std::move (onRackChanged)), handOverWaits (std::move (onHandOverWaits)),
-      outcomeTurn (std::move (turn)), memoryBudget (memoryLimitBytes),
+      outcomeTurn (std::move (turn)), loadFinished (std::move (onLoadFinished)), memoryBudget (memoryLimitBytes),
       publications (std::make_unique<SamplePublicationTable>()), decodePool (std::make_unique<SampleDecodePool>())
 {
 }
@@ -87,7 +89,9 @@ bool SampleAssetStore::requestSampleLoad (const ModuleTarget& module, int slot, 
         }
     }
 
-    // A newer request takes the slot's request over, so an older job's result is dropped.
+    // A newer request takes the slot's request over, so an older job's result is dropped, also
+    // one that only undo snapshots still waited for.
+    endLoadsOf (moduleId, (std::uint8_t) slot);
     auto& request = requests[{ moduleId, (std::uint8_t) slot }];
     request = { ++lastRequestId, SampleLoadStatus::loading, {} };
 
@@ -98,10 +102,34 @@ bool SampleAssetStore::requestSampleLoad (const ModuleTarget& module, int slot, 
         return false;
     }
 
+    runningLoads[request.requestId] = { moduleId, (std::uint8_t) slot };
     decodePool->addJob (
         new SampleDecodeJob (*this, moduleId, (std::uint8_t) slot, file, requestEpoch, request.requestId, expectedHash),
         true);
     return true;
+}
+
+void SampleAssetStore::endLoadsOf (std::uint32_t moduleId, std::optional<std::uint8_t> slot)
+{
+    std::erase_if (runningLoads,
+                   [&] (const auto& load)
+                   { return load.second.first == moduleId && (! slot.has_value() || load.second.second == *slot); });
+}
+
+bool SampleAssetStore::isLoading (std::uint32_t moduleId, int slot) const
+{
+    const auto request = getSampleRequest (moduleId, slot);
+    return request.has_value() && request->status == SampleLoadStatus::loading;
+}
+
+std::vector<SampleLoadInFlight> SampleAssetStore::loadsInFlight() const
+{
+    const std::scoped_lock lock (requestMutex);
+    std::vector<SampleLoadInFlight> loads;
+    for (const auto& [key, request] : requests)
+        if (request.status == SampleLoadStatus::loading && runningLoads.contains (request.requestId))
+            loads.push_back ({ key.first, key.second, request.requestId });
+    return loads;
 }
 
 std::optional<SampleRequest> SampleAssetStore::getSampleRequest (std::uint32_t moduleId, int slot) const
@@ -135,6 +163,7 @@ void SampleAssetStore::startNewDocument (const RequestLock& held)
     juce::ignoreUnused (held);
     ++requestEpoch;
     requests.clear();
+    runningLoads.clear();
 }
 
 void SampleAssetStore::dropRequestsChangedBetween (const RequestLock& held, const RackState& previous,
@@ -148,9 +177,47 @@ void SampleAssetStore::dropRequestsChangedBetween (const RequestLock& held, cons
                        const auto [moduleId, slot] = item.first;
                        const auto* before = previous.findPlacement (moduleId);
                        const auto* after = next.findPlacement (moduleId);
-                       return before == nullptr || after == nullptr || before->type != after->type ||
-                              before->samples[slot] != after->samples[slot];
+                       const bool changed = before == nullptr || after == nullptr || before->type != after->type ||
+                                            before->samples[slot] != after->samples[slot];
+                       if (changed)
+                           runningLoads.erase (item.second.requestId);
+                       return changed;
                    });
+}
+
+void SampleAssetStore::followHistoryStep (const RequestLock& held, const RackState& previous, const RackState& next,
+                                          const std::vector<SampleLoadInFlight>& entryLoads)
+{
+    jassert (held.owns_lock() && held.mutex() == &requestMutex);
+    const auto entryWaitsFor = [&entryLoads] (std::uint64_t requestId)
+    {
+        return std::any_of (entryLoads.begin(), entryLoads.end(),
+                            [requestId] (const SampleLoadInFlight& load) { return load.requestId == requestId; });
+    };
+
+    // A load under way that the entry was taken before belongs to the rack the step leaves: it
+    // leaves the live rack, as it would had it landed already, and goes on for the snapshots
+    // taken while it ran (the step's own among them).
+    std::erase_if (requests,
+                   [&] (const auto& item)
+                   {
+                       const auto& request = item.second;
+                       return request.status == SampleLoadStatus::loading &&
+                              runningLoads.contains (request.requestId) && ! entryWaitsFor (request.requestId);
+                   });
+    dropRequestsChangedBetween (held, previous, next);
+
+    // A load the entry waits for that is still under way comes back to the live rack.
+    for (const auto& load : entryLoads)
+    {
+        const auto running = runningLoads.find (load.requestId);
+        if (running == runningLoads.end() || running->second != RequestKey{ load.module, load.slot })
+            continue;
+        const auto* placement = next.findPlacement (load.module);
+        if (placement == nullptr || ! isSamplePlayerType (placement->type) || ! isSlotNumber (load.slot))
+            continue;
+        requests[running->second] = { load.requestId, SampleLoadStatus::loading, {} };
+    }
 }
 
 void SampleAssetStore::dropModuleRequests (const RequestLock& held, std::uint32_t moduleId)
@@ -158,6 +225,7 @@ void SampleAssetStore::dropModuleRequests (const RequestLock& held, std::uint32_
     jassert (held.owns_lock() && held.mutex() == &requestMutex);
     juce::ignoreUnused (held);
     std::erase_if (requests, [moduleId] (const auto& item) { return item.first.first == moduleId; });
+    endLoadsOf (moduleId, std::nullopt);
 }
 
 std::uint64_t SampleAssetStore::getRequestEpoch() const
@@ -172,8 +240,22 @@ bool SampleAssetStore::isCurrentLocked (std::uint32_t moduleId, int slot, std::u
 {
     if (! isSlotNumber (slot) || epoch != requestEpoch)
         return false;
-    const auto found = requests.find ({ moduleId, (std::uint8_t) slot });
+    const auto found = runningLoads.find (requestId);
+    return found != runningLoads.end() && found->second == RequestKey{ moduleId, (std::uint8_t) slot };
+}
+
+bool SampleAssetStore::isLiveLocked (RequestKey key, std::uint64_t requestId) const
+{
+    const auto found = requests.find (key);
     return found != requests.end() && found->second.requestId == requestId;
+}
+
+void SampleAssetStore::finishLoad (RequestKey key, std::uint64_t requestId,
+                                   const std::optional<SampleAssetReference>& landed)
+{
+    runningLoads.erase (requestId);
+    if (loadFinished)
+        loadFinished ({ key.first, key.second, requestId }, landed);
 }
 
 bool SampleAssetStore::isRequestCurrent (std::uint32_t moduleId, int slot, std::uint64_t epoch,
@@ -245,10 +327,18 @@ bool SampleAssetStore::storeDecodedSample (std::uint32_t moduleId, int slot, std
         return false;
 
     const RequestKey key{ moduleId, (std::uint8_t) slot };
+    // Only undo snapshots wait for it: the live rack is left as it is, the audio is dropped.
+    if (! isLiveLocked (key, requestId))
+    {
+        finishLoad (key, requestId, sanitiseSampleAssetReference (reference));
+        return false;
+    }
+
     // A refused store ends the request as failed rather than leaving it loading.
     if (! rackStore.setSampleSlot (moduleId, slot, reference))
     {
         setRequestOutcome (key, SampleLoadStatus::failed, sampleMessages::notPublished);
+        finishLoad (key, requestId, std::nullopt);
         return false;
     }
 
@@ -257,6 +347,8 @@ bool SampleAssetStore::storeDecodedSample (std::uint32_t moduleId, int slot, std
         setRequestOutcome (key, SampleLoadStatus::ready, {});
     else
         setRequestOutcome (key, SampleLoadStatus::failed, sampleMessages::notPublished);
+    // The snapshots get what the rack now names.
+    finishLoad (key, requestId, sanitiseSampleAssetReference (reference));
 
     if (ok && changed && rackChanged)
         rackChanged();
@@ -271,8 +363,12 @@ void SampleAssetStore::reportSampleFailure (std::uint32_t moduleId, int slot, st
         [&]
         {
             const std::scoped_lock lock (requestMutex);
-            if (isCurrentLocked (moduleId, slot, epoch, requestId))
-                setRequestOutcome ({ moduleId, (std::uint8_t) slot }, status, message);
+            if (! isCurrentLocked (moduleId, slot, epoch, requestId))
+                return;
+            const RequestKey key{ moduleId, (std::uint8_t) slot };
+            if (isLiveLocked (key, requestId))
+                setRequestOutcome (key, status, message);
+            finishLoad (key, requestId, std::nullopt);
         });
 }
 

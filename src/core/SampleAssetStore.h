@@ -24,6 +24,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace vemla::orvek
 {
@@ -44,10 +45,17 @@ public:
     // two of them, never between an edit's copy of the rack and its replacement. It is entered
     // before the request mutex, on the decode thread, and must never wait for the decode thread
     // itself. Without one the outcome runs at once.
+    //
+    // loadFinished runs within that turn, with the request mutex held, whenever a load still
+    // wanted ends: with the reference it stored (or, out of the live rack, would have stored) when
+    // it landed, none when it failed. The owner lands it in the undo snapshots taken while it ran.
     using OutcomeTurn = std::function<void (const std::function<void()>& outcome)>;
+    using LoadFinished =
+        std::function<void (const SampleLoadInFlight& load, const std::optional<SampleAssetReference>& landed)>;
     SampleAssetStore (RackStore& rack, std::function<void()> rackChanged,
                       std::int64_t memoryLimitBytes = defaultSampleMemoryLimitBytes,
-                      std::function<void()> handOverWaits = {}, OutcomeTurn outcomeTurn = {});
+                      std::function<void()> handOverWaits = {}, OutcomeTurn outcomeTurn = {},
+                      LoadFinished loadFinished = {});
 
     // Shuts down first, so no decode job outlives the requests and publications. The audio still
     // published is freed on the destroying thread, once the release thread has freed its own.
@@ -71,6 +79,10 @@ public:
     bool requestSampleLoad (const ModuleTarget& module, int slot, const juce::File& file, bool verifyIdentity);
 
     std::optional<SampleRequest> getSampleRequest (std::uint32_t moduleId, int slot) const;
+    // The slot's live request is loading.
+    bool isLoading (std::uint32_t moduleId, int slot) const;
+    // The live rack's loads still under way, for an undo snapshot to wait for.
+    std::vector<SampleLoadInFlight> loadsInFlight() const;
     std::map<std::pair<std::uint32_t, std::uint8_t>, SampleRequest> getSampleRequests() const;
 
     // The request mutex, for the rack changes that must hold it across several steps.
@@ -84,14 +96,20 @@ public:
     // With the request lock held: a same-document rack replacement drops the requests whose module
     // is missing from either rack, changed its type, or whose slot's reference changed.
     void dropRequestsChangedBetween (const RequestLock& held, const RackState& previous, const RackState& next);
-    // With the request lock held: a removed module's requests go.
+    // With the request lock held: an undo or redo step restores an undo entry, which waits for the
+    // loads in entryLoads. A load under way that the entry does not wait for leaves the live rack,
+    // but goes on for the entries that do; one the entry waits for that a step took out of the live
+    // rack before comes back to it. The other requests follow dropRequestsChangedBetween.
+    void followHistoryStep (const RequestLock& held, const RackState& previous, const RackState& next,
+                            const std::vector<SampleLoadInFlight>& entryLoads);
+    // With the request lock held: a removed module's requests go, with every load for it.
     void dropModuleRequests (const RequestLock& held, std::uint32_t moduleId);
 
     std::uint64_t getRequestEpoch() const;
 
     //==============================================================================
-    // Decode thread: the results of a job; dropped silently unless the request is still current.
-    // Each takes the outcome's turn first.
+    // Decode thread: the results of a job; dropped silently unless its load is still wanted, by
+    // the live rack or by an undo snapshot. Each takes the outcome's turn first.
 
     bool isRequestCurrent (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId) const;
     // The budget share of audio about to be decoded; empty when it does not fit. Audio the rack no
@@ -144,7 +162,12 @@ public:
 private:
     using RequestKey = std::pair<std::uint32_t, std::uint8_t>;
 
+    // The load is still wanted (under way for the live rack or for an undo snapshot).
     bool isCurrentLocked (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId) const;
+    // The load is the live request of its slot.
+    bool isLiveLocked (RequestKey key, std::uint64_t requestId) const;
+    void endLoadsOf (std::uint32_t moduleId, std::optional<std::uint8_t> slot);
+    void finishLoad (RequestKey key, std::uint64_t requestId, const std::optional<SampleAssetReference>& landed);
     void inOutcomeTurn (const std::function<void()>& outcome);
     bool storeDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId,
                              const SampleAssetReference& reference, SharedSampleAsset asset);
@@ -160,12 +183,16 @@ private:
     std::function<void()> rackChanged;
     std::function<void()> handOverWaits;
     OutcomeTurn outcomeTurn;
+    LoadFinished loadFinished;
     SampleMemoryBudget memoryBudget;
 
     mutable std::mutex requestMutex;
     std::uint64_t requestEpoch = 1;
     std::uint64_t lastRequestId = 0;
     std::map<RequestKey, SampleRequest> requests;
+    // The loads whose decode is still wanted, by request id: those of the live requests and those
+    // an undo or redo step took out of the live rack, which undo snapshots may still wait for.
+    std::map<std::uint64_t, RequestKey> runningLoads;
 
     SampleAudioReleaser releaser; // before the publications and the decode thread, which use it
 

@@ -5,9 +5,7 @@
 // from that callback on a thread of its own and waits for it must not find its save waiting for
 // the same lock. scripts/sanitize runs these under ThreadSanitizer.
 
-#include "core/ProcessorTestRig.h"
-#include "engine/PatchSnapshot.h"
-#include "support/GrainBankFixtures.h"
+#include "support/CitadelTimeBench.h"
 #include "support/HostHearing.h"
 
 #include <gtest/gtest.h>
@@ -19,38 +17,12 @@ using namespace vemla::orvek::testing;
 
 namespace
 {
-constexpr std::uint32_t citadel = 2;
-constexpr std::uint8_t timeParameter = 20;
-constexpr int timeControl = 4; // Rack Control 05, on the grain citadel's TIME (0..3)
+using Bench = CitadelTimeBench;
+constexpr auto citadel = Bench::citadel;
+constexpr auto timeParameter = Bench::timeParameter;
+constexpr auto timeControl = Bench::timeControl;
 
 using Kind = HostHearing::Kind;
-
-struct Bench
-{
-    Bench()
-    {
-        rig.install (grainCitadelRecordingRack());
-        EXPECT_TRUE (p().bindHostControl (timeControl, citadel, timeParameter));
-    }
-
-    OrvekProcessor& p() { return *rig.processor; }
-
-    // The engine reloaded the citadel's bank, whose TIME is this: it waits in the feedback ring
-    // for the next collection, which a save makes.
-    void feedbackWaits (float time)
-    {
-        const auto rack = p().getCurrentRack();
-        const auto& parameters = rack.findPlacement (citadel)->parameters;
-        ParameterFeedback feedback;
-        feedback.moduleId = citadel;
-        feedback.grainBankToken = p().grainBankVersions.at (citadel).version;
-        feedback.expected = { parameters[20], parameters[21], parameters[22] };
-        feedback.values = { time, parameters[21], parameters[22] };
-        ASSERT_TRUE (p().engine->pushFeedback (feedback));
-    }
-
-    ProcessorRig rig;
-};
 
 std::vector<Kind> kindsOf (const std::vector<HostHearing::Heard>& heard)
 {

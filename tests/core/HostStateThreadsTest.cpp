@@ -3,16 +3,20 @@
 // Controls and saves, and the audio thread renders. Each state must land between two edits, never
 // inside one: nothing crashes, no undo step of an earlier document is left in the lists, and
 // afterwards the engine plays what the store holds and every bound Rack Control drives its
-// parameter. scripts/sanitize runs this under ThreadSanitizer.
+// parameter. A file the user asks for meanwhile is asked for between two states: it ends with its
+// own file or is refused, and a restore never puts the state's file in its place. scripts/sanitize
+// runs these under ThreadSanitizer.
 
 #include "core/ProcessorAudioThread.h"
 #include "core/ProcessorTestRig.h"
 #include "core/RackStore.h"
 #include "support/ParameterLookup.h"
+#include "support/SampleLoads.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace vemla::orvek;
@@ -127,5 +131,89 @@ TEST (HostStateThreads, StatesRestoredOnAHostThreadLandBetweenTheEditsOfTheMessa
     const auto cutoff = getModuleDescriptor (ModuleType::vcf).parameters[parameterIndexOf (ModuleType::vcf, "cutoff")];
     EXPECT_FLOAT_EQ (rig.engineParameter (vco, parameterIndexOf (ModuleType::vcf, "cutoff")),
                      cutoff.fromNormalisedClamped (0.9f));
+    EXPECT_TRUE (audio.outputWasFinite());
+}
+
+// The host restores two states in turn, each naming a file of its own in the clip-cell's slot, which
+// the restore asks for again; the user asks for files in the same slot of the module the editor
+// shows. A request is accepted or refused between two restores: an accepted one ends with its own
+// file unless a later state starts another document, never with the state's file in its place.
+TEST (HostStateThreads, AFileAskedForWhileAHostRestoresEndsWithItsOwnFileOrIsRefused)
+{
+    ProcessorRig rig;
+    auto& p = *rig.processor;
+    TemporaryFolder folder;
+    const auto stateOf = [&] (int k)
+    {
+        auto rack = samplerRack();
+        auto& slot = rack.findPlacement (samplerClip)->samples[0];
+        slot.location = distinctSampleFile (folder, 100 + k).getFullPathName();
+        slot.name = "state-" + juce::String (k) + ".wav";
+        return savedStateOf (std::move (rack));
+    };
+    const std::array<juce::MemoryBlock, 2> states{ stateOf (0), stateOf (1) };
+    std::vector<juce::File> files;
+    for (int i = 0; i < 8; ++i)
+        files.push_back (distinctSampleFile (folder, i));
+    p.setStateInformation (states[0].getData(), (int) states[0].getSize());
+
+    AudioThread audio (p);
+    std::atomic<bool> hosting{ true };
+    std::atomic<int> restores{ 0 };
+    std::thread host (
+        [&]
+        {
+            for (int i = 0; hosting.load(); ++i)
+            {
+                const auto& state = states[(size_t) (i % 2)];
+                p.setStateInformation (state.getData(), (int) state.getSize());
+                ++restores;
+                std::this_thread::sleep_for (std::chrono::microseconds (500));
+            }
+        });
+
+    int refused = 0, kept = 0, overtaken = 0, replaced = 0;
+    for (int round = 0; round < 400 || restores.load() < 100; ++round)
+    {
+        const auto shown = p.rackStore.copyState();
+        const auto module = ShownModule::of (*shown.findPlacement (samplerClip), shown.document);
+        const auto& file = files[(size_t) (round % (int) files.size())];
+        if (! p.requestSampleLoad (module, 0, file, false))
+        {
+            ++refused;
+            continue;
+        }
+
+        // Until the load ends, or a later state starts another document (which drops it).
+        const auto end = juce::Time::getMillisecondCounter() + 10000u;
+        for (bool settled = false; ! settled;)
+        {
+            ASSERT_LT (juce::Time::getMillisecondCounter(), end) << "round " << round << "'s load never ended";
+            {
+                const auto edit = p.beginEdit();
+                const auto live = p.rackStore.copyState();
+                if (live.document != module.document)
+                {
+                    ++overtaken;
+                    settled = true;
+                }
+                else if (! isLoading (p, samplerClip, 0))
+                {
+                    const bool own =
+                        live.findPlacement (samplerClip)->samples[0].location == file.getFullPathName();
+                    ++(own ? kept : replaced);
+                    settled = true;
+                }
+            }
+            std::this_thread::yield();
+        }
+    }
+
+    hosting = false;
+    host.join();
+    audio.stop();
+    EXPECT_EQ (replaced, 0) << kept << " kept, " << overtaken << " overtaken by a later state, " << refused
+                            << " refused, over " << restores.load() << " restores";
+    EXPECT_GT (kept, 0);
     EXPECT_TRUE (audio.outputWasFinite());
 }
