@@ -104,12 +104,20 @@ BENCHMARK (hostStateWhileTheEditorEdits)->Arg (0)->Arg (1)->Iterations (200)->Un
 
 // How long a sample load takes from its request to its ready slot while the editor edits a full
 // rack back to back with edits that work from a copy of it (a workshop change, a Lab variation, a
-// duplicate and its removal) or not at all: the finished load waits for the edit in progress.
-// Also counts the loads not kept whole afterwards, which must be none.
+// duplicate and its removal), or presses UNDO and REDO back to back over steps from before the
+// load, or does nothing: the finished load waits for the edit in progress. Also counts the loads
+// not kept whole, which must be none. Under UNDO and REDO the wait ends when the file is first
+// whole in the rack a REDO gave (a load landing between the two is decoded again for the REDO).
 static void sampleLoadWhileTheEditorEdits (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const bool editing = state.range (0) != 0;
+    enum Editing
+    {
+        none,
+        fromCopies,
+        undoAndRedo
+    };
+    const auto editing = (Editing) state.range (0);
     OrvekProcessor processor;
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
@@ -135,11 +143,24 @@ static void sampleLoadWhileTheEditorEdits (benchmark::State& state)
         files.push_back (file);
     }
 
+    if (editing == undoAndRedo)
+    {
+        // Steps to go back and forth over, all from before the first load.
+        const auto edit = processor.beginEdit();
+        processor.pushUndoCheckpoint();
+        processor.setModuleParameter (clip, 0, 0.5f);
+    }
+
     std::atomic<bool> running{ true };
     std::thread editor (
         [&]
         {
-            for (std::uint64_t round = 0; editing && running.load(); ++round)
+            for (std::uint64_t round = 0; editing == undoAndRedo && running.load(); ++round)
+            {
+                processor.undo();
+                processor.redo();
+            }
+            for (std::uint64_t round = 0; editing == fromCopies && running.load(); ++round)
             {
                 auto workshop = processor.rackStore.copyState().workshop;
                 workshop.scenes[1].name = "TAKE " + juce::String ((int) (round % 100));
@@ -165,21 +186,41 @@ static void sampleLoadWhileTheEditorEdits (benchmark::State& state)
     {
         const int slot = i % numSampleSlots;
         const auto& file = files[(size_t) (i++ % (int) files.size())];
+        const auto isWhole = [&]
+        {
+            const auto edit = processor.beginEdit(); // read as one, between two edits
+            const auto request = processor.sampleAssets.getSampleRequest (clip, slot);
+            const auto live = processor.rackStore.copyState();
+            const auto* placement = live.findPlacement (clip);
+            SampleOverview overview;
+            return request.has_value() && request->status == SampleLoadStatus::ready && placement != nullptr &&
+                   placement->samples[(size_t) slot].location == file.getFullPathName() &&
+                   processor.getSampleOverview (clip, slot, overview);
+        };
         const auto start = std::chrono::steady_clock::now();
         processor.requestSampleLoad (clip, slot, file, false);
+        bool whole = false;
         for (;;)
         {
-            const auto request = processor.sampleAssets.getSampleRequest (clip, slot);
-            if (! request.has_value() || request->status != SampleLoadStatus::loading)
-                break;
+            if (editing == undoAndRedo)
+            {
+                // An UNDO takes the file away again at once: seen whole once is kept.
+                if ((whole = isWhole()) || std::chrono::steady_clock::now() - start > std::chrono::seconds (5))
+                    break;
+            }
+            else
+            {
+                const auto request = processor.sampleAssets.getSampleRequest (clip, slot);
+                if (! request.has_value() || request->status != SampleLoadStatus::loading)
+                {
+                    whole = isWhole();
+                    break;
+                }
+            }
             std::this_thread::sleep_for (std::chrono::microseconds (100));
         }
         waits.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
-        const auto request = processor.sampleAssets.getSampleRequest (clip, slot);
-        const auto live = processor.rackStore.copyState();
-        const auto* placement = live.findPlacement (clip);
-        if (! request.has_value() || request->status != SampleLoadStatus::ready || placement == nullptr
-            || placement->samples[(size_t) slot].location != file.getFullPathName())
+        if (! whole)
             ++lost;
     }
     running = false;
@@ -191,4 +232,4 @@ static void sampleLoadWhileTheEditorEdits (benchmark::State& state)
     state.counters["longest_ms"] = waits.back();
     state.counters["lost"] = lost;
 }
-BENCHMARK (sampleLoadWhileTheEditorEdits)->Arg (0)->Arg (1)->Iterations (100)->Unit (benchmark::kMillisecond);
+BENCHMARK (sampleLoadWhileTheEditorEdits)->Arg (0)->Arg (1)->Arg (2)->Iterations (100)->Unit (benchmark::kMillisecond);

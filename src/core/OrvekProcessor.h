@@ -88,10 +88,12 @@ public:
     // way. What an edit tells the host (a Rack Control's value or gesture, a state change) goes
     // out when the outermost scope ends, after the lock is released, and always from the message
     // thread: an edit on another thread (a host's save or restore, a finished load) leaves it for
-    // the message thread to send. A value or state change is sent only while the document the
-    // edit left is still the live one; gestures always go, so every begin the host heard gets
-    // its end. A host that answers a notification by setting or saving a state, on this thread
-    // or another, neither waits on the edit nor lands inside it. The audio thread never takes it.
+    // the message thread to send. A value or state change is sent only while the document that
+    // was live when it was raised is still the live one (an edit that installs another document
+    // tells the host of its state change again for that one); gestures always go, so every begin
+    // the host heard gets its end. A host that answers a notification by setting or saving a
+    // state, on this thread or another, neither waits on the edit nor lands inside it. The audio
+    // thread never takes it.
     class [[nodiscard]] EditScope
     {
     public:
@@ -194,6 +196,7 @@ public:
     void pushUndoSnapshot (RackState state);
     void pushUndoCheckpoint();
     // Nothing while the list is empty. A step into another document is applied as a new document.
+    // Each step tells the host that the state changed.
     void undo();
     void redo();
     // The lists themselves, for a caller holding an EditScope (a host thread may clear them).

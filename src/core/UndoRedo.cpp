@@ -98,7 +98,8 @@ void OrvekProcessor::stepThroughHistory (std::vector<UndoEntry>& from, std::vect
     reportStateChange();
 }
 
-void OrvekProcessor::landFinishedLoad (const SampleLoadInFlight& load, const std::optional<SampleAssetReference>& landed)
+void OrvekProcessor::landFinishedLoad (const SampleLoadInFlight& load,
+                                       const std::optional<SampleAssetReference>& landed)
 {
     // No scope of its own: the load's turn holds the edit lock, and the request mutex is held,
     // which comes after it in the lock order.

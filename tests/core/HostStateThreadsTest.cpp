@@ -42,6 +42,40 @@ RackState hostRack (bool swapped)
     return rack;
 }
 
+// A DAW's thread that restores two states in turn until stopped, pausing between two restores.
+class RestoringHost
+{
+public:
+    RestoringHost (OrvekProcessor& p, const std::array<juce::MemoryBlock, 2>& states,
+                   std::chrono::microseconds pause = {})
+        : thread (
+              [this, &p, &states, pause]
+              {
+                  for (int i = 0; hosting.load(); ++i)
+                  {
+                      const auto& state = states[(size_t) (i % 2)];
+                      p.setStateInformation (state.getData(), (int) state.getSize());
+                      ++restores;
+                      std::this_thread::sleep_for (pause);
+                  }
+              })
+    {
+    }
+    ~RestoringHost() { stop(); }
+
+    void stop()
+    {
+        hosting = false;
+        if (thread.joinable())
+            thread.join();
+    }
+    int restored() const { return restores.load(); }
+
+private:
+    std::atomic<bool> hosting{ true };
+    std::atomic<int> restores{ 0 };
+    std::thread thread;
+};
 } // namespace
 
 TEST (HostStateThreads, StatesRestoredOnAHostThreadLandBetweenTheEditsOfTheMessageThread)
@@ -53,21 +87,10 @@ TEST (HostStateThreads, StatesRestoredOnAHostThreadLandBetweenTheEditsOfTheMessa
     const auto coarse = (std::uint8_t) parameterIndexOf (ModuleType::vco, "coarse");
 
     AudioThread audio (p);
-    std::atomic<bool> hosting{ true };
-    std::atomic<int> restores{ 0 };
-    std::thread host (
-        [&]
-        {
-            for (int i = 0; hosting.load(); ++i)
-            {
-                const auto& state = states[(size_t) (i % 2)];
-                p.setStateInformation (state.getData(), (int) state.getSize());
-                ++restores;
-            }
-        });
+    RestoringHost host (p, states);
 
     // The message thread: what the editor does, each edit on the rack as it last saw it.
-    for (int round = 0; round < 300 || restores.load() < 20; ++round)
+    for (int round = 0; round < 300 || host.restored() < 20; ++round)
     {
         const auto shown = p.rackStore.copyState();
         const auto* oscillator = shown.findPlacement (vco);
@@ -105,8 +128,7 @@ TEST (HostStateThreads, StatesRestoredOnAHostThreadLandBetweenTheEditsOfTheMessa
         }
     }
 
-    hosting = false;
-    host.join();
+    host.stop();
 
     // The lists hold steps of the live document only.
     {
@@ -158,22 +180,10 @@ TEST (HostStateThreads, AFileAskedForWhileAHostRestoresEndsWithItsOwnFileOrIsRef
     p.setStateInformation (states[0].getData(), (int) states[0].getSize());
 
     AudioThread audio (p);
-    std::atomic<bool> hosting{ true };
-    std::atomic<int> restores{ 0 };
-    std::thread host (
-        [&]
-        {
-            for (int i = 0; hosting.load(); ++i)
-            {
-                const auto& state = states[(size_t) (i % 2)];
-                p.setStateInformation (state.getData(), (int) state.getSize());
-                ++restores;
-                std::this_thread::sleep_for (std::chrono::microseconds (500));
-            }
-        });
+    RestoringHost host (p, states, std::chrono::microseconds (500));
 
     int refused = 0, kept = 0, overtaken = 0, replaced = 0;
-    for (int round = 0; round < 400 || restores.load() < 100; ++round)
+    for (int round = 0; round < 400 || host.restored() < 1000; ++round)
     {
         const auto shown = p.rackStore.copyState();
         const auto module = ShownModule::of (*shown.findPlacement (samplerClip), shown.document);
@@ -189,31 +199,29 @@ TEST (HostStateThreads, AFileAskedForWhileAHostRestoresEndsWithItsOwnFileOrIsRef
         for (bool settled = false; ! settled;)
         {
             ASSERT_LT (juce::Time::getMillisecondCounter(), end) << "round " << round << "'s load never ended";
+            // No edit is held, so that the restores go on meanwhile: the rack's copy gives its
+            // document and slot as one, and a load that ended before it is in it.
+            const bool loading = isLoading (p, samplerClip, 0);
+            const auto live = p.rackStore.copyState();
+            if (live.document != module.document)
             {
-                const auto edit = p.beginEdit();
-                const auto live = p.rackStore.copyState();
-                if (live.document != module.document)
-                {
-                    ++overtaken;
-                    settled = true;
-                }
-                else if (! isLoading (p, samplerClip, 0))
-                {
-                    const bool own =
-                        live.findPlacement (samplerClip)->samples[0].location == file.getFullPathName();
-                    ++(own ? kept : replaced);
-                    settled = true;
-                }
+                ++overtaken;
+                settled = true;
+            }
+            else if (! loading)
+            {
+                const bool own = live.findPlacement (samplerClip)->samples[0].location == file.getFullPathName();
+                ++(own ? kept : replaced);
+                settled = true;
             }
             std::this_thread::yield();
         }
     }
 
-    hosting = false;
-    host.join();
+    host.stop();
     audio.stop();
     EXPECT_EQ (replaced, 0) << kept << " kept, " << overtaken << " overtaken by a later state, " << refused
-                            << " refused, over " << restores.load() << " restores";
+                            << " refused, over " << host.restored() << " restores";
     EXPECT_GT (kept, 0);
     EXPECT_TRUE (audio.outputWasFinite());
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
@@ -51,6 +52,19 @@ struct Bench
     const juce::File file = distinctSampleFile (folder, 1);
 };
 
+// A moment, named for the test's name.
+template <typename Moment>
+struct Named
+{
+    const char* name;
+    Moment moment;
+};
+template <typename Moment>
+std::string nameOf (const ::testing::TestParamInfo<Named<Moment>>& info)
+{
+    return info.param.name;
+}
+
 enum class Moment
 {
     beforeTheTurn,
@@ -58,21 +72,7 @@ enum class Moment
     afterTheTurn,
 };
 
-const char* nameOf (Moment moment)
-{
-    switch (moment)
-    {
-    case Moment::beforeTheTurn:
-        return "beforeTheTurn";
-    case Moment::insideTheTurn:
-        return "insideTheTurn";
-    case Moment::afterTheTurn:
-        return "afterTheTurn";
-    }
-    return "";
-}
-
-class UndoOfATurnMadeWhileAFileDecodes : public ::testing::TestWithParam<Moment>
+class UndoOfATurnMadeWhileAFileDecodes : public ::testing::TestWithParam<Named<Moment>>
 {
 };
 } // namespace
@@ -89,17 +89,18 @@ TEST_P (UndoOfATurnMadeWhileAFileDecodes, KeepsTheFile)
     std::optional<DecodeGate> gate (std::in_place, p.sampleAssets);
     ASSERT_TRUE (p.requestSampleLoad (clip, 0, b.file, false));
 
-    if (GetParam() == Moment::beforeTheTurn)
+    const auto moment = GetParam().moment;
+    if (moment == Moment::beforeTheTurn)
         b.landNow (gate);
     auto snapshot = p.makeUndoSnapshot();
-    if (GetParam() == Moment::insideTheTurn)
+    if (moment == Moment::insideTheTurn)
         b.landNow (gate);
     {
         const auto edit = p.beginEdit();
         ASSERT_TRUE (p.setModuleParameter (vco, coarse, 7.0f));
         p.pushUndoSnapshot (std::move (snapshot));
     }
-    if (GetParam() == Moment::afterTheTurn)
+    if (moment == Moment::afterTheTurn)
         b.landNow (gate);
     ASSERT_TRUE (loadIsWhole (p, clip, 0, b.file));
 
@@ -115,8 +116,10 @@ TEST_P (UndoOfATurnMadeWhileAFileDecodes, KeepsTheFile)
 }
 
 INSTANTIATE_TEST_SUITE_P (SampleLoadHistory, UndoOfATurnMadeWhileAFileDecodes,
-                          ::testing::Values (Moment::beforeTheTurn, Moment::insideTheTurn, Moment::afterTheTurn),
-                          [] (const auto& info) { return std::string (nameOf (info.param)); });
+                          ::testing::Values (Named<Moment>{ "beforeTheTurn", Moment::beforeTheTurn },
+                                             Named<Moment>{ "insideTheTurn", Moment::insideTheTurn },
+                                             Named<Moment>{ "afterTheTurn", Moment::afterTheTurn }),
+                          nameOf<Moment>);
 
 namespace
 {
@@ -127,21 +130,7 @@ enum class Landing
     afterTheRedo,
 };
 
-const char* nameOf (Landing landing)
-{
-    switch (landing)
-    {
-    case Landing::beforeTheUndo:
-        return "beforeTheUndo";
-    case Landing::betweenUndoAndRedo:
-        return "betweenUndoAndRedo";
-    case Landing::afterTheRedo:
-        return "afterTheRedo";
-    }
-    return "";
-}
-
-class UndoAndRedoOfAnEarlierTurn : public ::testing::TestWithParam<Landing>
+class UndoAndRedoOfAnEarlierTurn : public ::testing::TestWithParam<Named<Landing>>
 {
 };
 } // namespace
@@ -158,14 +147,15 @@ TEST_P (UndoAndRedoOfAnEarlierTurn, TakesTheFileAwayAndBringsItBack)
     std::optional<DecodeGate> gate (std::in_place, p.sampleAssets);
     ASSERT_TRUE (p.requestSampleLoad (clip, 0, b.file, false));
 
-    if (GetParam() == Landing::beforeTheUndo)
+    const auto landing = GetParam().moment;
+    if (landing == Landing::beforeTheUndo)
         b.landNow (gate);
     p.undo();
     EXPECT_EQ (b.coarseValue(), before);
     EXPECT_TRUE (b.slotLocation (0).isEmpty());
     EXPECT_FALSE (isLoading (p, clip, 0)) << "the panel shows a load the rack no longer asks for";
 
-    if (GetParam() == Landing::betweenUndoAndRedo)
+    if (landing == Landing::betweenUndoAndRedo)
     {
         b.landNow (gate);
         EXPECT_TRUE (b.slotLocation (0).isEmpty()) << "the file landed in the rack before the request";
@@ -174,7 +164,7 @@ TEST_P (UndoAndRedoOfAnEarlierTurn, TakesTheFileAwayAndBringsItBack)
 
     p.redo();
     EXPECT_EQ (b.coarseValue(), 7.0f);
-    if (GetParam() == Landing::afterTheRedo)
+    if (landing == Landing::afterTheRedo)
     {
         EXPECT_TRUE (isLoading (p, clip, 0)) << "REDO does not show the load again";
         b.landNow (gate);
@@ -191,9 +181,10 @@ TEST_P (UndoAndRedoOfAnEarlierTurn, TakesTheFileAwayAndBringsItBack)
 }
 
 INSTANTIATE_TEST_SUITE_P (SampleLoadHistory, UndoAndRedoOfAnEarlierTurn,
-                          ::testing::Values (Landing::beforeTheUndo, Landing::betweenUndoAndRedo,
-                                             Landing::afterTheRedo),
-                          [] (const auto& info) { return std::string (nameOf (info.param)); });
+                          ::testing::Values (Named<Landing>{ "beforeTheUndo", Landing::beforeTheUndo },
+                                             Named<Landing>{ "betweenUndoAndRedo", Landing::betweenUndoAndRedo },
+                                             Named<Landing>{ "afterTheRedo", Landing::afterTheRedo }),
+                          nameOf<Landing>);
 
 // A load an UNDO took out of the live rack lands only in the entries taken while it ran: once a new
 // edit has emptied the redo list, none waits for it, and the rack the user works on never gets it.
