@@ -135,7 +135,8 @@ void OrvekProcessor::requestLinkedSamples()
             // Any other location gives no file, which the request reports as missing.
             const auto file =
                 isAbsoluteOnThisPlatform (reference.location) ? juce::File (reference.location) : juce::File();
-            requestSampleLoad (placement.id, slot, file, reference.hash.isNotEmpty());
+            sampleAssets.requestSampleLoad (placement.id, slot, file, reference.hash.isNotEmpty(),
+                                            SampleAssetStore::RequestedBy::rack);
         }
     }
 }

@@ -66,7 +66,7 @@ void SampleAssetStore::shutDown()
 
 //==============================================================================
 bool SampleAssetStore::requestSampleLoad (const ModuleTarget& module, int slot, const juce::File& file,
-                                          bool verifyIdentity)
+                                          bool verifyIdentity, RequestedBy by)
 {
     const auto moduleId = module.id;
     const std::scoped_lock lock (requestMutex);
@@ -89,10 +89,13 @@ bool SampleAssetStore::requestSampleLoad (const ModuleTarget& module, int slot, 
         }
     }
 
-    // A newer request takes the slot's request over, so an older job's result is dropped, also
-    // one that only undo snapshots still waited for.
-    endLoadsOf (moduleId, (std::uint8_t) slot);
-    auto& request = requests[{ moduleId, (std::uint8_t) slot }];
+    // A newer request takes the slot's request over, so an older job's result is dropped.
+    const RequestKey key{ moduleId, (std::uint8_t) slot };
+    if (by == RequestedBy::user)
+        endLoadsOf (moduleId, key.second);
+    else if (const auto live = requests.find (key); live != requests.end())
+        runningLoads.erase (live->second.requestId);
+    auto& request = requests[key];
     request = { ++lastRequestId, SampleLoadStatus::loading, {} };
 
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
@@ -102,7 +105,7 @@ bool SampleAssetStore::requestSampleLoad (const ModuleTarget& module, int slot, 
         return false;
     }
 
-    runningLoads[request.requestId] = { moduleId, (std::uint8_t) slot };
+    runningLoads[request.requestId] = key;
     decodePool->addJob (
         new SampleDecodeJob (*this, moduleId, (std::uint8_t) slot, file, requestEpoch, request.requestId, expectedHash),
         true);
@@ -207,7 +210,9 @@ void SampleAssetStore::followHistoryStep (const RequestLock& held, const RackSta
                    });
     dropRequestsChangedBetween (held, previous, next);
 
-    // A load the entry waits for that is still under way comes back to the live rack.
+    // A load the entry waits for that is still under way comes back to the live rack. A load the
+    // rack asked for meanwhile (its saved file) leaves it, and goes on for the snapshots taken
+    // while it was live.
     for (const auto& load : entryLoads)
     {
         const auto running = runningLoads.find (load.requestId);

@@ -76,7 +76,18 @@ public:
     // that is not a clip-cell, slice-harbor or hit-constellation of the live rack (or no longer the
     // module a panel showed), or a verification without a stored location and hash. A file that
     // does not exist ends the new request as missing (false).
-    bool requestSampleLoad (const ModuleTarget& module, int slot, const juce::File& file, bool verifyIdentity);
+    //
+    // A request of the user's ends every older load of the slot, also one that only undo snapshots
+    // still wait for. The rack asking for its own saved file again (after a rack replacement) ends
+    // only the slot's live load: one a history step took out of the live rack goes on for the
+    // snapshots that wait for it.
+    enum class RequestedBy
+    {
+        user,
+        rack
+    };
+    bool requestSampleLoad (const ModuleTarget& module, int slot, const juce::File& file, bool verifyIdentity,
+                            RequestedBy by = RequestedBy::user);
 
     std::optional<SampleRequest> getSampleRequest (std::uint32_t moduleId, int slot) const;
     // The slot's live request is loading.

@@ -186,6 +186,43 @@ INSTANTIATE_TEST_SUITE_P (SampleLoadHistory, UndoAndRedoOfAnEarlierTurn,
                                              Named<Landing>{ "afterTheRedo", Landing::afterTheRedo }),
                           nameOf<Landing>);
 
+// The slot names a saved file that never loaded (it is missing), and the user asks for another.
+// UNDO to an entry from before the request gives the saved file back, which the rack asks for
+// again: that must not end the user's load, which the REDO entry waits for.
+TEST (SampleLoadHistory, TheRacksOwnSavedFileAskedForAgainDoesNotEndALoadAnEntryWaitsFor)
+{
+    for (const auto landing : { Landing::betweenUndoAndRedo, Landing::afterTheRedo })
+    {
+        SCOPED_TRACE (landing == Landing::betweenUndoAndRedo ? "between UNDO and REDO" : "after REDO");
+        Bench b;
+        auto& p = b.p();
+        const auto saved = b.folder.file ("gone.wav").getFullPathName();
+        {
+            auto rack = samplerRack();
+            rack.findPlacement (clip)->samples[0].location = saved;
+            ASSERT_TRUE (p.applyRackState (std::move (rack), false, false));
+        }
+        ASSERT_EQ (p.sampleAssets.getSampleRequest (clip, 0)->status, SampleLoadStatus::missing);
+        b.turnKnob (7.0f);
+        std::optional<DecodeGate> gate (std::in_place, p.sampleAssets);
+        ASSERT_TRUE (p.requestSampleLoad (clip, 0, b.file, false));
+
+        p.undo();
+        EXPECT_EQ (b.slotLocation (0), saved);
+        EXPECT_EQ (p.sampleAssets.getSampleRequest (clip, 0)->status, SampleLoadStatus::missing);
+        if (landing == Landing::betweenUndoAndRedo)
+            b.landNow (gate);
+        p.redo();
+        if (landing == Landing::afterTheRedo)
+        {
+            EXPECT_TRUE (isLoading (p, clip, 0));
+            b.landNow (gate);
+        }
+        ASSERT_TRUE (waitForDecodes (p.sampleAssets));
+        EXPECT_TRUE (loadIsWhole (p, clip, 0, b.file));
+    }
+}
+
 // A load an UNDO took out of the live rack lands only in the entries taken while it ran: once a new
 // edit has emptied the redo list, none waits for it, and the rack the user works on never gets it.
 TEST (SampleLoadHistory, ALoadNoEntryWaitsForAnyMoreNeverReachesTheRack)
