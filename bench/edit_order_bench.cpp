@@ -104,10 +104,10 @@ BENCHMARK (hostStateWhileTheEditorEdits)->Arg (0)->Arg (1)->Iterations (200)->Un
 
 // How long a sample load takes from its request to its ready slot while the editor edits a full
 // rack back to back with edits that work from a copy of it (a workshop change, a Lab variation, a
-// duplicate and its removal), or presses UNDO and REDO back to back over steps from before the
-// load, or does nothing: the finished load waits for the edit in progress. Also counts the loads
-// not kept whole, which must be none. Under UNDO and REDO the wait ends when the file is first
-// whole in the rack a REDO gave (a load landing between the two is decoded again for the REDO).
+// duplicate and its removal), or presses UNDO and REDO back to back over a step from before the
+// load (four pairs after each request, ending on the REDO), or does nothing: the finished load
+// waits for the edit in progress. Also counts the loads not kept whole, which must be none. A load
+// that lands between an UNDO and its REDO is decoded again for the REDO.
 static void sampleLoadWhileTheEditorEdits (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -151,14 +151,23 @@ static void sampleLoadWhileTheEditorEdits (benchmark::State& state)
         processor.setModuleParameter (clip, 0, 0.5f);
     }
 
-    std::atomic<bool> running{ true };
+    std::atomic<bool> running{ true }, toggling{ false }, editorIdle{ true };
+    std::atomic<int> pairs{ 0 };
     std::thread editor (
         [&]
         {
-            for (std::uint64_t round = 0; editing == undoAndRedo && running.load(); ++round)
+            while (editing == undoAndRedo && running.load())
             {
+                if (! toggling.load())
+                {
+                    editorIdle = true;
+                    std::this_thread::sleep_for (std::chrono::microseconds (50));
+                    continue;
+                }
+                editorIdle = false;
                 processor.undo();
                 processor.redo();
+                ++pairs;
             }
             for (std::uint64_t round = 0; editing == fromCopies && running.load(); ++round)
             {
@@ -199,26 +208,24 @@ static void sampleLoadWhileTheEditorEdits (benchmark::State& state)
         };
         const auto start = std::chrono::steady_clock::now();
         processor.requestSampleLoad (clip, slot, file, false);
-        bool whole = false;
+        if (editing == undoAndRedo)
+        {
+            const auto target = pairs.load() + 4;
+            toggling = true;
+            while (pairs.load() < target)
+                std::this_thread::yield();
+            toggling = false;
+            while (! editorIdle.load())
+                std::this_thread::yield();
+        }
         for (;;)
         {
-            if (editing == undoAndRedo)
-            {
-                // An UNDO takes the file away again at once: seen whole once is kept.
-                if ((whole = isWhole()) || std::chrono::steady_clock::now() - start > std::chrono::seconds (5))
-                    break;
-            }
-            else
-            {
-                const auto request = processor.sampleAssets.getSampleRequest (clip, slot);
-                if (! request.has_value() || request->status != SampleLoadStatus::loading)
-                {
-                    whole = isWhole();
-                    break;
-                }
-            }
+            const auto request = processor.sampleAssets.getSampleRequest (clip, slot);
+            if (! request.has_value() || request->status != SampleLoadStatus::loading)
+                break;
             std::this_thread::sleep_for (std::chrono::microseconds (100));
         }
+        const bool whole = isWhole();
         waits.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
         if (! whole)
             ++lost;
