@@ -38,8 +38,7 @@ inline juce::File distinctSampleFile (const TemporaryFolder& folder, int index)
 
 inline bool isLoading (OrvekProcessor& p, std::uint32_t moduleId, int slot)
 {
-    const auto request = p.sampleAssets.getSampleRequest (moduleId, slot);
-    return request.has_value() && request->status == SampleLoadStatus::loading;
+    return p.sampleAssets.isLoading (moduleId, slot);
 }
 
 inline ::testing::AssertionResult loadIsWhole (OrvekProcessor& p, std::uint32_t moduleId, int slot,
