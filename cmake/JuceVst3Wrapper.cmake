@@ -1,10 +1,13 @@
 # JUCE's VST3 wrapper as the plug-in compiles it: the installed juce_VST3_Wrapper.cpp and the one
-# header only it includes, juce_VST3Common.h, with juce-vst3-wrapper-realtime.patch applied (its
-# header says why), written into the build folder at configure time. The rest of JUCE, and the
-# JUCE build of the host and the tests, are used as installed. Needs the `patch` program.
+# header only it includes, juce_VST3Common.h, with juce-vst3-wrapper-realtime.patch and then
+# juce-vst3-wrapper-host-calls.patch applied (their headers say why), written into the build folder
+# at configure time. The rest of JUCE, and the JUCE build of the host and the tests, are used as
+# installed. Needs the `patch` program.
 
 get_target_property(orvek_juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
-set(orvek_wrapper_patch "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-wrapper-realtime.patch")
+set(orvek_wrapper_patches
+  "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-wrapper-realtime.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-wrapper-host-calls.patch")
 set(orvek_wrapper_files
   juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
   juce_audio_processors/format_types/juce_VST3Common.h)
@@ -18,20 +21,22 @@ foreach(file IN LISTS orvek_wrapper_files)
   file(MAKE_DIRECTORY "${folder}")
   file(COPY_FILE "${orvek_juce_modules}/${file}" "${orvek_patching}/${file}")
 endforeach()
-execute_process(
-  COMMAND "${ORVEK_PATCH_PROGRAM}" --batch --silent --no-backup-if-mismatch -r - -p1 -d "${orvek_patching}"
-          -i "${orvek_wrapper_patch}"
-  RESULT_VARIABLE orvek_patch_result OUTPUT_VARIABLE orvek_patch_output ERROR_VARIABLE orvek_patch_output)
-if(NOT orvek_patch_result EQUAL 0)
-  message(FATAL_ERROR "${orvek_wrapper_patch} does not apply to JUCE in ${orvek_juce_modules}:\n${orvek_patch_output}")
-endif()
+foreach(orvek_wrapper_patch IN LISTS orvek_wrapper_patches)
+  execute_process(
+    COMMAND "${ORVEK_PATCH_PROGRAM}" --batch --silent --no-backup-if-mismatch -r - -p1 -d "${orvek_patching}"
+            -i "${orvek_wrapper_patch}"
+    RESULT_VARIABLE orvek_patch_result OUTPUT_VARIABLE orvek_patch_output ERROR_VARIABLE orvek_patch_output)
+  if(NOT orvek_patch_result EQUAL 0)
+    message(FATAL_ERROR "${orvek_wrapper_patch} does not apply to JUCE in ${orvek_juce_modules}:\n${orvek_patch_output}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${orvek_wrapper_patch}")
+endforeach()
 # Each result is rewritten only when it differs, so configuring again does not rebuild the wrapper.
 foreach(file IN LISTS orvek_wrapper_files)
   configure_file("${orvek_patching}/${file}" "${orvek_patched_modules}/${file}" COPYONLY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${orvek_juce_modules}/${file}")
 endforeach()
 file(REMOVE_RECURSE "${orvek_patching}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${orvek_wrapper_patch}")
 
 # The VST3 client target hands its sources to the plug-in: the patched wrapper replaces the
 # original's translation unit. It includes the patched header by a relative path; its other

@@ -1,6 +1,6 @@
 // The state the host keeps with its project: the patch tree alone, without a container. State
-// that cannot be read is ignored and the current rack stays; a restored state starts a new
-// document with empty undo lists. Both land between two edits of the editor, never inside one.
+// that cannot be read is refused and the current rack stays (the VST3 wrapper tells the host so
+// through restoreHostState); a restored state starts a new document with empty undo lists. Both land between two edits of the editor, never inside one.
 
 #include "core/OrvekProcessor.h"
 
@@ -21,18 +21,24 @@ void OrvekProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void OrvekProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreHostState (data, sizeInBytes);
+}
+
+bool OrvekProcessor::restoreHostState (const void* data, int sizeInBytes)
+{
     if (data == nullptr || sizeInBytes <= 0)
-        return;
+        return false;
 
     auto rack = readHostStateStream (data, (std::size_t) sizeInBytes);
     if (! rack)
-        return;
+        return false;
 
     // Read outside the lock; applied between two edits, whichever thread the host restores from.
     const auto edit = beginHostCall();
     undoStack.clear();
     redoStack.clear();
     applyRackState (std::move (*rack), false, false);
+    return true;
 }
 
 } // namespace vemla::orvek

@@ -8,6 +8,7 @@
 
 #include "core/HostBlockInput.h"
 #include "core/HostControlParameter.h"
+#include "core/HostStateRestore.h"
 #include "core/RackCapture.h"
 #include "core/RackModel.h"
 #include "core/RackStore.h"
@@ -72,7 +73,7 @@ struct ShownBindings
     bool operator== (const ShownBindings&) const = default;
 };
 
-class OrvekProcessor : public juce::AudioProcessor, public juce::AsyncUpdater
+class OrvekProcessor : public juce::AudioProcessor, public juce::AsyncUpdater, public CheckedStateRestore
 {
 public:
     OrvekProcessor();
@@ -135,6 +136,7 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    bool restoreHostState (const void* data, int sizeInBytes) override;
 
     // Sends, on the message thread, what edits on other threads left for the host.
     void handleAsyncUpdate() override;

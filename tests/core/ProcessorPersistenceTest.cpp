@@ -395,7 +395,8 @@ TEST (ProcessorHostState, BytesThatCannotBeReadLeaveTheRackPlaying)
     {
         SCOPED_TRACE (c.what);
         const Untouched before (p);
-        p.setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
+        // Refused, so the host hears that nothing was restored.
+        EXPECT_FALSE (p.restoreHostState (c.bytes.getData(), (int) c.bytes.getSize()));
         before.check();
     }
 
@@ -415,7 +416,7 @@ TEST (ProcessorHostState, AnySchemaOfThePatchTypeIsApplied)
         auto root = writePatchTree (fileRack());
         root.setProperty ("schema", schema, nullptr);
         const auto bytes = streamOf (root);
-        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_TRUE (p.restoreHostState (bytes.getData(), (int) bytes.getSize()));
         const auto live = p.rackStore.copyState();
         EXPECT_EQ (live.columns, 120);
         EXPECT_EQ (live.placements.size(), 9u);
