@@ -23,18 +23,12 @@
 // while a static is not yet initialised. --planted renders a small library that breaks both rules
 // (see PlantedModule.cpp) the same way, to show that both are caught.
 
-#include "pluginterfaces/base/funknown.h"
-#include "pluginterfaces/base/ibstream.h"
-#include "pluginterfaces/base/ipluginbase.h"
+#include "vst3host/HostObjects.h"
 
-#include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
-#include "pluginterfaces/vst/ivstevents.h"
-#include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
-#include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
 #include <cxxabi.h>
@@ -68,236 +62,14 @@ DEF_CLASS_IID (IParamValueQueue)
 DEF_CLASS_IID (IParameterChanges)
 } // namespace Steinberg::Vst
 
-using namespace Steinberg;
-using namespace Steinberg::Vst;
+using namespace vemla::orvek::vst3host;
 
 namespace
 {
-// Objects the host owns for the whole run: no reference counting.
-#define ORVEK_FIXED_LIFETIME_UNKNOWN(Interface)                                                        \
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override                       \
-    {                                                                                                  \
-        if (FUnknownPrivate::iidEqual (iid, Interface::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid)) \
-        {                                                                                              \
-            *object = this;                                                                            \
-            return kResultOk;                                                                          \
-        }                                                                                              \
-        *object = nullptr;                                                                             \
-        return kNoInterface;                                                                           \
-    }                                                                                                  \
-    uint32 PLUGIN_API addRef() override { return 1; }                                                  \
-    uint32 PLUGIN_API release() override { return 1; }
-
-class HostApplication : public IHostApplication
-{
-public:
-    tresult PLUGIN_API getName (String128 name) override
-    {
-        const char* text = "orvek-rtcheck";
-        for (size_t i = 0; i <= std::strlen (text); ++i)
-            name[i] = (char16) text[i];
-        return kResultOk;
-    }
-    tresult PLUGIN_API createInstance (TUID, TUID, void** object) override
-    {
-        *object = nullptr;
-        return kNotImplemented;
-    }
-    ORVEK_FIXED_LIFETIME_UNKNOWN (IHostApplication)
-};
-
-// Host state handed to setState / setComponentState.
-class StateStream : public IBStream, public ISizeableStream
-{
-public:
-    explicit StateStream (std::vector<char> bytesIn) : bytes (std::move (bytesIn)) {}
-
-    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
-    {
-        const auto n = (int32) std::min<int64> (std::max (numBytes, 0), (int64) bytes.size() - position);
-        std::memcpy (buffer, bytes.data() + position, (size_t) n);
-        position += n;
-        if (numBytesRead != nullptr)
-            *numBytesRead = n;
-        return kResultOk;
-    }
-    tresult PLUGIN_API write (void*, int32, int32* numBytesWritten) override
-    {
-        if (numBytesWritten != nullptr)
-            *numBytesWritten = 0;
-        return kResultFalse;
-    }
-    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-    {
-        const int64 base = mode == kIBSeekCur ? position : mode == kIBSeekEnd ? (int64) bytes.size() : 0;
-        position = std::clamp<int64> (base + pos, 0, (int64) bytes.size());
-        if (result != nullptr)
-            *result = position;
-        return kResultTrue;
-    }
-    tresult PLUGIN_API tell (int64* pos) override
-    {
-        if (pos != nullptr)
-            *pos = position;
-        return kResultTrue;
-    }
-    tresult PLUGIN_API getStreamSize (int64& size) override
-    {
-        size = (int64) bytes.size();
-        return kResultTrue;
-    }
-    tresult PLUGIN_API setStreamSize (int64) override { return kResultFalse; }
-
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, IBStream::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-            *object = static_cast<IBStream*> (this);
-        else if (FUnknownPrivate::iidEqual (iid, ISizeableStream::iid))
-            *object = static_cast<ISizeableStream*> (this);
-        else
-            *object = nullptr;
-        return *object != nullptr ? kResultOk : kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-private:
-    std::vector<char> bytes;
-    int64 position = 0;
-};
-
-class ParameterQueue : public IParamValueQueue
-{
-public:
-    void reset (ParamID idIn)
-    {
-        id = idIn;
-        count = 0;
-    }
-
-    ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return count; }
-    tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, ParamValue& value) override
-    {
-        if (index < 0 || index >= count)
-            return kResultFalse;
-        sampleOffset = points[(size_t) index].offset;
-        value = points[(size_t) index].value;
-        return kResultTrue;
-    }
-    tresult PLUGIN_API addPoint (int32 sampleOffset, ParamValue value, int32& index) override
-    {
-        if (count >= (int32) points.size())
-            return kResultFalse;
-        points[(size_t) count] = { sampleOffset, value };
-        index = count++;
-        return kResultTrue;
-    }
-    ORVEK_FIXED_LIFETIME_UNKNOWN (IParamValueQueue)
-
-private:
-    struct Point
-    {
-        int32 offset;
-        ParamValue value;
-    };
-    ParamID id = 0;
-    int32 count = 0;
-    std::array<Point, 4> points {};
-};
-
-class ParameterChanges : public IParameterChanges
-{
-public:
-    void clear() { used = 0; }
-
-    int32 PLUGIN_API getParameterCount() override { return used; }
-    IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-    {
-        return index >= 0 && index < used ? &queues[(size_t) index] : nullptr;
-    }
-    IParamValueQueue* PLUGIN_API addParameterData (const ParamID& id, int32& index) override
-    {
-        for (int32 i = 0; i < used; ++i)
-            if (queues[(size_t) i].getParameterId() == id)
-                return &queues[(size_t) (index = i)];
-        if (used >= (int32) queues.size())
-            return nullptr;
-        queues[(size_t) used].reset (id);
-        index = used;
-        return &queues[(size_t) used++];
-    }
-    ORVEK_FIXED_LIFETIME_UNKNOWN (IParameterChanges)
-
-    void add (ParamID id, int32 offset, double value)
-    {
-        int32 index = 0, point = 0;
-        if (auto* queue = addParameterData (id, index))
-            queue->addPoint (offset, value, point);
-    }
-
-private:
-    std::array<ParameterQueue, 128> queues {};
-    int32 used = 0;
-};
-
-class EventList : public IEventList
-{
-public:
-    void clear() { count = 0; }
-
-    int32 PLUGIN_API getEventCount() override { return count; }
-    tresult PLUGIN_API getEvent (int32 index, Event& e) override
-    {
-        if (index < 0 || index >= count)
-            return kResultFalse;
-        e = events[(size_t) index];
-        return kResultTrue;
-    }
-    tresult PLUGIN_API addEvent (Event& e) override
-    {
-        if (count >= (int32) events.size())
-            return kResultFalse;
-        events[(size_t) count++] = e;
-        return kResultTrue;
-    }
-    ORVEK_FIXED_LIFETIME_UNKNOWN (IEventList)
-
-    void note (bool on, int16 pitch, int32 offset)
-    {
-        Event e {};
-        e.busIndex = 0;
-        e.sampleOffset = offset;
-        if (on)
-        {
-            e.type = Event::kNoteOnEvent;
-            e.noteOn = { 0, pitch, 0.0f, 0.8f, 0, -1 };
-        }
-        else
-        {
-            e.type = Event::kNoteOffEvent;
-            e.noteOff = { 0, pitch, 0.0f, -1, 0.0f };
-        }
-        addEvent (e);
-    }
-
-private:
-    std::array<Event, 64> events {};
-    int32 count = 0;
-};
-
 // The host's audio callback: everything the plug-in does below it runs in a real-time context.
 tresult processInRealTime (IAudioProcessor& processor, ProcessData& data) [[clang::nonblocking]]
 {
     return processor.process (data);
-}
-
-std::string toAscii (const String128 text)
-{
-    std::string out;
-    for (size_t i = 0; i < 128 && text[i] != 0; ++i)
-        out += text[i] < 128 ? (char) text[i] : '?';
-    return out;
 }
 
 std::vector<char> readFile (const std::string& path)
@@ -310,15 +82,6 @@ int fail (const std::string& message)
 {
     std::cerr << "orvek-rtcheck: " << message << "\n";
     return 1;
-}
-
-template <typename Interface>
-Interface* queryFrom (FUnknown* object)
-{
-    void* result = nullptr;
-    if (object == nullptr || object->queryInterface (Interface::iid, &result) != kResultOk)
-        return nullptr;
-    return static_cast<Interface*> (result);
 }
 
 // The audio side: plays blocks on its own thread until stopped. Everything a block needs lives
@@ -537,35 +300,15 @@ int main (int argc, char* argv[])
     if (bundle.empty() || states.empty() || rate <= 0.0 || blockSize <= 0 || blockSize > 8192 || seconds <= 0.0)
         return fail ("usage: orvek-rtcheck BUNDLE [--rate HZ] [--block N] [--seconds S] STATE...\n"
                      "       orvek-rtcheck --planted LIBRARY");
-    // The binary inside the bundle: <bundle>/Contents/x86_64-linux/<name>.so
-    auto name = bundle;
-    while (! name.empty() && name.back() == '/')
-        name.pop_back();
-    name = name.substr (name.find_last_of ('/') + 1);
-    name = name.substr (0, name.rfind (".vst3"));
-    const auto binary = bundle + "/Contents/x86_64-linux/" + name + ".so";
+    auto module = loadModule (bundle);
+    if (! module.error.empty())
+        return fail (module.error);
+    auto* factory = module.factory;
 
-    void* library = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-        return fail ("cannot load " + binary + ": " + dlerror());
-    using ModuleEntry = bool (*) (void*);
-    using GetFactory = IPluginFactory* (*) ();
-    auto moduleEntry = reinterpret_cast<ModuleEntry> (dlsym (library, "ModuleEntry"));
-    auto getFactory = reinterpret_cast<GetFactory> (dlsym (library, "GetPluginFactory"));
-    if (moduleEntry == nullptr || getFactory == nullptr || ! moduleEntry (library))
-        return fail ("not a VST3 module: " + binary);
-    auto* factory = getFactory();
-    if (factory == nullptr)
-        return fail ("no plug-in factory in " + binary);
-
-    HostApplication hostApplication;
+    HostApplication hostApplication ("orvek-rtcheck");
     IComponent* component = nullptr;
-    for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
-    {
-        PClassInfo info;
-        if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-            factory->createInstance (info.cid, IComponent::iid, reinterpret_cast<void**> (&component));
-    }
+    if (TUID componentId; findClass (*factory, kVstAudioEffectClass, componentId))
+        factory->createInstance (componentId, IComponent::iid, reinterpret_cast<void**> (&component));
     if (component == nullptr || component->initialize (&hostApplication) != kResultOk)
         return fail ("the plug-in's component could not be created");
 
@@ -634,7 +377,7 @@ int main (int argc, char* argv[])
         const auto bytes = readFile (statePath);
         if (! bytes.empty())
         {
-            StateStream state (bytes), controllerState (bytes);
+            MemoryStream state (bytes), controllerState (bytes);
             if (component->setState (&state) != kResultOk)
             {
                 playback.stop();
@@ -691,8 +434,6 @@ int main (int argc, char* argv[])
     controller->release();
     component->terminate();
     component->release();
-    factory->release();
-    if (auto moduleExit = reinterpret_cast<bool (*)()> (dlsym (library, "ModuleExit")))
-        moduleExit();
+    exitModule (module);
     return failures == 0 ? 0 : fail (std::to_string (failures) + " blocks or racks failed");
 }
