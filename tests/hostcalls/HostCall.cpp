@@ -200,16 +200,23 @@ std::string howItEnded (const Outcome& outcome)
     return "";
 }
 
-// The last lines of the child's output, where a sanitizer or an abort says what happened.
+// Where a sanitizer's report starts in the child's output, else its last lines: what happened.
 std::string tailOf (const std::string& output)
 {
     if (output.empty())
         return "";
-    auto from = output.size();
-    for (int lines = 0; from > 0 && lines < 40; --from)
-        if (output[from - 1] == '\n')
-            ++lines;
-    return "\nchild's output:\n" + output.substr (from);
+    auto from = output.find ("==ERROR");
+    if (from == std::string::npos)
+        from = output.find ("runtime error");
+    if (from == std::string::npos)
+    {
+        from = output.size();
+        for (int lines = 0; from > 0 && lines < 40; --from)
+            if (output[from - 1] == '\n')
+                ++lines;
+    }
+    from = output.rfind ('\n', from) == std::string::npos ? 0 : output.rfind ('\n', from) + 1;
+    return "\nchild's output:\n" + output.substr (from, 8000);
 }
 } // namespace
 

@@ -55,7 +55,7 @@ std::vector<char> trailerOnly (const std::vector<char>& state)
 
 // Restores `stream` into a rack that differs from the default: a refusal leaves it as it was.
 tresult restoreOverChangedRack (Session& session, Report& report,
-                                const std::function<std::unique_ptr<IBStream> (const std::vector<char>&)>& streamOf)
+                                const std::function<std::unique_ptr<MemoryStream> (const std::vector<char>&)>& streamOf)
 {
     const auto saved = changedRack (session, report);
     auto stream = streamOf (saved);
@@ -82,12 +82,12 @@ tresult restoreIntoNewInstance (Session& session, Report& report, int32 readsPer
 }
 
 template <typename Stream, typename... Args>
-std::function<std::unique_ptr<IBStream> (const std::vector<char>&)> streamOf (Args... args)
+std::function<std::unique_ptr<MemoryStream> (const std::vector<char>&)> streamOf (Args... args)
 {
     return [=] (const std::vector<char>& saved) { return std::make_unique<Stream> (saved, args...); };
 }
 
-std::function<std::unique_ptr<IBStream> (const std::vector<char>&)>
+std::function<std::unique_ptr<MemoryStream> (const std::vector<char>&)>
 bytesOf (const std::function<std::vector<char> (const std::vector<char>&)>& damage)
 {
     return [=] (const std::vector<char>& saved) { return std::make_unique<MemoryStream> (damage (saved)); };
