@@ -46,7 +46,7 @@ const BusCount busCounts[] = {
     { "direction_2", kAudio, 2, 0 },   { "direction_minus_1", kAudio, -1, 0 },
 };
 
-tresult busInfo (Session& session, Report& report, const Bus& bus, bool nullInfo)
+ORVEK_HANDS_NULL_REFERENCE tresult busInfo (Session& session, Report& report, const Bus& bus, bool nullInfo)
 {
     Guarded<BusInfo> info;
     const auto answer = session.instance().component->getBusInfo (bus.type, bus.direction, bus.index,
@@ -113,7 +113,8 @@ tresult arrange (Session& session, Report& report, const Arrangement& a)
     return answer;
 }
 
-tresult busArrangement (Session& session, Report& report, BusDirection direction, int32 index, bool nullOut)
+ORVEK_HANDS_NULL_REFERENCE tresult busArrangement (Session& session, Report& report, BusDirection direction,
+                                                   int32 index, bool nullOut)
 {
     Guarded<SpeakerArrangement> arrangement;
     const auto answer = session.instance().processor->getBusArrangement (

@@ -21,7 +21,7 @@ void toString128 (const char* text, String128 out)
     out[i] = 0;
 }
 
-tresult parameterInfo (Session& session, Report& report, int32 index, bool nullInfo)
+ORVEK_HANDS_NULL_REFERENCE tresult parameterInfo (Session& session, Report& report, int32 index, bool nullInfo)
 {
     Guarded<ParameterInfo> info;
     const auto answer =
@@ -31,7 +31,7 @@ tresult parameterInfo (Session& session, Report& report, int32 index, bool nullI
 }
 
 // getParamValueByString on Rack Control 01; the value is guarded and, on a refusal, untouched.
-tresult valueOfText (Session& session, Report& report, const char* text, bool nullOut)
+ORVEK_HANDS_NULL_REFERENCE tresult valueOfText (Session& session, Report& report, const char* text, bool nullOut)
 {
     auto& instance = session.instance();
     Guarded<String128> string;

@@ -25,8 +25,11 @@ class Session;
 constexpr tresult anyRefusal = std::numeric_limits<tresult>::min();
 
 // A reference to nothing, as a careless host passes for an out-parameter: through a volatile, so
-// that the compiler cannot see the null, and unchecked here, since the plug-in is what is tested.
-template <typename T> __attribute__ ((no_sanitize ("undefined"))) T& nullReference()
+// that the compiler cannot see the null. The functions that hand one to the plug-in carry
+// ORVEK_HANDS_NULL_REFERENCE: the binding is the point there, not a fault of this program.
+#define ORVEK_HANDS_NULL_REFERENCE __attribute__ ((no_sanitize ("undefined")))
+
+template <typename T> ORVEK_HANDS_NULL_REFERENCE T& nullReference()
 {
     T* volatile pointer = nullptr;
     return *pointer;

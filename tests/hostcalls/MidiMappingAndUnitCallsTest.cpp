@@ -66,7 +66,9 @@ tresult everyController (Session& session, Report&)
     return kResultTrue;
 }
 
-template <typename Info> tresult guardedInfo (Report& report, const std::function<tresult (Info&)>& call, bool nullInfo)
+template <typename Info>
+ORVEK_HANDS_NULL_REFERENCE tresult guardedInfo (Report& report, const std::function<tresult (Info&)>& call,
+                                                bool nullInfo)
 {
     Guarded<Info> info;
     const auto answer = call (nullInfo ? nullReference<Info>() : *info);
