@@ -10,6 +10,8 @@
 #include <climits>
 #include <functional>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace vemla::orvek::hostcalls
 {
@@ -69,6 +71,48 @@ tresult playLongNote (Session& session, Report& report, int32 frames, bool inPie
     if (answer == kResultOk)
         report.expect (block.rms (0, block.frames - 512, block.frames) > audibleRms,
                        "the held note is silent in the last 512 samples");
+    return answer;
+}
+
+// A 4096-sample block after a 512-sample setup, with a note starting and ending inside it, gives
+// to the sample what a host playing the same notes in eight blocks of 512 hears: each piece sees
+// its own stretch of the buffers and its own events.
+tresult playLongBlockAsPieces (Session& session, Report& report)
+{
+    constexpr int32 frames = 4096, noteOn = 1000, noteOff = 3000;
+    auto& whole = session.newInstance();
+    auto& pieces = session.newInstance();
+    whole.prepare (setupBlockSize);
+    pieces.prepare (setupBlockSize);
+
+    Block wholeBlock (frames);
+    wholeBlock.events.note (true, 60, noteOn);
+    wholeBlock.events.note (false, 60, noteOff);
+    const auto answer = whole.processor->process (wholeBlock.data());
+    wholeBlock.checkGuards (report);
+    if (answer != kResultOk)
+        return answer;
+
+    Block pieceBlock (setupBlockSize);
+    for (int32 start = 0; start < frames; start += setupBlockSize)
+    {
+        pieceBlock.events.clear();
+        for (const auto& [on, offset] : { std::pair (true, noteOn), std::pair (false, noteOff) })
+            if (offset >= start && offset < start + setupBlockSize)
+                pieceBlock.events.note (on, 60, offset - start);
+        if (pieces.processor->process (pieceBlock.data()) != kResultOk)
+            throw SetupError ("a 512-sample block was refused");
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int32 i = 0; i < setupBlockSize; ++i)
+                if (pieceBlock.output (channel)[i] != wholeBlock.output (channel)[start + i])
+                {
+                    report.expect (false, "sample " + std::to_string (start + i) + " of channel "
+                                              + std::to_string (channel) + " differs from the host's own blocks");
+                    return answer;
+                }
+    }
+    report.expect (wholeBlock.rms (0, noteOn, noteOff) > audibleRms, "the note between 1000 and 3000 is silent");
     return answer;
 }
 
@@ -248,6 +292,7 @@ std::vector<HostCall> processCalls()
           [] (Session& s, Report& r) { return playLongNote (s, r, 4096, true); } },
         { "held_note_1048576_in_blocks_of_512", kResultOk,
           [] (Session& s, Report& r) { return playLongNote (s, r, 1048576, true); } },
+        { "one_block_4096_equals_blocks_of_512", kResultOk, playLongBlockAsPieces },
         { "held_note_one_block_4096_after_512_setup", kResultOk,
           [] (Session& s, Report& r) { return playLongNote (s, r, 4096, false); } },
         { "held_note_one_block_1048576_after_512_setup", kResultOk,
