@@ -107,8 +107,8 @@ tresult playLongBlockAsPieces (Session& session, Report& report)
             for (int32 i = 0; i < setupBlockSize; ++i)
                 if (pieceBlock.output (channel)[i] != wholeBlock.output (channel)[start + i])
                 {
-                    report.expect (false, "sample " + std::to_string (start + i) + " of channel "
-                                              + std::to_string (channel) + " differs from the host's own blocks");
+                    report.expect (false, "sample " + std::to_string (start + i) + " of channel " +
+                                              std::to_string (channel) + " differs from the host's own blocks");
                     return answer;
                 }
     }
