@@ -15,8 +15,16 @@ void OrvekProcessor::getStateInformation (juce::MemoryBlock& destination)
     const auto edit = beginHostCall();
     // The saved state holds the steps, so the host is not told of a change.
     storeRecordedSteps();
+    destination = writePatchStream (captureRackToSave());
+}
+
+RackState OrvekProcessor::captureRackToSave()
+{
+    const auto edit = beginEdit();
     pullEngineFeedback();
-    destination = writePatchStream (captureRackSnapshot().state);
+    auto rack = captureRackSnapshot().state;
+    sampleAssets.nameLoadsUnderWay (rack);
+    return rack;
 }
 
 void OrvekProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -21,9 +21,7 @@ OrvekProcessor::OrvekProcessor()
           {
               const EditScope turn (*this, true);
               outcome();
-          },
-          [this] (const SampleLoadInFlight& load, const std::optional<SampleAssetReference>& landed)
-          { landFinishedLoad (load, landed); })
+          })
 {
     const auto rack = rackStore.copyState();
     for (int i = 0; i < numHostControls; ++i)

@@ -373,17 +373,15 @@ private:
     void sendToHost (const HostNotification& notification);
 
     void reportStateChange();
-    // applyRackState; an undo or redo step names the loads its entry waits for.
-    bool replaceRack (RackState state, bool sameDocument, bool keepHostValues,
-                      const std::vector<SampleLoadInFlight>* historyLoads);
+    // applyRackState; an undo or redo step brings back an entry with the loads it waits for.
+    bool replaceRack (RackState state, bool sameDocument, bool keepHostValues, bool historyStep);
     // After a rack was applied: linked sample slots without audio or a load are requested again.
     void requestLinkedSamples();
     // One undo (from the undo list to the redo list) or redo (the other way).
     void stepThroughHistory (std::vector<UndoEntry>& from, std::vector<UndoEntry>& to);
-    // Decode thread, within the load's turn (edit lock held): a load that undo snapshots may wait
-    // for landed (its reference) or failed (none). The history entries taken while it ran get it,
-    // and so does a snapshot taken then and pushed later.
-    void landFinishedLoad (const SampleLoadInFlight& load, const std::optional<SampleAssetReference>& landed);
+    // The rack as a host's state or a patch file saves it, engine feedback pulled: a slot whose
+    // file is still decoding names that file, so that reading it back asks for the file again.
+    RackState captureRackToSave();
     // The draining itself, without telling the host.
     std::uint64_t storeRecordedSteps();
     void setHostControlNotifying (int index, float value, bool asOwnGesture);
@@ -399,8 +397,6 @@ private:
     std::atomic<bool> sendingToHost{ false };        // the outbox is being sent
     std::vector<UndoEntry> undoStack;                // under editMutex
     std::vector<UndoEntry> redoStack;                // under editMutex
-    // The loads that ended most recently, for snapshots pushed after them; under editMutex.
-    std::deque<std::pair<SampleLoadInFlight, std::optional<SampleAssetReference>>> finishedLoads;
     IdleCollector idleCollector{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvekProcessor)

@@ -16,8 +16,7 @@ juce::String OrvekProcessor::savePatchFile (const juce::File& file)
     {
         const auto edit = beginEdit();
         drainRecordedSteps();
-        pullEngineFeedback();
-        stream = writePatchStream (captureRackSnapshot().state);
+        stream = writePatchStream (captureRackToSave());
     }
     // The file is written outside the edit lock: a host's state need not wait for the disk.
     return writePatchFileContainer (file, stream);

@@ -57,11 +57,10 @@ std::optional<std::uint32_t> refuse (juce::String* refusal, const juce::String& 
 
 bool OrvekProcessor::applyRackState (RackState state, bool sameDocument, bool keepHostValues)
 {
-    return replaceRack (std::move (state), sameDocument, keepHostValues, nullptr);
+    return replaceRack (std::move (state), sameDocument, keepHostValues, false);
 }
 
-bool OrvekProcessor::replaceRack (RackState state, bool sameDocument, bool keepHostValues,
-                                  const std::vector<SampleLoadInFlight>* historyLoads)
+bool OrvekProcessor::replaceRack (RackState state, bool sameDocument, bool keepHostValues, bool historyStep)
 {
     const auto edit = beginEdit();
     {
@@ -74,10 +73,13 @@ bool OrvekProcessor::replaceRack (RackState state, bool sameDocument, bool keepH
         if (fromCopy && state.document != previous.document)
             return false;
 
-        if (historyLoads != nullptr)
+        if (! sameDocument)
+            documentToken = ++nextDocumentToken;
+        if (historyStep)
         {
-            // The loads the entry was taken after stay; the others wait for the entries that do.
-            sampleAssets.followHistoryStep (held, previous, state, *historyLoads);
+            // The entry gets the loads it waits for, landed or still under way; the others go on
+            // for the copies that wait for them.
+            sampleAssets.followHistoryStep (held, previous, state, sameDocument);
         }
         else if (sameDocument)
         {
@@ -86,8 +88,7 @@ bool OrvekProcessor::replaceRack (RackState state, bool sameDocument, bool keepH
         }
         else
         {
-            documentToken = ++nextDocumentToken;
-            sampleAssets.startNewDocument (held); // running decode jobs find themselves stale
+            sampleAssets.startNewDocument (held);
         }
 
         // An edit whose undo step told the host of a change tells it again for the new document:
@@ -135,8 +136,7 @@ void OrvekProcessor::requestLinkedSamples()
             // Any other location gives no file, which the request reports as missing.
             const auto file =
                 isAbsoluteOnThisPlatform (reference.location) ? juce::File (reference.location) : juce::File();
-            sampleAssets.requestSampleLoad (placement.id, slot, file, reference.hash.isNotEmpty(),
-                                            SampleAssetStore::RequestedBy::rack);
+            sampleAssets.requestSampleLoad (placement.id, slot, file, reference.hash.isNotEmpty());
         }
     }
 }

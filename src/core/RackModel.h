@@ -89,14 +89,19 @@ struct HostControlSlot
     bool operator== (const HostControlSlot&) const = default;
 };
 
-// A sample load asked for and not yet landed: the request that will fill the module's slot.
+// How a sample load ended, shared by every copy of the rack taken while it ran; only the sample
+// store reads or writes it, under its request lock.
+struct SampleLoadOutcome;
+
+// A sample load asked for and not yet landed: the request that will fill the module's slot. A copy
+// holding it keeps the load going (the decode of a load that no copy and no live request waits for
+// is dropped) and learns from the outcome what the slot holds once it has ended.
 struct SampleLoadInFlight
 {
     std::uint32_t module = 0;
     std::uint8_t slot = 0;
     std::uint64_t requestId = 0;
-
-    bool operator== (const SampleLoadInFlight&) const = default;
+    std::shared_ptr<SampleLoadOutcome> outcome;
 };
 
 struct RackState
@@ -114,9 +119,9 @@ struct RackState
     // for a rack that is no such copy (a file, an undo entry, an assistant's new rack). Never saved.
     std::uint64_t document = 0;
     // In an undo snapshot only: the sample loads asked for before it was taken that had not landed
-    // yet. Each lands in the snapshot (and the history entry made of it) as it lands in the live
-    // rack, so that an undo or redo gives the same rack whenever a decode finishes. Never saved;
-    // the live rack holds none.
+    // yet. When the snapshot comes back as an undo or redo step, it gets the reference of each one
+    // that has landed meanwhile, however long ago, and the others come back still loading: an undo
+    // or redo gives the same rack whenever a decode finishes. Never saved; the live rack holds none.
     std::vector<SampleLoadInFlight> loadsInFlight;
 
     // Brings the workshop in line with this rack's placements and host controls; never fails.

@@ -8,6 +8,14 @@
 
 namespace vemla::orvek
 {
+
+// Written when the load ends, read by the copies that waited for it; under the request mutex.
+struct SampleLoadOutcome
+{
+    bool ended = false;
+    std::optional<SampleAssetReference> landed; // none: it failed
+};
+
 namespace
 {
 bool isSlotNumber (int slot)
@@ -33,10 +41,9 @@ void clearSlotAtOnce (SamplePublication& entry, int k, ReleasedSampleAssets& rel
 } // namespace
 
 SampleAssetStore::SampleAssetStore (RackStore& rack, std::function<void()> onRackChanged, std::int64_t memoryLimitBytes,
-                                    std::function<void()> onHandOverWaits, OutcomeTurn turn,
-                                    LoadFinished onLoadFinished)
+                                    std::function<void()> onHandOverWaits, OutcomeTurn turn)
     : rackStore (rack), rackChanged (std::move (onRackChanged)), handOverWaits (std::move (onHandOverWaits)),
-      outcomeTurn (std::move (turn)), loadFinished (std::move (onLoadFinished)), memoryBudget (memoryLimitBytes),
+      outcomeTurn (std::move (turn)), memoryBudget (memoryLimitBytes),
       publications (std::make_unique<SamplePublicationTable>()), decodePool (std::make_unique<SampleDecodePool>())
 {
 }
@@ -66,7 +73,7 @@ void SampleAssetStore::shutDown()
 
 //==============================================================================
 bool SampleAssetStore::requestSampleLoad (const ModuleTarget& module, int slot, const juce::File& file,
-                                          bool verifyIdentity, RequestedBy by)
+                                          bool verifyIdentity)
 {
     const auto moduleId = module.id;
     const std::scoped_lock lock (requestMutex);
@@ -89,12 +96,9 @@ bool SampleAssetStore::requestSampleLoad (const ModuleTarget& module, int slot, 
         }
     }
 
-    // A newer request takes the slot's request over, so an older job's result is dropped.
+    // A newer request takes the slot's request over: an older job's result reaches only the copies
+    // that wait for it.
     const RequestKey key{ moduleId, (std::uint8_t) slot };
-    if (by == RequestedBy::user)
-        endLoadsOf (moduleId, key.second);
-    else if (const auto live = requests.find (key); live != requests.end())
-        runningLoads.erase (live->second.requestId);
     auto& request = requests[key];
     request = { ++lastRequestId, SampleLoadStatus::loading, {} };
 
@@ -105,18 +109,10 @@ bool SampleAssetStore::requestSampleLoad (const ModuleTarget& module, int slot, 
         return false;
     }
 
-    runningLoads[request.requestId] = key;
+    runningLoads[request.requestId] = { key, file, expectedHash, {} };
     decodePool->addJob (
-        new SampleDecodeJob (*this, moduleId, (std::uint8_t) slot, file, requestEpoch, request.requestId, expectedHash),
-        true);
+        new SampleDecodeJob (*this, moduleId, (std::uint8_t) slot, file, request.requestId, expectedHash), true);
     return true;
-}
-
-void SampleAssetStore::endLoadsOf (std::uint32_t moduleId, std::optional<std::uint8_t> slot)
-{
-    std::erase_if (runningLoads,
-                   [&] (const auto& load)
-                   { return load.second.first == moduleId && (! slot.has_value() || load.second.second == *slot); });
 }
 
 bool SampleAssetStore::isLoading (std::uint32_t moduleId, int slot) const
@@ -125,14 +121,59 @@ bool SampleAssetStore::isLoading (std::uint32_t moduleId, int slot) const
     return request.has_value() && request->status == SampleLoadStatus::loading;
 }
 
-std::vector<SampleLoadInFlight> SampleAssetStore::loadsInFlight() const
+std::vector<SampleLoadInFlight> SampleAssetStore::loadsInFlight()
 {
     const std::scoped_lock lock (requestMutex);
     std::vector<SampleLoadInFlight> loads;
     for (const auto& [key, request] : requests)
-        if (request.status == SampleLoadStatus::loading && runningLoads.contains (request.requestId))
-            loads.push_back ({ key.first, key.second, request.requestId });
+    {
+        const auto running = runningLoads.find (request.requestId);
+        if (request.status != SampleLoadStatus::loading || running == runningLoads.end())
+            continue;
+        // One outcome for every copy taken while the load runs.
+        auto outcome = running->second.outcome.lock();
+        if (outcome == nullptr)
+        {
+            outcome = std::make_shared<SampleLoadOutcome>();
+            running->second.outcome = outcome;
+        }
+        loads.push_back ({ key.first, key.second, request.requestId, std::move (outcome) });
+    }
     return loads;
+}
+
+void SampleAssetStore::landEndedLoads (RackState& entry) const
+{
+    std::erase_if (entry.loadsInFlight,
+                   [&entry] (const SampleLoadInFlight& load)
+                   {
+                       if (load.outcome == nullptr || ! load.outcome->ended)
+                           return false;
+                       auto* placement = entry.findPlacement (load.module);
+                       if (load.outcome->landed.has_value() && placement != nullptr &&
+                           isSamplePlayerType (placement->type) && isSlotNumber (load.slot))
+                           placement->samples[load.slot] = *load.outcome->landed;
+                       return true;
+                   });
+}
+
+void SampleAssetStore::nameLoadsUnderWay (RackState& copy) const
+{
+    const std::scoped_lock lock (requestMutex);
+    for (const auto& [key, request] : requests)
+    {
+        const auto running = runningLoads.find (request.requestId);
+        auto* placement = copy.findPlacement (key.first);
+        if (request.status != SampleLoadStatus::loading || running == runningLoads.end() || placement == nullptr ||
+            ! isSamplePlayerType (placement->type))
+            continue;
+        // What the decode will tell (frames, rate, channels) is not known yet; a restore asks again.
+        SampleAssetReference named;
+        named.location = running->second.file.getFullPathName();
+        named.hash = running->second.expectedHash;
+        named.name = running->second.file.getFileName();
+        placement->samples[key.second] = sanitiseSampleAssetReference (named);
+    }
 }
 
 std::optional<SampleRequest> SampleAssetStore::getSampleRequest (std::uint32_t moduleId, int slot) const
@@ -164,9 +205,7 @@ void SampleAssetStore::startNewDocument (const RequestLock& held)
 {
     jassert (held.owns_lock() && held.mutex() == &requestMutex);
     juce::ignoreUnused (held);
-    ++requestEpoch;
     requests.clear();
-    runningLoads.clear();
 }
 
 void SampleAssetStore::dropRequestsChangedBetween (const RequestLock& held, const RackState& previous,
@@ -180,48 +219,52 @@ void SampleAssetStore::dropRequestsChangedBetween (const RequestLock& held, cons
                        const auto [moduleId, slot] = item.first;
                        const auto* before = previous.findPlacement (moduleId);
                        const auto* after = next.findPlacement (moduleId);
-                       const bool changed = before == nullptr || after == nullptr || before->type != after->type ||
-                                            before->samples[slot] != after->samples[slot];
-                       if (changed)
-                           runningLoads.erase (item.second.requestId);
-                       return changed;
+                       return before == nullptr || after == nullptr || before->type != after->type ||
+                              before->samples[slot] != after->samples[slot];
                    });
 }
 
-void SampleAssetStore::followHistoryStep (const RequestLock& held, const RackState& previous, const RackState& next,
-                                          const std::vector<SampleLoadInFlight>& entryLoads)
+void SampleAssetStore::followHistoryStep (const RequestLock& held, const RackState& previous, RackState& entry,
+                                          bool sameDocument)
 {
     jassert (held.owns_lock() && held.mutex() == &requestMutex);
-    const auto entryWaitsFor = [&entryLoads] (std::uint64_t requestId)
+    landEndedLoads (entry);
+    const auto entryWaitsFor = [&entry] (std::uint64_t requestId)
     {
-        return std::any_of (entryLoads.begin(), entryLoads.end(),
+        return std::any_of (entry.loadsInFlight.begin(), entry.loadsInFlight.end(),
                             [requestId] (const SampleLoadInFlight& load) { return load.requestId == requestId; });
     };
 
-    // A load under way that the entry was taken before belongs to the rack the step leaves: it
-    // leaves the live rack, as it would had it landed already, and goes on for the snapshots
-    // taken while it ran (the step's own among them).
-    std::erase_if (requests,
-                   [&] (const auto& item)
-                   {
-                       const auto& request = item.second;
-                       return request.status == SampleLoadStatus::loading &&
-                              runningLoads.contains (request.requestId) && ! entryWaitsFor (request.requestId);
-                   });
-    dropRequestsChangedBetween (held, previous, next);
+    if (sameDocument)
+    {
+        // A load under way that the entry was taken before belongs to the rack the step leaves: it
+        // leaves the live rack, as it would had it landed already, and goes on for the copies
+        // taken while it ran (the step's own among them).
+        std::erase_if (requests,
+                       [&] (const auto& item)
+                       {
+                           const auto& request = item.second;
+                           return request.status == SampleLoadStatus::loading &&
+                                  runningLoads.contains (request.requestId) && ! entryWaitsFor (request.requestId);
+                       });
+        dropRequestsChangedBetween (held, previous, entry);
+    }
+    else
+    {
+        startNewDocument (held);
+    }
 
-    // A load the entry waits for that is still under way comes back to the live rack. A load the
-    // rack asked for meanwhile (its saved file) leaves it, and goes on for the snapshots taken
-    // while it was live.
-    for (const auto& load : entryLoads)
+    // A load the entry waits for that is still under way comes back to the live rack, in place of
+    // a load asked for meanwhile, which goes on for the copies taken while it was live.
+    for (const auto& load : entry.loadsInFlight)
     {
         const auto running = runningLoads.find (load.requestId);
-        if (running == runningLoads.end() || running->second != RequestKey{ load.module, load.slot })
+        if (running == runningLoads.end() || running->second.key != RequestKey{ load.module, load.slot })
             continue;
-        const auto* placement = next.findPlacement (load.module);
+        const auto* placement = entry.findPlacement (load.module);
         if (placement == nullptr || ! isSamplePlayerType (placement->type) || ! isSlotNumber (load.slot))
             continue;
-        requests[running->second] = { load.requestId, SampleLoadStatus::loading, {} };
+        requests[running->second.key] = { load.requestId, SampleLoadStatus::loading, {} };
     }
 }
 
@@ -230,23 +273,20 @@ void SampleAssetStore::dropModuleRequests (const RequestLock& held, std::uint32_
     jassert (held.owns_lock() && held.mutex() == &requestMutex);
     juce::ignoreUnused (held);
     std::erase_if (requests, [moduleId] (const auto& item) { return item.first.first == moduleId; });
-    endLoadsOf (moduleId, std::nullopt);
-}
-
-std::uint64_t SampleAssetStore::getRequestEpoch() const
-{
-    const std::scoped_lock lock (requestMutex);
-    return requestEpoch;
 }
 
 //==============================================================================
-bool SampleAssetStore::isCurrentLocked (std::uint32_t moduleId, int slot, std::uint64_t epoch,
-                                        std::uint64_t requestId) const
+bool SampleAssetStore::isWantedLocked (RequestKey key, std::uint64_t requestId)
 {
-    if (! isSlotNumber (slot) || epoch != requestEpoch)
-        return false;
     const auto found = runningLoads.find (requestId);
-    return found != runningLoads.end() && found->second == RequestKey{ moduleId, (std::uint8_t) slot };
+    if (found == runningLoads.end() || found->second.key != key)
+        return false;
+    if (isLiveLocked (key, requestId) || ! found->second.outcome.expired())
+        return true;
+    // Neither the live rack nor any copy waits for it, and none can again: copies are only made
+    // from the live rack, or from other copies.
+    runningLoads.erase (found);
+    return false;
 }
 
 bool SampleAssetStore::isLiveLocked (RequestKey key, std::uint64_t requestId) const
@@ -255,19 +295,23 @@ bool SampleAssetStore::isLiveLocked (RequestKey key, std::uint64_t requestId) co
     return found != requests.end() && found->second.requestId == requestId;
 }
 
-void SampleAssetStore::finishLoad (RequestKey key, std::uint64_t requestId,
-                                   const std::optional<SampleAssetReference>& landed)
+void SampleAssetStore::finishLoad (std::uint64_t requestId, const std::optional<SampleAssetReference>& landed)
 {
-    runningLoads.erase (requestId);
-    if (loadFinished)
-        loadFinished ({ key.first, key.second, requestId }, landed);
+    const auto found = runningLoads.find (requestId);
+    if (found == runningLoads.end())
+        return;
+    if (const auto outcome = found->second.outcome.lock())
+    {
+        outcome->ended = true;
+        outcome->landed = landed;
+    }
+    runningLoads.erase (found);
 }
 
-bool SampleAssetStore::isRequestCurrent (std::uint32_t moduleId, int slot, std::uint64_t epoch,
-                                         std::uint64_t requestId) const
+bool SampleAssetStore::isRequestCurrent (std::uint32_t moduleId, int slot, std::uint64_t requestId)
 {
     const std::scoped_lock lock (requestMutex);
-    return isCurrentLocked (moduleId, slot, epoch, requestId);
+    return isSlotNumber (slot) && isWantedLocked ({ moduleId, (std::uint8_t) slot }, requestId);
 }
 
 SampleMemoryBudget::Share SampleAssetStore::reserveSampleMemory (std::int64_t bytes,
@@ -302,18 +346,16 @@ void SampleAssetStore::inOutcomeTurn (const std::function<void()>& outcome)
         outcome();
 }
 
-bool SampleAssetStore::publishDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t epoch,
-                                             std::uint64_t requestId, const SampleAssetReference& reference,
-                                             SharedSampleAsset asset)
+bool SampleAssetStore::publishDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t requestId,
+                                             const SampleAssetReference& reference, SharedSampleAsset asset)
 {
     bool ok = false;
-    inOutcomeTurn ([&] { ok = storeDecodedSample (moduleId, slot, epoch, requestId, reference, std::move (asset)); });
+    inOutcomeTurn ([&] { ok = storeDecodedSample (moduleId, slot, requestId, reference, std::move (asset)); });
     return ok;
 }
 
-bool SampleAssetStore::storeDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t epoch,
-                                           std::uint64_t requestId, const SampleAssetReference& reference,
-                                           SharedSampleAsset asset)
+bool SampleAssetStore::storeDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t requestId,
+                                           const SampleAssetReference& reference, SharedSampleAsset asset)
 {
     const std::scoped_lock lock (requestMutex);
     if (! isSlotNumber (slot))
@@ -328,14 +370,14 @@ bool SampleAssetStore::storeDecodedSample (std::uint32_t moduleId, int slot, std
             changed = placement->samples[(size_t) slot] != stored;
     }
 
-    if (! isCurrentLocked (moduleId, slot, epoch, requestId))
+    const RequestKey key{ moduleId, (std::uint8_t) slot };
+    if (! isWantedLocked (key, requestId))
         return false;
 
-    const RequestKey key{ moduleId, (std::uint8_t) slot };
-    // Only undo snapshots wait for it: the live rack is left as it is, the audio is dropped.
+    // Only copies of the rack wait for it: the live rack is left as it is, the audio is dropped.
     if (! isLiveLocked (key, requestId))
     {
-        finishLoad (key, requestId, sanitiseSampleAssetReference (reference));
+        finishLoad (requestId, sanitiseSampleAssetReference (reference));
         return false;
     }
 
@@ -343,7 +385,7 @@ bool SampleAssetStore::storeDecodedSample (std::uint32_t moduleId, int slot, std
     if (! rackStore.setSampleSlot (moduleId, slot, reference))
     {
         setRequestOutcome (key, SampleLoadStatus::failed, sampleMessages::notPublished);
-        finishLoad (key, requestId, std::nullopt);
+        finishLoad (requestId, std::nullopt);
         return false;
     }
 
@@ -352,28 +394,29 @@ bool SampleAssetStore::storeDecodedSample (std::uint32_t moduleId, int slot, std
         setRequestOutcome (key, SampleLoadStatus::ready, {});
     else
         setRequestOutcome (key, SampleLoadStatus::failed, sampleMessages::notPublished);
-    // The snapshots get what the rack now names.
-    finishLoad (key, requestId, sanitiseSampleAssetReference (reference));
+    // The copies get what the rack now names.
+    finishLoad (requestId, sanitiseSampleAssetReference (reference));
 
     if (ok && changed && rackChanged)
         rackChanged();
     return ok;
 }
 
-void SampleAssetStore::reportSampleFailure (std::uint32_t moduleId, int slot, std::uint64_t epoch,
-                                            std::uint64_t requestId, SampleLoadStatus status,
-                                            const juce::String& message)
+void SampleAssetStore::reportSampleFailure (std::uint32_t moduleId, int slot, std::uint64_t requestId,
+                                            SampleLoadStatus status, const juce::String& message)
 {
     inOutcomeTurn (
         [&]
         {
             const std::scoped_lock lock (requestMutex);
-            if (! isCurrentLocked (moduleId, slot, epoch, requestId))
+            if (! isSlotNumber (slot))
                 return;
             const RequestKey key{ moduleId, (std::uint8_t) slot };
+            if (! isWantedLocked (key, requestId))
+                return;
             if (isLiveLocked (key, requestId))
                 setRequestOutcome (key, status, message);
-            finishLoad (key, requestId, std::nullopt);
+            finishLoad (requestId, std::nullopt);
         });
 }
 

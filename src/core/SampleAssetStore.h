@@ -10,8 +10,8 @@
 // takes no lock.
 
 #include "core/RackStore.h"
-#include "core/SampleDecodePool.h"
 #include "core/SampleAssets.h"
+#include "core/SampleDecodePool.h"
 #include "core/SamplePublication.h"
 
 #include <juce_core/juce_core.h>
@@ -46,16 +46,10 @@ public:
     // before the request mutex, on the decode thread, and must never wait for the decode thread
     // itself. Without one the outcome runs at once.
     //
-    // loadFinished runs within that turn, with the request mutex held, whenever a load still
-    // wanted ends: with the reference it stored (or, out of the live rack, would have stored) when
-    // it landed, none when it failed. The owner lands it in the undo snapshots taken while it ran.
     using OutcomeTurn = std::function<void (const std::function<void()>& outcome)>;
-    using LoadFinished =
-        std::function<void (const SampleLoadInFlight& load, const std::optional<SampleAssetReference>& landed)>;
     SampleAssetStore (RackStore& rack, std::function<void()> rackChanged,
                       std::int64_t memoryLimitBytes = defaultSampleMemoryLimitBytes,
-                      std::function<void()> handOverWaits = {}, OutcomeTurn outcomeTurn = {},
-                      LoadFinished loadFinished = {});
+                      std::function<void()> handOverWaits = {}, OutcomeTurn outcomeTurn = {});
 
     // Shuts down first, so no decode job outlives the requests and publications. The audio still
     // published is freed on the destroying thread, once the release thread has freed its own.
@@ -77,23 +71,18 @@ public:
     // module a panel showed), or a verification without a stored location and hash. A file that
     // does not exist ends the new request as missing (false).
     //
-    // A request of the user's ends every older load of the slot, also one that only undo snapshots
-    // still wait for. The rack asking for its own saved file again (after a rack replacement) ends
-    // only the slot's live load: one a history step took out of the live rack goes on for the
-    // snapshots that wait for it.
-    enum class RequestedBy
-    {
-        user,
-        rack
-    };
-    bool requestSampleLoad (const ModuleTarget& module, int slot, const juce::File& file, bool verifyIdentity,
-                            RequestedBy by = RequestedBy::user);
+    // A newer request takes the slot's place in the live rack. An older load of the slot goes on
+    // while a copy of the rack taken while it ran waits for it (see SampleLoadInFlight).
+    bool requestSampleLoad (const ModuleTarget& module, int slot, const juce::File& file, bool verifyIdentity);
 
     std::optional<SampleRequest> getSampleRequest (std::uint32_t moduleId, int slot) const;
     // The slot's live request is loading.
     bool isLoading (std::uint32_t moduleId, int slot) const;
     // The live rack's loads still under way, for an undo snapshot to wait for.
-    std::vector<SampleLoadInFlight> loadsInFlight() const;
+    std::vector<SampleLoadInFlight> loadsInFlight();
+    // The copy about to be saved names, in each slot with a live load under way, that load's file:
+    // its location, and its hash when the load checks the file's identity.
+    void nameLoadsUnderWay (RackState& copy) const;
     std::map<std::pair<std::uint32_t, std::uint8_t>, SampleRequest> getSampleRequests() const;
 
     // The request mutex, for the rack changes that must hold it across several steps.
@@ -102,36 +91,38 @@ public:
     // The requests while the caller holds the request lock (for a view consistent with the rack).
     std::map<std::pair<std::uint32_t, std::uint8_t>, SampleRequest> getSampleRequests (const RequestLock& held) const;
 
-    // With the request lock held: a new document drops every request and makes running jobs stale.
+    // With the request lock held: a new document drops every request. Their loads go on for the
+    // copies of the rack that wait for them (an undo entry of the document left).
     void startNewDocument (const RequestLock& held);
     // With the request lock held: a same-document rack replacement drops the requests whose module
     // is missing from either rack, changed its type, or whose slot's reference changed.
     void dropRequestsChangedBetween (const RequestLock& held, const RackState& previous, const RackState& next);
-    // With the request lock held: an undo or redo step restores an undo entry, which waits for the
-    // loads in entryLoads. A load under way that the entry does not wait for leaves the live rack,
-    // but goes on for the entries that do; one the entry waits for that a step took out of the live
-    // rack before comes back to it. The other requests follow dropRequestsChangedBetween.
-    void followHistoryStep (const RequestLock& held, const RackState& previous, const RackState& next,
-                            const std::vector<SampleLoadInFlight>& entryLoads);
-    // With the request lock held: a removed module's requests go, with every load for it.
+    // With the request lock held: an undo or redo step brings back an entry, of this document or of
+    // another one. The entry first gets the loads it waits for that have ended: each one's reference
+    // when it landed (a failed one leaves its slot as it was). A load under way that the entry does
+    // not wait for leaves the live rack, but goes on for the copies that do; one the entry waits for
+    // that is still under way comes back to it. Within one document the other requests follow
+    // dropRequestsChangedBetween; into another, startNewDocument.
+    void followHistoryStep (const RequestLock& held, const RackState& previous, RackState& entry, bool sameDocument);
+    // With the request lock held: a removed module's requests go; their loads go on for the copies
+    // that wait for them (the removal's undo entry).
     void dropModuleRequests (const RequestLock& held, std::uint32_t moduleId);
-
-    std::uint64_t getRequestEpoch() const;
 
     //==============================================================================
     // Decode thread: the results of a job; dropped silently unless its load is still wanted, by
-    // the live rack or by an undo snapshot. Each takes the outcome's turn first.
+    // the live rack or by a copy of the rack taken while it ran. Each takes the outcome's turn first.
 
-    bool isRequestCurrent (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId) const;
+    // Asked before the decode starts; a load no longer wanted is forgotten here.
+    bool isRequestCurrent (std::uint32_t moduleId, int slot, std::uint64_t requestId);
     // The budget share of audio about to be decoded; empty when it does not fit. Audio the rack no
     // longer uses is released only once the audio thread has let go of it, so before refusing, the
     // hand-over runs again a few times over a quarter of a second (not when shouldStop says so).
     SampleMemoryBudget::Share reserveSampleMemory (std::int64_t bytes, const std::function<bool()>& shouldStop);
     const SampleMemoryBudget& getMemoryBudget() const noexcept { return memoryBudget; }
-    bool publishDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId,
+    bool publishDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t requestId,
                                const SampleAssetReference& reference, SharedSampleAsset asset);
-    void reportSampleFailure (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId,
-                              SampleLoadStatus status, const juce::String& message);
+    void reportSampleFailure (std::uint32_t moduleId, int slot, std::uint64_t requestId, SampleLoadStatus status,
+                              const juce::String& message);
 
     //==============================================================================
     // Publications (message or decode thread).
@@ -173,14 +164,26 @@ public:
 private:
     using RequestKey = std::pair<std::uint32_t, std::uint8_t>;
 
-    // The load is still wanted (under way for the live rack or for an undo snapshot).
-    bool isCurrentLocked (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId) const;
+    // A load whose decode is still wanted: by its slot's live request, or by a copy of the rack
+    // taken while it ran, which holds the outcome this one only watches.
+    struct RunningLoad
+    {
+        RequestKey key;
+        juce::File file;
+        juce::String expectedHash; // empty when the file's identity is not checked
+        std::weak_ptr<SampleLoadOutcome> outcome;
+    };
+
+    // The load is still wanted; one that no longer is, is forgotten.
+    bool isWantedLocked (RequestKey key, std::uint64_t requestId);
     // The load is the live request of its slot.
     bool isLiveLocked (RequestKey key, std::uint64_t requestId) const;
-    void endLoadsOf (std::uint32_t moduleId, std::optional<std::uint8_t> slot);
-    void finishLoad (RequestKey key, std::uint64_t requestId, const std::optional<SampleAssetReference>& landed);
+    // The copies waiting for the load learn how it ended: the reference it stored (or, out of the
+    // live rack, would have stored), none when it failed.
+    void finishLoad (std::uint64_t requestId, const std::optional<SampleAssetReference>& landed);
+    void landEndedLoads (RackState& entry) const;
     void inOutcomeTurn (const std::function<void()>& outcome);
-    bool storeDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t epoch, std::uint64_t requestId,
+    bool storeDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t requestId,
                              const SampleAssetReference& reference, SharedSampleAsset asset);
     void setRequestOutcome (RequestKey key, SampleLoadStatus status, const juce::String& message);
     bool placementExists (std::uint32_t moduleId) const;
@@ -194,16 +197,14 @@ private:
     std::function<void()> rackChanged;
     std::function<void()> handOverWaits;
     OutcomeTurn outcomeTurn;
-    LoadFinished loadFinished;
     SampleMemoryBudget memoryBudget;
 
     mutable std::mutex requestMutex;
-    std::uint64_t requestEpoch = 1;
     std::uint64_t lastRequestId = 0;
     std::map<RequestKey, SampleRequest> requests;
-    // The loads whose decode is still wanted, by request id: those of the live requests and those
-    // an undo or redo step took out of the live rack, which undo snapshots may still wait for.
-    std::map<std::uint64_t, RequestKey> runningLoads;
+    // The loads whose decode may still be wanted, by request id: those of the live requests and
+    // those that copies of the rack (undo entries, in any document) may wait for.
+    std::map<std::uint64_t, RunningLoad> runningLoads;
 
     SampleAudioReleaser releaser; // before the publications and the decode thread, which use it
 

@@ -10,9 +10,9 @@ namespace vemla::orvek
 {
 
 SampleDecodeJob::SampleDecodeJob (SampleAssetStore& owner, std::uint32_t module, std::uint8_t sampleSlot,
-                                  juce::File source, std::uint64_t epoch, std::uint64_t id, juce::String hash)
+                                  juce::File source, std::uint64_t id, juce::String hash)
     : juce::ThreadPoolJob ("Vemla sample decode"), store (owner), moduleId (module), slot (sampleSlot),
-      file (std::move (source)), requestEpoch (epoch), requestId (id), expectedHash (std::move (hash))
+      file (std::move (source)), requestId (id), expectedHash (std::move (hash))
 {
 }
 
@@ -20,7 +20,7 @@ SampleDecodeJob::~SampleDecodeJob() = default;
 
 juce::ThreadPoolJob::JobStatus SampleDecodeJob::runJob()
 {
-    if (shouldExit() || ! store.isRequestCurrent (moduleId, slot, requestEpoch, requestId))
+    if (shouldExit() || ! store.isRequestCurrent (moduleId, slot, requestId))
         return jobHasFinished;
 
     const auto exitAsked = [this] { return shouldExit(); };
@@ -33,7 +33,7 @@ juce::ThreadPoolJob::JobStatus SampleDecodeJob::runJob()
     {
         const auto status =
             result.error == SampleDecodeError::missing ? SampleLoadStatus::missing : SampleLoadStatus::failed;
-        store.reportSampleFailure (moduleId, slot, requestEpoch, requestId, status, result.message);
+        store.reportSampleFailure (moduleId, slot, requestId, status, result.message);
         return jobHasFinished;
     }
 
@@ -41,7 +41,7 @@ juce::ThreadPoolJob::JobStatus SampleDecodeJob::runJob()
     if (expectedHash.isNotEmpty() && expectedHash != asset.sha256)
     {
         // A relink must not change the sound: the slot keeps what it plays.
-        store.reportSampleFailure (moduleId, slot, requestEpoch, requestId, SampleLoadStatus::differentFile,
+        store.reportSampleFailure (moduleId, slot, requestId, SampleLoadStatus::differentFile,
                                    sampleMessages::contentDiffers);
         return jobHasFinished;
     }
@@ -54,7 +54,7 @@ juce::ThreadPoolJob::JobStatus SampleDecodeJob::runJob()
     reference.frames = (std::uint64_t) asset.buffer.getNumSamples();
     reference.sampleRate = (std::int32_t) std::lround (asset.sampleRate);
     reference.channels = (std::uint8_t) std::min (asset.buffer.getNumChannels(), 2);
-    store.publishDecodedSample (moduleId, slot, requestEpoch, requestId, reference, result.asset);
+    store.publishDecodedSample (moduleId, slot, requestId, reference, result.asset);
     return jobHasFinished;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // One file load on the decode thread: decodes and identifies the file and hands the result to the
-// store, which drops it unless the request that queued the job is still the slot's current one.
+// store, which drops it unless its load is still wanted.
 
 #include <juce_core/juce_core.h>
 
@@ -16,7 +16,7 @@ class SampleDecodeJob : public juce::ThreadPoolJob
 public:
     // An empty expectedHash checks no identity.
     SampleDecodeJob (SampleAssetStore& store, std::uint32_t moduleId, std::uint8_t slot, juce::File file,
-                     std::uint64_t requestEpoch, std::uint64_t requestId, juce::String expectedHash);
+                     std::uint64_t requestId, juce::String expectedHash);
     ~SampleDecodeJob() override;
 
     JobStatus runJob() override;
@@ -26,7 +26,6 @@ private:
     std::uint32_t moduleId;
     std::uint8_t slot;
     juce::File file;
-    std::uint64_t requestEpoch;
     std::uint64_t requestId;
     juce::String expectedHash;
 };

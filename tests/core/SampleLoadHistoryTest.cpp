@@ -6,15 +6,12 @@
 // back. scripts/sanitize runs the threaded test under ThreadSanitizer.
 
 #include "core/ProcessorAudioThread.h"
-#include "core/ProcessorTestRig.h"
-#include "core/RackStore.h"
-#include "support/ParameterLookup.h"
-#include "support/SampleLoads.h"
+#include "core/SampleHistoryBench.h"
+#include "support/RackComparison.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <string>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
@@ -22,48 +19,7 @@ using namespace vemla::orvek::testing;
 namespace
 {
 constexpr std::uint32_t clip = samplerClip, vco = samplerVco;
-const std::uint8_t coarse = (std::uint8_t) parameterIndexOf (ModuleType::vco, "coarse");
-
-struct Bench
-{
-    Bench() { rig.install (samplerRack()); }
-
-    OrvekProcessor& p() { return *rig.processor; }
-    float coarseValue() { return p().rackStore.copyState().findPlacement (vco)->parameters[coarse]; }
-    juce::String slotLocation (int slot)
-    {
-        return p().rackStore.copyState().findPlacement (clip)->samples[(size_t) slot].location;
-    }
-    // A knob turn as the editor makes it: its undo step first.
-    void turnKnob (float value)
-    {
-        const auto edit = p().beginEdit();
-        p().pushUndoCheckpoint();
-        ASSERT_TRUE (p().setModuleParameter (vco, coarse, value));
-    }
-    void landNow (std::optional<DecodeGate>& gate)
-    {
-        gate.reset();
-        ASSERT_TRUE (waitForDecodes (p().sampleAssets));
-    }
-
-    ProcessorRig rig;
-    TemporaryFolder folder;
-    const juce::File file = distinctSampleFile (folder, 1);
-};
-
-// A moment, named for the test's name.
-template <typename Moment>
-struct Named
-{
-    const char* name;
-    Moment moment;
-};
-template <typename Moment>
-std::string nameOf (const ::testing::TestParamInfo<Named<Moment>>& info)
-{
-    return info.param.name;
-}
+using Bench = SampleHistoryBench;
 
 enum class Moment
 {
@@ -97,7 +53,7 @@ TEST_P (UndoOfATurnMadeWhileAFileDecodes, KeepsTheFile)
         b.landNow (gate);
     {
         const auto edit = p.beginEdit();
-        ASSERT_TRUE (p.setModuleParameter (vco, coarse, 7.0f));
+        ASSERT_TRUE (p.setModuleParameter (vco, b.coarse, 7.0f));
         p.pushUndoSnapshot (std::move (snapshot));
     }
     if (moment == Moment::afterTheTurn)
@@ -243,26 +199,51 @@ TEST (SampleLoadHistory, ALoadNoEntryWaitsForAnyMoreNeverReachesTheRack)
     EXPECT_FALSE (p.canRedo());
 }
 
-// A newer request for the slot ends the older one, also for the entries that waited for it: REDO to
-// such an entry gives the slot as it was before either request, and the newer load, asked for in
-// the rack before the entry, goes as any load from before an entry does.
-TEST (SampleLoadHistory, ANewerRequestForTheSlotEndsTheLoadTheEntryWaitedFor)
+// The user turns a knob and asks for a file; UNDO takes the file away, and in the rack from before
+// the turn the user asks for another file in the same slot, which the live rack then holds. REDO
+// gives the turn with the first file, as when the first had landed before the UNDO: the newer
+// request wins in the live rack, not in the entry taken while the first load ran.
+TEST (SampleLoadHistory, ANewerRequestForTheSlotLeavesTheEntryItWaitedForItsLoad)
 {
-    Bench b;
-    auto& p = b.p();
-    const auto newer = distinctSampleFile (b.folder, 2);
-    b.turnKnob (7.0f);
-    std::optional<DecodeGate> gate (std::in_place, p.sampleAssets);
-    ASSERT_TRUE (p.requestSampleLoad (clip, 0, b.file, false));
-    p.undo();
-    ASSERT_TRUE (p.requestSampleLoad (clip, 0, newer, false));
-    b.landNow (gate);
-    ASSERT_TRUE (loadIsWhole (p, clip, 0, newer));
+    enum class Landing
+    {
+        beforeTheUndo,
+        afterTheUndo,
+        afterTheNewerRequest,
+        afterTheRedo,
+    };
+    std::optional<RackState> control;
+    for (const auto landing :
+         { Landing::beforeTheUndo, Landing::afterTheUndo, Landing::afterTheNewerRequest, Landing::afterTheRedo })
+    {
+        SCOPED_TRACE (::testing::Message() << "landing " << (int) landing);
+        Bench b;
+        auto& p = b.p();
+        const auto newer = distinctSampleFile (b.folder, 2);
+        b.turnKnob (7.0f);
+        std::optional<DecodeGate> gate (std::in_place, p.sampleAssets);
+        ASSERT_TRUE (p.requestSampleLoad (clip, 0, b.file, false));
+        if (landing == Landing::beforeTheUndo)
+            b.landNow (gate);
+        p.undo();
+        if (landing == Landing::afterTheUndo)
+            b.landNow (gate);
+        ASSERT_TRUE (p.requestSampleLoad (clip, 0, newer, false));
+        if (landing != Landing::afterTheRedo)
+        {
+            b.landNow (gate);
+            EXPECT_TRUE (loadIsWhole (p, clip, 0, newer)) << "the newer request lost the live rack";
+        }
 
-    p.redo();
-    ASSERT_TRUE (waitForDecodes (p.sampleAssets));
-    EXPECT_TRUE (b.slotLocation (0).isEmpty());
-    EXPECT_FALSE (isLoading (p, clip, 0));
+        p.redo();
+        b.landNow (gate);
+        EXPECT_EQ (b.coarseValue(), 7.0f);
+        EXPECT_TRUE (loadIsWhole (p, clip, 0, b.file)) << "after REDO";
+        if (! control)
+            control = b.liveRackByFolder();
+        else
+            expectSameRack (b.liveRackByFolder(), *control);
+    }
 }
 
 // The user turns a knob, asks for a file, and presses UNDO and REDO back to back while the decode
