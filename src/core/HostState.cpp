@@ -1,6 +1,7 @@
 // The state the host keeps with its project: the patch tree alone, without a container. State
 // that cannot be read is refused and the current rack stays (the VST3 wrapper tells the host so
-// through restoreHostState); a restored state starts a new document with empty undo lists. Both land between two edits of the editor, never inside one.
+// through restoreHostState); a restored state starts a new document with empty undo lists. Both
+// land between two edits of the editor, never inside one.
 
 #include "core/OrvekProcessor.h"
 

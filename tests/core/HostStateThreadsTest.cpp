@@ -174,9 +174,7 @@ TEST (HostStateThreads, AFileAskedForWhileAHostRestoresEndsWithItsOwnFileOrIsRef
         return savedStateOf (std::move (rack));
     };
     const std::array<juce::MemoryBlock, 2> states{ stateOf (0), stateOf (1) };
-    std::vector<juce::File> files;
-    for (int i = 0; i < 8; ++i)
-        files.push_back (distinctSampleFile (folder, i));
+    const auto files = distinctSampleFiles (folder, 0, 8);
     p.setStateInformation (states[0].getData(), (int) states[0].getSize());
 
     AudioThread audio (p);

@@ -254,9 +254,7 @@ TEST (SampleLoadHistoryThreads, EveryLoadFinishingWhileTheUserUndoesAndRedoesBac
     constexpr int loads = 32;
     Bench b;
     auto& p = b.p();
-    std::vector<juce::File> files;
-    for (int i = 0; i < loads; ++i)
-        files.push_back (distinctSampleFile (b.folder, 10 + i));
+    const auto files = distinctSampleFiles (b.folder, 10, loads);
 
     AudioThread audio (p);
     int lost = 0, steps = 0;

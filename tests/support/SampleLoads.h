@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vemla::orvek::testing
 {
 
@@ -34,6 +36,15 @@ inline juce::File distinctSampleFile (const TemporaryFolder& folder, int index)
     const auto file = folder.file ("take-" + juce::String (index) + ".wav");
     writeBytes (file, makePcm16WavBytes (8000, { 0, (std::int16_t) (100 + index), (std::int16_t) -index, 0, 7 }));
     return file;
+}
+
+// Files first .. first + count - 1 of distinctSampleFile.
+inline std::vector<juce::File> distinctSampleFiles (const TemporaryFolder& folder, int first, int count)
+{
+    std::vector<juce::File> files;
+    for (int i = 0; i < count; ++i)
+        files.push_back (distinctSampleFile (folder, first + i));
+    return files;
 }
 
 inline bool isLoading (OrvekProcessor& p, std::uint32_t moduleId, int slot)
