@@ -107,8 +107,8 @@ bool convertMidiMessage (const std::uint8_t* data, int numBytes, std::int32_t sa
     }
 }
 
-int convertBlockMidi (const juce::MidiBuffer& midi, int numSamples, bool panic,
-                      std::span<RackMidiEvent> events) noexcept
+BlockMidiPiece convertBlockMidi (juce::MidiBufferIterator from, juce::MidiBufferIterator end, int start,
+                                 int numSamples, bool panic, std::span<RackMidiEvent> events) noexcept
 {
     const auto capacity = (int) std::min (events.size(), (size_t) maxBlockMidiEvents);
     int count = 0;
@@ -116,15 +116,39 @@ int convertBlockMidi (const juce::MidiBuffer& midi, int numSamples, bool panic,
         events[(size_t) count++] = makeEvent (0, RackMidiEventKind::allNotesOff);
 
     const int lastSample = std::max (numSamples - 1, 0);
-    for (const auto metadata : midi)
+    start = std::clamp (start, 0, lastSample);
+
+    // The listed messages of the latest sample: they are handed back whole when the list fills
+    // in the middle of that sample.
+    int groupOffset = -1, groupIndex = count;
+    auto groupStart = from;
+
+    for (auto it = from; it != end; ++it)
     {
+        const auto metadata = *it;
+        const int offset = std::clamp (metadata.samplePosition, start, lastSample);
+        RackMidiEvent event;
+        if (! convertMidiMessage (metadata.data, metadata.numBytes, offset - start, event))
+            continue;
+
         if (count >= capacity)
-            break;
-        const auto offset = (std::int32_t) std::clamp (metadata.samplePosition, 0, lastSample);
-        if (convertMidiMessage (metadata.data, metadata.numBytes, offset, events[(size_t) count]))
-            ++count;
+        {
+            if (offset == start)
+                return { start + 1, count, it };
+            if (offset == groupOffset)
+                return { offset, groupIndex, groupStart };
+            return { offset, count, it };
+        }
+
+        if (offset != groupOffset)
+        {
+            groupOffset = offset;
+            groupIndex = count;
+            groupStart = it;
+        }
+        events[(size_t) count++] = event;
     }
-    return count;
+    return { numSamples, count, end };
 }
 
 } // namespace vemla::orvek

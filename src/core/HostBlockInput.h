@@ -31,9 +31,23 @@ HostTransport readHostTransport (juce::AudioPlayHead* playHead);
 bool convertMidiMessage (const std::uint8_t* data, int numBytes, std::int32_t sampleOffset,
                          RackMidiEvent& event) noexcept;
 
-// The block's event list: an all-notes-off at 0 first when panic is set, then the converted
-// messages in order with their offsets clamped into the block, until the list is full.
-int convertBlockMidi (const juce::MidiBuffer& midi, int numSamples, bool panic,
-                      std::span<RackMidiEvent> events) noexcept;
+// A stretch of a block whose events fit the engine's list: it plays samples [its start, endSample)
+// with eventCount events; `next` is the first message a later stretch takes.
+struct BlockMidiPiece
+{
+    int endSample = 0;
+    int eventCount = 0;
+    juce::MidiBufferIterator next;
+};
+
+// The event list of the stretch starting at sample `start`, from message `from` on: an
+// all-notes-off first when panic is set, then the converted messages in order, their offsets
+// clamped into the block and counted from `start`. A crowded block is played in stretches rather
+// than losing messages: when the list is full, the stretch ends before the sample of the first
+// message left over, so that the whole of that sample is played by the next stretch at its own
+// time. Only when more messages than the list holds fall on one sample does the stretch end after
+// it, and the rest are played one sample later (on the block's last sample, the rest are lost).
+BlockMidiPiece convertBlockMidi (juce::MidiBufferIterator from, juce::MidiBufferIterator end, int start,
+                                 int numSamples, bool panic, std::span<RackMidiEvent> events) noexcept;
 
 } // namespace vemla::orvek

@@ -1,4 +1,5 @@
-// The audio callback: one host block becomes one engine block. Takes no lock, allocates nothing.
+// The audio callback: one host block becomes one engine block, or several when it brings more
+// messages than the engine's event list holds. Takes no lock, allocates nothing.
 
 #include "core/OrvekProcessor.h"
 
@@ -27,17 +28,29 @@ void OrvekProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     // A block without samples leaves a panic request for the next one.
     const bool panic = numSamples > 0 && panicRequested.exchange (false);
-    const int eventCount = convertBlockMidi (midi, numSamples, panic, midiEvents);
 
     float* outputLeft = outputChannels >= 1 ? buffer.getWritePointer (0) : nullptr;
     float* outputRight = outputChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
 
     const int viewCount = sampleAssets.buildSampleSlotViews (sampleSlotViews);
 
-    engine->processBlock (
-        outputLeft, outputRight, numSamples, std::span<const RackMidiEvent> (midiEvents.data(), (size_t) eventCount),
-        hostControlValues.data(), std::span<const SampleSlotView> (sampleSlotViews.data(), (size_t) viewCount),
-        inputLeft, inputRight);
+    // Each stretch takes as many messages as the list holds; the engine renders the same samples
+    // whatever the lengths of its blocks, so the stretches sound as one block would.
+    const auto at = [] (auto* channel, int offset) { return channel != nullptr ? channel + offset : nullptr; };
+    auto next = midi.cbegin();
+    int start = 0;
+    do
+    {
+        const auto piece = convertBlockMidi (next, midi.cend(), start, numSamples, panic && start == 0, midiEvents);
+        engine->processBlock (at (outputLeft, start), at (outputRight, start), piece.endSample - start,
+                              std::span<const RackMidiEvent> (midiEvents.data(), (size_t) piece.eventCount),
+                              hostControlValues.data(),
+                              std::span<const SampleSlotView> (sampleSlotViews.data(), (size_t) viewCount),
+                              at (inputLeft, start), at (inputRight, start));
+        start = piece.endSample;
+        next = piece.next;
+    } while (start < numSamples);
+
     // The engine read its sample audio within the block; between blocks released audio may go.
     sampleAssets.endAudioBlock();
 

@@ -1,11 +1,12 @@
 // What the audio callback takes from the host besides audio: MIDI messages turned into the
-// engine's events, the per-block event limit, and the transport read from the play head.
+// engine's events, a crowded block split into stretches the event list holds, and the transport read from the play head.
 
 #include "core/HostBlockInput.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 using namespace vemla::orvek;
@@ -96,7 +97,39 @@ TEST (ProcessorMidi, VelocityUsesTheSinglePrecisionStep)
     EXPECT_EQ (event.value, 1.0f / 127.0f);
 }
 
-TEST (ProcessorMidi, BlockListKeepsOrderClampsOffsetsAndStopsAt512)
+// A block's MIDI walked as the audio callback walks it: stretch after stretch until the block ends.
+struct Delivered
+{
+    int absoluteOffset;
+    RackMidiEvent event;
+};
+
+struct Stretches
+{
+    std::vector<int> lengths, counts;
+    std::vector<Delivered> events;
+};
+
+Stretches playStretches (const juce::MidiBuffer& midi, int numSamples, bool panic)
+{
+    Stretches result;
+    std::array<RackMidiEvent, maxBlockMidiEvents> events{};
+    auto next = midi.cbegin();
+    int start = 0;
+    do
+    {
+        const auto piece = convertBlockMidi (next, midi.cend(), start, numSamples, panic && start == 0, events);
+        result.lengths.push_back (piece.endSample - start);
+        result.counts.push_back (piece.eventCount);
+        for (int i = 0; i < piece.eventCount; ++i)
+            result.events.push_back ({ start + events[(size_t) i].sampleOffset, events[(size_t) i] });
+        start = piece.endSample;
+        next = piece.next;
+    } while (start < numSamples && result.lengths.size() < 10000);
+    return result;
+}
+
+TEST (ProcessorMidi, CrowdedBlocksArePlayedInStretchesThatLoseNothing)
 {
     struct Case
     {
@@ -104,32 +137,59 @@ TEST (ProcessorMidi, BlockListKeepsOrderClampsOffsetsAndStopsAt512)
         int messages;
         bool panic;
         int numSamples;
-        int expected;
+        std::function<int (int)> positionOf, expectedOffsetOf;
+        int stretches;
     };
+    const auto spread = [] (int i) { return i * 256 / 600; };
+    const auto same = [] (int offset) { return [offset] (int) { return offset; }; };
     const Case cases[] = {
-        { "600 messages", 600, false, 256, 512 }, { "600 messages after a panic", 600, true, 256, 512 },
-        { "a few messages", 10, false, 256, 10 }, { "panic alone", 0, true, 64, 1 },
-        { "nothing", 0, false, 64, 0 },
+        { "a few messages", 10, false, 256, [] (int i) { return i * 20; }, [] (int i) { return i * 20; }, 1 },
+        { "nothing", 0, false, 64, same (0), same (0), 1 },
+        { "panic alone", 0, true, 64, same (0), same (0), 1 },
+        { "512 messages fill one list", 512, false, 256, [] (int i) { return i / 2; }, [] (int i) { return i / 2; }, 1 },
+        // The list fills in the middle of a sample: that sample moves whole to the next stretch.
+        { "600 messages", 600, false, 256, spread, spread, 2 },
+        { "600 messages after a panic", 600, true, 256, spread, spread, 2 },
+        { "1,300 messages", 1300, false, 4096, [] (int i) { return i * 3; }, [] (int i) { return i * 3; }, 3 },
+        // More than a list on one sample: the rest play one sample later, a list at a time.
+        { "600 messages on one sample", 600, false, 256, same (100),
+          [] (int i) { return i < 512 ? 100 : 101; }, 3 },
+        { "1,100 messages on the first sample after a panic", 1100, true, 64, same (0),
+          [] (int i) { return (i + 1) / 512; }, 3 },
+        { "positions beyond the block land on its last sample", 300, false, 64, same (900),
+          [] (int) { return 63; }, 1 },
     };
     for (auto& c : cases)
     {
         juce::MidiBuffer midi;
         for (int i = 0; i < c.messages; ++i)
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, i % 128), i * c.numSamples / c.messages);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, i % 128), c.positionOf (i));
 
-        std::array<RackMidiEvent, maxBlockMidiEvents> events{};
-        const int count = convertBlockMidi (midi, c.numSamples, c.panic, events);
-        ASSERT_EQ (count, c.expected) << c.name;
-        int first = 0;
+        const auto played = playStretches (midi, c.numSamples, c.panic);
+        EXPECT_EQ ((int) played.lengths.size(), c.stretches) << c.name;
+        int covered = 0;
+        for (size_t k = 0; k < played.lengths.size(); ++k)
+        {
+            EXPECT_GE (played.lengths[k], c.numSamples > 0 ? 1 : 0) << c.name << " stretch " << k;
+            EXPECT_LE (played.counts[k], maxBlockMidiEvents) << c.name << " stretch " << k;
+            covered += played.lengths[k];
+        }
+        EXPECT_EQ (covered, c.numSamples) << c.name;
+
+        // Every message once, in the block's order, at its own sample; a panic first, at 0.
+        const int first = c.panic ? 1 : 0;
+        ASSERT_EQ ((int) played.events.size(), c.messages + first) << c.name;
         if (c.panic)
         {
-            EXPECT_EQ (events[0].kind, (std::uint8_t) RackMidiEventKind::allNotesOff) << c.name;
-            EXPECT_EQ (events[0].sampleOffset, 0) << c.name;
-            first = 1;
+            EXPECT_EQ (played.events[0].event.kind, (std::uint8_t) RackMidiEventKind::allNotesOff) << c.name;
+            EXPECT_EQ (played.events[0].absoluteOffset, 0) << c.name;
         }
-        // The messages that fit are the first ones, in the block's order.
-        for (int i = first; i < count; ++i)
-            ASSERT_EQ (events[(size_t) i].value, (float) ((i - first) % 128) / 127.0f) << c.name << " " << i;
+        for (int i = 0; i < c.messages; ++i)
+        {
+            const auto& delivered = played.events[(size_t) (i + first)];
+            ASSERT_EQ (delivered.event.value, (float) (i % 128) / 127.0f) << c.name << " " << i;
+            ASSERT_EQ (delivered.absoluteOffset, c.expectedOffsetOf (i)) << c.name << " " << i;
+        }
     }
 }
 
@@ -139,7 +199,7 @@ TEST (ProcessorMidi, SkippedMessagesTakeNoPlace)
                             { juce::MidiMessage::aftertouchChange (1, 60, 20), 1 },
                             { juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 2 } });
     std::array<RackMidiEvent, maxBlockMidiEvents> events{};
-    ASSERT_EQ (convertBlockMidi (midi, 16, false, events), 1);
+    ASSERT_EQ (convertBlockMidi (midi.cbegin(), midi.cend(), 0, 16, false, events).eventCount, 1);
     EXPECT_EQ (events[0].data, 64);
     EXPECT_EQ (events[0].sampleOffset, 2);
 }
@@ -159,7 +219,9 @@ TEST (ProcessorMidi, OffsetsAreClampedIntoTheBlock)
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), c.position);
         std::array<RackMidiEvent, maxBlockMidiEvents> events{};
-        ASSERT_EQ (convertBlockMidi (midi, c.numSamples, false, events), 1);
+        const auto piece = convertBlockMidi (midi.cbegin(), midi.cend(), 0, c.numSamples, false, events);
+        ASSERT_EQ (piece.eventCount, 1);
+        EXPECT_EQ (piece.endSample, c.numSamples);
         EXPECT_EQ (events[0].sampleOffset, c.offset) << c.position << " in " << c.numSamples;
     }
 }
