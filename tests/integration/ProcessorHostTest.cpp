@@ -197,29 +197,39 @@ TEST (ProcessorHost, MidiThatEndsNotes)
     }
 }
 
-TEST (ProcessorHost, ABlockPassesAtMost512Events)
+TEST (ProcessorHost, ACrowdedBlockLosesNoEvent)
 {
-    // Filler note-offs for a note that never sounds, then the note-on: as event 512 it plays,
-    // as event 513 it is dropped with the rest of the block.
-    struct Case
-    {
-        int fillers;
-        bool sounds;
-    };
-    const Case cases[] = { { 511, true }, { 512, false }, { 600, false }, { 0, true } };
-    for (auto& c : cases)
+    // Filler note-offs for a note that never sounds, then the note-on, all on one sample of the
+    // first block: however many come before it, the note plays.
+    for (int fillers : { 0, 511, 512, 600, 1500 })
     {
         auto loaded = loadBuiltPlugin();
         ASSERT_NE (loaded.instance, nullptr);
         juce::MidiMessageSequence midi;
-        for (int i = 0; i < c.fillers; ++i)
+        for (int i = 0; i < fillers; ++i)
             midi.addEvent (juce::MidiMessage::noteOff (1, 20 + i % 20), 0.001);
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.001);
         RenderOptions options;
         options.seconds = 0.5;
         const auto audio = render (*loaded.instance, midi, options);
-        EXPECT_EQ (rmsOf (audio, 0, 0.1, 0.5) > 0.01, c.sounds) << c.fillers << " fillers";
+        EXPECT_GT (rmsOf (audio, 0, 0.1, 0.5), 0.01) << fillers << " fillers";
     }
+
+    // 600 notes that start and end inside the first block: every note-off arrives, none hangs.
+    auto loaded = loadBuiltPlugin();
+    ASSERT_NE (loaded.instance, nullptr);
+    juce::MidiMessageSequence midi;
+    for (int i = 0; i < 600; ++i)
+    {
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36 + i % 48, (juce::uint8) 100), 0.0002 + i * 0.000005);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 36 + i % 48), 0.006 + i * 0.000005);
+    }
+    midi.updateMatchedPairs();
+    RenderOptions options;
+    options.seconds = 2.0;
+    const auto audio = render (*loaded.instance, midi, options);
+    EXPECT_GT (rmsOf (audio, 0, 0.0, 0.02), 0.01);
+    EXPECT_LT (rmsOf (audio, 0, 1.5, 2.0), 1.0e-4);
 }
 
 TEST (ProcessorHost, EveryBlockSizeRendersTheSameAudio)
