@@ -28,8 +28,11 @@ public:
     ProcessContext& context() { return *processContext; }
     float* output (int channel) { return outputChannels[(size_t) channel]->get(); }
 
-    EventList events;
-    ParameterChanges changes;
+    // Room for the densest blocks the rows send: the notes on and off of 1,024 notes, and every
+    // MIDI controller parameter of every channel changed once. A stream of many points on one
+    // parameter goes through changes of its own (data().inputParameterChanges).
+    BasicEventList<2048> events;
+    BasicParameterChanges<2304, 4> changes;
 
     // Reports a write outside any of the memory the block gave the plug-in.
     void checkGuards (Report& report);

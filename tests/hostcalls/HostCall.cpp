@@ -1,5 +1,6 @@
 #include "HostCall.h"
 
+#include "AudioThreadCalls.h"
 #include "Plugin.h"
 
 #include <fcntl.h>
@@ -223,6 +224,13 @@ std::string tailOf (const std::string& output)
 TEST_P (HostCallTest, Answers)
 {
     const auto& row = GetParam();
+    if (row.countsCalls)
+    {
+        const auto reach = audiothread::reach();
+        if (reach == audiothread::Reach::behindSanitizer)
+            GTEST_SKIP() << "the sanitizer's allocation calls come before the counter's: nothing would be counted";
+        ASSERT_EQ (reach, audiothread::Reach::counted) << "the counter does not see this program's malloc and free";
+    }
     const auto answerName = [&row] (tresult answer)
     { return row.answersCount ? std::to_string (answer) : hostcalls::answerName (answer); };
     const auto outcome = runInChild (row.call);

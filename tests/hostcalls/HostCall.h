@@ -64,6 +64,7 @@ struct HostCall
     tresult expected;
     Call call;
     bool answersCount = false; // the call answers a number, not a result code
+    bool countsCalls = false;  // the row counts the audio thread's calls: skipped where they cannot be counted
 };
 
 inline void PrintTo (const HostCall& hostCall, std::ostream* out)

@@ -6,6 +6,7 @@
 #include "Guarded.h"
 #include "HostCall.h"
 #include "Plugin.h"
+#include "Score.h"
 
 #include <climits>
 #include <functional>
@@ -79,41 +80,19 @@ tresult playLongNote (Session& session, Report& report, int32 frames, bool inPie
 // its own stretch of the buffers and its own events.
 tresult playLongBlockAsPieces (Session& session, Report& report)
 {
-    constexpr int32 frames = 4096, noteOn = 1000, noteOff = 3000;
+    constexpr int32 noteOn = 1000, noteOff = 3000;
+    Score score;
+    score.frames = 4096;
+    score.note (true, 60, noteOn);
+    score.note (false, 60, noteOff);
     auto& whole = session.newInstance();
     auto& pieces = session.newInstance();
     whole.prepare (setupBlockSize);
     pieces.prepare (setupBlockSize);
-
-    Block wholeBlock (frames);
-    wholeBlock.events.note (true, 60, noteOn);
-    wholeBlock.events.note (false, 60, noteOff);
-    const auto answer = whole.processor->process (wholeBlock.data());
-    wholeBlock.checkGuards (report);
-    if (answer != kResultOk)
-        return answer;
-
-    Block pieceBlock (setupBlockSize);
-    for (int32 start = 0; start < frames; start += setupBlockSize)
-    {
-        pieceBlock.events.clear();
-        for (const auto& [on, offset] : { std::pair (true, noteOn), std::pair (false, noteOff) })
-            if (offset >= start && offset < start + setupBlockSize)
-                pieceBlock.events.note (on, 60, offset - start);
-        if (pieces.processor->process (pieceBlock.data()) != kResultOk)
-            throw SetupError ("a 512-sample block was refused");
-
-        for (int channel = 0; channel < 2; ++channel)
-            for (int32 i = 0; i < setupBlockSize; ++i)
-                if (pieceBlock.output (channel)[i] != wholeBlock.output (channel)[start + i])
-                {
-                    report.expect (false, "sample " + std::to_string (start + i) + " of channel " +
-                                              std::to_string (channel) + " differs from the host's own blocks");
-                    return answer;
-                }
-    }
-    report.expect (wholeBlock.rms (0, noteOn, noteOff) > audibleRms, "the note between 1000 and 3000 is silent");
-    return answer;
+    const auto played = play (whole, score, score.frames, report);
+    expectSameSamples (report, played, play (pieces, score, setupBlockSize, report), setupBlockSize);
+    report.expect (played.peak (noteOn, noteOff) > audibleRms, "the note between 1000 and 3000 is silent");
+    return kResultOk;
 }
 
 Change event (Event e)

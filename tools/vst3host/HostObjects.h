@@ -162,7 +162,9 @@ private:
     int64 position = 0;
 };
 
-class ParameterQueue : public IParamValueQueue
+// Capacities are fixed at compile time; the defaults are what an ordinary block needs, and a
+// host that sends dense automation or MIDI names larger ones.
+template <size_t pointCapacity> class BasicParameterQueue : public IParamValueQueue
 {
 public:
     void reset (ParamID idIn)
@@ -199,10 +201,10 @@ private:
     };
     ParamID id = 0;
     int32 count = 0;
-    std::array<Point, 4> points{};
+    std::array<Point, pointCapacity> points{};
 };
 
-class ParameterChanges : public IParameterChanges
+template <size_t queueCapacity, size_t pointCapacity> class BasicParameterChanges : public IParameterChanges
 {
 public:
     void clear() { used = 0; }
@@ -233,11 +235,13 @@ public:
     }
 
 private:
-    std::array<ParameterQueue, 128> queues{};
+    std::array<BasicParameterQueue<pointCapacity>, queueCapacity> queues{};
     int32 used = 0;
 };
 
-class EventList : public IEventList
+using ParameterChanges = BasicParameterChanges<128, 4>;
+
+template <size_t capacity> class BasicEventList : public IEventList
 {
 public:
     void clear() { count = 0; }
@@ -278,9 +282,11 @@ public:
     }
 
 private:
-    std::array<Event, 64> events{};
+    std::array<Event, capacity> events{};
     int32 count = 0;
 };
+
+using EventList = BasicEventList<64>;
 
 // The plug-in binary of a bundle, loaded and entered, with its factory.
 struct Module

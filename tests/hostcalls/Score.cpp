@@ -1,0 +1,143 @@
+#include "Score.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace vemla::orvek::hostcalls
+{
+void Score::note (bool on, int16 pitch, int32 offset, int16 channel)
+{
+    Event e{};
+    e.sampleOffset = offset;
+    if (on)
+    {
+        e.type = Event::kNoteOnEvent;
+        e.noteOn = { channel, pitch, 0.0f, 0.8f, 0, -1 };
+    }
+    else
+    {
+        e.type = Event::kNoteOffEvent;
+        e.noteOff = { channel, pitch, 0.0f, -1, 0.0f };
+    }
+    events.push_back (e);
+}
+
+void Score::sortEvents()
+{
+    std::stable_sort (events.begin(), events.end(),
+                      [] (const Event& a, const Event& b) { return a.sampleOffset < b.sampleOffset; });
+}
+
+float Played::peak (int32 from, int32 to) const
+{
+    float peak = 0.0f;
+    for (const auto& channel : channels)
+        for (int32 i = from; i < to; ++i)
+            peak = std::max (peak, std::abs (channel[(size_t) i]));
+    return peak;
+}
+
+namespace
+{
+// Room for a stream of points on a few parameters, which the block's own changes lack.
+using DenseChanges = BasicParameterChanges<8, 1024>;
+
+size_t mostPointsOnOneParameter (const Score& score)
+{
+    std::map<ParamID, size_t> perParameter;
+    size_t most = 0;
+    for (const auto& point : score.points)
+        most = std::max (most, ++perParameter[point.id]);
+    return most;
+}
+
+template <typename Changes> void addPoints (Changes& changes, const Score& score, int32 start, int32 end)
+{
+    changes.clear();
+    for (const auto& point : score.points)
+        if (point.offset >= start && point.offset < end)
+        {
+            int32 index = 0, added = 0;
+            auto* queue = changes.addParameterData (point.id, index);
+            if (queue == nullptr || queue->addPoint (point.offset - start, point.value, added) != kResultTrue)
+                throw SetupError ("more parameter points than the host's changes hold");
+        }
+}
+} // namespace
+
+Played play (Instance& instance, const Score& score, int32 blockSize, Report& report, audiothread::Counts* counts)
+{
+    Played played;
+    for (auto& channel : played.channels)
+        channel.assign ((size_t) score.frames, 0.0f);
+
+    Block block (blockSize);
+    auto dense = std::make_unique<DenseChanges>();
+    const bool useDense = mostPointsOnOneParameter (score) > 4;
+    if (useDense)
+        block.data().inputParameterChanges = dense.get();
+
+    for (int32 start = 0; start < score.frames; start += blockSize)
+    {
+        const auto length = std::min (blockSize, score.frames - start);
+        block.data().numSamples = length;
+        // The same input signal over the whole stretch, whatever the blocks.
+        for (int ch = 0; ch < 2; ++ch)
+            for (int32 i = 0; i < length; ++i)
+                block.inputBus().channelBuffers32[ch][i] = 0.1f * std::sin (0.05f * (float) (start + i));
+
+        block.events.clear();
+        for (auto e : score.events)
+            if (e.sampleOffset >= start && e.sampleOffset < start + length)
+            {
+                e.sampleOffset -= start;
+                if (block.events.addEvent (e) != kResultTrue)
+                    throw SetupError ("more events than the host's list holds");
+            }
+        if (useDense)
+            addPoints (*dense, score, start, start + length);
+        else
+            addPoints (block.changes, score, start, start + length);
+        if (score.transport)
+            score.transport (block.context(), start);
+
+        if (counts != nullptr)
+            audiothread::start();
+        const auto answer = instance.processor->process (block.data());
+        if (counts != nullptr)
+            *counts += audiothread::stop();
+
+        const auto faultsBefore = report.faults.size();
+        block.checkGuards (report);
+        report.expect (answer == kResultOk,
+                       "the block at sample " + std::to_string (start) + " was answered " + answerName (answer));
+        if (answer == kResultOk)
+            block.checkFinite (report);
+        if (report.faults.size() != faultsBefore)
+            return played;
+        for (int ch = 0; ch < 2; ++ch)
+            std::copy (block.output (ch), block.output (ch) + length, played.channels[ch].begin() + start);
+    }
+    return played;
+}
+
+void expectSameSamples (Report& report, const Played& played, const Played& reference, int32 referenceBlock)
+{
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < played.channels[ch].size(); ++i)
+            if (played.channels[ch][i] != reference.channels[ch][i])
+            {
+                std::ostringstream fault;
+                fault << std::setprecision (9) << "sample " << i << " of channel " << ch << " is "
+                      << played.channels[ch][i] << ", the host's blocks of " << referenceBlock << " give "
+                      << reference.channels[ch][i];
+                report.expect (false, fault.str());
+                return;
+            }
+}
+} // namespace vemla::orvek::hostcalls

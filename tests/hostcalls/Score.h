@@ -1,0 +1,52 @@
+// What a host sends over a stretch of samples (events and parameter points, each at its sample
+// from the start, and the transport), played on an instance in blocks of a given size: each block
+// carries what falls in it, offsets moved into it. One block of the whole stretch, or a plug-in
+// that splits a block, must sound to the sample as the host's own smaller blocks do.
+#pragma once
+
+#include "AudioThreadCalls.h"
+#include "Block.h"
+#include "Plugin.h"
+
+#include <functional>
+#include <vector>
+
+namespace vemla::orvek::hostcalls
+{
+struct Score
+{
+    struct Point
+    {
+        ParamID id;
+        int32 offset;
+        ParamValue value;
+    };
+
+    int32 frames = 0;
+    std::vector<Event> events; // in offset order
+    std::vector<Point> points; // in offset order for each parameter
+    // The transport of the block that starts at `start`; unset, blocks keep Block's own.
+    std::function<void (ProcessContext&, int32 start)> transport;
+
+    void note (bool on, int16 pitch, int32 offset, int16 channel = 0);
+    // Events in offset order, as hosts must send them; stable, so that a note's on stays before its off.
+    void sortEvents();
+};
+
+// Both output channels of a played score.
+struct Played
+{
+    std::vector<float> channels[2];
+    // The largest magnitude over samples [from, to) of either channel.
+    float peak (int32 from, int32 to) const;
+};
+
+// Plays the score on a prepared instance in blocks of `blockSize` (the last one shorter). Every
+// block must be played; the guards and finiteness of each are reported. With `counts`, the calls
+// the process calls make on this thread are added to it.
+Played play (Instance& instance, const Score& score, int32 blockSize, Report& report,
+             audiothread::Counts* counts = nullptr);
+
+// Reports the first sample at which `played` differs from `reference`, the host's blocks of `referenceBlock`.
+void expectSameSamples (Report& report, const Played& played, const Played& reference, int32 referenceBlock);
+} // namespace vemla::orvek::hostcalls
