@@ -107,8 +107,8 @@ bool convertMidiMessage (const std::uint8_t* data, int numBytes, std::int32_t sa
     }
 }
 
-BlockMidiPiece convertBlockMidi (juce::MidiBufferIterator from, juce::MidiBufferIterator end, int start,
-                                 int numSamples, bool panic, std::span<RackMidiEvent> events) noexcept
+BlockMidiPiece convertBlockMidi (juce::MidiBufferIterator from, juce::MidiBufferIterator end, int start, int numSamples,
+                                 bool panic, std::span<RackMidiEvent> events) noexcept
 {
     const auto capacity = (int) std::min (events.size(), (size_t) maxBlockMidiEvents);
     int count = 0;

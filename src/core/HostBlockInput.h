@@ -47,7 +47,7 @@ struct BlockMidiPiece
 // message left over, so that the whole of that sample is played by the next stretch at its own
 // time. Only when more messages than the list holds fall on one sample does the stretch end after
 // it, and the rest are played one sample later (on the block's last sample, the rest are lost).
-BlockMidiPiece convertBlockMidi (juce::MidiBufferIterator from, juce::MidiBufferIterator end, int start,
-                                 int numSamples, bool panic, std::span<RackMidiEvent> events) noexcept;
+BlockMidiPiece convertBlockMidi (juce::MidiBufferIterator from, juce::MidiBufferIterator end, int start, int numSamples,
+                                 bool panic, std::span<RackMidiEvent> events) noexcept;
 
 } // namespace vemla::orvek

@@ -1,5 +1,6 @@
 // What the audio callback takes from the host besides audio: MIDI messages turned into the
-// engine's events, a crowded block split into stretches the event list holds, and the transport read from the play head.
+// engine's events, a crowded block split into stretches the event list holds, and the transport read from the play
+// head.
 
 #include "core/HostBlockInput.h"
 
@@ -146,18 +147,18 @@ TEST (ProcessorMidi, CrowdedBlocksArePlayedInStretchesThatLoseNothing)
         { "a few messages", 10, false, 256, [] (int i) { return i * 20; }, [] (int i) { return i * 20; }, 1 },
         { "nothing", 0, false, 64, same (0), same (0), 1 },
         { "panic alone", 0, true, 64, same (0), same (0), 1 },
-        { "512 messages fill one list", 512, false, 256, [] (int i) { return i / 2; }, [] (int i) { return i / 2; }, 1 },
+        { "512 messages fill one list", 512, false, 256, [] (int i) { return i / 2; }, [] (int i) { return i / 2; },
+          1 },
         // The list fills in the middle of a sample: that sample moves whole to the next stretch.
         { "600 messages", 600, false, 256, spread, spread, 2 },
         { "600 messages after a panic", 600, true, 256, spread, spread, 2 },
         { "1,300 messages", 1300, false, 4096, [] (int i) { return i * 3; }, [] (int i) { return i * 3; }, 3 },
         // More than a list on one sample: the rest play one sample later, a list at a time.
-        { "600 messages on one sample", 600, false, 256, same (100),
-          [] (int i) { return i < 512 ? 100 : 101; }, 3 },
+        { "600 messages on one sample", 600, false, 256, same (100), [] (int i) { return i < 512 ? 100 : 101; }, 3 },
         { "1,100 messages on the first sample after a panic", 1100, true, 64, same (0),
           [] (int i) { return (i + 1) / 512; }, 3 },
-        { "positions beyond the block land on its last sample", 300, false, 64, same (900),
-          [] (int) { return 63; }, 1 },
+        { "positions beyond the block land on its last sample", 300, false, 64, same (900), [] (int) { return 63; },
+          1 },
     };
     for (auto& c : cases)
     {

@@ -1,7 +1,8 @@
 // Crowded and long blocks against the same host's smaller blocks, to the sample: hundreds of
-// notes in one block, a dense stream of pitch bend, and automation points inside a block longer
-// than the setup promised. Then the same crowds, and every MIDI controller changed at once, in
-// blocks of the setup's size and longer: process makes no allocation, lock or wait call.
+// notes in one block, a dense stream of pitch bend, automation points inside a block longer than
+// the setup promised, and a rack following a host position that comes without a tempo. Then the same crowds, and every
+// MIDI controller changed at once, in blocks of the setup's size and longer: process makes no allocation, lock or wait
+// call.
 
 #include "HostCall.h"
 #include "Plugin.h"
@@ -14,6 +15,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -113,6 +118,55 @@ std::function<Score (Instance&)> automation (int32 m)
     };
 }
 
+// The rack writer's rack whose sound follows the host's musical position alone: a sequencer on
+// the host's clock with its step output into the main outputs.
+std::vector<char> hostClockedRack()
+{
+    for (const auto& entry : std::filesystem::directory_iterator (ORVEK_HOST_CALL_RACKS))
+        if (entry.path().filename().string().ends_with ("-rack-with-a-host-clocked-sequencer.state"))
+        {
+            std::ifstream in (entry.path(), std::ios::binary);
+            return { std::istreambuf_iterator<char> (in), {} };
+        }
+    throw SetupError ("no host-clocked sequencer rack in " ORVEK_HOST_CALL_RACKS);
+}
+
+// The host plays on, giving a musical position but no tempo, from 1.7375 quarter notes (a
+// sequencer step ends 300 samples in, and one every 6,000 after it at 120 BPM). One block of
+// 10M + 3 after a setup for M must sound as the host's blocks of M, each given its own position
+// at the tempo the plug-in takes when the host gives none.
+tresult compareWithoutTempo (Session& session, Report& report, int32 m)
+{
+    const auto rack = hostClockedRack();
+    auto& whole = session.newInstance();
+    auto& pieces = session.newInstance();
+    for (auto* instance : { &whole, &pieces })
+    {
+        MemoryStream state (rack);
+        if (instance->component->setState (&state) != kResultOk)
+            throw SetupError ("the host-clocked sequencer rack was refused");
+        instance->prepare (m);
+    }
+
+    Score score;
+    score.frames = 10 * m + 3;
+    score.transport = [] (ProcessContext& context, int32 start)
+    {
+        context.state = ProcessContext::kPlaying | ProcessContext::kProjectTimeMusicValid;
+        context.sampleRate = sampleRate;
+        context.tempo = 0.0;
+        context.projectTimeSamples = start;
+        context.projectTimeMusic = 1.7375 + start / sampleRate * 120.0 / 60.0;
+    };
+
+    const auto reference = play (pieces, score, m, report);
+    const std::set<float> levels (reference.channels[0].begin(), reference.channels[0].end());
+    if (levels.size() < 2)
+        throw SetupError ("the host-clocked sequencer does not move within the host's blocks");
+    expectSameSamples (report, play (whole, score, score.frames, report), reference, m);
+    return kResultOk;
+}
+
 std::vector<HostCall> crowdedCalls()
 {
     return {
@@ -125,6 +179,10 @@ std::vector<HostCall> crowdedCalls()
           [] (Session& s, Report& r) { return compare (s, r, automation (64), 64, 643, 64); } },
         { "automation_block_5123_after_512_setup_equals_blocks_of_512", kResultOk,
           [] (Session& s, Report& r) { return compare (s, r, automation (512), 512, 5123, 512); } },
+        { "position_without_tempo_block_643_after_64_setup_equals_blocks_of_64", kResultOk,
+          [] (Session& s, Report& r) { return compareWithoutTempo (s, r, 64); } },
+        { "position_without_tempo_block_10243_after_1024_setup_equals_blocks_of_1024", kResultOk,
+          [] (Session& s, Report& r) { return compareWithoutTempo (s, r, 1024); } },
     };
 }
 // Every MIDI controller parameter the mapping gives (16 channels, controllers 0 to 129) changed

@@ -61,9 +61,8 @@ double pitchOf (const juce::AudioBuffer<float>& audio, int channel, double fromS
         highest = std::max (highest, r[(size_t) lag]);
     }
     int best = minLag;
-    while (best < maxLag
-           && ! (r[(size_t) best] >= 0.9 * highest && r[(size_t) best] >= r[(size_t) best - 1]
-                 && r[(size_t) best] >= r[(size_t) best + 1]))
+    while (best < maxLag && ! (r[(size_t) best] >= 0.9 * highest && r[(size_t) best] >= r[(size_t) best - 1] &&
+                               r[(size_t) best] >= r[(size_t) best + 1]))
         ++best;
     const double a = r[(size_t) best - 1], b = r[(size_t) best], c = r[(size_t) best + 1];
     const double shift = 0.5 * (a - c) / (a - 2.0 * b + c);

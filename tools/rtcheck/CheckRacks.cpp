@@ -2,6 +2,7 @@
 
 #include "core/PatchStream.h"
 #include "core/RackStore.h"
+#include "modules/MatrixSequencer.h"
 
 #include <algorithm>
 
@@ -126,6 +127,11 @@ CheckRack rackWithEveryHostedType()
 {
     return checkRack ("rack with every hosted type", makeRackWith (hostedModuleTypes));
 }
+
+CheckRack rackWithHostClockedSequencer()
+{
+    return checkRack ("rack with a host-clocked sequencer", makeRackWithHostClockedSequencer());
+}
 } // namespace
 
 std::vector<CheckRack> makeHostedRacks()
@@ -144,7 +150,27 @@ std::vector<CheckRack> makeCheckRacks()
     for (const auto& descriptor : getModuleDescriptors())
         racks.push_back (rackWith (descriptor.type));
     racks.push_back (rackWithEveryHostedType());
+    racks.push_back (rackWithHostClockedSequencer());
     return racks;
+}
+
+RackState makeRackWithHostClockedSequencer()
+{
+    auto rack = RackStore().copyState();
+    rack.nextModuleId = firstAddedModule;
+    const auto module = rack.nextModuleId++;
+    addDefaultPatchModule (rack, module, ModuleType::matrixSequencer, 0, firstAddedRow);
+    auto& sequencer = rack.placements.back();
+    sequencer.parameters[0] = 1.0f; // its own steps, not MIDI pass-through
+    sequencer.parameters[2] = 1.0f; // run
+    sequencer.parameters[7] = 1.0f; // clock mode: the host's
+    // Nothing into its clock, reset or run inputs, so the host's position alone moves it; its step
+    // output, into both main outputs, shows where it stands.
+    for (const std::uint8_t side : { 0, 1 })
+        rack.cables.push_back ({ rack.nextCableId++, module, matrixSequencerPorts::stepOutput, 5, side, 2 });
+    rack.rows = firstAddedRow + 1;
+    bindEveryRackControl (rack);
+    return rack;
 }
 
 } // namespace vemla::orvek::rtcheck

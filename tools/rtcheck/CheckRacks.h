@@ -24,7 +24,8 @@ struct CheckRack
 // The module types processed in the hosted pools.
 extern const std::array<ModuleType, 14> hostedModuleTypes;
 
-// The default rack, one rack per module type, then one rack holding every hosted type.
+// The default rack, one rack per module type, one rack holding every hosted type, then the
+// default rack with a matrix sequencer that follows the host's position alone.
 std::vector<CheckRack> makeCheckRacks();
 
 // The racks the Windows check compares with Linux: one per hosted type, then one holding them all.
@@ -39,5 +40,10 @@ inline RackState makeRackWith (ModuleType type)
 {
     return makeRackWith (std::span (&type, 1));
 }
+
+// The default rack with a matrix sequencer (id 9) running on the host's clock, nothing patched into
+// its inputs, its step output into both main outputs: what the rack plays follows the host's
+// musical position alone. Every Rack Control is bound.
+RackState makeRackWithHostClockedSequencer();
 
 } // namespace vemla::orvek::rtcheck
