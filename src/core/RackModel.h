@@ -94,8 +94,9 @@ struct HostControlSlot
 struct SampleLoadOutcome;
 
 // A sample load asked for and not yet landed: the request that will fill the module's slot. A copy
-// holding it keeps the load going (the decode of a load that no copy and no live request waits for
-// is dropped) and learns from the outcome what the slot holds once it has ended.
+// holding it keeps the load wanted (the decode of a load that no copy and no live request waits for
+// stops; one only copies wait for is read once a copy comes back as the live rack) and learns from
+// the outcome what the slot holds once it has ended.
 struct SampleLoadInFlight
 {
     std::uint32_t module = 0;

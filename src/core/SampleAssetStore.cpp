@@ -109,10 +109,59 @@ bool SampleAssetStore::requestSampleLoad (const ModuleTarget& module, int slot, 
         return false;
     }
 
-    runningLoads[request.requestId] = { key, file, expectedHash, {} };
-    decodePool->addJob (
-        new SampleDecodeJob (*this, moduleId, (std::uint8_t) slot, file, request.requestId, expectedHash), true);
+    forgetUnwantedLocked();
+    attachLoadLocked (request.requestId, key, file, expectedHash);
     return true;
+}
+
+void SampleAssetStore::attachLoadLocked (std::uint64_t requestId, RequestKey key, const juce::File& file,
+                                         const juce::String& expectedHash)
+{
+    const auto path = file.getFullPathName();
+    auto found =
+        std::find_if (decodes.begin(), decodes.end(),
+                      [&] (const auto& item) {
+                          return item.second.file.getFullPathName() == path && item.second.expectedHash == expectedHash;
+                      });
+    if (found == decodes.end()) // a new decode waits for its job like a set-aside one
+        found = decodes.emplace (++lastDecodeId, Decode{ file, expectedHash, Decode::State::setAside, {} }).first;
+    found->second.loads.push_back (requestId);
+    runningLoads[requestId] = { key, found->first, file, expectedHash, {} };
+    if (found->second.state == Decode::State::setAside)
+        queueDecodeLocked (found->first);
+}
+
+void SampleAssetStore::queueDecodeLocked (std::uint64_t decodeId)
+{
+    const auto found = decodes.find (decodeId);
+    if (found == decodes.end() || decodePool == nullptr)
+        return;
+    found->second.state = Decode::State::queued;
+    decodePool->addJob (new SampleDecodeJob (*this, decodeId), true);
+}
+
+void SampleAssetStore::resumeDecodeOfLocked (std::uint64_t requestId)
+{
+    const auto load = runningLoads.find (requestId);
+    if (load == runningLoads.end())
+        return;
+    const auto decode = decodes.find (load->second.decodeId);
+    if (decode != decodes.end() && decode->second.state == Decode::State::setAside)
+        queueDecodeLocked (decode->first);
+}
+
+void SampleAssetStore::forgetUnwantedLocked()
+{
+    for (auto it = decodes.begin(); it != decodes.end();)
+    {
+        auto& loads = it->second.loads;
+        std::erase_if (loads, [this] (std::uint64_t requestId) { return ! isWantedLocked (requestId); });
+        // A queued or running decode is forgotten by its own job.
+        if (loads.empty() && it->second.state == Decode::State::setAside)
+            it = decodes.erase (it);
+        else
+            ++it;
+    }
 }
 
 bool SampleAssetStore::isLoading (std::uint32_t moduleId, int slot) const
@@ -172,7 +221,11 @@ void SampleAssetStore::nameLoadsUnderWay (RackState& copy) const
         named.location = running->second.file.getFullPathName();
         named.hash = running->second.expectedHash;
         named.name = running->second.file.getFileName();
-        placement->samples[key.second] = sanitiseSampleAssetReference (named);
+        named = sanitiseSampleAssetReference (named);
+        // The rack asking again for the file it names: that reference is known whole already.
+        auto& stored = placement->samples[key.second];
+        if (stored.location != named.location || stored.hash != named.hash)
+            stored = named;
     }
 }
 
@@ -229,10 +282,22 @@ void SampleAssetStore::followHistoryStep (const RequestLock& held, const RackSta
 {
     jassert (held.owns_lock() && held.mutex() == &requestMutex);
     landEndedLoads (entry);
-    const auto entryWaitsFor = [&entry] (std::uint64_t requestId)
+    const auto entryWaitsFor = [&] (std::uint64_t requestId)
     {
-        return std::any_of (entry.loadsInFlight.begin(), entry.loadsInFlight.end(),
-                            [requestId] (const SampleLoadInFlight& load) { return load.requestId == requestId; });
+        if (std::any_of (entry.loadsInFlight.begin(), entry.loadsInFlight.end(),
+                         [requestId] (const SampleLoadInFlight& load) { return load.requestId == requestId; }))
+            return true;
+        // A load of the very file and identity the entry's slot names is the one the step would
+        // ask for again.
+        const auto running = runningLoads.find (requestId);
+        if (running == runningLoads.end())
+            return false;
+        const auto* placement = entry.findPlacement (running->second.key.first);
+        if (placement == nullptr || ! isSamplePlayerType (placement->type))
+            return false;
+        const auto& named = placement->samples[running->second.key.second];
+        return named.storage == 0 && named.location.isNotEmpty() &&
+               named.location == running->second.file.getFullPathName() && named.hash == running->second.expectedHash;
     };
 
     if (sameDocument)
@@ -265,6 +330,7 @@ void SampleAssetStore::followHistoryStep (const RequestLock& held, const RackSta
         if (placement == nullptr || ! isSamplePlayerType (placement->type) || ! isSlotNumber (load.slot))
             continue;
         requests[running->second.key] = { load.requestId, SampleLoadStatus::loading, {} };
+        resumeDecodeOfLocked (load.requestId);
     }
 }
 
@@ -276,12 +342,12 @@ void SampleAssetStore::dropModuleRequests (const RequestLock& held, std::uint32_
 }
 
 //==============================================================================
-bool SampleAssetStore::isWantedLocked (RequestKey key, std::uint64_t requestId)
+bool SampleAssetStore::isWantedLocked (std::uint64_t requestId)
 {
     const auto found = runningLoads.find (requestId);
-    if (found == runningLoads.end() || found->second.key != key)
+    if (found == runningLoads.end())
         return false;
-    if (isLiveLocked (key, requestId) || ! found->second.outcome.expired())
+    if (isLiveLocked (found->second.key, requestId) || ! found->second.outcome.expired())
         return true;
     // Neither the live rack nor any copy waits for it, and none can again: copies are only made
     // from the live rack, or from other copies.
@@ -308,10 +374,105 @@ void SampleAssetStore::finishLoad (std::uint64_t requestId, const std::optional<
     runningLoads.erase (found);
 }
 
-bool SampleAssetStore::isRequestCurrent (std::uint32_t moduleId, int slot, std::uint64_t requestId)
+bool SampleAssetStore::hasLiveLoadLocked (const Decode& decode) const
+{
+    return std::any_of (decode.loads.begin(), decode.loads.end(),
+                        [this] (std::uint64_t requestId)
+                        {
+                            const auto load = runningLoads.find (requestId);
+                            return load != runningLoads.end() && isLiveLocked (load->second.key, requestId);
+                        });
+}
+
+SampleAssetStore::DecodeVerdict SampleAssetStore::judgeDecodeLocked (std::uint64_t decodeId, bool runningAhead)
+{
+    const auto found = decodes.find (decodeId);
+    if (found == decodes.end())
+        return DecodeVerdict::drop;
+    std::erase_if (found->second.loads, [this] (std::uint64_t requestId) { return ! isWantedLocked (requestId); });
+    if (found->second.loads.empty())
+        return DecodeVerdict::drop;
+    if (hasLiveLoadLocked (found->second))
+        return DecodeVerdict::keep;
+    // Only copies wait for it. Begun already, it may as well finish while the thread has nothing
+    // else to do: stopping it each time an UNDO takes it out could keep it from ever landing.
+    if (! runningAhead)
+        return DecodeVerdict::setAside;
+    const bool liveWaitsBehind =
+        std::any_of (decodes.begin(), decodes.end(),
+                     [this] (const auto& item)
+                     { return item.second.state == Decode::State::queued && hasLiveLoadLocked (item.second); });
+    return liveWaitsBehind ? DecodeVerdict::setAside : DecodeVerdict::keep;
+}
+
+std::optional<SampleAssetStore::DecodeWork> SampleAssetStore::startDecode (std::uint64_t decodeId)
 {
     const std::scoped_lock lock (requestMutex);
-    return isSlotNumber (slot) && isWantedLocked ({ moduleId, (std::uint8_t) slot }, requestId);
+    const auto verdict = judgeDecodeLocked (decodeId, false);
+    const auto found = decodes.find (decodeId);
+    if (found == decodes.end())
+        return std::nullopt;
+    if (verdict == DecodeVerdict::drop)
+    {
+        decodes.erase (found);
+        return std::nullopt;
+    }
+    if (verdict == DecodeVerdict::setAside)
+    {
+        found->second.state = Decode::State::setAside;
+        return std::nullopt;
+    }
+    found->second.state = Decode::State::running;
+    ++decodeCounts.started;
+    return DecodeWork{ found->second.file, found->second.expectedHash };
+}
+
+bool SampleAssetStore::keepDecoding (std::uint64_t decodeId)
+{
+    {
+        const std::scoped_lock lock (requestMutex);
+        if (judgeDecodeLocked (decodeId, true) == DecodeVerdict::keep)
+            return true;
+    }
+    // Confirmed between two edits: a rack change drops its requests before it asks for its own
+    // files again, which may join this decode.
+    bool keep = true;
+    inOutcomeTurn (
+        [&]
+        {
+            const std::scoped_lock lock (requestMutex);
+            const auto verdict = judgeDecodeLocked (decodeId, true);
+            const auto found = decodes.find (decodeId);
+            if (verdict == DecodeVerdict::keep || found == decodes.end())
+            {
+                keep = found != decodes.end();
+                return;
+            }
+            keep = false;
+            ++decodeCounts.stopped;
+            if (verdict == DecodeVerdict::drop)
+                decodes.erase (found);
+            else
+                found->second.state = Decode::State::setAside;
+        });
+    return keep;
+}
+
+SampleAssetStore::DecodeCounts SampleAssetStore::getDecodeCounts() const
+{
+    const std::scoped_lock lock (requestMutex);
+    return decodeCounts;
+}
+
+std::vector<std::uint64_t> SampleAssetStore::takeDecodeLoadsLocked (std::uint64_t decodeId)
+{
+    const auto found = decodes.find (decodeId);
+    if (found == decodes.end())
+        return {};
+    auto loads = std::move (found->second.loads);
+    decodes.erase (found);
+    std::erase_if (loads, [this] (std::uint64_t requestId) { return ! isWantedLocked (requestId); });
+    return loads;
 }
 
 SampleMemoryBudget::Share SampleAssetStore::reserveSampleMemory (std::int64_t bytes,
@@ -346,39 +507,46 @@ void SampleAssetStore::inOutcomeTurn (const std::function<void()>& outcome)
         outcome();
 }
 
-bool SampleAssetStore::publishDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t requestId,
-                                             const SampleAssetReference& reference, SharedSampleAsset asset)
+bool SampleAssetStore::publishDecodedSample (std::uint64_t decodeId, const SampleAssetReference& reference,
+                                             SharedSampleAsset asset)
 {
-    bool ok = false;
-    inOutcomeTurn ([&] { ok = storeDecodedSample (moduleId, slot, requestId, reference, std::move (asset)); });
-    return ok;
+    bool stored = false;
+    inOutcomeTurn (
+        [&]
+        {
+            const std::scoped_lock lock (requestMutex);
+            bool changed = false;
+            const auto landed = sanitiseSampleAssetReference (reference);
+            for (const auto requestId : takeDecodeLoadsLocked (decodeId))
+            {
+                const auto key = runningLoads.at (requestId).key;
+                // Only copies of the rack wait for it: the live rack is left as it is.
+                if (! isLiveLocked (key, requestId))
+                {
+                    finishLoad (requestId, landed);
+                    continue;
+                }
+                if (storeDecodedSample (key, requestId, reference, asset, changed))
+                    stored = true;
+            }
+            if (changed && rackChanged)
+                rackChanged();
+        });
+    return stored;
 }
 
-bool SampleAssetStore::storeDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t requestId,
-                                           const SampleAssetReference& reference, SharedSampleAsset asset)
+bool SampleAssetStore::storeDecodedSample (RequestKey key, std::uint64_t requestId,
+                                           const SampleAssetReference& reference, SharedSampleAsset asset,
+                                           bool& changed)
 {
-    const std::scoped_lock lock (requestMutex);
-    if (! isSlotNumber (slot))
-        return false;
-
+    const auto [moduleId, slot] = key;
     // Compared as the rack would store it, so an unchanged file does not count as a change.
-    bool changed = false;
+    const auto stored = sanitiseSampleAssetReference (reference);
+    bool slotChanges = false;
     {
-        const auto stored = sanitiseSampleAssetReference (reference);
         const std::scoped_lock rackLock (rackStore.mutex);
         if (const auto* placement = rackStore.state.findPlacement (moduleId))
-            changed = placement->samples[(size_t) slot] != stored;
-    }
-
-    const RequestKey key{ moduleId, (std::uint8_t) slot };
-    if (! isWantedLocked (key, requestId))
-        return false;
-
-    // Only copies of the rack wait for it: the live rack is left as it is, the audio is dropped.
-    if (! isLiveLocked (key, requestId))
-    {
-        finishLoad (requestId, sanitiseSampleAssetReference (reference));
-        return false;
+            slotChanges = placement->samples[slot] != stored;
     }
 
     // A refused store ends the request as failed rather than leaving it loading.
@@ -395,28 +563,25 @@ bool SampleAssetStore::storeDecodedSample (std::uint32_t moduleId, int slot, std
     else
         setRequestOutcome (key, SampleLoadStatus::failed, sampleMessages::notPublished);
     // The copies get what the rack now names.
-    finishLoad (requestId, sanitiseSampleAssetReference (reference));
-
-    if (ok && changed && rackChanged)
-        rackChanged();
+    finishLoad (requestId, stored);
+    changed = changed || (ok && slotChanges);
     return ok;
 }
 
-void SampleAssetStore::reportSampleFailure (std::uint32_t moduleId, int slot, std::uint64_t requestId,
-                                            SampleLoadStatus status, const juce::String& message)
+void SampleAssetStore::reportSampleFailure (std::uint64_t decodeId, SampleLoadStatus status,
+                                            const juce::String& message)
 {
     inOutcomeTurn (
         [&]
         {
             const std::scoped_lock lock (requestMutex);
-            if (! isSlotNumber (slot))
-                return;
-            const RequestKey key{ moduleId, (std::uint8_t) slot };
-            if (! isWantedLocked (key, requestId))
-                return;
-            if (isLiveLocked (key, requestId))
-                setRequestOutcome (key, status, message);
-            finishLoad (requestId, std::nullopt);
+            for (const auto requestId : takeDecodeLoadsLocked (decodeId))
+            {
+                const auto key = runningLoads.at (requestId).key;
+                if (isLiveLocked (key, requestId))
+                    setRequestOutcome (key, status, message);
+                finishLoad (requestId, std::nullopt);
+            }
         });
 }
 

@@ -66,13 +66,18 @@ public:
     //==============================================================================
     // Requests (message thread).
 
-    // True when a decode job was queued. Refused (false, no request) for a slot above 7, a module
-    // that is not a clip-cell, slice-harbor or hit-constellation of the live rack (or no longer the
-    // module a panel showed), or a verification without a stored location and hash. A file that
-    // does not exist ends the new request as missing (false).
+    // True when the load is under way: a decode was queued, or the request joined one already
+    // queued, running or set aside for the same file with the same identity check, so that a file
+    // is read once for every slot and copy that asks for it. Refused (false, no request) for a slot
+    // above 7, a module that is not a clip-cell, slice-harbor or hit-constellation of the live rack
+    // (or no longer the module a panel showed), or a verification without a stored location and
+    // hash. A file that does not exist ends the new request as missing (false).
     //
     // A newer request takes the slot's place in the live rack. An older load of the slot goes on
-    // while a copy of the rack taken while it ran waits for it (see SampleLoadInFlight).
+    // while a copy of the rack taken while it ran waits for it (see SampleLoadInFlight), but only
+    // the live rack's loads are decoded: one only copies wait for is set aside until a copy comes
+    // back (a running one too, when a load of the live rack waits behind it), and one nobody waits
+    // for any more stops.
     bool requestSampleLoad (const ModuleTarget& module, int slot, const juce::File& file, bool verifyIdentity);
 
     std::optional<SampleRequest> getSampleRequest (std::uint32_t moduleId, int slot) const;
@@ -81,7 +86,9 @@ public:
     // The live rack's loads still under way, for an undo snapshot to wait for.
     std::vector<SampleLoadInFlight> loadsInFlight();
     // The copy about to be saved names, in each slot with a live load under way, that load's file:
-    // its location, and its hash when the load checks the file's identity.
+    // its location, and its hash when the load checks the file's identity. A load asking again for
+    // the file the slot already names (a restored rack reloading it) leaves the slot's reference
+    // whole.
     void nameLoadsUnderWay (RackState& copy) const;
     std::map<std::pair<std::uint32_t, std::uint8_t>, SampleRequest> getSampleRequests() const;
 
@@ -101,28 +108,48 @@ public:
     // another one. The entry first gets the loads it waits for that have ended: each one's reference
     // when it landed (a failed one leaves its slot as it was). A load under way that the entry does
     // not wait for leaves the live rack, but goes on for the copies that do; one the entry waits for
-    // that is still under way comes back to it. Within one document the other requests follow
-    // dropRequestsChangedBetween; into another, startNewDocument.
+    // that is still under way comes back to it, and so does one asking for the very file and
+    // identity the entry's slot names, so the step does not ask for it again. Within one document
+    // the other requests follow dropRequestsChangedBetween; into another, startNewDocument.
     void followHistoryStep (const RequestLock& held, const RackState& previous, RackState& entry, bool sameDocument);
     // With the request lock held: a removed module's requests go; their loads go on for the copies
     // that wait for them (the removal's undo entry).
     void dropModuleRequests (const RequestLock& held, std::uint32_t moduleId);
 
     //==============================================================================
-    // Decode thread: the results of a job; dropped silently unless its load is still wanted, by
-    // the live rack or by a copy of the rack taken while it ran. Each takes the outcome's turn first.
+    // Decode thread. A decode reads one file for every load that asks for it with the same
+    // identity check; its results reach each load still wanted, by the live rack or by a copy of
+    // the rack taken while it ran, and are dropped for the others. Each result takes the outcome's
+    // turn first.
 
-    // Asked before the decode starts; a load no longer wanted is forgotten here.
-    bool isRequestCurrent (std::uint32_t moduleId, int slot, std::uint64_t requestId);
+    struct DecodeWork
+    {
+        juce::File file;
+        juce::String expectedHash; // empty when the file's identity is not checked
+    };
+    // Asked before the decode starts: what to read, or none when no load of the live rack waits for
+    // it (set aside while a copy still does, forgotten otherwise).
+    std::optional<DecodeWork> startDecode (std::uint64_t decodeId);
+    // Asked as the decode goes: false once nobody waits for it any more, or only copies do while a
+    // load of the live rack waits behind it (set aside then, to start again when a copy comes back).
+    // Decided in the outcome's turn, so that a rack change and its own requests count as one.
+    bool keepDecoding (std::uint64_t decodeId);
+
+    // Decodes begun, and those stopped before their end because nobody (or only a copy) wanted them.
+    struct DecodeCounts
+    {
+        std::uint64_t started = 0, stopped = 0;
+    };
+    DecodeCounts getDecodeCounts() const;
     // The budget share of audio about to be decoded; empty when it does not fit. Audio the rack no
     // longer uses is released only once the audio thread has let go of it, so before refusing, the
     // hand-over runs again a few times over a quarter of a second (not when shouldStop says so).
     SampleMemoryBudget::Share reserveSampleMemory (std::int64_t bytes, const std::function<bool()>& shouldStop);
     const SampleMemoryBudget& getMemoryBudget() const noexcept { return memoryBudget; }
-    bool publishDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t requestId,
-                               const SampleAssetReference& reference, SharedSampleAsset asset);
-    void reportSampleFailure (std::uint32_t moduleId, int slot, std::uint64_t requestId, SampleLoadStatus status,
-                              const juce::String& message);
+    // The file decoded: every slot of the live rack that waits for it stores the reference and gets
+    // the audio; false when none did.
+    bool publishDecodedSample (std::uint64_t decodeId, const SampleAssetReference& reference, SharedSampleAsset asset);
+    void reportSampleFailure (std::uint64_t decodeId, SampleLoadStatus status, const juce::String& message);
 
     //==============================================================================
     // Publications (message or decode thread).
@@ -169,22 +196,62 @@ private:
     struct RunningLoad
     {
         RequestKey key;
+        std::uint64_t decodeId = 0;
         juce::File file;
         juce::String expectedHash; // empty when the file's identity is not checked
         std::weak_ptr<SampleLoadOutcome> outcome;
     };
 
+    // One read of a file, for every load asking for it with the same identity check. Queued means
+    // a job for it waits on the decode thread; set aside, that it has none until a load of the live
+    // rack waits for it again.
+    struct Decode
+    {
+        enum class State : std::uint8_t
+        {
+            queued,
+            running,
+            setAside,
+        };
+        juce::File file;
+        juce::String expectedHash;
+        State state = State::queued;
+        std::vector<std::uint64_t> loads; // request ids
+    };
+    enum class DecodeVerdict : std::uint8_t
+    {
+        keep,
+        setAside,
+        drop,
+    };
+
     // The load is still wanted; one that no longer is, is forgotten.
-    bool isWantedLocked (RequestKey key, std::uint64_t requestId);
+    bool isWantedLocked (std::uint64_t requestId);
     // The load is the live request of its slot.
     bool isLiveLocked (RequestKey key, std::uint64_t requestId) const;
+    // Forgets the decode's loads nobody wants; whether it should go on, for one about to run (or
+    // running, when runningAhead: it then keeps going unless a live load waits behind it).
+    DecodeVerdict judgeDecodeLocked (std::uint64_t decodeId, bool runningAhead);
+    bool hasLiveLoadLocked (const Decode& decode) const;
+    // A job for the decode, queued behind the others.
+    void queueDecodeLocked (std::uint64_t decodeId);
+    // The load joins the decode of its file and identity, or a new one.
+    void attachLoadLocked (std::uint64_t requestId, RequestKey key, const juce::File& file,
+                           const juce::String& expectedHash);
+    // A set-aside decode a load of the live rack waits for again goes back in the queue.
+    void resumeDecodeOfLocked (std::uint64_t requestId);
+    // Loads nobody wants, and set-aside decodes left without loads, are forgotten.
+    void forgetUnwantedLocked();
     // The copies waiting for the load learn how it ended: the reference it stored (or, out of the
     // live rack, would have stored), none when it failed.
     void finishLoad (std::uint64_t requestId, const std::optional<SampleAssetReference>& landed);
     void landEndedLoads (RackState& entry) const;
     void inOutcomeTurn (const std::function<void()>& outcome);
-    bool storeDecodedSample (std::uint32_t moduleId, int slot, std::uint64_t requestId,
-                             const SampleAssetReference& reference, SharedSampleAsset asset);
+    // One live slot waiting for the decoded file: stores the reference and hands over the audio.
+    bool storeDecodedSample (RequestKey key, std::uint64_t requestId, const SampleAssetReference& reference,
+                             SharedSampleAsset asset, bool& changed);
+    // The decode's loads still wanted, with the decode itself forgotten.
+    std::vector<std::uint64_t> takeDecodeLoadsLocked (std::uint64_t decodeId);
     void setRequestOutcome (RequestKey key, SampleLoadStatus status, const juce::String& message);
     bool placementExists (std::uint32_t moduleId) const;
     // One pass with the publication mutex held; see updateSamplePublications.
@@ -205,6 +272,9 @@ private:
     // The loads whose decode may still be wanted, by request id: those of the live requests and
     // those that copies of the rack (undo entries, in any document) may wait for.
     std::map<std::uint64_t, RunningLoad> runningLoads;
+    std::uint64_t lastDecodeId = 0;
+    std::map<std::uint64_t, Decode> decodes;
+    DecodeCounts decodeCounts;
 
     SampleAudioReleaser releaser; // before the publications and the decode thread, which use it
 

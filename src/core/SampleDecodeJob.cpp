@@ -9,10 +9,8 @@
 namespace vemla::orvek
 {
 
-SampleDecodeJob::SampleDecodeJob (SampleAssetStore& owner, std::uint32_t module, std::uint8_t sampleSlot,
-                                  juce::File source, std::uint64_t id, juce::String hash)
-    : juce::ThreadPoolJob ("Vemla sample decode"), store (owner), moduleId (module), slot (sampleSlot),
-      file (std::move (source)), requestId (id), expectedHash (std::move (hash))
+SampleDecodeJob::SampleDecodeJob (SampleAssetStore& owner, std::uint64_t decode)
+    : juce::ThreadPoolJob ("Vemla sample decode"), store (owner), decodeId (decode)
 {
 }
 
@@ -20,29 +18,38 @@ SampleDecodeJob::~SampleDecodeJob() = default;
 
 juce::ThreadPoolJob::JobStatus SampleDecodeJob::runJob()
 {
-    if (shouldExit() || ! store.isRequestCurrent (moduleId, slot, requestId))
+    if (shouldExit())
+        return jobHasFinished;
+    const auto work = store.startDecode (decodeId);
+    if (! work.has_value())
         return jobHasFinished;
 
-    const auto exitAsked = [this] { return shouldExit(); };
+    // Once told to stop, the decode stays stopped: the store may since have queued it again.
+    bool stopped = false;
+    const auto exitAsked = [this, &stopped]
+    {
+        stopped = stopped || shouldExit() || ! store.keepDecoding (decodeId);
+        return stopped;
+    };
+    const auto& file = work->file;
     const auto result = decodeSampleFile (
         file, [&] (std::int64_t bytes) { return store.reserveSampleMemory (bytes, exitAsked); }, exitAsked);
-    if (shouldExit() || result.error == SampleDecodeError::cancelled)
+    if (stopped || shouldExit() || result.error == SampleDecodeError::cancelled)
         return jobHasFinished;
 
     if (! result.succeeded())
     {
         const auto status =
             result.error == SampleDecodeError::missing ? SampleLoadStatus::missing : SampleLoadStatus::failed;
-        store.reportSampleFailure (moduleId, slot, requestId, status, result.message);
+        store.reportSampleFailure (decodeId, status, result.message);
         return jobHasFinished;
     }
 
     const auto& asset = *result.asset;
-    if (expectedHash.isNotEmpty() && expectedHash != asset.sha256)
+    if (work->expectedHash.isNotEmpty() && work->expectedHash != asset.sha256)
     {
         // A relink must not change the sound: the slot keeps what it plays.
-        store.reportSampleFailure (moduleId, slot, requestId, SampleLoadStatus::differentFile,
-                                   sampleMessages::contentDiffers);
+        store.reportSampleFailure (decodeId, SampleLoadStatus::differentFile, sampleMessages::contentDiffers);
         return jobHasFinished;
     }
 
@@ -54,7 +61,7 @@ juce::ThreadPoolJob::JobStatus SampleDecodeJob::runJob()
     reference.frames = (std::uint64_t) asset.buffer.getNumSamples();
     reference.sampleRate = (std::int32_t) std::lround (asset.sampleRate);
     reference.channels = (std::uint8_t) std::min (asset.buffer.getNumChannels(), 2);
-    store.publishDecodedSample (moduleId, slot, requestId, reference, result.asset);
+    store.publishDecodedSample (decodeId, reference, result.asset);
     return jobHasFinished;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// One file load on the decode thread: decodes and identifies the file and hands the result to the
-// store, which drops it unless its load is still wanted.
+// One decode on the decode thread: reads, checks and identifies a file for every load that asks
+// for it, and hands the result to the store, which gives it to the loads still wanted. It stops
+// as soon as nobody waits for it, or only copies of the rack do while the live rack waits behind.
 
 #include <juce_core/juce_core.h>
 
@@ -14,20 +15,14 @@ class SampleAssetStore;
 class SampleDecodeJob : public juce::ThreadPoolJob
 {
 public:
-    // An empty expectedHash checks no identity.
-    SampleDecodeJob (SampleAssetStore& store, std::uint32_t moduleId, std::uint8_t slot, juce::File file,
-                     std::uint64_t requestId, juce::String expectedHash);
+    SampleDecodeJob (SampleAssetStore& store, std::uint64_t decodeId);
     ~SampleDecodeJob() override;
 
     JobStatus runJob() override;
 
 private:
     SampleAssetStore& store;
-    std::uint32_t moduleId;
-    std::uint8_t slot;
-    juce::File file;
-    std::uint64_t requestId;
-    juce::String expectedHash;
+    std::uint64_t decodeId;
 };
 
 } // namespace vemla::orvek

@@ -5,6 +5,7 @@
 
 #include "core/ProcessorTestRig.h"
 #include "core/SampleDecoding.h"
+#include "core/SampleHistoryBench.h"
 #include "support/SampleFixtures.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 using namespace vemla::orvek;
@@ -155,5 +157,76 @@ TEST_F (SampleDecodeCancelLongFile, DestroyingTheProcessorWithADecodeUnderWayRet
 
         EXPECT_LT (ms, destroyBoundMs) << name;
         EXPECT_EQ (budget.usedBytes(), 0) << name;
+    }
+}
+
+// A decode stops as it goes once nobody waits for it, whichever way the last one let go: the
+// decode thread reads no more of the file, lands nothing and gives the budget back. One that only
+// an entry of the history waits for is set aside while the live rack waits for another file, and
+// read again, whole, when a REDO brings it back.
+TEST_F (SampleDecodeCancelLongFile, ADecodeNobodyWaitsForStopsAndOneOnlyHistoryWantsWaits)
+{
+    struct Case
+    {
+        const char* name;
+        bool afterATurn;                                 // the file is picked after a knob turn
+        std::function<void (SampleHistoryBench&)> letGo; // once the decode is under way
+        bool landsAtLast;                                // a REDO brings it back at the end
+    };
+    const auto pickAnother = [] (SampleHistoryBench& b)
+    { ASSERT_TRUE (b.p().requestSampleLoad (samplerClip, 0, distinctSampleFile (b.folder, 2), false)); };
+    const Case cases[] = {
+        { "another file asked for in the slot", false, pickAnother, false },
+        { "an UNDO took it out, then a new edit emptied the REDO list", true,
+          [] (SampleHistoryBench& b)
+          {
+              b.p().undo();
+              b.turnKnob (3.0f);
+          },
+          false },
+        { "a patch loaded, then 64 edits pushed its entry off the history", false,
+          [] (SampleHistoryBench& b)
+          {
+              b.loadPatch();
+              for (int i = 0; i < maxUndoEntries; ++i)
+                  b.turnKnob ((float) (i % 12));
+          },
+          false },
+        { "an UNDO took it out and another file was asked for", true,
+          [pickAnother] (SampleHistoryBench& b)
+          {
+              b.p().undo();
+              pickAnother (b);
+          },
+          true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SampleHistoryBench b;
+        auto& p = b.p();
+        const auto budget = p.sampleAssets.getMemoryBudget();
+        const auto before = p.sampleAssets.getDecodeCounts();
+        const auto longFile = file ("long.flac");
+        if (c.afterATurn)
+            b.turnKnob (7.0f);
+        ASSERT_TRUE (p.requestSampleLoad (samplerClip, 0, longFile, false));
+        ASSERT_TRUE (waitUntilDecoding (budget));
+        c.letGo (b);
+        ASSERT_TRUE (waitForDecodes (p.sampleAssets));
+        EXPECT_EQ (p.sampleAssets.getDecodeCounts().stopped - before.stopped, 1u);
+        EXPECT_NE (b.slotLocation (0), longFile.getFullPathName());
+        if (c.landsAtLast)
+        {
+            p.redo();
+            ASSERT_TRUE (waitForDecodes (p.sampleAssets));
+            EXPECT_TRUE (loadIsWhole (p, samplerClip, 0, longFile));
+        }
+        else
+        {
+            // What is left is the other file's few frames, if any.
+            p.sampleAssets.waitUntilReleased();
+            EXPECT_LT (budget.usedBytes(), 1024) << "the long file's audio given back";
+        }
     }
 }
