@@ -13,6 +13,8 @@
 #include "core/PatchFileContainer.h"
 #include "core/PatchStream.h"
 
+#include "BenchToneFile.h"
+
 #include <benchmark/benchmark.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -38,28 +40,13 @@ juce::File benchFolder()
     return folder;
 }
 
-// Written once: two detuned tones and a little noise, so that the codec has work to do.
+// Written once.
 juce::File writeOnce (const juce::String& name, int channels, int seconds)
 {
     const auto file = benchFolder().getChildFile (name);
     if (file.existsAsFile())
         return file;
-    const int frames = seconds * 48000;
-    juce::AudioBuffer<float> audio (channels, frames);
-    juce::Random noise (5);
-    for (int c = 0; c < channels; ++c)
-        for (int f = 0; f < frames; ++f)
-            audio.setSample (c, f,
-                             0.4f * std::sin ((float) f * (0.0312f + 0.0011f * (float) c)) +
-                                 0.3f * std::sin ((float) f * 0.00731f) + 0.05f * (noise.nextFloat() - 0.5f));
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    auto out = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        formats.findFormatForFileExtension (file.getFileExtension())
-            ->createWriterFor (out.get(), 48000.0, (unsigned) channels, 16, {}, 0));
-    out.release();
-    writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    bench::writeToneFile (file, channels, seconds * 48000, 48000.0, 16, 5);
     return file;
 }
 

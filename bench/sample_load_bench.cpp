@@ -4,6 +4,7 @@
 // the SHA-256 of the file. Each iteration runs both loads one after the other; the counters are the
 // thread CPU time of each, their ratio, and the resident memory each load added at its peak.
 
+#include "BenchToneFile.h"
 #include "ThreadClock.h"
 
 #include "../tests/support/ResidentMemory.h"
@@ -28,7 +29,7 @@ namespace
 constexpr double loadRate = 48000.0;
 constexpr int loadFrames = 200 * 48000;
 
-// Music-like content the codecs have to work for: two detuned tones and a little noise.
+// Written once, 200 s of stereo.
 const juce::File& loadFile (const char* name, int bits)
 {
     static std::map<std::string, juce::File> files;
@@ -41,21 +42,7 @@ const juce::File& loadFile (const char* name, int bits)
         if (! file.existsAsFile())
         {
             file.getParentDirectory().createDirectory();
-            juce::AudioBuffer<float> audio (2, loadFrames);
-            juce::Random noise (3);
-            for (int c = 0; c < 2; ++c)
-                for (int f = 0; f < loadFrames; ++f)
-                    audio.setSample (c, f,
-                                     0.4f * std::sin ((float) f * (0.0312f + 0.0011f * (float) c)) +
-                                         0.3f * std::sin ((float) f * 0.00731f) + 0.05f * (noise.nextFloat() - 0.5f));
-            juce::AudioFormatManager formats;
-            formats.registerBasicFormats();
-            auto out = std::make_unique<juce::FileOutputStream> (file);
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                formats.findFormatForFileExtension (file.getFileExtension())
-                    ->createWriterFor (out.get(), loadRate, 2, bits, {}, 0));
-            out.release();
-            writer->writeFromAudioSampleBuffer (audio, 0, loadFrames);
+            bench::writeToneFile (file, 2, loadFrames, loadRate, bits, 3);
         }
     }
     return file;

@@ -66,20 +66,26 @@ tresult compare (Session& session, Report& report, const std::function<Score (In
     return kResultOk;
 }
 
-// 600 notes, each on a channel and pitch of its own, starting every 5 samples and lasting 1,000:
-// 1,200 events, all inside the first 4,096 samples.
-Score sixHundredNotes (Instance&, int32 frames)
+// `count` notes, each on a channel and pitch of its own, starting every `spacing` samples and
+// lasting `length`.
+Score crowdOfNotes (int32 frames, int count, int32 spacing, int32 length)
 {
     Score score;
     score.frames = frames;
-    for (int i = 0; i < 600; ++i)
+    for (int i = 0; i < count; ++i)
     {
         const auto channel = (int16) (i % 16), pitch = (int16) (36 + i / 16);
-        score.note (true, pitch, 5 * i, channel);
-        score.note (false, pitch, 5 * i + 1000, channel);
+        score.note (true, pitch, spacing * i, channel);
+        score.note (false, pitch, spacing * i + length, channel);
     }
     score.sortEvents();
     return score;
+}
+
+// 600 notes starting every 5 samples and lasting 1,000: 1,200 events, all inside the first 4,096 samples.
+Score sixHundredNotes (Instance&, int32 frames)
+{
+    return crowdOfNotes (frames, 600, 5, 1000);
 }
 
 // A note held from sample 0 to 3,000 under a pitch-bend point every 4 samples of the first 4,096.
@@ -209,16 +215,7 @@ Score everyController (Instance& instance, int32 frames)
 // 400 events in the first 512 samples: 200 notes starting every 2 samples, lasting 100.
 Score fourHundredEarlyEvents (Instance&, int32 frames)
 {
-    Score score;
-    score.frames = frames;
-    for (int i = 0; i < 200; ++i)
-    {
-        const auto channel = (int16) (i % 16), pitch = (int16) (36 + i / 16);
-        score.note (true, pitch, 2 * i, channel);
-        score.note (false, pitch, 2 * i + 100, channel);
-    }
-    score.sortEvents();
-    return score;
+    return crowdOfNotes (frames, 200, 2, 100);
 }
 
 // The first `frames` samples of a score in one block after a setup for `setupBlock`: the
