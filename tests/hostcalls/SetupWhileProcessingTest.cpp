@@ -9,6 +9,7 @@
 #include "Plugin.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -23,6 +24,13 @@ int repeats()
     const char* text = std::getenv ("ORVEK_SETUP_REPEATS");
     const int n = text != nullptr ? std::atoi (text) : 0;
     return n > 0 ? n : 4000;
+}
+
+// A short sleep, not a yield: under valgrind, which runs one thread at a time, a thread that only
+// yields can keep the other from running for seconds.
+void waitABit()
+{
+    std::this_thread::sleep_for (std::chrono::microseconds (50));
 }
 
 // Alternates the largest block between 512 and 64 and the rate between 44.1 and 96 kHz.
@@ -68,14 +76,14 @@ tresult changeWhilePlaying (Session& session, Report& report, const std::functio
         });
 
     while (played.load() == 0 && ! broken.load())
-        std::this_thread::yield();
+        waitABit();
     for (int i = 0; i < repeats() && ! broken.load(); ++i)
     {
         const auto before = played.load();
         change (instance, i);
         // Every change meets blocks: the next waits until one has run since this one.
         while (played.load() == before && ! broken.load())
-            std::this_thread::yield();
+            waitABit();
     }
     done = true;
     audio.join();
