@@ -107,16 +107,61 @@ bool convertMidiMessage (const std::uint8_t* data, int numBytes, std::int32_t sa
     }
 }
 
-BlockMidiPiece convertBlockMidi (juce::MidiBufferIterator from, juce::MidiBufferIterator end, int start, int numSamples,
-                                 bool panic, std::span<RackMidiEvent> events) noexcept
+void HeldMidi::prepare()
 {
+    events.reserve ((size_t) maxHeldMidiEvents);
+    events.clear();
+    played = 0;
+}
+
+std::span<const RackMidiEvent> HeldMidi::pending() const noexcept
+{
+    return std::span<const RackMidiEvent> (events).subspan (played);
+}
+
+void HeldMidi::consume (int count) noexcept
+{
+    played = std::min (played + (size_t) std::max (count, 0), events.size());
+}
+
+void HeldMidi::keepRest (juce::MidiBufferIterator from, juce::MidiBufferIterator end) noexcept
+{
+    // Erasing moves the rest forward in place; the pushes stay within the reserved room.
+    events.erase (events.begin(), events.begin() + (std::ptrdiff_t) played);
+    played = 0;
+    for (auto it = from; it != end && events.size() < events.capacity(); ++it)
+    {
+        const auto metadata = *it;
+        RackMidiEvent event;
+        if (convertMidiMessage (metadata.data, metadata.numBytes, 0, event))
+            events.push_back (event);
+    }
+}
+
+BlockMidiPiece convertBlockMidi (juce::MidiBufferIterator from, juce::MidiBufferIterator end, int start, int numSamples,
+                                 bool panic, std::span<const RackMidiEvent> held,
+                                 std::span<RackMidiEvent> events) noexcept
+{
+    if (numSamples <= 0)
+        return { 0, 0, from, 0 };
+
     const auto capacity = (int) std::min (events.size(), (size_t) maxBlockMidiEvents);
     int count = 0;
     if (panic && count < capacity)
         events[(size_t) count++] = makeEvent (0, RackMidiEventKind::allNotesOff);
 
-    const int lastSample = std::max (numSamples - 1, 0);
+    const int lastSample = numSamples - 1;
     start = std::clamp (start, 0, lastSample);
+
+    int heldTaken = 0;
+    for (const auto& heldEvent : held)
+    {
+        if (count >= capacity)
+            return { start + 1, count, from, heldTaken };
+        events[(size_t) count] = heldEvent;
+        events[(size_t) count++].sampleOffset = 0;
+        ++heldTaken;
+    }
 
     // The listed messages of the latest sample: they are handed back whole when the list fills
     // in the middle of that sample.
@@ -134,10 +179,10 @@ BlockMidiPiece convertBlockMidi (juce::MidiBufferIterator from, juce::MidiBuffer
         if (count >= capacity)
         {
             if (offset == start)
-                return { start + 1, count, it };
+                return { start + 1, count, it, heldTaken };
             if (offset == groupOffset)
-                return { offset, groupIndex, groupStart };
-            return { offset, count, it };
+                return { offset, groupIndex, groupStart, heldTaken };
+            return { offset, count, it, heldTaken };
         }
 
         if (offset != groupOffset)
@@ -148,7 +193,7 @@ BlockMidiPiece convertBlockMidi (juce::MidiBufferIterator from, juce::MidiBuffer
         }
         events[(size_t) count++] = event;
     }
-    return { numSamples, count, end };
+    return { numSamples, count, end, heldTaken };
 }
 
 } // namespace vemla::orvek

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace vemla::orvek
 {
@@ -31,23 +32,53 @@ HostTransport readHostTransport (juce::AudioPlayHead* playHead);
 bool convertMidiMessage (const std::uint8_t* data, int numBytes, std::int32_t sampleOffset,
                          RackMidiEvent& event) noexcept;
 
+// Messages a block could not play: those its last sample's stretch could not take, and all of a
+// block without samples. They reach the engine at the next block's first sample, in their order,
+// before that block's own. The room is made at preparation and never grows; what would overflow
+// it (more than two full host blocks held at once) is lost, the newest first.
+inline constexpr int maxHeldMidiEvents = 8192;
+
+class HeldMidi
+{
+public:
+    // Message thread, while no block runs: makes the room and forgets what was held (the engine
+    // was reset with its voices).
+    void prepare();
+
+    // What waits, oldest first; consume() marks the first `count` as played.
+    std::span<const RackMidiEvent> pending() const noexcept;
+    void consume (int count) noexcept;
+
+    // At the end of a block: keeps what still waits and, after it, the messages from `from` on.
+    void keepRest (juce::MidiBufferIterator from, juce::MidiBufferIterator end) noexcept;
+
+private:
+    std::vector<RackMidiEvent> events;
+    size_t played = 0;
+};
+
 // A stretch of a block whose events fit the engine's list: it plays samples [its start, endSample)
-// with eventCount events; `next` is the first message a later stretch takes.
+// with eventCount events; `next` is the first message a later stretch takes, and heldTaken says
+// how many held messages it played.
 struct BlockMidiPiece
 {
     int endSample = 0;
     int eventCount = 0;
     juce::MidiBufferIterator next;
+    int heldTaken = 0;
 };
 
 // The event list of the stretch starting at sample `start`, from message `from` on: an
-// all-notes-off first when panic is set, then the converted messages in order, their offsets
-// clamped into the block and counted from `start`. A crowded block is played in stretches rather
-// than losing messages: when the list is full, the stretch ends before the sample of the first
-// message left over, so that the whole of that sample is played by the next stretch at its own
-// time. Only when more messages than the list holds fall on one sample does the stretch end after
-// it, and the rest are played one sample later (on the block's last sample, the rest are lost).
+// all-notes-off first when panic is set, then the held messages at the stretch's first sample,
+// then the converted messages in order, their offsets clamped into the block and counted from
+// `start`. A crowded block is played in stretches rather than losing messages: when the list is
+// full, the stretch ends before the sample of the first message left over, so that the whole of
+// that sample is played by the next stretch at its own time. Only when more messages than the list
+// holds fall on one sample does the stretch end after it, and the rest are played one sample later
+// (after the block's last sample, by the next block: see HeldMidi). A block without samples takes
+// nothing.
 BlockMidiPiece convertBlockMidi (juce::MidiBufferIterator from, juce::MidiBufferIterator end, int start, int numSamples,
-                                 bool panic, std::span<RackMidiEvent> events) noexcept;
+                                 bool panic, std::span<const RackMidiEvent> held,
+                                 std::span<RackMidiEvent> events) noexcept;
 
 } // namespace vemla::orvek

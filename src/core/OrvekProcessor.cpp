@@ -73,6 +73,7 @@ void OrvekProcessor::prepareToPlay (double sampleRate, int)
     drainRecordedSteps();
     pullEngineFeedback();
     engine->prepare (sampleRate);
+    heldMidi.prepare();
     publishRackToEngine (false, nullptr, 0);
 }
 

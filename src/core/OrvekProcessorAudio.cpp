@@ -35,21 +35,28 @@ void OrvekProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const int viewCount = sampleAssets.buildSampleSlotViews (sampleSlotViews);
 
     // Each stretch takes as many messages as the list holds; the engine renders the same samples
-    // whatever the lengths of its blocks, so the stretches sound as one block would.
+    // whatever the lengths of its blocks, so the stretches sound as one block would. A block
+    // without samples is one empty stretch: the engine takes the host's changes and its time
+    // stands still.
     const auto at = [] (auto* channel, int offset) { return channel != nullptr ? channel + offset : nullptr; };
     auto next = midi.cbegin();
     int start = 0;
     do
     {
-        const auto piece = convertBlockMidi (next, midi.cend(), start, numSamples, panic && start == 0, midiEvents);
+        const auto piece = convertBlockMidi (next, midi.cend(), start, numSamples, panic && start == 0,
+                                             heldMidi.pending(), midiEvents);
         engine->processBlock (at (outputLeft, start), at (outputRight, start), piece.endSample - start,
                               std::span<const RackMidiEvent> (midiEvents.data(), (size_t) piece.eventCount),
                               hostControlValues.data(),
                               std::span<const SampleSlotView> (sampleSlotViews.data(), (size_t) viewCount),
                               at (inputLeft, start), at (inputRight, start));
+        heldMidi.consume (piece.heldTaken);
         start = piece.endSample;
         next = piece.next;
     } while (start < numSamples);
+
+    // What the last sample could not take (all of a block without samples) opens the next block.
+    heldMidi.keepRest (next, midi.cend());
 
     // The engine read its sample audio within the block; between blocks released audio may go.
     sampleAssets.endAudioBlock();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -98,7 +99,8 @@ TEST (ProcessorMidi, VelocityUsesTheSinglePrecisionStep)
     EXPECT_EQ (event.value, 1.0f / 127.0f);
 }
 
-// A block's MIDI walked as the audio callback walks it: stretch after stretch until the block ends.
+// A block's MIDI walked as the audio callback walks it: stretch after stretch until the block
+// ends, the held messages first, and what is left kept in `held` for the next block.
 struct Delivered
 {
     int absoluteOffset;
@@ -111,23 +113,45 @@ struct Stretches
     std::vector<Delivered> events;
 };
 
-Stretches playStretches (const juce::MidiBuffer& midi, int numSamples, bool panic)
+void playBlock (Stretches& result, HeldMidi& held, int blockStart, const juce::MidiBuffer& midi, int numSamples,
+                bool panic)
 {
-    Stretches result;
     std::array<RackMidiEvent, maxBlockMidiEvents> events{};
     auto next = midi.cbegin();
     int start = 0;
     do
     {
-        const auto piece = convertBlockMidi (next, midi.cend(), start, numSamples, panic && start == 0, events);
+        const auto piece =
+            convertBlockMidi (next, midi.cend(), start, numSamples, panic && start == 0, held.pending(), events);
         result.lengths.push_back (piece.endSample - start);
         result.counts.push_back (piece.eventCount);
         for (int i = 0; i < piece.eventCount; ++i)
-            result.events.push_back ({ start + events[(size_t) i].sampleOffset, events[(size_t) i] });
+            result.events.push_back ({ blockStart + start + events[(size_t) i].sampleOffset, events[(size_t) i] });
+        held.consume (piece.heldTaken);
         start = piece.endSample;
         next = piece.next;
     } while (start < numSamples && result.lengths.size() < 10000);
+    held.keepRest (next, midi.cend());
+}
+
+Stretches playStretches (const juce::MidiBuffer& midi, int numSamples, bool panic)
+{
+    Stretches result;
+    HeldMidi held;
+    held.prepare();
+    playBlock (result, held, 0, midi, numSamples, panic);
     return result;
+}
+
+// Message i of a run: controller 1 + i / 128 with value i % 128, so that each says which it is.
+juce::MidiMessage numbered (int i)
+{
+    return juce::MidiMessage::controllerEvent (1, 1 + i / 128, i % 128);
+}
+
+int numberOf (const RackMidiEvent& event)
+{
+    return (event.data - 1) * 128 + (int) std::lround (event.value * 127.0f);
 }
 
 TEST (ProcessorMidi, CrowdedBlocksArePlayedInStretchesThatLoseNothing)
@@ -194,13 +218,94 @@ TEST (ProcessorMidi, CrowdedBlocksArePlayedInStretchesThatLoseNothing)
     }
 }
 
+TEST (ProcessorMidi, WhatABlockCannotPlayOpensTheNextBlock)
+{
+    // Each block brings `messages` more, numbered on from the last block's, at `position`.
+    struct HostBlock
+    {
+        int numSamples, messages, position;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<HostBlock> blocks;
+        std::function<int (int)> expectedOffsetOf;
+        int delivered;
+    };
+    const auto lastSampleThenNext = [] (int i) { return i < 512 ? 63 : 64; };
+    const Case cases[] = {
+        { "600 on the last sample", { { 64, 600, 63 }, { 64, 0, 0 } }, lastSampleThenNext, 600 },
+        { "600 beyond the block", { { 64, 600, 900 }, { 64, 0, 0 } }, lastSampleThenNext, 600 },
+        // The next block plays what was held a list at a time, one sample after another.
+        { "2,048 on the last sample", { { 64, 2048, 63 }, { 64, 0, 0 } }, [] (int i) { return 63 + i / 512; }, 2048 },
+        { "held ones before the next block's own", { { 64, 600, 63 }, { 64, 10, 0 } }, lastSampleThenNext, 610 },
+        { "513 in a block without samples", { { 0, 513, 0 }, { 64, 0, 0 } }, [] (int i) { return i / 512; }, 513 },
+        { "two blocks without samples, then one of one sample",
+          { { 0, 600, 0 }, { 0, 10, 5 }, { 1, 0, 0 }, { 64, 0, 0 } },
+          [] (int i) { return i / 512; },
+          610 },
+        // Beyond the room the newest are lost.
+        { "more than the room", { { 0, 9000, 0 }, { 64, 0, 0 } }, [] (int i) { return i / 512; }, maxHeldMidiEvents },
+    };
+    for (auto& c : cases)
+    {
+        HeldMidi held;
+        held.prepare();
+        Stretches played;
+        int blockStart = 0, sent = 0;
+        for (auto& block : c.blocks)
+        {
+            juce::MidiBuffer midi;
+            for (int i = 0; i < block.messages; ++i)
+                midi.addEvent (numbered (sent++), block.position);
+            playBlock (played, held, blockStart, midi, block.numSamples, false);
+            blockStart += block.numSamples;
+        }
+        EXPECT_TRUE (held.pending().empty()) << c.name;
+
+        // The oldest messages, once each, in the order they came, at their samples.
+        ASSERT_EQ ((int) played.events.size(), c.delivered) << c.name;
+        for (int i = 0; i < c.delivered; ++i)
+        {
+            const auto& delivered = played.events[(size_t) i];
+            ASSERT_EQ (numberOf (delivered.event), i) << c.name;
+            ASSERT_EQ (delivered.absoluteOffset, c.expectedOffsetOf (i)) << c.name << " " << i;
+        }
+    }
+}
+
+TEST (ProcessorMidi, APanicPrecedesHeldMessagesAndPreparationForgetsThem)
+{
+    HeldMidi held;
+    held.prepare();
+    juce::MidiBuffer crowd;
+    for (int i = 0; i < 520; ++i)
+        crowd.addEvent (numbered (i), 63);
+
+    Stretches played;
+    playBlock (played, held, 0, crowd, 64, false);
+    playBlock (played, held, 64, {}, 64, true);
+    ASSERT_EQ (played.events.size(), 521u);
+    EXPECT_EQ (played.events[512].event.kind, (std::uint8_t) RackMidiEventKind::allNotesOff);
+    EXPECT_EQ (played.events[512].absoluteOffset, 64);
+    EXPECT_EQ (numberOf (played.events[513].event), 512);
+    EXPECT_EQ (played.events[513].absoluteOffset, 64);
+
+    Stretches afterPreparation;
+    playBlock (afterPreparation, held, 0, crowd, 64, false);
+    EXPECT_EQ (held.pending().size(), 8u);
+    held.prepare();
+    playBlock (afterPreparation, held, 64, {}, 64, false);
+    EXPECT_EQ (afterPreparation.events.size(), 512u);
+}
+
 TEST (ProcessorMidi, SkippedMessagesTakeNoPlace)
 {
     auto midi = bufferOf ({ { juce::MidiMessage::programChange (1, 3), 0 },
                             { juce::MidiMessage::aftertouchChange (1, 60, 20), 1 },
                             { juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 2 } });
     std::array<RackMidiEvent, maxBlockMidiEvents> events{};
-    ASSERT_EQ (convertBlockMidi (midi.cbegin(), midi.cend(), 0, 16, false, events).eventCount, 1);
+    ASSERT_EQ (convertBlockMidi (midi.cbegin(), midi.cend(), 0, 16, false, {}, events).eventCount, 1);
     EXPECT_EQ (events[0].data, 64);
     EXPECT_EQ (events[0].sampleOffset, 2);
 }
@@ -213,14 +318,14 @@ TEST (ProcessorMidi, OffsetsAreClampedIntoTheBlock)
         int numSamples;
         int offset;
     };
-    const Case cases[] = { { 700, 512, 511 }, { -5, 512, 0 }, { 3, 1, 0 }, { 12, 0, 0 }, { 511, 512, 511 } };
+    const Case cases[] = { { 700, 512, 511 }, { -5, 512, 0 }, { 3, 1, 0 }, { 511, 512, 511 } };
     for (auto& c : cases)
     {
         // MidiBuffer keeps positions as given, so a host can hand one outside the block.
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), c.position);
         std::array<RackMidiEvent, maxBlockMidiEvents> events{};
-        const auto piece = convertBlockMidi (midi.cbegin(), midi.cend(), 0, c.numSamples, false, events);
+        const auto piece = convertBlockMidi (midi.cbegin(), midi.cend(), 0, c.numSamples, false, {}, events);
         ASSERT_EQ (piece.eventCount, 1);
         EXPECT_EQ (piece.endSample, c.numSamples);
         EXPECT_EQ (events[0].sampleOffset, c.offset) << c.position << " in " << c.numSamples;
