@@ -325,7 +325,7 @@ public:
     std::atomic<bool> endGesturesRequested{ false };
     std::unique_ptr<RackEngine> engine;
     std::array<RackMidiEvent, maxBlockMidiEvents> midiEvents{};        // audio thread only
-    HeldMidi heldMidi; // audio thread only, made ready by prepareToPlay
+    HeldMidi heldMidi;                                                 // audio thread only, made ready by prepareToPlay
     std::array<SampleSlotView, maxBlockSampleViews> sampleSlotViews{}; // audio thread only
     std::atomic<bool> panicRequested{ false };
     SampleAssetStore sampleAssets; // requests, publications and the decode thread

@@ -200,13 +200,17 @@ TEST (ProcessorAudio, BlocksNeitherAllocateNorLock)
     juce::MidiBuffer midi;
     for (int note = 0; note < 16; ++note)
         midi.addEvent (juce::MidiMessage::noteOn (1, 48 + note, (juce::uint8) 100), note * 3);
-    for (int i = 0; i < 600; ++i)
-        midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, i % 128), 100);
-    juce::AudioBuffer<float> block (2, 512);
+    // More than the list holds mid-block and on the last sample: the rest are held for the next
+    // block, as is everything a block without samples brings.
+    for (int position : { 100, 511 })
+        for (int i = 0; i < 600; ++i)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, i % 128), position);
+    juce::AudioBuffer<float> block (2, 512), empty (2, 0);
     block.clear();
 
     AllocationGuard guard;
     rig.processor->processBlock (block, midi);
+    rig.processor->processBlock (empty, midi);
     rig.processor->processBlock (block, midi);
     EXPECT_EQ (guard.allocations(), 0);
     EXPECT_EQ (guard.deallocations(), 0);

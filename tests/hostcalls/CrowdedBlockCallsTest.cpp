@@ -26,20 +26,9 @@ namespace vemla::orvek::hostcalls
 {
 namespace
 {
-// Quieter than this is silence (about -60 dBFS).
-constexpr float quiet = 1.0e-3f;
 // The rack a new instance starts with releases a note to below `quiet` within about 20,000
 // samples; the rows check the last 16,384 of a tail of 45,056.
 constexpr int32 tailFrames = 11 * 4096;
-
-ParamID pitchBendParameter (Instance& instance)
-{
-    auto* mapping = instance.controllerAs<IMidiMapping>();
-    ParamID id = 0;
-    if (mapping == nullptr || mapping->getMidiControllerAssignment (0, 0, kPitchBend, id) != kResultTrue)
-        throw SetupError ("the controller maps no parameter to pitch bend");
-    return id;
-}
 
 // Plays `score` in one block of `wholeBlock` (and empty blocks of that size after it) on one
 // instance, and in blocks of `pieceBlock` on another, both set up for `setupBlock`: the outputs
@@ -95,7 +84,7 @@ Score bentNote (Instance& instance, int32 frames)
     score.frames = frames;
     score.note (true, 60, 0);
     score.note (false, 60, 3000);
-    const auto bend = pitchBendParameter (instance);
+    const auto bend = instance.midiController (0, kPitchBend);
     for (int32 offset = 0; offset < 4096; offset += 4)
         score.points.push_back ({ bend, offset, 0.5 + 0.4 * std::sin (0.01 * offset) });
     return score;
@@ -195,18 +184,12 @@ std::vector<HostCall> crowdedCalls()
 // once, spread over the block.
 Score everyController (Instance& instance, int32 frames)
 {
-    auto* mapping = instance.controllerAs<IMidiMapping>();
-    if (mapping == nullptr)
-        throw SetupError ("the controller has no IMidiMapping");
     Score score;
     score.frames = frames;
     constexpr int32 count = 16 * 130;
     for (int32 k = 0; k < count; ++k)
     {
-        ParamID id = 0;
-        if (mapping->getMidiControllerAssignment (0, (int16) (k / 130), (CtrlNumber) (k % 130), id) != kResultTrue)
-            throw SetupError ("controller " + std::to_string (k % 130) + " of channel " + std::to_string (k / 130) +
-                              " maps to no parameter");
+        const auto id = instance.midiController ((int16) (k / 130), (CtrlNumber) (k % 130));
         score.points.push_back ({ id, (int32) ((int64) k * (frames - 1) / count), 0.25 + 0.5 * (k % 3) / 2.0 });
     }
     return score;

@@ -161,6 +161,18 @@ ParamID Instance::rackControl (int number)
     throw SetupError ("no parameter titled " + title);
 }
 
+ParamID Instance::midiController (int16 channel, CtrlNumber controller)
+{
+    auto* mapping = controllerAs<IMidiMapping>();
+    if (mapping == nullptr)
+        throw SetupError ("the controller has no IMidiMapping");
+    ParamID id = 0;
+    if (mapping->getMidiControllerAssignment (0, channel, controller, id) != kResultTrue)
+        throw SetupError ("controller " + std::to_string (controller) + " of channel " + std::to_string (channel) +
+                          " maps to no parameter");
+    return id;
+}
+
 Session::Session() : module (loadModule (ORVEK_VST3_BUNDLE))
 {
     if (! module.error.empty())

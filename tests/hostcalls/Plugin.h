@@ -73,6 +73,9 @@ public:
     ParamID parameterId (int32 index);
     // The host parameter titled "Rack Control NN".
     ParamID rackControl (int number);
+    // The parameter the controller's MIDI mapping gives for a controller (kPitchBend and
+    // kAfterTouch among them) on a channel of the event bus.
+    ParamID midiController (int16 channel, CtrlNumber controller);
 
     template <typename Interface> Interface* componentAs() { return keep (queryFrom<Interface> (component)); }
     template <typename Interface> Interface* controllerAs() { return keep (queryFrom<Interface> (controller)); }

@@ -47,44 +47,77 @@ namespace
 // Room for a stream of points on a few parameters, which the block's own changes lack.
 using DenseChanges = BasicParameterChanges<8, 1024>;
 
-size_t mostPointsOnOneParameter (const Score& score)
+size_t mostPointsOnOneParameter (const std::vector<HostBlock>& blocks)
 {
-    std::map<ParamID, size_t> perParameter;
     size_t most = 0;
-    for (const auto& point : score.points)
-        most = std::max (most, ++perParameter[point.id]);
+    for (const auto& block : blocks)
+    {
+        std::map<ParamID, size_t> perParameter;
+        for (const auto& point : block.points)
+            most = std::max (most, ++perParameter[point.id]);
+    }
     return most;
 }
 
-template <typename Changes> void addPoints (Changes& changes, const Score& score, int32 start, int32 end)
+template <typename Changes> void addPoints (Changes& changes, const std::vector<Score::Point>& points)
 {
     changes.clear();
-    for (const auto& point : score.points)
-        if (point.offset >= start && point.offset < end)
-        {
-            int32 index = 0, added = 0;
-            auto* queue = changes.addParameterData (point.id, index);
-            if (queue == nullptr || queue->addPoint (point.offset - start, point.value, added) != kResultTrue)
-                throw SetupError ("more parameter points than the host's changes hold");
-        }
+    for (const auto& point : points)
+    {
+        int32 index = 0, added = 0;
+        auto* queue = changes.addParameterData (point.id, index);
+        if (queue == nullptr || queue->addPoint (point.offset, point.value, added) != kResultTrue)
+            throw SetupError ("more parameter points than the host's changes hold");
+    }
 }
 } // namespace
 
 Played play (Instance& instance, const Score& score, int32 blockSize, Report& report, audiothread::Counts* counts)
 {
+    std::vector<HostBlock> blocks;
+    for (int32 start = 0; start < score.frames; start += blockSize)
+    {
+        auto& block = blocks.emplace_back();
+        block.length = std::min (blockSize, score.frames - start);
+        for (auto e : score.events)
+            if (e.sampleOffset >= start && e.sampleOffset < start + block.length)
+            {
+                e.sampleOffset -= start;
+                block.events.push_back (e);
+            }
+        for (auto point : score.points)
+            if (point.offset >= start && point.offset < start + block.length)
+            {
+                point.offset -= start;
+                block.points.push_back (point);
+            }
+    }
+    return play (instance, blocks, report, counts, score.transport);
+}
+
+Played play (Instance& instance, const std::vector<HostBlock>& blocks, Report& report, audiothread::Counts* counts,
+             const std::function<void (ProcessContext&, int32 start)>& transport)
+{
+    int32 frames = 0, longest = 1;
+    for (const auto& block : blocks)
+    {
+        frames += block.length;
+        longest = std::max (longest, block.length);
+    }
     Played played;
     for (auto& channel : played.channels)
-        channel.assign ((size_t) score.frames, 0.0f);
+        channel.assign ((size_t) frames, 0.0f);
 
-    Block block (blockSize);
+    Block block (longest);
     auto dense = std::make_unique<DenseChanges>();
-    const bool useDense = mostPointsOnOneParameter (score) > 4;
+    const bool useDense = mostPointsOnOneParameter (blocks) > 4;
     if (useDense)
         block.data().inputParameterChanges = dense.get();
 
-    for (int32 start = 0; start < score.frames; start += blockSize)
+    int32 start = 0;
+    for (const auto& hostBlock : blocks)
     {
-        const auto length = std::min (blockSize, score.frames - start);
+        const auto length = hostBlock.length;
         block.data().numSamples = length;
         // The same input signal over the whole stretch, whatever the blocks.
         for (int ch = 0; ch < 2; ++ch)
@@ -92,19 +125,15 @@ Played play (Instance& instance, const Score& score, int32 blockSize, Report& re
                 block.inputBus().channelBuffers32[ch][i] = 0.1f * std::sin (0.05f * (float) (start + i));
 
         block.events.clear();
-        for (auto e : score.events)
-            if (e.sampleOffset >= start && e.sampleOffset < start + length)
-            {
-                e.sampleOffset -= start;
-                if (block.events.addEvent (e) != kResultTrue)
-                    throw SetupError ("more events than the host's list holds");
-            }
+        for (auto e : hostBlock.events)
+            if (block.events.addEvent (e) != kResultTrue)
+                throw SetupError ("more events than the host's list holds");
         if (useDense)
-            addPoints (*dense, score, start, start + length);
+            addPoints (*dense, hostBlock.points);
         else
-            addPoints (block.changes, score, start, start + length);
-        if (score.transport)
-            score.transport (block.context(), start);
+            addPoints (block.changes, hostBlock.points);
+        if (transport)
+            transport (block.context(), start);
 
         if (counts != nullptr)
             audiothread::start();
@@ -122,6 +151,7 @@ Played play (Instance& instance, const Score& score, int32 blockSize, Report& re
             return played;
         for (int ch = 0; ch < 2; ++ch)
             std::copy (block.output (ch), block.output (ch) + length, played.channels[ch].begin() + start);
+        start += length;
     }
     return played;
 }

@@ -13,6 +13,9 @@
 
 namespace vemla::orvek::hostcalls
 {
+// Quieter than this is silence (about -60 dBFS).
+constexpr float quiet = 1.0e-3f;
+
 struct Score
 {
     struct Point
@@ -41,11 +44,24 @@ struct Played
     float peak (int32 from, int32 to) const;
 };
 
+// One block as a host sends it: its length (0: a block of no samples, with its output buffers
+// given) and what it carries, offsets counted from its start.
+struct HostBlock
+{
+    int32 length = 0;
+    std::vector<Event> events; // in offset order
+    std::vector<Score::Point> points;
+};
+
 // Plays the score on a prepared instance in blocks of `blockSize` (the last one shorter). Every
 // block must be played; the guards and finiteness of each are reported. With `counts`, the calls
 // the process calls make on this thread are added to it.
 Played play (Instance& instance, const Score& score, int32 blockSize, Report& report,
              audiothread::Counts* counts = nullptr);
+// The same for blocks a row lays out itself; the output is their samples one after another.
+Played play (Instance& instance, const std::vector<HostBlock>& blocks, Report& report,
+             audiothread::Counts* counts = nullptr,
+             const std::function<void (ProcessContext&, int32 start)>& transport = {});
 
 // Reports the first sample at which `played` differs from `reference`, the host's blocks of `referenceBlock`.
 void expectSameSamples (Report& report, const Played& played, const Played& reference, int32 referenceBlock);

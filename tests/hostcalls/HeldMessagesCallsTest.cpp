@@ -1,0 +1,264 @@
+// Messages a block cannot play inside it: more than the processor's 512-event list on its last
+// sample (or placed beyond it), and all that a block of no samples carries. They reach the
+// engine at the next block's first sample: the output equals, to the sample, a run whose host
+// sends them there itself, every note ends, and the process calls make no allocation, lock or
+// wait call.
+
+#include "HostCall.h"
+#include "Plugin.h"
+#include "Score.h"
+
+#include <algorithm>
+#include <string>
+
+namespace vemla::orvek::hostcalls
+{
+namespace
+{
+constexpr int32 blockSize = setupBlockSize;
+// The processor's event list: what one sample takes before the rest move on.
+constexpr size_t eventList = 512;
+// The rack a new instance starts with releases a note to below `quiet` within about 20,000
+// samples; the rows check the last 16,384 samples of a tail of 45,056.
+constexpr int32 tailBlocks = 88;
+constexpr int32 quietFrames = 16384;
+
+// What a burst sends at one sample, in the order the plug-in takes it: the MIDI controller
+// parameters' points before the events.
+struct Burst
+{
+    std::vector<Score::Point> points;
+    std::vector<Event> events;
+
+    size_t size() const { return points.size() + events.size(); }
+
+    // The first `count` messages and the rest.
+    std::pair<Burst, Burst> split (size_t count) const
+    {
+        Burst first, rest;
+        const auto pointsFirst = std::min (count, points.size());
+        const auto eventsFirst = count - pointsFirst;
+        first.points.assign (points.begin(), points.begin() + (std::ptrdiff_t) pointsFirst);
+        rest.points.assign (points.begin() + (std::ptrdiff_t) pointsFirst, points.end());
+        first.events.assign (events.begin(), events.begin() + (std::ptrdiff_t) std::min (eventsFirst, events.size()));
+        rest.events.assign (events.begin() + (std::ptrdiff_t) first.events.size(), events.end());
+        return { first, rest };
+    }
+
+    void addTo (HostBlock& block, int32 offset) const
+    {
+        for (auto point : points)
+        {
+            point.offset = offset;
+            block.points.push_back (point);
+        }
+        for (auto e : events)
+        {
+            e.sampleOffset = offset;
+            block.events.push_back (e);
+        }
+    }
+};
+
+Event note (bool on, int16 pitch, int16 channel)
+{
+    Score score;
+    score.note (on, pitch, 0, channel);
+    return score.events.front();
+}
+
+// `count` controller points, channel by channel, from controller 0 up, past the sustain pedal
+// (which would hold the notes) and below the channel-mode controllers.
+std::vector<Score::Point> controllers (Instance& instance, int count)
+{
+    std::vector<Score::Point> points;
+    for (int k = 0; k < count; ++k)
+    {
+        auto controller = k / 16;
+        controller += controller >= 64 ? 1 : 0;
+        if (controller >= 120)
+            throw SetupError ("more controller points than the rows' controllers");
+        points.push_back (
+            { instance.midiController ((int16) (k % 16), (CtrlNumber) controller), 0, 0.1 + 0.8 * (k % 7) / 6.0 });
+    }
+    return points;
+}
+
+// The notes a burst must end: 16 pitches from 60 up, each on a channel of its own.
+std::vector<Event> heldNotes (bool on)
+{
+    std::vector<Event> events;
+    for (int16 i = 0; i < 16; ++i)
+        events.push_back (note (on, (int16) (60 + i), i));
+    return events;
+}
+
+struct EndOfBlock
+{
+    const char* name;
+    std::vector<Event> (*held)();
+    Burst (*burst) (Instance&);
+};
+
+// Note 60 on; then 512 controller points and note 60's note-off.
+const EndOfBlock endOfBlockCases[] = {
+    { "controllers_512_then_note_off", [] { return std::vector<Event>{ note (true, 60, 0) }; },
+      [] (Instance& instance) {
+          return Burst{ controllers (instance, 512), { note (false, 60, 0) } };
+      } },
+    // 584 note-offs of notes not playing, then the held notes'.
+    { "note_offs_600", [] { return heldNotes (true); },
+      [] (Instance&)
+      {
+          Burst burst;
+          for (int k = 0; k < 584; ++k)
+              burst.events.push_back (note (false, (int16) (20 + k / 16), (int16) (k % 16)));
+          for (const auto& off : heldNotes (false))
+              burst.events.push_back (off);
+          return burst;
+      } },
+    // An all-notes-off burst: each pitch from 0 up, on the 16 channels.
+    { "all_notes_off_128x16", [] { return heldNotes (true); },
+      [] (Instance&)
+      {
+          Burst burst;
+          for (int16 pitch = 0; pitch < 128; ++pitch)
+              for (int16 channel = 0; channel < 16; ++channel)
+                  burst.events.push_back (note (false, pitch, channel));
+          return burst;
+      } },
+};
+
+// Held notes from sample 0; the burst at `burstOffset` of the second block (its last sample, or
+// beyond it); a tail of empty blocks.
+std::vector<HostBlock> burstAtTheEnd (const EndOfBlock& c, Instance& instance, int32 burstOffset)
+{
+    std::vector<HostBlock> blocks ((size_t) (2 + tailBlocks), HostBlock{ blockSize, {}, {} });
+    blocks[0].events = c.held();
+    c.burst (instance).addTo (blocks[1], burstOffset);
+    return blocks;
+}
+
+// The host's own sending of the same: the first 512 messages on the second block's last sample,
+// the rest at the next block's first sample.
+std::vector<HostBlock> restAtTheNextBlock (const EndOfBlock& c, Instance& instance)
+{
+    std::vector<HostBlock> blocks ((size_t) (2 + tailBlocks), HostBlock{ blockSize, {}, {} });
+    blocks[0].events = c.held();
+    const auto [first, rest] = c.burst (instance).split (eventList);
+    if (rest.size() == 0)
+        throw SetupError ("the burst fits the processor's event list");
+    first.addTo (blocks[1], blockSize - 1);
+    rest.addTo (blocks[2], 0);
+    return blocks;
+}
+
+tresult compareEndOfBlock (Session& session, Report& report, const EndOfBlock& c, int32 burstOffset)
+{
+    auto& played = session.newInstance();
+    auto& reference = session.newInstance();
+    played.prepare (blockSize);
+    reference.prepare (blockSize);
+
+    const auto expected = play (reference, restAtTheNextBlock (c, reference), report);
+    const auto frames = (int32) expected.channels[0].size();
+    if (expected.peak (blockSize, 2 * blockSize) <= quiet || expected.peak (frames - quietFrames, frames) > quiet)
+        throw SetupError ("the host's own sending does not sound and then end");
+
+    const auto output = play (played, burstAtTheEnd (c, played, burstOffset), report);
+    expectSameSamples (report, output, expected, blockSize);
+    const auto peak = output.peak (frames - quietFrames, frames);
+    report.expect (peak <= quiet, "notes still sound at the end of the tail: peak " + std::to_string (peak));
+    return kResultOk;
+}
+
+// Note 48 sounds from sample 0; a block of no samples brings `count` messages: controller
+// points, then pitch bend on every channel, then note 67 on; both notes end 4,096 samples later.
+Burst emptyBlockBurst (Instance& instance, int count)
+{
+    Burst burst{ controllers (instance, count - 17), { note (true, 67, 0) } };
+    for (int16 channel = 0; channel < 16; ++channel)
+        burst.points.push_back ({ instance.midiController (channel, kPitchBend), 0, 0.3 + 0.025 * channel });
+    return burst;
+}
+
+std::vector<HostBlock> withEmptyBlock (Instance& instance, int count, bool emptyBlock)
+{
+    std::vector<HostBlock> blocks ((size_t) (1 + tailBlocks), HostBlock{ blockSize, {}, {} });
+    blocks[0].events = { note (true, 48, 0) };
+    blocks[8].events = { note (false, 48, 0), note (false, 67, 0) };
+    const auto burst = emptyBlockBurst (instance, count);
+    if (emptyBlock)
+    {
+        HostBlock empty{ 0, {}, {} };
+        burst.addTo (empty, 0);
+        blocks.insert (blocks.begin() + 1, empty);
+    }
+    else
+        burst.addTo (blocks[1], 0);
+    return blocks;
+}
+
+tresult compareEmptyBlock (Session& session, Report& report, int count)
+{
+    auto& played = session.newInstance();
+    auto& reference = session.newInstance();
+    played.prepare (blockSize);
+    reference.prepare (blockSize);
+
+    const auto expected = play (reference, withEmptyBlock (reference, count, false), report);
+    const auto output = play (played, withEmptyBlock (played, count, true), report);
+    if (output.channels[0].size() != expected.channels[0].size())
+        throw SetupError ("the runs differ in length");
+    expectSameSamples (report, output, expected, blockSize);
+    return kResultOk;
+}
+
+tresult countCalls (Session& session, Report& report, const std::function<std::vector<HostBlock> (Instance&)>& layout)
+{
+    auto& instance = session.instance();
+    instance.prepare (blockSize);
+    const auto blocks = layout (instance);
+    audiothread::Counts counts;
+    play (instance, blocks, report, &counts);
+    report.expect (counts.total() == 0, "process made " + std::to_string (counts.total()) +
+                                            " allocation, lock or wait calls: " + counts.describe());
+    return kResultOk;
+}
+
+std::vector<HostCall> heldMessageCalls()
+{
+    std::vector<HostCall> calls;
+    for (const auto& c : endOfBlockCases)
+        for (const int32 offset : { blockSize - 1, blockSize })
+        {
+            const auto name = std::string (c.name) + (offset < blockSize ? "_on_the_last_sample" : "_beyond_the_block");
+            calls.push_back ({ name + "_equals_the_rest_sent_at_the_next_block", kResultOk,
+                               [&c, offset] (Session& s, Report& r) { return compareEndOfBlock (s, r, c, offset); } });
+            calls.push_back ({ name + "_makes_no_call", kResultOk,
+                               [&c, offset] (Session& s, Report& r) {
+                                   return countCalls (s, r,
+                                                      [&c, offset] (Instance& instance)
+                                                      { return burstAtTheEnd (c, instance, offset); });
+                               },
+                               false, true });
+        }
+    for (const int count : { 513, 600 })
+    {
+        const auto name = "block_of_no_samples_with_" + std::to_string (count) + "_messages";
+        calls.push_back ({ name + "_equals_them_sent_at_the_next_block", kResultOk,
+                           [count] (Session& s, Report& r) { return compareEmptyBlock (s, r, count); } });
+        calls.push_back ({ name + "_makes_no_call", kResultOk,
+                           [count] (Session& s, Report& r) {
+                               return countCalls (s, r,
+                                                  [count] (Instance& instance)
+                                                  { return withEmptyBlock (instance, count, true); });
+                           },
+                           false, true });
+    }
+    return calls;
+}
+} // namespace
+
+ORVEK_HOST_CALLS (HeldMessages, heldMessageCalls);
+} // namespace vemla::orvek::hostcalls
