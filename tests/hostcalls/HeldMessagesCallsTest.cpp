@@ -1,8 +1,8 @@
 // Messages a block cannot play inside it: more than the processor's 512-event list on its last
 // sample (or placed beyond it), and all that a block of no samples carries. They reach the
-// engine at the next block's first sample: the output equals, to the sample, a run whose host
-// sends them there itself, every note ends, and the process calls make no allocation, lock or
-// wait call.
+// engine at the next block's first sample, from a parameter flush without audio buses too: the
+// output equals, to the sample, a run whose host sends them there itself, every note ends, and the
+// process calls make no allocation, lock or wait call.
 
 #include "HostCall.h"
 #include "Plugin.h"
@@ -182,32 +182,41 @@ Burst emptyBlockBurst (Instance& instance, int count)
     return burst;
 }
 
-std::vector<HostBlock> withEmptyBlock (Instance& instance, int count, bool emptyBlock)
+// How the messages of a block of no samples come: not in one (the host sends them at the next
+// block's first sample itself), in one with the audio buffers, or in a parameter flush.
+enum class NoSamples
+{
+    none,
+    withBuffers,
+    flush
+};
+
+std::vector<HostBlock> withEmptyBlock (Instance& instance, int count, NoSamples empty)
 {
     std::vector<HostBlock> blocks ((size_t) (1 + tailBlocks), HostBlock{ blockSize, {}, {} });
     blocks[0].events = { note (true, 48, 0) };
     blocks[8].events = { note (false, 48, 0), note (false, 67, 0) };
     const auto burst = emptyBlockBurst (instance, count);
-    if (emptyBlock)
+    if (empty == NoSamples::none)
     {
-        HostBlock empty{ 0, {}, {} };
-        burst.addTo (empty, 0);
-        blocks.insert (blocks.begin() + 1, empty);
-    }
-    else
         burst.addTo (blocks[1], 0);
+        return blocks;
+    }
+    HostBlock block{ 0, {}, {}, empty == NoSamples::withBuffers };
+    burst.addTo (block, 0);
+    blocks.insert (blocks.begin() + 1, block);
     return blocks;
 }
 
-tresult compareEmptyBlock (Session& session, Report& report, int count)
+tresult compareEmptyBlock (Session& session, Report& report, int count, NoSamples empty)
 {
     auto& played = session.newInstance();
     auto& reference = session.newInstance();
     played.prepare (blockSize);
     reference.prepare (blockSize);
 
-    const auto expected = play (reference, withEmptyBlock (reference, count, false), report);
-    const auto output = play (played, withEmptyBlock (played, count, true), report);
+    const auto expected = play (reference, withEmptyBlock (reference, count, NoSamples::none), report);
+    const auto output = play (played, withEmptyBlock (played, count, empty), report);
     if (output.channels[0].size() != expected.channels[0].size())
         throw SetupError ("the runs differ in length");
     expectSameSamples (report, output, expected, blockSize);
@@ -243,16 +252,26 @@ std::vector<HostCall> heldMessageCalls()
                                },
                                false, true });
         }
-    for (const int count : { 513, 600 })
+    struct Empty
     {
-        const auto name = "block_of_no_samples_with_" + std::to_string (count) + "_messages";
-        calls.push_back ({ name + "_equals_them_sent_at_the_next_block", kResultOk,
-                           [count] (Session& s, Report& r) { return compareEmptyBlock (s, r, count); } });
+        const char* name;
+        NoSamples kind;
+        int count;
+    };
+    for (const auto& empty : { Empty{ "block_of_no_samples_with_513_messages", NoSamples::withBuffers, 513 },
+                               Empty{ "block_of_no_samples_with_600_messages", NoSamples::withBuffers, 600 },
+                               Empty{ "parameter_flush_with_513_messages", NoSamples::flush, 513 } })
+    {
+        const auto name = std::string (empty.name);
+        calls.push_back ({ name + "_equals_them_sent_at_the_next_block", kResultOk, [empty] (Session& s, Report& r) {
+                              return compareEmptyBlock (s, r, empty.count, empty.kind);
+                          } });
         calls.push_back ({ name + "_makes_no_call", kResultOk,
-                           [count] (Session& s, Report& r) {
+                           [empty] (Session& s, Report& r)
+                           {
                                return countCalls (s, r,
-                                                  [count] (Instance& instance)
-                                                  { return withEmptyBlock (instance, count, true); });
+                                                  [empty] (Instance& instance)
+                                                  { return withEmptyBlock (instance, empty.count, empty.kind); });
                            },
                            false, true });
     }

@@ -135,11 +135,16 @@ Played play (Instance& instance, const std::vector<HostBlock>& blocks, Report& r
         if (transport)
             transport (block.context(), start);
 
+        const auto numInputs = block.data().numInputs, numOutputs = block.data().numOutputs;
+        if (! hostBlock.buses)
+            block.data().numInputs = block.data().numOutputs = 0;
         if (counts != nullptr)
             audiothread::start();
         const auto answer = instance.processor->process (block.data());
         if (counts != nullptr)
             *counts += audiothread::stop();
+        block.data().numInputs = numInputs;
+        block.data().numOutputs = numOutputs;
 
         const auto faultsBefore = report.faults.size();
         block.checkGuards (report);

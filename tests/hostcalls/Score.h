@@ -44,13 +44,14 @@ struct Played
     float peak (int32 from, int32 to) const;
 };
 
-// One block as a host sends it: its length (0: a block of no samples, with its output buffers
-// given) and what it carries, offsets counted from its start.
+// One block as a host sends it: its length and what it carries, offsets counted from its start.
+// A block of no samples comes with its buffers, or without any bus as a parameter flush.
 struct HostBlock
 {
     int32 length = 0;
     std::vector<Event> events; // in offset order
     std::vector<Score::Point> points;
+    bool buses = true;
 };
 
 // Plays the score on a prepared instance in blocks of `blockSize` (the last one shorter). Every
