@@ -34,8 +34,8 @@ bool convertMidiMessage (const std::uint8_t* data, int numBytes, std::int32_t sa
 
 // Messages a block could not play: those its last sample's stretch could not take, and all of a
 // block without samples. They reach the engine at the next block's first sample, in their order,
-// before that block's own. The room is made at preparation and never grows; what would overflow
-// it (more than two full host blocks held at once) is lost, the newest first.
+// before that block's own. The room is made at preparation and never grows: twice the most
+// messages a VST3 block brings in. When more would wait than it holds, the newest are left out.
 inline constexpr int maxHeldMidiEvents = 8192;
 
 class HeldMidi

@@ -207,11 +207,7 @@ tresult countCalls (Session& session, Report& report, const Writer& write, int32
 {
     auto& instance = session.instance();
     instance.prepare (setupBlock);
-    const auto score = write (instance, frames);
-    audiothread::Counts counts;
-    play (instance, score, frames, report, &counts);
-    report.expect (counts.total() == 0, "process made " + std::to_string (counts.total()) +
-                                            " allocation, lock or wait calls: " + counts.describe());
+    expectNoAudioThreadCalls (instance, blocksOf (write (instance, frames), frames), report);
     return kResultOk;
 }
 

@@ -227,11 +227,7 @@ tresult countCalls (Session& session, Report& report, const std::function<std::v
 {
     auto& instance = session.instance();
     instance.prepare (blockSize);
-    const auto blocks = layout (instance);
-    audiothread::Counts counts;
-    play (instance, blocks, report, &counts);
-    report.expect (counts.total() == 0, "process made " + std::to_string (counts.total()) +
-                                            " allocation, lock or wait calls: " + counts.describe());
+    expectNoAudioThreadCalls (instance, layout (instance), report);
     return kResultOk;
 }
 

@@ -72,7 +72,7 @@ template <typename Changes> void addPoints (Changes& changes, const std::vector<
 }
 } // namespace
 
-Played play (Instance& instance, const Score& score, int32 blockSize, Report& report, audiothread::Counts* counts)
+std::vector<HostBlock> blocksOf (const Score& score, int32 blockSize)
 {
     std::vector<HostBlock> blocks;
     for (int32 start = 0; start < score.frames; start += blockSize)
@@ -92,7 +92,12 @@ Played play (Instance& instance, const Score& score, int32 blockSize, Report& re
                 block.points.push_back (point);
             }
     }
-    return play (instance, blocks, report, counts, score.transport);
+    return blocks;
+}
+
+Played play (Instance& instance, const Score& score, int32 blockSize, Report& report, audiothread::Counts* counts)
+{
+    return play (instance, blocksOf (score, blockSize), report, counts, score.transport);
 }
 
 Played play (Instance& instance, const std::vector<HostBlock>& blocks, Report& report, audiothread::Counts* counts,
@@ -159,6 +164,14 @@ Played play (Instance& instance, const std::vector<HostBlock>& blocks, Report& r
         start += length;
     }
     return played;
+}
+
+void expectNoAudioThreadCalls (Instance& instance, const std::vector<HostBlock>& blocks, Report& report)
+{
+    audiothread::Counts counts;
+    play (instance, blocks, report, &counts);
+    report.expect (counts.total() == 0, "process made " + std::to_string (counts.total()) +
+                                            " allocation, lock or wait calls: " + counts.describe());
 }
 
 void expectSameSamples (Report& report, const Played& played, const Played& reference, int32 referenceBlock)

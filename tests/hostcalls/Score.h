@@ -54,6 +54,9 @@ struct HostBlock
     bool buses = true;
 };
 
+// The score cut into blocks of `blockSize` (the last one shorter), each with what falls in it.
+std::vector<HostBlock> blocksOf (const Score& score, int32 blockSize);
+
 // Plays the score on a prepared instance in blocks of `blockSize` (the last one shorter). Every
 // block must be played; the guards and finiteness of each are reported. With `counts`, the calls
 // the process calls make on this thread are added to it.
@@ -63,6 +66,10 @@ Played play (Instance& instance, const Score& score, int32 blockSize, Report& re
 Played play (Instance& instance, const std::vector<HostBlock>& blocks, Report& report,
              audiothread::Counts* counts = nullptr,
              const std::function<void (ProcessContext&, int32 start)>& transport = {});
+
+// Plays the blocks on a prepared instance: the process calls must make no allocation, lock or
+// wait call on this thread.
+void expectNoAudioThreadCalls (Instance& instance, const std::vector<HostBlock>& blocks, Report& report);
 
 // Reports the first sample at which `played` differs from `reference`, the host's blocks of `referenceBlock`.
 void expectSameSamples (Report& report, const Played& played, const Played& reference, int32 referenceBlock);
