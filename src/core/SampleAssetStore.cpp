@@ -76,6 +76,8 @@ bool SampleAssetStore::requestSampleLoad (const ModuleTarget& module, int slot, 
                                           bool verifyIdentity)
 {
     const auto moduleId = module.id;
+    // Taken before the lock: which file the path names as the request is made.
+    const auto named = SampleFileIdentity::ofPath (file);
     const std::scoped_lock lock (requestMutex);
     if (! isSlotNumber (slot) || decodePool == nullptr)
         return false;
@@ -110,19 +112,27 @@ bool SampleAssetStore::requestSampleLoad (const ModuleTarget& module, int slot, 
     }
 
     forgetUnwantedLocked();
-    attachLoadLocked (request.requestId, key, file, expectedHash);
+    attachLoadLocked (request.requestId, key, file, expectedHash, named);
     return true;
 }
 
 void SampleAssetStore::attachLoadLocked (std::uint64_t requestId, RequestKey key, const juce::File& file,
-                                         const juce::String& expectedHash)
+                                         const juce::String& expectedHash,
+                                         const std::optional<SampleFileIdentity>& named)
 {
     const auto path = file.getFullPathName();
-    auto found =
-        std::find_if (decodes.begin(), decodes.end(),
-                      [&] (const auto& item) {
-                          return item.second.file.getFullPathName() == path && item.second.expectedHash == expectedHash;
-                      });
+    // A queued or set-aside decode opens the path when it starts, as a new one would.
+    const auto readsThePathsFile = [&named] (const Decode& decode)
+    {
+        return decode.state != Decode::State::running || ! decode.opened.has_value() ||
+               (named.has_value() && decode.opened->sameFileAs (*named));
+    };
+    auto found = std::find_if (decodes.begin(), decodes.end(),
+                               [&] (const auto& item)
+                               {
+                                   return item.second.file.getFullPathName() == path &&
+                                          item.second.expectedHash == expectedHash && readsThePathsFile (item.second);
+                               });
     if (found == decodes.end()) // a new decode waits for its job like a set-aside one
         found = decodes.emplace (++lastDecodeId, Decode{ file, expectedHash, Decode::State::setAside, {} }).first;
     found->second.loads.push_back (requestId);
@@ -423,8 +433,22 @@ std::optional<SampleAssetStore::DecodeWork> SampleAssetStore::startDecode (std::
         return std::nullopt;
     }
     found->second.state = Decode::State::running;
+    found->second.opened.reset();
     ++decodeCounts.started;
-    return DecodeWork{ found->second.file, found->second.expectedHash };
+    return DecodeWork{ found->second.file, found->second.expectedHash, decodeWatch };
+}
+
+void SampleAssetStore::noteDecodeOpened (std::uint64_t decodeId, const SampleFileIdentity& identity)
+{
+    const std::scoped_lock lock (requestMutex);
+    if (const auto found = decodes.find (decodeId); found != decodes.end())
+        found->second.opened = identity;
+}
+
+void SampleAssetStore::watchDecodes (std::function<void (SampleDecodeStage)> watch)
+{
+    const std::scoped_lock lock (requestMutex);
+    decodeWatch = std::move (watch);
 }
 
 bool SampleAssetStore::keepDecoding (std::uint64_t decodeId)

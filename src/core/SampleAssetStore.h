@@ -12,6 +12,7 @@
 #include "core/RackStore.h"
 #include "core/SampleAssets.h"
 #include "core/SampleDecodePool.h"
+#include "core/SampleDecoding.h"
 #include "core/SamplePublication.h"
 
 #include <juce_core/juce_core.h>
@@ -125,7 +126,8 @@ public:
     struct DecodeWork
     {
         juce::File file;
-        juce::String expectedHash; // empty when the file's identity is not checked
+        juce::String expectedHash;                     // empty when the file's identity is not checked
+        std::function<void (SampleDecodeStage)> watch; // see watchDecodes
     };
     // Asked before the decode starts: what to read, or none when no load of the live rack waits for
     // it (set aside while a copy still does, forgotten otherwise).
@@ -134,6 +136,9 @@ public:
     // load of the live rack waits behind it (set aside then, to start again when a copy comes back).
     // Decided in the outcome's turn, so that a rack change and its own requests count as one.
     bool keepDecoding (std::uint64_t decodeId);
+    // The running decode opened its file (again): a request joins it only while the path still
+    // names that file.
+    void noteDecodeOpened (std::uint64_t decodeId, const SampleFileIdentity& identity);
 
     // Decodes begun, and those stopped before their end because nobody (or only a copy) wanted them.
     struct DecodeCounts
@@ -187,6 +192,9 @@ public:
 
     // For tests that need to hold the decode thread; none after shutDown.
     SampleDecodePool* getDecodePool() noexcept { return decodePool.get(); }
+    // For tests that hold a decode at one of its stages: decodes started from now on call it on
+    // the decode thread before each time they ask whether to stop.
+    void watchDecodes (std::function<void (SampleDecodeStage)> watch);
 
 private:
     using RequestKey = std::pair<std::uint32_t, std::uint8_t>;
@@ -216,7 +224,8 @@ private:
         juce::File file;
         juce::String expectedHash;
         State state = State::queued;
-        std::vector<std::uint64_t> loads; // request ids
+        std::vector<std::uint64_t> loads;         // request ids
+        std::optional<SampleFileIdentity> opened; // the file a running decode opened
     };
     enum class DecodeVerdict : std::uint8_t
     {
@@ -235,9 +244,11 @@ private:
     bool hasLiveLoadLocked (const Decode& decode) const;
     // A job for the decode, queued behind the others.
     void queueDecodeLocked (std::uint64_t decodeId);
-    // The load joins the decode of its file and identity, or a new one.
+    // The load joins the decode of its file and identity, or a new one. A running decode that
+    // opened another file than the path names now (named, taken when the load was asked for) is
+    // not joined.
     void attachLoadLocked (std::uint64_t requestId, RequestKey key, const juce::File& file,
-                           const juce::String& expectedHash);
+                           const juce::String& expectedHash, const std::optional<SampleFileIdentity>& named);
     // A set-aside decode a load of the live rack waits for again goes back in the queue.
     void resumeDecodeOfLocked (std::uint64_t requestId);
     // Loads nobody wants, and set-aside decodes left without loads, are forgotten.
@@ -275,6 +286,7 @@ private:
     std::uint64_t lastDecodeId = 0;
     std::map<std::uint64_t, Decode> decodes;
     DecodeCounts decodeCounts;
+    std::function<void (SampleDecodeStage)> decodeWatch;
 
     SampleAudioReleaser releaser; // before the publications and the decode thread, which use it
 

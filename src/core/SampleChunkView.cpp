@@ -25,7 +25,9 @@ constexpr std::uint16_t wavePcm = 1;
 constexpr std::uint16_t waveFloat = 3;
 constexpr std::uint16_t waveExtensible = 0xFFFE;
 // The GUID of an extensible sub-format after its first four bytes (the format tag).
-constexpr std::uint8_t subFormatGuidTail[12] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
+constexpr std::uint8_t subFormatGuidTail[12] = {
+    0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71
+};
 
 bool isId (const char* bytes, const char* id)
 {
@@ -105,10 +107,10 @@ private:
 // Where a file's format and audio lie.
 struct AudioChunks
 {
-    std::vector<char> format;          // the first formatBytesRead bytes of the format chunk's body, or all of a shorter one
-    std::uint32_t formatLength = 0;    // the format chunk's length as declared
-    std::uint64_t declaredAudio = 0;   // the audio's length as declared (RF64's from ds64; AIFF's after the SSND fields)
-    std::int64_t audioStart = 0;       // where its audio bytes start in the file
+    std::vector<char> format; // the first formatBytesRead bytes of the format chunk's body, or all of a shorter one
+    std::uint32_t formatLength = 0;  // the format chunk's length as declared
+    std::uint64_t declaredAudio = 0; // the audio's length as declared (RF64's from ds64; AIFF's after the SSND fields)
+    std::int64_t audioStart = 0;     // where its audio bytes start in the file
     std::int64_t audioBytesInFile = 0; // as many of them as are declared and the file holds
 };
 
@@ -384,9 +386,8 @@ int PcmAudioStream::read (void* destination, int bytes)
     if (count > 0)
     {
         // The file held these bytes when it was opened: fewer now means it changed or failed.
-        const int got = file->setPosition (audioStart + position - headerBytes)
-                            ? std::max (file->read (out + done, count), 0)
-                            : 0;
+        const int got =
+            file->setPosition (audioStart + position - headerBytes) ? std::max (file->read (out + done, count), 0) : 0;
         shortRead = shortRead || got < count;
         position += got;
         done += got;
@@ -394,10 +395,10 @@ int PcmAudioStream::read (void* destination, int bytes)
     return done;
 }
 
-PcmChunkView openPcmChunks (const juce::File& file, PcmContainer container, const std::function<bool()>& shouldExit)
+PcmChunkView openPcmChunks (std::unique_ptr<juce::InputStream> stream, PcmContainer container,
+                            const std::function<bool()>& shouldExit)
 {
-    auto stream = std::make_unique<juce::FileInputStream> (file);
-    if (! stream->openedOk())
+    if (stream == nullptr)
         return refusal (SampleDecodeError::format);
     const auto fileBytes = stream->getTotalLength();
     char start[12] = {};
@@ -416,7 +417,8 @@ PcmChunkView openPcmChunks (const juce::File& file, PcmContainer container, cons
     AudioChunks chunks;
     {
         BlockReader reader (*stream, fileBytes);
-        if (const auto walk = findAudioChunks (reader, layout, fileBytes, shouldExit, chunks); walk != WalkResult::found)
+        if (const auto walk = findAudioChunks (reader, layout, fileBytes, shouldExit, chunks);
+            walk != WalkResult::found)
             return refusal (walk == WalkResult::cancelled ? SampleDecodeError::cancelled : SampleDecodeError::format);
     }
 
@@ -431,10 +433,11 @@ PcmChunkView openPcmChunks (const juce::File& file, PcmContainer container, cons
     view.bitsPerSample = format.bits;
     view.floatingPoint = format.floatingPoint;
     view.sampleRate = format.sampleRate;
-    view.claimedFrames = layout == Layout::form
-                             ? (std::int64_t) format.commFrames
-                             : (std::int64_t) std::min<std::uint64_t> (chunks.declaredAudio / (std::uint64_t) frameBytes,
-                                                                        (std::uint64_t) std::numeric_limits<std::int64_t>::max());
+    view.claimedFrames =
+        layout == Layout::form
+            ? (std::int64_t) format.commFrames
+            : (std::int64_t) std::min<std::uint64_t> (chunks.declaredAudio / (std::uint64_t) frameBytes,
+                                                      (std::uint64_t) std::numeric_limits<std::int64_t>::max());
     view.heldFrames = chunks.audioBytesInFile / frameBytes;
 
     const auto frames = std::min (view.claimedFrames, view.heldFrames);

@@ -63,16 +63,17 @@ struct PcmChunkView
     SampleDecodeError error = SampleDecodeError::none;
 
     int channels = 0;
-    int bitsPerSample = 0;    // 8, 16, 24 or 32
-    bool floatingPoint = false; // 32-bit IEEE float
-    double sampleRate = 0.0;  // WAV's integer rate, or AIFF's 80-bit one as a double
+    int bitsPerSample = 0;          // 8, 16, 24 or 32
+    bool floatingPoint = false;     // 32-bit IEEE float
+    double sampleRate = 0.0;        // WAV's integer rate, or AIFF's 80-bit one as a double
     std::int64_t claimedFrames = 0; // as the header declares (WAV: the audio chunk's length in frames)
     std::int64_t heldFrames = 0;    // the whole frames the audio chunk holds in the file
 };
 
-// Opens the file as the container asks. The stream's header declares min(claimedFrames,
-// heldFrames) frames, so JUCE's reader never reads past the audio the file holds.
-PcmChunkView openPcmChunks (const juce::File& file, PcmContainer container,
+// Reads the file's input as the container asks; the view's stream then reads the audio through
+// it. The stream's header declares min(claimedFrames, heldFrames) frames, so JUCE's reader never
+// reads past the audio the file holds. No input: format.
+PcmChunkView openPcmChunks (std::unique_ptr<juce::InputStream> file, PcmContainer container,
                             const std::function<bool()>& shouldExit = {});
 
 } // namespace vemla::orvek

@@ -32,8 +32,11 @@ juce::ThreadPoolJob::JobStatus SampleDecodeJob::runJob()
         return stopped;
     };
     const auto& file = work->file;
+    SampleDecodeProgress progress;
+    progress.opened = [this] (const SampleFileIdentity& identity) { store.noteDecodeOpened (decodeId, identity); };
+    progress.checking = work->watch;
     const auto result = decodeSampleFile (
-        file, [&] (std::int64_t bytes) { return store.reserveSampleMemory (bytes, exitAsked); }, exitAsked);
+        file, [&] (std::int64_t bytes) { return store.reserveSampleMemory (bytes, exitAsked); }, exitAsked, progress);
     if (stopped || shouldExit() || result.error == SampleDecodeError::cancelled)
         return jobHasFinished;
 

@@ -1,8 +1,8 @@
 #include "core/SampleDecoding.h"
 
 #include "core/SampleChunkView.h"
+#include "core/SampleFileInput.h"
 #include "core/SampleStreams.h"
-#include "core/StoppableInput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_cryptography/juce_cryptography.h>
@@ -26,10 +26,42 @@ SampleDecodeResult failure (SampleDecodeError error)
     return { nullptr, error, messageFor (error) };
 }
 
-bool asked (const SampleDecodeExit& shouldExit)
+// The decode's one way to ask whether to stop, from its own stages and from every reader of the
+// file: the stage is told first, and a yes is kept, so every later check stops at once.
+class DecodeChecks
 {
-    return shouldExit && shouldExit();
-}
+public:
+    DecodeChecks (const SampleDecodeExit& exit, const std::function<void (SampleDecodeStage)>& watch)
+        : shouldExit (exit), checking (watch)
+    {
+    }
+
+    void enter (SampleDecodeStage next) noexcept { stage = next; }
+    bool stop()
+    {
+        if (stopped)
+            return true;
+        if (checking)
+            checking (stage);
+        stopped = shouldExit && shouldExit();
+        return stopped;
+    }
+    bool wasStopped() const noexcept { return stopped; }
+    // For the readers of the file.
+    std::function<bool()> asExit()
+    {
+        return [this] { return stop(); };
+    }
+
+private:
+    const SampleDecodeExit& shouldExit;
+    const std::function<void (SampleDecodeStage)>& checking;
+    SampleDecodeStage stage = SampleDecodeStage::opening;
+    bool stopped = false;
+};
+
+// A decode reads a file changed in place while it was read from a fresh open, this often in all.
+constexpr int opensPerDecode = 3;
 
 // Audio is read and decoded in blocks of this many frames, asking between them whether to stop.
 constexpr std::int64_t blockFrames = 1 << 16;
@@ -146,11 +178,13 @@ OpenedSample openPcmReader (juce::AudioFormat& format, PcmChunkView view)
 // readers over a header the decoder wrote from the format it checked, the others through JUCE.
 // A WAV or AIFF file whose format is read but whose channel count or rate is refused ends the
 // search with that check's error, as a reader that opened would.
-OpenedSample openSample (const juce::File& file, std::int64_t fileBytes, const SampleDecodeExit& shouldExit)
+// Every reader reads the open file through a view of its own, which stops with the decode.
+OpenedSample openSample (const juce::File& file, const SampleFile& opened, std::int64_t fileBytes, DecodeChecks& checks)
 {
+    const auto input = [&] { return std::make_unique<SampleFileInput> (opened, fileBytes, checks.asExit()); };
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    for (int i = 0; i < formats.getNumKnownFormats() && ! checks.wasStopped(); ++i)
     {
         auto* format = formats.getKnownFormat (i);
         if (! format->canHandleFile (file))
@@ -158,9 +192,7 @@ OpenedSample openSample (const juce::File& file, std::int64_t fileBytes, const S
 
         if (const auto codec = codecOf (*format); codec != Codec::none)
         {
-            auto input = openStoppableFile (file, shouldExit);
-            auto stream =
-                codec == Codec::flac ? openFlacStream (std::move (input)) : openVorbisStream (std::move (input));
+            auto stream = codec == Codec::flac ? openFlacStream (input()) : openVorbisStream (input());
             if (stream == nullptr)
                 continue;
             const auto mostFrames = mostFramesHeldBy (*format, fileBytes);
@@ -169,7 +201,12 @@ OpenedSample openSample (const juce::File& file, std::int64_t fileBytes, const S
 
         if (const auto container = pcmContainerOf (*format))
         {
-            auto view = openPcmChunks (file, *container, shouldExit);
+            auto view = openPcmChunks (input(), *container,
+                                       [&checks]
+                                       {
+                                           checks.enter (SampleDecodeStage::chunks);
+                                           return checks.stop();
+                                       });
             if (view.error == SampleDecodeError::format)
                 continue;
             if (view.error != SampleDecodeError::none)
@@ -179,16 +216,13 @@ OpenedSample openSample (const juce::File& file, std::int64_t fileBytes, const S
             continue;
         }
 
-        auto input = std::make_unique<juce::FileInputStream> (file);
-        if (! input->openedOk())
-            continue;
-        if (auto* reader = format->createReaderFor (input.release(), true))
+        if (auto* reader = format->createReaderFor (input().release(), true))
         {
             std::unique_ptr<juce::AudioFormatReader> owned (reader);
             const auto rate = owned->sampleRate;
             const auto length = owned->lengthInSamples;
-            return { std::make_unique<ReaderStream> (std::move (owned), rate, length), mostFramesHeldBy (*format, fileBytes),
-                     false, SampleDecodeError::none };
+            return { std::make_unique<ReaderStream> (std::move (owned), rate, length),
+                     mostFramesHeldBy (*format, fileBytes), false, SampleDecodeError::none };
         }
     }
     return {};
@@ -201,7 +235,7 @@ std::int64_t audioBytes (std::int64_t frames, int channels) noexcept
 
 // Reads the header's whole length into one buffer, its share taken first, block by block.
 SampleDecodeError readClaimedLength (SampleStream& stream, DecodedSampleAsset& asset,
-                                     const SampleMemoryReserver& reserve, const SampleDecodeExit& shouldExit)
+                                     const SampleMemoryReserver& reserve, DecodeChecks& checks)
 {
     const int channels = stream.channels();
     const int frames = (int) stream.claimedFrames();
@@ -221,7 +255,8 @@ SampleDecodeError readClaimedLength (SampleStream& stream, DecodedSampleAsset& a
     }
     for (int done = 0; done < frames;)
     {
-        if (asked (shouldExit))
+        checks.enter (done == 0 ? SampleDecodeStage::firstBlock : SampleDecodeStage::laterBlocks);
+        if (checks.stop())
             return SampleDecodeError::cancelled;
         const int count = (int) std::min<std::int64_t> (blockFrames, frames - done);
         float* at[2] = { asset.buffer.getWritePointer (0, done),
@@ -240,7 +275,7 @@ SampleDecodeError readClaimedLength (SampleStream& stream, DecodedSampleAsset& a
 // frames into a buffer of their own length at the end (one copy): the allocation is then what the
 // budget counts, on heaps that commit a whole block as on those that map pages as they are written.
 SampleDecodeError readToStreamEnd (SampleStream& stream, std::int64_t mostFrames, DecodedSampleAsset& asset,
-                                   const SampleMemoryReserver& reserve, const SampleDecodeExit& shouldExit)
+                                   const SampleMemoryReserver& reserve, DecodeChecks& checks)
 {
     const int channels = stream.channels();
     const bool lengthKnown = stream.claimedFrames() != SampleStream::unknownLength;
@@ -260,7 +295,8 @@ SampleDecodeError readToStreamEnd (SampleStream& stream, std::int64_t mostFrames
     bool ended = false;
     while (decoded < capacity && ! ended)
     {
-        if (asked (shouldExit))
+        checks.enter (decoded == 0 ? SampleDecodeStage::firstBlock : SampleDecodeStage::laterBlocks);
+        if (checks.stop())
             return SampleDecodeError::cancelled;
         if (decoded == counted)
         {
@@ -357,26 +393,11 @@ juce::String messageFor (SampleDecodeError error)
     return {};
 }
 
-SampleFileStamp SampleFileStamp::of (const juce::File& file)
-{
-    return { file.getSize(), file.getLastModificationTime() };
-}
-
-SampleDecodeResult decodeSampleFile (const juce::File& file, const SampleMemoryReserver& reserve,
-                                     const SampleDecodeExit& shouldExit)
-{
-    SampleFileStamp stamp;
-    auto decoded = decodeSampleAudio (file, stamp, reserve, shouldExit);
-    if (! decoded.succeeded())
-        return decoded;
-    return identifySample (file, stamp, std::const_pointer_cast<DecodedSampleAsset> (decoded.asset), shouldExit);
-}
-
 namespace
 {
 // The checks once a stream opened, in order, then its audio and the clean-up.
 SampleDecodeResult decodeOpened (SampleStream& stream, std::int64_t mostFrames, bool showsItsEnd,
-                                 const SampleMemoryReserver& reserve, const SampleDecodeExit& shouldExit)
+                                 const SampleMemoryReserver& reserve, DecodeChecks& checks)
 {
     if (stream.channels() != 1 && stream.channels() != 2)
         return failure (SampleDecodeError::channels);
@@ -395,66 +416,103 @@ SampleDecodeResult decodeOpened (SampleStream& stream, std::int64_t mostFrames, 
         return failure (SampleDecodeError::shortOfHeader);
 
     auto asset = std::make_shared<DecodedSampleAsset>();
-    const auto error = showsItsEnd ? readToStreamEnd (stream, mostFrames, *asset, reserve, shouldExit)
-                                   : readClaimedLength (stream, *asset, reserve, shouldExit);
+    const auto error = showsItsEnd ? readToStreamEnd (stream, mostFrames, *asset, reserve, checks)
+                                   : readClaimedLength (stream, *asset, reserve, checks);
     if (error != SampleDecodeError::none)
         // An input stopped on request fails as a read would: the request is the cause.
-        return failure (asked (shouldExit) ? SampleDecodeError::cancelled : error);
+        return failure (checks.stop() ? SampleDecodeError::cancelled : error);
 
     zeroNonFiniteSamples (asset->buffer);
     asset->sampleRate = stream.sampleRate();
     return { std::move (asset), SampleDecodeError::none, {} };
 }
+
+// Read a megabyte at a time: the digest takes 64 bytes per read, and each refill asks whether to
+// stop. Empty when the file cannot be read whole or the decode stopped.
+juce::String hashOpenFile (const SampleFile& file, std::int64_t fileBytes, DecodeChecks& checks)
+{
+    SampleFileInput input (file, fileBytes, checks.asExit());
+    juce::BufferedInputStream stream (input, 1 << 20);
+    const juce::SHA256 digest (stream);
+    if (! stream.isExhausted() || stream.getPosition() != fileBytes)
+        return {};
+    return digest.toHexString().toLowerCase();
+}
+
+// The checks, the audio and the clean-up, then the identity and the overview, all read from the
+// one open file.
+SampleDecodeResult decodeOpenFile (const juce::File& file, const SampleFile& opened, std::int64_t fileBytes,
+                                   const SampleMemoryReserver& reserve, DecodeChecks& checks)
+{
+    if (fileBytes < 1 || fileBytes > maxEncodedSampleBytes)
+        return failure (SampleDecodeError::encodedSize);
+
+    checks.enter (SampleDecodeStage::opening);
+    auto [stream, mostFrames, showsItsEnd, error] = openSample (file, opened, fileBytes, checks);
+    if (stream == nullptr)
+        return failure (checks.stop() ? SampleDecodeError::cancelled : error);
+    auto decoded = decodeOpened (*stream, mostFrames, showsItsEnd, reserve, checks);
+    if (! decoded.succeeded())
+        return decoded;
+
+    auto asset = std::const_pointer_cast<DecodedSampleAsset> (decoded.asset);
+    checks.enter (SampleDecodeStage::hashing);
+    asset->sha256 = hashOpenFile (opened, fileBytes, checks);
+    if (checks.wasStopped())
+        return failure (SampleDecodeError::cancelled);
+    if (asset->sha256.isEmpty())
+        return failure (SampleDecodeError::format);
+    asset->fileName = file.getFileName();
+    asset->overview = computeSampleOverview (asset->buffer);
+    return { std::move (asset), SampleDecodeError::none, {} };
+}
 } // namespace
 
-SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& stamp,
-                                      const SampleMemoryReserver& reserve, const SampleDecodeExit& shouldExit)
+SampleDecodeResult decodeSampleFile (const juce::File& file, const SampleMemoryReserver& reserve,
+                                     const SampleDecodeExit& shouldExit, const SampleDecodeProgress& progress)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return failure (SampleDecodeError::missing);
 
-    stamp = SampleFileStamp::of (file);
-    if (stamp.bytes < 1 || stamp.bytes > maxEncodedSampleBytes)
-        return failure (SampleDecodeError::encodedSize);
+    DecodeChecks checks (shouldExit, progress.checking);
+    for (int open = 1;; ++open)
+    {
+        const auto opened = SampleFile::open (file);
+        const auto identity = opened != nullptr ? opened->identity() : std::nullopt;
+        if (! identity.has_value())
+            return failure (file.existsAsFile() ? SampleDecodeError::format : SampleDecodeError::missing);
+        if (progress.opened)
+            progress.opened (*identity);
 
-    auto [stream, mostFrames, showsItsEnd, error] = openSample (file, stamp.bytes, shouldExit);
-    if (stream == nullptr)
-        return failure (asked (shouldExit) ? SampleDecodeError::cancelled : error);
-    return decodeOpened (*stream, mostFrames, showsItsEnd, reserve, shouldExit);
+        auto result = decodeOpenFile (file, *opened, identity->bytes, reserve, checks);
+        if (checks.wasStopped())
+            return failure (SampleDecodeError::cancelled);
+        // Unchanged since it was opened: the audio and the hash (or the failure) describe the
+        // same bytes. Written in place meanwhile, the file is read again as it is now.
+        if (opened->identity() == identity)
+            return result;
+        if (open == opensPerDecode)
+            return failure (SampleDecodeError::format);
+    }
 }
 
 SampleDecodeResult decodeCodecStream (SampleStream& stream, std::int64_t mostFrames,
                                       const SampleMemoryReserver& reserve, const SampleDecodeExit& shouldExit)
 {
-    return decodeOpened (stream, mostFrames, true, reserve, shouldExit);
-}
-
-SampleDecodeResult identifySample (const juce::File& file, const SampleFileStamp& stamp,
-                                   std::shared_ptr<DecodedSampleAsset> asset, const SampleDecodeExit& shouldExit)
-{
-    asset->sha256 = hashFileSha256 (file, stamp.bytes, shouldExit);
-    if (asked (shouldExit))
-        return failure (SampleDecodeError::cancelled);
-    if (asset->sha256.isEmpty() || ! (SampleFileStamp::of (file) == stamp))
-        return failure (SampleDecodeError::format);
-
-    asset->fileName = file.getFileName();
-    asset->overview = computeSampleOverview (asset->buffer);
-    return { std::move (asset), SampleDecodeError::none, {} };
+    const std::function<void (SampleDecodeStage)> unwatched;
+    DecodeChecks checks (shouldExit, unwatched);
+    return decodeOpened (stream, mostFrames, true, reserve, checks);
 }
 
 juce::String hashFileSha256 (const juce::File& file, std::int64_t expectedBytes, const SampleDecodeExit& shouldExit)
 {
-    auto input = openStoppableFile (file, shouldExit);
-    if (input == nullptr)
+    const auto opened = SampleFile::open (file);
+    const auto identity = opened != nullptr ? opened->identity() : std::nullopt;
+    if (! identity.has_value() || (expectedBytes >= 0 && identity->bytes != expectedBytes))
         return {};
-
-    // Read a megabyte at a time: the digest takes 64 bytes per read, and each refill asks shouldExit.
-    juce::BufferedInputStream stream (*input, 1 << 20);
-    const juce::SHA256 digest (stream);
-    if (! stream.isExhausted() || (expectedBytes >= 0 && stream.getPosition() != expectedBytes))
-        return {};
-    return digest.toHexString().toLowerCase();
+    const std::function<void (SampleDecodeStage)> unwatched;
+    DecodeChecks checks (shouldExit, unwatched);
+    return hashOpenFile (*opened, identity->bytes, checks);
 }
 
 SampleOverview computeSampleOverview (const juce::AudioBuffer<float>& buffer)

@@ -4,6 +4,7 @@
 // Runs on the decode thread; nothing here touches the rack.
 
 #include "core/SampleAssets.h"
+#include "core/SampleFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -21,7 +22,7 @@ enum class SampleDecodeError : std::uint8_t
     none = 0,
     missing = 1,
     encodedSize = 2,
-    format = 3, // also a file that changed while it was decoded and identified
+    format = 3, // also a file that kept changing while it was decoded and identified
     channels = 4,
     sampleRate = 5,
     frames = 6,
@@ -47,48 +48,49 @@ struct SampleDecodeResult
 // The message that goes with each error; empty for none.
 juce::String messageFor (SampleDecodeError error);
 
-// A file's size and modification time, taken before it is decoded and compared after it was hashed.
-struct SampleFileStamp
-{
-    std::int64_t bytes = 0;
-    juce::Time modified;
-
-    static SampleFileStamp of (const juce::File& file);
-    bool operator== (const SampleFileStamp&) const = default;
-};
-
 // Takes the budget share of audio about to be decoded (frames x channels x 4 bytes): at once for a
 // file whose size proves its header's length (WAV, AIFF), block by block for a compressed stream,
 // whose end shows only as it is read. An empty share refuses the load. Without a reserver the
 // audio is not counted: for callers that hold it briefly.
 using SampleMemoryReserver = std::function<SampleMemoryBudget::Share (std::int64_t bytes)>;
 
-// Asked between the stages of a decode and between its blocks (of audio, of the hashed bytes):
-// true ends the decode as cancelled within one block, so closing never waits on a long file.
-// Empty: never asked.
+// Asked between the stages of a decode, between its blocks (of audio, of the hashed bytes) and at
+// every read of the file: true ends the decode as cancelled within one block, so closing never
+// waits on a long file. Once it said so it is not asked again. Empty: never asked.
 using SampleDecodeExit = std::function<bool()>;
 
-// decodeSampleAudio, then identifySample.
-SampleDecodeResult decodeSampleFile (const juce::File& file, const SampleMemoryReserver& reserve = {},
-                                     const SampleDecodeExit& shouldExit = {});
+// Where a decode stands when it asks whether to stop.
+enum class SampleDecodeStage : std::uint8_t
+{
+    opening,     // the codec reads the stream's headers, or the first bytes of a WAV or AIFF file
+    chunks,      // the walk through a WAV or AIFF file's chunks
+    firstBlock,  // before the first block of audio
+    laterBlocks, // before each later one
+    hashing,
+};
 
-// The checks, the audio and the clean-up; the asset has no identity or overview yet. Fills stamp
-// when the file exists. The asset carries its budget share.
-SampleDecodeResult decodeSampleAudio (const juce::File& file, SampleFileStamp& stamp,
-                                      const SampleMemoryReserver& reserve = {},
-                                      const SampleDecodeExit& shouldExit = {});
+// What a decode tells as it goes, on the decode thread; either may be empty. opened: the file was
+// opened (again, when it changed while it was read), with its identity then. checking: before
+// each time the decode asks whether to stop, with its stage (for tests that hold a decode there).
+struct SampleDecodeProgress
+{
+    std::function<void (const SampleFileIdentity&)> opened;
+    std::function<void (SampleDecodeStage)> checking;
+};
+
+// Opens the file once and takes its audio and its hash from that one open file, so both describe
+// the same bytes whatever happens at the path meanwhile. A file written in place while it was read
+// (its identity moved) is decoded again from a fresh open, up to three times in all; then it fails
+// as damaged. The asset carries its budget share.
+SampleDecodeResult decodeSampleFile (const juce::File& file, const SampleMemoryReserver& reserve = {},
+                                     const SampleDecodeExit& shouldExit = {},
+                                     const SampleDecodeProgress& progress = {});
 
 // The same checks, audio and clean-up for a FLAC or Ogg Vorbis stream opened over any input;
 // mostFrames is the most its input's bytes can hold.
 SampleDecodeResult decodeCodecStream (SampleStream& stream, std::int64_t mostFrames,
                                       const SampleMemoryReserver& reserve = {},
                                       const SampleDecodeExit& shouldExit = {});
-
-// The identity and the overview of freshly decoded audio. When the file's size or modification
-// time differs from the stamp, the hash may describe other bytes than the audio: the file counts
-// as damaged and no asset is returned.
-SampleDecodeResult identifySample (const juce::File& file, const SampleFileStamp& stamp,
-                                   std::shared_ptr<DecodedSampleAsset> asset, const SampleDecodeExit& shouldExit = {});
 
 // 64 lower-case hex digits, or empty when the file cannot be read whole, its length differs from
 // expectedBytes (a negative count accepts any length) or shouldExit stopped it.

@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -19,8 +20,10 @@ namespace
 // Reads the file through vorbisfile as JUCE's Ogg reader does (the same callbacks, a seekable
 // stream, a seek to the start when the first position is not 0), so the same floats come out.
 // The header's length is the last granule position less the first: a page can claim any. A hole
-// where pages are missing or fail their check is damage. vorbisfile takes an input that fails as
-// the stream's end, so the stream notes the failure itself.
+// where pages are missing or fail their check is damage. vorbisfile tells a failed read from the
+// stream's end only by errno: an input that stops giving bytes before it is exhausted sets it, or
+// the search for the last page when the stream opens would step back and read again for ever.
+// The stream notes the failure too, for the reads that take it as the end.
 class VorbisSampleStream final : public SampleStream
 {
 public:
@@ -103,7 +106,10 @@ private:
         const auto bytes = std::min (size * count, (size_t) (1 << 30));
         const auto got = in.read (buffer, (int) bytes);
         if (got <= 0 && bytes > 0 && ! in.isExhausted())
+        {
             static_cast<VorbisSampleStream*> (self)->inputFailed = true;
+            errno = EIO;
+        }
         return (size_t) std::max (got, 0) / size;
     }
 

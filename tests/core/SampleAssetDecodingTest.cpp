@@ -551,47 +551,73 @@ TEST (SampleAssetDecoding, IdentityIsTheLowerCaseSha256OfTheWholeFile)
     EXPECT_EQ (hashFileSha256 (folder.file ("none.bin")), "");
 }
 
-TEST (SampleAssetDecoding, AFileChangedBetweenDecodingAndHashingCountsAsDamaged)
+// The file is changed while its hash is read, after its audio was decoded from the same open
+// file: the decode reads it again from a fresh open when the open file's identity moved, so its
+// audio and its hash always describe one file's bytes; a file that changes at every open fails.
+TEST (SampleAssetDecoding, AFileChangedWhileItIsReadGivesTheAudioAndHashOfOneFile)
 {
+    const auto bytesA = makePcm16WavBytes (8000, { 0, 1000, -1000, 0, 500 });
+    const auto bytesB = makePcm16WavBytes (8000, { 0, 1000, -1000, 0, 501 }); // the same size
     struct Case
     {
         const char* name;
-        std::function<void (const juce::File&, const SampleFileStamp&)> change;
-        bool identified;
+        std::function<void (const juce::File&, const TemporaryFolder&)> change;
+        int changedOpens; // the first opens that see the change made while they read
+        int opens;        // the opens the decode makes
+        int lastSample;   // of the audio that lands; 0: none does
+    };
+    const auto rewriteKeepingTimes = [&bytesB] (const juce::File& file, const TemporaryFolder&)
+    {
+        const auto modified = file.getLastModificationTime();
+        writeBytes (file, bytesB); // in place, on the same file
+        file.setLastModificationTime (modified);
     };
     const Case cases[] = {
-        { "unchanged", [] (auto&, auto&) {}, true },
-        { "a byte appended", [] (auto& file, auto&) { file.appendData ("x", 1); }, false },
-        { "rewritten with the same size",
-          [] (auto& file, auto& stamp)
+        { "unchanged", [] (auto&, auto&) {}, 0, 1, 500 },
+        { "a byte appended", [] (auto& file, auto&) { file.appendData ("x", 1); }, 1, 2, 500 },
+        { "rewritten in place with the same size and modification time", rewriteKeepingTimes, 1, 2, 501 },
+        { "rewritten at every open", rewriteKeepingTimes, 3, 3, 0 },
+        { "another file of the same size and modification time renamed over it",
+          [&bytesB] (const juce::File& file, const TemporaryFolder& folder)
           {
-              writeBytes (file, makePcm16WavBytes (8000, { 0, 1000, -1000, 0, 501 }));
-              file.setLastModificationTime (stamp.modified + juce::RelativeTime::seconds (2.0));
+              const auto other = folder.file ("other.wav");
+              writeBytes (other, bytesB);
+              other.setLastModificationTime (file.getLastModificationTime());
+              ASSERT_TRUE (other.moveFileTo (file));
           },
-          false },
+          1, 2, 501 },
     };
-    for (auto& c : cases)
+    for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.name);
         TemporaryFolder folder;
         const auto file = folder.file ("moving.wav");
-        writeBytes (file, makePcm16WavBytes (8000, { 0, 1000, -1000, 0, 500 }));
+        writeBytes (file, bytesA);
 
-        SampleFileStamp stamp;
-        auto decoded = decodeSampleAudio (file, stamp);
-        ASSERT_TRUE (decoded.succeeded()) << c.name;
-        EXPECT_EQ (stamp.bytes, 54) << c.name;
-        c.change (file, stamp);
-
-        const auto result = identifySample (file, stamp, std::const_pointer_cast<DecodedSampleAsset> (decoded.asset));
-        EXPECT_EQ (result.succeeded(), c.identified) << c.name;
-        if (c.identified)
-            EXPECT_EQ (result.asset->sha256, "c42052a700f992d93bcfa6611f57b61ade665f023cfecee129d552383e420134");
-        else
+        int opens = 0, changed = 0;
+        SampleDecodeProgress progress;
+        progress.opened = [&opens] (const SampleFileIdentity&) { ++opens; };
+        progress.checking = [&] (SampleDecodeStage stage)
         {
-            EXPECT_EQ (result.asset, nullptr) << c.name;
-            EXPECT_EQ (result.error, SampleDecodeError::format) << c.name;
-            EXPECT_EQ (result.message, "Sample format is unsupported or the file is damaged") << c.name;
+            if (stage == SampleDecodeStage::hashing && changed < opens && changed < c.changedOpens)
+            {
+                ++changed;
+                waitUntilAChangeWouldShow (file);
+                c.change (file, folder);
+            }
+        };
+        const auto result = decodeSampleFile (file, {}, {}, progress);
+        EXPECT_EQ (opens, c.opens);
+        if (c.lastSample == 0)
+        {
+            EXPECT_EQ (result.asset, nullptr);
+            EXPECT_EQ (result.error, SampleDecodeError::format);
+            EXPECT_EQ (result.message, "Sample format is unsupported or the file is damaged");
+            continue;
         }
+        ASSERT_TRUE (result.succeeded()) << result.message;
+        EXPECT_EQ (result.asset->sha256, hashFileSha256 (file)) << "the file as it is now";
+        EXPECT_EQ (result.asset->buffer.getSample (0, 4), (float) c.lastSample / 32768.0f);
     }
 }
 

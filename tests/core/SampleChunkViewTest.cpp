@@ -31,7 +31,9 @@ Bytes readAll (juce::InputStream& in, int piece)
 
 PcmChunkView viewOf (const juce::File& file, bool aiff, const std::function<bool()>& shouldExit = {})
 {
-    return openPcmChunks (file, aiff ? PcmContainer::aiff : PcmContainer::wav, shouldExit);
+    auto input = std::make_unique<juce::FileInputStream> (file);
+    return openPcmChunks (input->openedOk() ? std::move (input) : nullptr,
+                          aiff ? PcmContainer::aiff : PcmContainer::wav, shouldExit);
 }
 
 std::unique_ptr<juce::AudioFormatReader> readerFor (std::unique_ptr<juce::InputStream> stream, bool aiff)

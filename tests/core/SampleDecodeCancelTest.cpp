@@ -93,12 +93,13 @@ TEST (SampleDecodeCancel, EachStageStopsWhenAskedAndTheBudgetIsWhole)
         }
 
         // Asked only once the audio is decoded: the hash stops.
-        SampleFileStamp stamp;
-        auto decoded = decodeSampleAudio (file, stamp);
-        ASSERT_TRUE (decoded.succeeded()) << name << ": " << decoded.message;
-        const auto identified = identifySample (
-            file, stamp, std::const_pointer_cast<DecodedSampleAsset> (decoded.asset), [] { return true; });
+        bool hashing = false;
+        SampleDecodeProgress progress;
+        progress.checking = [&hashing] (SampleDecodeStage stage) { hashing = stage == SampleDecodeStage::hashing; };
+        const auto identified = decodeSampleFile (
+            file, {}, [&hashing] { return hashing; }, progress);
         EXPECT_EQ (identified.error, SampleDecodeError::cancelled) << name;
+        EXPECT_TRUE (hashing) << name;
     }
 }
 

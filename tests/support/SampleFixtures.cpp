@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <future>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 namespace vemla::orvek::testing
 {
@@ -77,8 +77,8 @@ std::optional<SampleDecodeResult> decodeWithin (std::chrono::seconds limit, std:
 void writeBytes (const juce::File& file, const std::vector<std::uint8_t>& bytes)
 {
     // JUCE deletes the file when asked to replace it with nothing.
-    const bool written = bytes.empty() ? file.deleteFile() && file.create().wasOk()
-                                       : file.replaceWithData (bytes.data(), bytes.size());
+    const bool written =
+        bytes.empty() ? file.deleteFile() && file.create().wasOk() : file.replaceWithData (bytes.data(), bytes.size());
     if (! written)
         throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
 }
@@ -100,7 +100,7 @@ void setFlacTotalFrames (const juce::File& file, std::uint64_t frames)
     std::uint64_t packed = 0;
     for (std::size_t i = 18; i < 26; ++i)
         packed = packed << 8 | bytes[i];
-    packed = (packed & ~((std::uint64_t { 1 } << 36) - 1)) | frames;
+    packed = (packed & ~((std::uint64_t{ 1 } << 36) - 1)) | frames;
     for (std::size_t i = 26; i-- > 18; packed >>= 8)
         bytes[i] = (std::uint8_t) packed;
     writeBytes (file, bytes);
@@ -146,11 +146,13 @@ void setLastOggGranule (const juce::File& file, std::uint64_t granule)
 std::vector<std::uint8_t> makePcm16WavBytes (int sampleRate, std::initializer_list<std::int16_t> samples)
 {
     std::vector<std::uint8_t> bytes;
-    auto text = [&] (const char* four) {
+    auto text = [&] (const char* four)
+    {
         for (int i = 0; i < 4; ++i)
             bytes.push_back ((std::uint8_t) four[i]);
     };
-    auto le = [&] (std::uint32_t value, int count) {
+    auto le = [&] (std::uint32_t value, int count)
+    {
         for (int i = 0; i < count; ++i)
             bytes.push_back ((std::uint8_t) (value >> (8 * i)));
     };
@@ -221,6 +223,20 @@ juce::ThreadPoolJob::JobStatus GateJob::runJob()
     return jobHasFinished;
 }
 
+void waitUntilAChangeWouldShow (const juce::File& file)
+{
+    const auto changed = SampleFileIdentity::ofPath (file).value().changed;
+    const auto probe = file.getSiblingFile (".clock-probe");
+    for (;;)
+    {
+        probe.replaceWithText ("tick");
+        if (SampleFileIdentity::ofPath (probe).value().changed > changed)
+            break;
+        juce::Thread::sleep (1);
+    }
+    probe.deleteFile();
+}
+
 bool waitForDecodes (SampleAssetStore& store)
 {
     auto* pool = store.getDecodePool();
@@ -232,7 +248,8 @@ bool waitForDecodes (SampleAssetStore& store)
 SampleRack::SampleRack()
 {
     auto state = store.copyState();
-    auto add = [&] (ModuleType type, int row) {
+    auto add = [&] (ModuleType type, int row)
+    {
         const auto id = state.nextModuleId++;
         addDefaultPatchModule (state, id, type, 0, row);
         return id;
@@ -250,7 +267,7 @@ SampleAssetReference SampleRack::stored (std::uint32_t moduleId, int slot) const
 {
     const auto state = store.copyState();
     const auto* placement = state.findPlacement (moduleId);
-    return placement != nullptr ? placement->samples[(size_t) slot] : SampleAssetReference {};
+    return placement != nullptr ? placement->samples[(size_t) slot] : SampleAssetReference{};
 }
 
 } // namespace vemla::orvek::testing

@@ -57,6 +57,11 @@ void setLastOggGranule (const juce::File& file, std::uint64_t granule);
 // A 16-bit PCM mono WAV file of the given samples, byte for byte (44-byte header).
 std::vector<std::uint8_t> makePcm16WavBytes (int sampleRate, std::initializer_list<std::int16_t> samples);
 
+// Waits until a change made to the file from now on moves its change time: the system's clock
+// for it moves in ticks of a few milliseconds, and a change within the tick of the last one shows
+// no time of its own.
+void waitUntilAChangeWouldShow (const juce::File& file);
+
 // Holds the store's one decode thread until released, so that jobs queued meanwhile wait.
 class DecodeGate
 {

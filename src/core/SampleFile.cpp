@@ -1,0 +1,119 @@
+#include "core/SampleFile.h"
+
+#if JUCE_WINDOWS
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace vemla::orvek
+{
+
+std::optional<SampleFileIdentity> SampleFileIdentity::ofPath (const juce::File& file)
+{
+    const auto opened = SampleFile::open (file);
+    return opened != nullptr ? opened->identity() : std::nullopt;
+}
+
+#if JUCE_WINDOWS
+namespace
+{
+HANDLE nativeOf (std::intptr_t handle)
+{
+    return reinterpret_cast<HANDLE> (handle);
+}
+
+std::int64_t fromParts (DWORD high, DWORD low)
+{
+    return (std::int64_t) (((std::uint64_t) high << 32) | low);
+}
+} // namespace
+
+std::unique_ptr<SampleFile> SampleFile::open (const juce::File& file)
+{
+    // Others may still write, rename or delete the file while it is read, as they may any file.
+    const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return std::unique_ptr<SampleFile> (new SampleFile (reinterpret_cast<std::intptr_t> (handle)));
+}
+
+SampleFile::~SampleFile()
+{
+    CloseHandle (nativeOf (handle));
+}
+
+std::optional<SampleFileIdentity> SampleFile::identity() const
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO times{};
+    if (! GetFileInformationByHandle (nativeOf (handle), &info) ||
+        ! GetFileInformationByHandleEx (nativeOf (handle), FileBasicInfo, &times, sizeof (times)))
+        return std::nullopt;
+    return SampleFileIdentity{ info.dwVolumeSerialNumber,
+                               (std::uint64_t) fromParts (info.nFileIndexHigh, info.nFileIndexLow),
+                               fromParts (info.nFileSizeHigh, info.nFileSizeLow), times.LastWriteTime.QuadPart * 100,
+                               times.ChangeTime.QuadPart * 100 };
+}
+
+int SampleFile::readAt (std::int64_t offset, void* destination, int bytes) const
+{
+    OVERLAPPED at{};
+    at.Offset = (DWORD) (std::uint64_t) offset;
+    at.OffsetHigh = (DWORD) ((std::uint64_t) offset >> 32);
+    DWORD got = 0;
+    if (ReadFile (nativeOf (handle), destination, (DWORD) bytes, &got, &at))
+        return (int) got;
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+#else
+std::unique_ptr<SampleFile> SampleFile::open (const juce::File& file)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    return std::unique_ptr<SampleFile> (new SampleFile (fd));
+}
+
+SampleFile::~SampleFile()
+{
+    ::close ((int) handle);
+}
+
+std::optional<SampleFileIdentity> SampleFile::identity() const
+{
+    struct stat info
+    {
+    };
+    if (::fstat ((int) handle, &info) != 0 || ! S_ISREG (info.st_mode))
+        return std::nullopt;
+    const auto nanoseconds = [] (const timespec& t) { return (std::int64_t) t.tv_sec * 1000000000 + t.tv_nsec; };
+    return SampleFileIdentity{ (std::uint64_t) info.st_dev, (std::uint64_t) info.st_ino, (std::int64_t) info.st_size,
+                               nanoseconds (info.st_mtim), nanoseconds (info.st_ctim) };
+}
+
+int SampleFile::readAt (std::int64_t offset, void* destination, int bytes) const
+{
+    auto* out = static_cast<char*> (destination);
+    int done = 0;
+    while (done < bytes)
+    {
+        const auto got = ::pread ((int) handle, out + done, (size_t) (bytes - done), (off_t) (offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += (int) got;
+    }
+    return done;
+}
+#endif
+
+} // namespace vemla::orvek
