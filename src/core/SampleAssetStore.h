@@ -69,7 +69,9 @@ public:
 
     // True when the load is under way: a decode was queued, or the request joined one already
     // queued, running or set aside for the same file with the same identity check, so that a file
-    // is read once for every slot and copy that asks for it. Refused (false, no request) for a slot
+    // is read once for every slot and copy that asks for it. A running decode is joined only while
+    // the path still names the file it opened (device, file number, size and modification time,
+    // as the request finds them): a file replaced since gets a decode of its own. Refused (false, no request) for a slot
     // above 7, a module that is not a clip-cell, slice-harbor or hit-constellation of the live rack
     // (or no longer the module a panel showed), or a verification without a stored location and
     // hash. A file that does not exist ends the new request as missing (false).

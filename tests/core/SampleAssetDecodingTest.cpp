@@ -566,11 +566,12 @@ TEST (SampleAssetDecoding, AFileChangedWhileItIsReadGivesTheAudioAndHashOfOneFil
         int opens;        // the opens the decode makes
         int lastSample;   // of the audio that lands; 0: none does
     };
-    const auto rewriteKeepingTimes = [&bytesB] (const juce::File& file, const TemporaryFolder&)
+    const auto path = [] (const juce::File& file) { return file.getFullPathName().toStdString(); };
+    const auto rewriteKeepingTimes = [&] (const juce::File& file, const TemporaryFolder&)
     {
-        const auto modified = file.getLastModificationTime();
-        writeBytes (file, bytesB); // in place, on the same file
-        file.setLastModificationTime (modified);
+        const auto modified = std::filesystem::last_write_time (path (file));
+        writeBytesInPlace (file, bytesB);
+        std::filesystem::last_write_time (path (file), modified);
     };
     const Case cases[] = {
         { "unchanged", [] (auto&, auto&) {}, 0, 1, 500 },
@@ -578,11 +579,11 @@ TEST (SampleAssetDecoding, AFileChangedWhileItIsReadGivesTheAudioAndHashOfOneFil
         { "rewritten in place with the same size and modification time", rewriteKeepingTimes, 1, 2, 501 },
         { "rewritten at every open", rewriteKeepingTimes, 3, 3, 0 },
         { "another file of the same size and modification time renamed over it",
-          [&bytesB] (const juce::File& file, const TemporaryFolder& folder)
+          [&] (const juce::File& file, const TemporaryFolder& folder)
           {
               const auto other = folder.file ("other.wav");
               writeBytes (other, bytesB);
-              other.setLastModificationTime (file.getLastModificationTime());
+              std::filesystem::last_write_time (path (other), std::filesystem::last_write_time (path (file)));
               ASSERT_TRUE (other.moveFileTo (file));
           },
           1, 2, 501 },

@@ -55,18 +55,6 @@ private:
     std::int64_t position = 0;
 };
 
-// A decode that never ends fails the whole program after ten seconds rather than holding it.
-SampleDecodeResult decodeWithin10Seconds (std::function<SampleDecodeResult()> decode)
-{
-    auto result = decodeWithin (std::chrono::seconds (10), std::move (decode));
-    if (! result)
-    {
-        std::fprintf (stderr, "the decode is still running after 10 s\n");
-        std::abort();
-    }
-    return std::move (*result);
-}
-
 SampleDecodeResult decodeFlacBytes (std::vector<std::uint8_t> bytes, std::int64_t stopAt)
 {
     return decodeWithin10Seconds (
@@ -143,6 +131,28 @@ TEST (SampleCodecStream, AnOggInputThatStopsGivingBytesEndsTheDecodeAsUnreadable
             });
         EXPECT_EQ (result.error, SampleDecodeError::read) << framesFirst << " frames first: " << result.message;
         EXPECT_EQ (result.message, "The sample decoder could not read all frames") << framesFirst;
+    }
+}
+
+// While vorbisfile opens a stream it searches back from the end for its last page. An input that
+// stops giving bytes there is a failed read: taken as the stream's end, it gave a shorter stream
+// as whole, or sent the search back for ever, reading again from the same place.
+TEST (SampleCodecStream, AnOggInputThatStopsWhileTheStreamOpensEndsTheOpening)
+{
+    TemporaryFolder folder;
+    const auto bytes = readBytes (writeSampleFile (folder.file ("a.ogg"), makeNoisyTestAudio (2, 200000), 48000.0));
+    const auto size = (std::int64_t) bytes.size();
+    for (const auto stopAt : { std::int64_t{ 0 }, std::int64_t{ 100 }, size / 2, size - 5000, size - 1 })
+    {
+        const auto result = decodeWithin10Seconds (
+            [&]
+            {
+                auto stream = openVorbisStream (std::make_unique<StallingInput> (bytes, stopAt));
+                if (stream == nullptr)
+                    return SampleDecodeResult{ nullptr, SampleDecodeError::format, {} };
+                return decodeCodecStream (*stream, maxDecodedSampleFrames);
+            });
+        EXPECT_FALSE (result.succeeded()) << "stopped at byte " << stopAt << " of " << size;
     }
 }
 

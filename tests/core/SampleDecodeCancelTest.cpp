@@ -1,7 +1,10 @@
 // Closing never waits on a decode: every stage of one (the audio block by block, the hash
 // megabyte by megabyte) asks whether it should stop, a stopped decode gives a result of its own
 // that nobody is told of, and destroying the store or the processor with four minutes of audio
-// being decoded returns at once, the memory budget whole again.
+// being decoded returns at once, the memory budget whole again. A decode held at each of its
+// stages in every format, then stopped by a newer pick or by the processor's destruction, ends:
+// every codec's reader takes the stopped input as the end of its work. Then the same with real
+// threads and picks back to back (scripts/sanitize runs that test under ThreadSanitizer).
 
 #include "core/ProcessorTestRig.h"
 #include "core/SampleDecoding.h"
@@ -16,7 +19,9 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <thread>
+#include <vector>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
@@ -69,6 +74,66 @@ constexpr double destroyBoundMs = 2000.0;
 #else
 constexpr double destroyBoundMs = 500.0;
 #endif
+
+const char* nameOf (SampleDecodeStage stage)
+{
+    switch (stage)
+    {
+    case SampleDecodeStage::opening:
+        return "opening";
+    case SampleDecodeStage::chunks:
+        return "the chunk walk";
+    case SampleDecodeStage::firstBlock:
+        return "the first block";
+    case SampleDecodeStage::laterBlocks:
+        return "a later block";
+    case SampleDecodeStage::hashing:
+        return "hashing";
+    }
+    return "?";
+}
+
+// 0.2 s and 4 s of stereo at 48 kHz (one block of audio, and three) in every format the decoder
+// reads; written once.
+class SampleDecodeStopFiles : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = std::make_unique<TemporaryFolder>();
+        for (const char* format : formats)
+            for (const bool isLong : { false, true })
+                writeSampleFile (file (format, isLong), makeNoisyTestAudio (2, isLong ? 4 * 48000 : 9600), 48000.0);
+    }
+    static void TearDownTestSuite() { folder.reset(); }
+
+    static juce::File file (const char* format, bool isLong)
+    {
+        return folder->file (juce::String (isLong ? "long." : "short.") + format);
+    }
+
+    static constexpr const char* formats[] = { "wav", "aiff", "flac", "ogg" };
+    static inline std::unique_ptr<TemporaryFolder> folder;
+};
+
+// The same files, for the test on real threads.
+class SampleDecodeStopThreads : public SampleDecodeStopFiles
+{
+};
+
+// The stages a decode of the file passes: the chunk walk is WAV's and AIFF's, later blocks the
+// long files'.
+std::vector<SampleDecodeStage> stagesOf (const juce::String& format, bool isLong)
+{
+    std::vector<SampleDecodeStage> stages{ SampleDecodeStage::opening };
+    if (format == "wav" || format == "aiff")
+        stages.push_back (SampleDecodeStage::chunks);
+    stages.push_back (SampleDecodeStage::firstBlock);
+    if (isLong)
+        stages.push_back (SampleDecodeStage::laterBlocks);
+    stages.push_back (SampleDecodeStage::hashing);
+    return stages;
+}
 } // namespace
 
 TEST (SampleDecodeCancel, EachStageStopsWhenAskedAndTheBudgetIsWhole)
@@ -229,5 +294,123 @@ TEST_F (SampleDecodeCancelLongFile, ADecodeNobodyWaitsForStopsAndOneOnlyHistoryW
             p.sampleAssets.waitUntilReleased();
             EXPECT_LT (budget.usedBytes(), 1024) << "the long file's audio given back";
         }
+    }
+}
+
+// A decode told to stop at any one of the checks it makes (at every read of the file, between
+// its blocks and stages) ends there as cancelled, its budget share given back.
+TEST_F (SampleDecodeStopFiles, ADecodeStoppedAtAnyOfItsChecksEndsAsCancelled)
+{
+    for (const char* format : formats)
+        for (const bool isLong : { false, true })
+        {
+            const auto name = file (format, isLong).getFileName();
+            int checks = 0;
+            SampleDecodeProgress counting;
+            counting.checking = [&checks] (SampleDecodeStage) { ++checks; };
+            ASSERT_TRUE (decodeSampleFile (file (format, isLong), {}, {}, counting).succeeded()) << name;
+            for (int stopAt = 1; stopAt <= checks; ++stopAt)
+            {
+                SampleMemoryBudget budget;
+                const auto result = decodeWithin10Seconds (
+                    [&]
+                    {
+                        int asked = 0;
+                        return decodeSampleFile (
+                            file (format, isLong), [&budget] (std::int64_t bytes) { return budget.reserve (bytes); },
+                            [&asked, stopAt] { return ++asked >= stopAt; });
+                    });
+                EXPECT_EQ (result.error, SampleDecodeError::cancelled)
+                    << name << ", check " << stopAt << " of " << checks;
+                EXPECT_EQ (budget.usedBytes(), 0) << name << ", check " << stopAt;
+            }
+        }
+}
+
+// A file picked into a slot, its decode held at one stage, then another file picked into the slot:
+// the held decode stops there, the decode thread goes idle, the newer file lands, and the
+// processor's destruction returns at once.
+TEST_F (SampleDecodeStopFiles, ADecodeHeldAtEachStageStopsForANewerPick)
+{
+    for (const char* format : formats)
+        for (const bool isLong : { false, true })
+            for (const auto stage : stagesOf (format, isLong))
+            {
+                SCOPED_TRACE (::testing::Message()
+                              << (isLong ? "long." : "short.") << format << ", held at " << nameOf (stage));
+                SampleHistoryBench b;
+                auto& p = b.p();
+                const auto budget = p.sampleAssets.getMemoryBudget();
+                const auto before = p.sampleAssets.getDecodeCounts();
+                StageHold hold (p.sampleAssets, stage);
+                ASSERT_TRUE (p.requestSampleLoad (samplerClip, 0, file (format, isLong), false));
+                ASSERT_TRUE (hold.reached());
+
+                const auto newer = distinctSampleFile (b.folder, 2);
+                ASSERT_TRUE (p.requestSampleLoad (samplerClip, 0, newer, false));
+                hold.release();
+                ASSERT_TRUE (waitForDecodes (p.sampleAssets)) << "the decode thread is still busy";
+                EXPECT_TRUE (loadIsWhole (p, samplerClip, 0, newer));
+                EXPECT_EQ (p.sampleAssets.getDecodeCounts().stopped - before.stopped, 1u);
+                p.sampleAssets.waitUntilReleased();
+                EXPECT_LT (budget.usedBytes(), 1024) << "the held file's audio given back";
+
+                const auto ms = millisecondsToRun ([&b] { b.rig.processor.reset(); });
+                EXPECT_LT (ms, destroyBoundMs);
+            }
+}
+
+// The processor destroyed while a decode is held at each stage (let go as the destruction
+// begins): the destruction returns at once and nothing lands.
+TEST_F (SampleDecodeStopFiles, DestroyingTheProcessorWithADecodeHeldAtEachStageReturns)
+{
+    for (const char* format : formats)
+        for (const auto stage : stagesOf (format, true))
+        {
+            SCOPED_TRACE (::testing::Message() << "long." << format << ", held at " << nameOf (stage));
+            ProcessorRig rig;
+            SampleRack rack;
+            rig.install (rack.store.copyState());
+            const auto budget = rig.processor->sampleAssets.getMemoryBudget();
+            StageHold hold (rig.processor->sampleAssets, stage);
+            ASSERT_TRUE (rig.processor->requestSampleLoad (rack.clipCell, 0, file (format, true), false));
+            ASSERT_TRUE (hold.reached());
+
+            const auto ms = millisecondsToRun (
+                [&]
+                {
+                    hold.release();
+                    rig.processor.reset();
+                });
+            EXPECT_LT (ms, destroyBoundMs);
+            EXPECT_EQ (budget.usedBytes(), 0);
+        }
+}
+
+// Files of every format picked into a slot with another file picked after a random delay of up
+// to 3 ms, try after try, on the real decode thread: whatever the first decode was doing, the
+// thread goes idle, the newer file lands, and the processor's destruction returns at the end.
+TEST_F (SampleDecodeStopThreads, PicksBackToBackAlwaysLandTheNewerFile)
+{
+    constexpr int tries = 200;
+    std::mt19937 random (95);
+    std::uniform_int_distribution<int> delayMicroseconds (0, 3000);
+    for (const char* format : formats)
+    {
+        SCOPED_TRACE (format);
+        SampleHistoryBench b;
+        auto& p = b.p();
+        const auto newer = distinctSampleFiles (b.folder, 2, 2);
+        for (int i = 0; i < tries; ++i)
+        {
+            const auto& next = newer[(size_t) (i % 2)];
+            ASSERT_TRUE (p.requestSampleLoad (samplerClip, 0, file (format, i % 3 == 0), false));
+            std::this_thread::sleep_for (std::chrono::microseconds (delayMicroseconds (random)));
+            ASSERT_TRUE (p.requestSampleLoad (samplerClip, 0, next, false));
+            ASSERT_TRUE (waitForDecodes (p.sampleAssets)) << "try " << i << ": the decode thread is still busy";
+            ASSERT_TRUE (loadIsWhole (p, samplerClip, 0, next)) << "try " << i;
+        }
+        const auto ms = millisecondsToRun ([&b] { b.rig.processor.reset(); });
+        EXPECT_LT (ms, destroyBoundMs);
     }
 }

@@ -2,7 +2,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -72,6 +76,17 @@ std::optional<SampleDecodeResult> decodeWithin (std::chrono::seconds limit, std:
     }
     thread.join();
     return result.get();
+}
+
+SampleDecodeResult decodeWithin10Seconds (std::function<SampleDecodeResult()> decode)
+{
+    auto result = decodeWithin (std::chrono::seconds (10), std::move (decode));
+    if (! result)
+    {
+        std::fprintf (stderr, "the decode is still running after 10 s\n");
+        std::abort();
+    }
+    return std::move (*result);
 }
 
 void writeBytes (const juce::File& file, const std::vector<std::uint8_t>& bytes)
@@ -223,6 +238,14 @@ juce::ThreadPoolJob::JobStatus GateJob::runJob()
     return jobHasFinished;
 }
 
+void writeBytesInPlace (const juce::File& file, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+    out.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());
+    if (! out.flush())
+        throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
+}
+
 void waitUntilAChangeWouldShow (const juce::File& file)
 {
     const auto changed = SampleFileIdentity::ofPath (file).value().changed;
@@ -235,6 +258,41 @@ void waitUntilAChangeWouldShow (const juce::File& file)
         juce::Thread::sleep (1);
     }
     probe.deleteFile();
+}
+
+struct StageHold::State
+{
+    SampleDecodeStage stage{};
+    std::atomic<bool> taken{ false };
+    juce::WaitableEvent reached, released;
+};
+
+StageHold::StageHold (SampleAssetStore& store, SampleDecodeStage stage) : state (std::make_shared<State>())
+{
+    state->stage = stage;
+    store.watchDecodes (
+        [held = state] (SampleDecodeStage at)
+        {
+            if (at != held->stage || held->taken.exchange (true))
+                return;
+            held->reached.signal();
+            held->released.wait (20000); // a broken test still ends
+        });
+}
+
+StageHold::~StageHold()
+{
+    release();
+}
+
+bool StageHold::reached()
+{
+    return state->reached.wait (10000);
+}
+
+void StageHold::release()
+{
+    state->released.signal();
 }
 
 bool waitForDecodes (SampleAssetStore& store)

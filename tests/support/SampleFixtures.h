@@ -40,9 +40,15 @@ juce::File writeSampleFile (const juce::File& file, const juce::AudioBuffer<floa
 // thread is then left running, as a thread that does not return can be neither joined nor
 // stopped: the caller ends the program once it has said what ran too long.
 std::optional<SampleDecodeResult> decodeWithin (std::chrono::seconds limit, std::function<SampleDecodeResult()> decode);
+// The decode's result; a decode that still runs after ten seconds ends the whole program rather
+// than holding it.
+SampleDecodeResult decodeWithin10Seconds (std::function<SampleDecodeResult()> decode);
 
 void writeBytes (const juce::File& file, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> readBytes (const juce::File& file);
+// Writes over the file's own bytes (writeBytes replaces the file with another): a reader that has it
+// open sees the new bytes.
+void writeBytesInPlace (const juce::File& file, const std::vector<std::uint8_t>& bytes);
 
 // Sets the total frame count in a FLAC file's STREAMINFO (0 means unknown); nothing else changes.
 void setFlacTotalFrames (const juce::File& file, std::uint64_t frames);
@@ -74,6 +80,23 @@ public:
 
 private:
     std::shared_ptr<Events> events;
+};
+
+// Holds the first decode the store starts after it at the first check the decode makes in the
+// stage, until released (or destroyed). Later decodes run on.
+class StageHold
+{
+public:
+    StageHold (SampleAssetStore& store, SampleDecodeStage stage);
+    ~StageHold();
+    // Waits (at most ten seconds) until the decode is held.
+    bool reached();
+    void release();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state;
 };
 
 // Waits (at most ten seconds) until the decode thread has no job left; false when it still has.
