@@ -134,7 +134,7 @@ void SampleAssetStore::attachLoadLocked (std::uint64_t requestId, RequestKey key
                                           item.second.expectedHash == expectedHash && readsThePathsFile (item.second);
                                });
     if (found == decodes.end()) // a new decode waits for its job like a set-aside one
-        found = decodes.emplace (++lastDecodeId, Decode{ file, expectedHash, Decode::State::setAside, {} }).first;
+        found = decodes.emplace (++lastDecodeId, Decode{ file, expectedHash, Decode::State::setAside, {}, {} }).first;
     found->second.loads.push_back (requestId);
     runningLoads[requestId] = { key, found->first, file, expectedHash, {} };
     if (found->second.state == Decode::State::setAside)

@@ -110,7 +110,9 @@ TEST (SampleLoadReplacedFile, ARequestAfterTheReplacementGetsTheFileAsItIsNowAnd
             if (replacement.keepsTimes)
                 std::filesystem::last_write_time (written.getFullPathName().toStdString(), modified);
             if (! replacement.inPlace)
+            {
                 ASSERT_TRUE (written.moveFileTo (path));
+            }
 
             ASSERT_TRUE (store.requestSampleLoad (clip, 1, path, checked));
             hold.release();
@@ -147,10 +149,14 @@ TEST (SampleLoadReplacedFile, ARequestAfterTheReplacementGetsTheFileAsItIsNowAnd
             const auto firstHash = rack.stored (clip, 0).hash;
             ASSERT_TRUE (firstHash == oldHash || firstHash == newHash) << firstHash;
             if (checked)
+            {
                 EXPECT_EQ (firstHash, request.check == Check::oldHash ? oldHash : newHash);
+            }
             ASSERT_TRUE (store.getSampleOverview (clip, 0, overview));
             EXPECT_EQ (overview, overviewOf (firstHash == oldHash ? oldBytes : newBytes, folder));
             if (replacement.inPlace)
+            {
                 EXPECT_EQ (firstHash, newHash) << "the open file changed under the decode: read again";
+            }
         }
 }
