@@ -374,14 +374,17 @@ private:
     void sendToHost (const HostNotification& notification);
 
     void reportStateChange();
-    // applyRackState; an undo or redo step brings back an entry with the loads it waits for.
+    // applyRackState; an undo or redo step brings back an entry with the loads it waits for. A
+    // saved rack's slot whose files were still asked for holds what it held before them, and asks
+    // for them again in turn (RackState::sampleFallbacks).
     bool replaceRack (RackState state, bool sameDocument, bool keepHostValues, bool historyStep);
     // After a rack was applied: linked sample slots without audio or a load are requested again.
     void requestLinkedSamples();
     // One undo (from the undo list to the redo list) or redo (the other way).
     void stepThroughHistory (std::vector<UndoEntry>& from, std::vector<UndoEntry>& to);
     // The rack as a host's state or a patch file saves it, engine feedback pulled: a slot whose
-    // file is still decoding names that file, so that reading it back asks for the file again.
+    // file is still decoding names that file, with what the slot falls back to should it fail, so
+    // that reading it back asks for the file again and ends as the rack would have.
     RackState captureRackToSave();
     // The draining itself, without telling the host.
     std::uint64_t storeRecordedSteps();

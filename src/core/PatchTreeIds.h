@@ -14,6 +14,7 @@ inline const juce::Identifier root{ "VEMLA_MODULAR_ORVEK_PATCH" };
 inline const juce::Identifier guide{ "PATCH_GUIDE" };
 inline const juce::Identifier module{ "MODULE" };
 inline const juce::Identifier sampleAsset{ "SAMPLE_ASSET" };
+inline const juce::Identifier sampleFallback{ "SAMPLE_FALLBACK" }; // a child of a sample asset
 inline const juce::Identifier hostControl{ "HOST_CONTROL" };
 inline const juce::Identifier cable{ "CABLE" };
 

@@ -10,7 +10,9 @@
 #include "workshop/WorkshopTree.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace vemla::orvek
 {
@@ -47,7 +49,25 @@ void readGuide (const juce::ValueTree& node, PatchGuide& guide)
         guide.tips[i] = readCutText (node, ids::tips[i], maxGuideTextCharacters);
 }
 
-void readSamples (const juce::ValueTree& node, ModulePlacement& placement)
+SampleAssetReference readSampleReference (const juce::ValueTree& node)
+{
+    SampleAssetReference sample;
+    sample.storage = readByte (node, ids::storage);
+    sample.location = readTextProperty (node, ids::location);
+    sample.hash = readTextProperty (node, ids::hash);
+    sample.name = readTextProperty (node, ids::name);
+    const auto frames = readInt64Property (node, ids::frames, 0);
+    sample.frames = frames < 1 ? 0 : (std::uint64_t) frames;
+    sample.sampleRate = std::max (readIntProperty (node, ids::sampleRate, 0), 0);
+    const int channels = readIntProperty (node, ids::channels, 0);
+    sample.channels = channels < 1 ? 0 : (std::uint8_t) channels;
+    return sanitiseSampleAssetReference (std::move (sample));
+}
+
+// The slots' references, and what a slot whose file was still asked for falls back to (its
+// "SAMPLE_FALLBACK" children, newest first; a tree without them reads as before).
+void readSamples (const juce::ValueTree& node, ModulePlacement& placement,
+                  std::array<std::vector<SampleAssetReference>, numSampleSlots>& fallbacks)
 {
     for (const auto& child : node)
     {
@@ -57,17 +77,12 @@ void readSamples (const juce::ValueTree& node, ModulePlacement& placement)
         if (slot < 0 || slot >= numSampleSlots)
             continue;
 
-        SampleAssetReference sample;
-        sample.storage = readByte (child, ids::storage);
-        sample.location = readTextProperty (child, ids::location);
-        sample.hash = readTextProperty (child, ids::hash);
-        sample.name = readTextProperty (child, ids::name);
-        const auto frames = readInt64Property (child, ids::frames, 0);
-        sample.frames = frames < 1 ? 0 : (std::uint64_t) frames;
-        sample.sampleRate = std::max (readIntProperty (child, ids::sampleRate, 0), 0);
-        const int channels = readIntProperty (child, ids::channels, 0);
-        sample.channels = channels < 1 ? 0 : (std::uint8_t) channels;
-        placement.samples[(size_t) slot] = sanitiseSampleAssetReference (std::move (sample));
+        placement.samples[(size_t) slot] = readSampleReference (child);
+        auto& slotFallbacks = fallbacks[(size_t) slot];
+        slotFallbacks.clear();
+        for (const auto& fallback : child)
+            if (fallback.hasType (ids::sampleFallback))
+                slotFallbacks.push_back (readSampleReference (fallback));
     }
 }
 
@@ -123,13 +138,20 @@ bool readModule (const juce::ValueTree& node, RackState& rack)
         if (auto bank = decodeSequencerBank (node.getProperty (ids::sequence)))
             placement.sequencerBank = makeSharedSequencerBank (*bank);
 
-    readSamples (node, placement);
+    std::array<std::vector<SampleAssetReference>, numSampleSlots> fallbacks;
+    readSamples (node, placement, fallbacks);
 
     if (placement.type == ModuleType::grainCitadel && ! readGrainBanks (node, placement))
         return false;
 
     if (placement.id != 0)
+    {
+        for (int slot = 0; slot < numSampleSlots; ++slot)
+            if (! fallbacks[(size_t) slot].empty() && ! placement.samples[(size_t) slot].isEmpty())
+                rack.sampleFallbacks.push_back (
+                    { placement.id, (std::uint8_t) slot, std::move (fallbacks[(size_t) slot]) });
         rack.placements.push_back (std::move (placement));
+    }
     return true;
 }
 

@@ -41,10 +41,8 @@ juce::MemoryBlock grainBankBytes (const std::vector<std::uint32_t>& words)
     return block;
 }
 
-juce::ValueTree makeSampleNode (int slot, const SampleAssetReference& sample)
+void writeSampleReference (juce::ValueTree& node, const SampleAssetReference& sample)
 {
-    juce::ValueTree node (ids::sampleAsset);
-    node.setProperty (ids::slot, slot, nullptr);
     node.setProperty (ids::storage, (int) sample.storage, nullptr);
     node.setProperty (ids::location, sample.location, nullptr);
     node.setProperty (ids::hash, sample.hash, nullptr);
@@ -52,10 +50,36 @@ juce::ValueTree makeSampleNode (int slot, const SampleAssetReference& sample)
     node.setProperty (ids::frames, (juce::int64) sample.frames, nullptr);
     node.setProperty (ids::sampleRate, (int) sample.sampleRate, nullptr);
     node.setProperty (ids::channels, (int) sample.channels, nullptr);
+}
+
+// A file still asked for when the rack was saved carries, as children, what its slot falls back to
+// should it fail to load (newest first); readers that do not know them read the slot as before.
+juce::ValueTree makeSampleNode (int slot, const SampleAssetReference& sample, const SampleFallbacks* fallbacks)
+{
+    juce::ValueTree node (ids::sampleAsset);
+    node.setProperty (ids::slot, slot, nullptr);
+    writeSampleReference (node, sample);
+    if (fallbacks != nullptr)
+    {
+        for (const auto& reference : fallbacks->references)
+        {
+            juce::ValueTree child (ids::sampleFallback);
+            writeSampleReference (child, reference);
+            node.appendChild (child, nullptr);
+        }
+    }
     return node;
 }
 
-juce::ValueTree makeModuleNode (const ModulePlacement& placement)
+const SampleFallbacks* findFallbacks (const RackState& rack, std::uint32_t moduleId, int slot)
+{
+    for (const auto& fallbacks : rack.sampleFallbacks)
+        if (fallbacks.module == moduleId && fallbacks.slot == slot && ! fallbacks.references.empty())
+            return &fallbacks;
+    return nullptr;
+}
+
+juce::ValueTree makeModuleNode (const RackState& rack, const ModulePlacement& placement)
 {
     juce::ValueTree node (ids::module);
     node.setProperty (ids::id, idValue (placement.id), nullptr);
@@ -77,7 +101,7 @@ juce::ValueTree makeModuleNode (const ModulePlacement& placement)
 
     for (int slot = 0; slot < numSampleSlots; ++slot)
         if (const auto& sample = placement.samples[(size_t) slot]; ! sample.isEmpty())
-            node.appendChild (makeSampleNode (slot, sample), nullptr);
+            node.appendChild (makeSampleNode (slot, sample, findFallbacks (rack, placement.id, slot)), nullptr);
 
     return node;
 }
@@ -127,7 +151,7 @@ juce::ValueTree writePatchTree (const RackState& rack)
     writeWorkshopTree (root, rack.workshop);
 
     for (auto& placement : rack.placements)
-        root.appendChild (makeModuleNode (placement), nullptr);
+        root.appendChild (makeModuleNode (rack, placement), nullptr);
 
     for (int i = 0; i < numHostControls; ++i)
         if (! isBlank (rack.hostControls[(size_t) i]))

@@ -6,7 +6,9 @@
 #include "core/OrvekProcessor.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 namespace vemla::orvek
 {
@@ -47,6 +49,45 @@ bool isCopiedEnd (const std::vector<ShownModule>& ends, const RackState& rack, s
                         { return end.id == moduleId && end.type == live->type && end.document == rack.document; });
 }
 
+// A slot of a saved rack whose file was still being asked for: the files asked for, oldest first,
+// the one the slot names last.
+struct AskedAgain
+{
+    std::uint32_t module = 0;
+    std::uint8_t slot = 0;
+    std::vector<SampleAssetReference> files;
+};
+
+// Each such slot holds what it held before the files were asked for, as when the rack was saved.
+std::vector<AskedAgain> takeSavedRequests (RackState& rack)
+{
+    std::vector<AskedAgain> asked;
+    for (const auto& fallbacks : rack.sampleFallbacks)
+    {
+        auto* placement = rack.findPlacement (fallbacks.module);
+        if (placement == nullptr || ! isSamplePlayerType (placement->type) || fallbacks.slot >= numSampleSlots ||
+            fallbacks.references.empty())
+            continue;
+        auto& named = placement->samples[fallbacks.slot];
+        if (named.isEmpty())
+            continue;
+        AskedAgain again{ fallbacks.module,
+                          fallbacks.slot,
+                          { std::next (fallbacks.references.rbegin()), fallbacks.references.rend() } };
+        again.files.push_back (named);
+        named = fallbacks.references.back();
+        asked.push_back (std::move (again));
+    }
+    rack.sampleFallbacks.clear();
+    return asked;
+}
+
+juce::File linkedFileAt (const juce::String& location)
+{
+    // Any other location gives no file, which the request reports as missing.
+    return isAbsoluteOnThisPlatform (location) ? juce::File (location) : juce::File();
+}
+
 std::optional<std::uint32_t> refuse (juce::String* refusal, const juce::String& message)
 {
     if (refusal != nullptr)
@@ -63,6 +104,7 @@ bool OrvekProcessor::applyRackState (RackState state, bool sameDocument, bool ke
 bool OrvekProcessor::replaceRack (RackState state, bool sameDocument, bool keepHostValues, bool historyStep)
 {
     const auto edit = beginEdit();
+    const auto askedAgain = takeSavedRequests (state);
     {
         // Every replacement holds this lock, so the document checked here stays until the rack is in.
         auto held = sampleAssets.lockRequests();
@@ -107,8 +149,13 @@ bool OrvekProcessor::replaceRack (RackState state, bool sameDocument, bool keepH
         publishRackToEngine (sameDocument, &previous, 0);
     }
 
-    // Requests take the request lock again.
+    // Requests take the request lock again. A saved slot's files still asked for come after the
+    // file it held, each falling back to the one before should it fail.
     requestLinkedSamples();
+    for (const auto& again : askedAgain)
+        for (const auto& file : again.files)
+            if (file.storage == 0 && ! file.isEmpty())
+                sampleAssets.requestSavedSampleLoad (again.module, again.slot, linkedFileAt (file.location), file.hash);
     return true;
 }
 
@@ -130,13 +177,11 @@ void OrvekProcessor::requestLinkedSamples()
 
             // A load the user asked for in this document is never replaced by the saved file.
             SampleOverview overview;
-            if (getSampleOverview (placement.id, slot, overview) || sampleAssets.isLoading (placement.id, slot))
+            if (getSampleOverview (placement.id, slot, overview) || sampleAssets.hasLoadUnderWay (placement.id, slot))
                 continue;
 
-            // Any other location gives no file, which the request reports as missing.
-            const auto file =
-                isAbsoluteOnThisPlatform (reference.location) ? juce::File (reference.location) : juce::File();
-            sampleAssets.requestSampleLoad (placement.id, slot, file, reference.hash.isNotEmpty());
+            sampleAssets.requestSampleLoad (placement.id, slot, linkedFileAt (reference.location),
+                                            reference.hash.isNotEmpty());
         }
     }
 }

@@ -105,6 +105,16 @@ struct SampleLoadInFlight
     std::shared_ptr<SampleLoadOutcome> outcome;
 };
 
+// A slot of a rack about to be saved, or read from a saved one, whose named file was still being
+// asked for when it was saved: what the slot falls back to, newest first, should that file fail
+// to load; the last is what the slot held before any of them was asked for.
+struct SampleFallbacks
+{
+    std::uint32_t module = 0;
+    std::uint8_t slot = 0;
+    std::vector<SampleAssetReference> references;
+};
+
 struct RackState
 {
     PatchGuide guide;
@@ -124,6 +134,10 @@ struct RackState
     // that has landed meanwhile, however long ago, and the others come back still loading: an undo
     // or redo gives the same rack whenever a decode finishes. Never saved; the live rack holds none.
     std::vector<SampleLoadInFlight> loadsInFlight;
+    // In a rack about to be saved, or read from a saved one, only: the slots whose file was still
+    // being asked for. Installing the rack asks for them again in turn (OrvekProcessor::replaceRack);
+    // the live rack holds none.
+    std::vector<SampleFallbacks> sampleFallbacks;
 
     // Brings the workshop in line with this rack's placements and host controls; never fails.
     void normaliseWorkshop();

@@ -177,6 +177,7 @@ bool RackStore::replaceState (RackState newState, Replace how)
 {
     normaliseRackState (newState);
     newState.loadsInFlight.clear(); // the live rack waits for its loads through the requests
+    newState.sampleFallbacks.clear();
 
     const std::scoped_lock lock (mutex);
     if (how == Replace::ifDocumentUnchanged && newState.document != state.document)

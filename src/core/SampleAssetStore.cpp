@@ -98,9 +98,29 @@ bool SampleAssetStore::requestSampleLoad (const ModuleTarget& module, int slot, 
         }
     }
 
-    // A newer request takes the slot's request over: an older job's result reaches only the copies
-    // that wait for it.
-    const RequestKey key{ moduleId, (std::uint8_t) slot };
+    return askForFileLocked ({ moduleId, (std::uint8_t) slot }, file, expectedHash, named);
+}
+
+bool SampleAssetStore::requestSavedSampleLoad (const ModuleTarget& module, int slot, const juce::File& file,
+                                               const juce::String& expectedHash)
+{
+    const auto named = SampleFileIdentity::ofPath (file);
+    const std::scoped_lock lock (requestMutex);
+    if (! isSlotNumber (slot) || decodePool == nullptr)
+        return false;
+    {
+        const std::scoped_lock rackLock (rackStore.mutex);
+        const auto* placement = module.find (rackStore.state);
+        if (placement == nullptr || ! isSamplePlayerType (placement->type))
+            return false;
+    }
+    return askForFileLocked ({ module.id, (std::uint8_t) slot }, file, expectedHash, named);
+}
+
+bool SampleAssetStore::askForFileLocked (RequestKey key, const juce::File& file, const juce::String& expectedHash,
+                                         const std::optional<SampleFileIdentity>& named)
+{
+    // The slot shows the newest request; the loads asked for before it go on as its fall-backs.
     auto& request = requests[key];
     request = { ++lastRequestId, SampleLoadStatus::loading, {} };
 
@@ -112,6 +132,7 @@ bool SampleAssetStore::requestSampleLoad (const ModuleTarget& module, int slot, 
     }
 
     forgetUnwantedLocked();
+    liveLoads[key].push_back (request.requestId);
     attachLoadLocked (request.requestId, key, file, expectedHash, named);
     return true;
 }
@@ -180,62 +201,95 @@ bool SampleAssetStore::isLoading (std::uint32_t moduleId, int slot) const
     return request.has_value() && request->status == SampleLoadStatus::loading;
 }
 
+bool SampleAssetStore::hasLoadUnderWay (std::uint32_t moduleId, int slot) const
+{
+    if (! isSlotNumber (slot))
+        return false;
+    const std::scoped_lock lock (requestMutex);
+    return liveLoads.contains ({ moduleId, (std::uint8_t) slot });
+}
+
 std::vector<SampleLoadInFlight> SampleAssetStore::loadsInFlight()
 {
     const std::scoped_lock lock (requestMutex);
     std::vector<SampleLoadInFlight> loads;
-    for (const auto& [key, request] : requests)
+    for (const auto& [key, ids] : liveLoads)
     {
-        const auto running = runningLoads.find (request.requestId);
-        if (request.status != SampleLoadStatus::loading || running == runningLoads.end())
-            continue;
-        // One outcome for every copy taken while the load runs.
-        auto outcome = running->second.outcome.lock();
-        if (outcome == nullptr)
+        for (const auto requestId : ids)
         {
-            outcome = std::make_shared<SampleLoadOutcome>();
-            running->second.outcome = outcome;
+            const auto running = runningLoads.find (requestId);
+            if (running == runningLoads.end())
+                continue;
+            // One outcome for every copy taken while the load runs.
+            auto outcome = running->second.outcome.lock();
+            if (outcome == nullptr)
+            {
+                outcome = std::make_shared<SampleLoadOutcome>();
+                running->second.outcome = outcome;
+            }
+            loads.push_back ({ key.first, key.second, requestId, std::move (outcome) });
         }
-        loads.push_back ({ key.first, key.second, request.requestId, std::move (outcome) });
     }
     return loads;
 }
 
 void SampleAssetStore::landEndedLoads (RackState& entry) const
 {
-    std::erase_if (entry.loadsInFlight,
-                   [&entry] (const SampleLoadInFlight& load)
-                   {
-                       if (load.outcome == nullptr || ! load.outcome->ended)
-                           return false;
-                       auto* placement = entry.findPlacement (load.module);
-                       if (load.outcome->landed.has_value() && placement != nullptr &&
-                           isSamplePlayerType (placement->type) && isSlotNumber (load.slot))
-                           placement->samples[load.slot] = *load.outcome->landed;
-                       return true;
-                   });
+    // A slot's loads are in the order they were asked for. Newest first: one that landed gives the
+    // slot its reference and ends those before it; one that failed changes nothing.
+    auto& loads = entry.loadsInFlight;
+    std::vector<bool> done (loads.size(), false);
+    for (size_t i = loads.size(); i-- > 0;)
+    {
+        const auto& load = loads[i];
+        if (done[i] || load.outcome == nullptr || ! load.outcome->ended)
+            continue;
+        done[i] = true;
+        if (! load.outcome->landed.has_value())
+            continue;
+        for (size_t older = 0; older < i; ++older)
+            if (loads[older].module == load.module && loads[older].slot == load.slot)
+                done[older] = true;
+        auto* placement = entry.findPlacement (load.module);
+        if (placement != nullptr && isSamplePlayerType (placement->type) && isSlotNumber (load.slot))
+            placement->samples[load.slot] = *load.outcome->landed;
+    }
+    size_t next = 0;
+    std::erase_if (loads, [&] (const SampleLoadInFlight&) { return done[next++]; });
 }
 
 void SampleAssetStore::nameLoadsUnderWay (RackState& copy) const
 {
     const std::scoped_lock lock (requestMutex);
-    for (const auto& [key, request] : requests)
+    for (const auto& [key, ids] : liveLoads)
     {
-        const auto running = runningLoads.find (request.requestId);
         auto* placement = copy.findPlacement (key.first);
-        if (request.status != SampleLoadStatus::loading || running == runningLoads.end() || placement == nullptr ||
-            ! isSamplePlayerType (placement->type))
+        if (placement == nullptr || ! isSamplePlayerType (placement->type))
             continue;
-        // What the decode will tell (frames, rate, channels) is not known yet; a restore asks again.
-        SampleAssetReference named;
-        named.location = running->second.file.getFullPathName();
-        named.hash = running->second.expectedHash;
-        named.name = running->second.file.getFileName();
-        named = sanitiseSampleAssetReference (named);
-        // The rack asking again for the file it names: that reference is known whole already.
         auto& stored = placement->samples[key.second];
-        if (stored.location != named.location || stored.hash != named.hash)
-            stored = named;
+        // What the slot holds, then each load's file, oldest first: what the slot ends with when
+        // the newest fails, and when it loads.
+        std::vector<SampleAssetReference> asked{ stored };
+        for (const auto requestId : ids)
+        {
+            const auto running = runningLoads.find (requestId);
+            if (running == runningLoads.end())
+                continue;
+            // What the decode will tell (frames, rate, channels) is not known yet; a restore asks again.
+            SampleAssetReference named;
+            named.location = running->second.file.getFullPathName();
+            named.hash = running->second.expectedHash;
+            named.name = running->second.file.getFileName();
+            named = sanitiseSampleAssetReference (named);
+            // The rack asking again for the file it names: that reference is known whole already.
+            if (stored.location == named.location && stored.hash == named.hash)
+                named = stored;
+            if (named != asked.back())
+                asked.push_back (named);
+        }
+        stored = asked.back();
+        if (asked.size() > 1)
+            copy.sampleFallbacks.push_back ({ key.first, key.second, { std::next (asked.rbegin()), asked.rend() } });
     }
 }
 
@@ -269,6 +323,7 @@ void SampleAssetStore::startNewDocument (const RequestLock& held)
     jassert (held.owns_lock() && held.mutex() == &requestMutex);
     juce::ignoreUnused (held);
     requests.clear();
+    liveLoads.clear();
 }
 
 void SampleAssetStore::dropRequestsChangedBetween (const RequestLock& held, const RackState& previous,
@@ -276,15 +331,16 @@ void SampleAssetStore::dropRequestsChangedBetween (const RequestLock& held, cons
 {
     jassert (held.owns_lock() && held.mutex() == &requestMutex);
     juce::ignoreUnused (held);
-    std::erase_if (requests,
-                   [&] (const auto& item)
-                   {
-                       const auto [moduleId, slot] = item.first;
-                       const auto* before = previous.findPlacement (moduleId);
-                       const auto* after = next.findPlacement (moduleId);
-                       return before == nullptr || after == nullptr || before->type != after->type ||
-                              before->samples[slot] != after->samples[slot];
-                   });
+    const auto changed = [&] (const auto& item)
+    {
+        const auto [moduleId, slot] = item.first;
+        const auto* before = previous.findPlacement (moduleId);
+        const auto* after = next.findPlacement (moduleId);
+        return before == nullptr || after == nullptr || before->type != after->type ||
+               before->samples[slot] != after->samples[slot];
+    };
+    std::erase_if (requests, changed);
+    std::erase_if (liveLoads, changed);
 }
 
 void SampleAssetStore::followHistoryStep (const RequestLock& held, const RackState& previous, RackState& entry,
@@ -292,35 +348,36 @@ void SampleAssetStore::followHistoryStep (const RequestLock& held, const RackSta
 {
     jassert (held.owns_lock() && held.mutex() == &requestMutex);
     landEndedLoads (entry);
-    const auto entryWaitsFor = [&] (std::uint64_t requestId)
-    {
-        if (std::any_of (entry.loadsInFlight.begin(), entry.loadsInFlight.end(),
-                         [requestId] (const SampleLoadInFlight& load) { return load.requestId == requestId; }))
-            return true;
-        // A load of the very file and identity the entry's slot names is the one the step would
-        // ask for again.
-        const auto running = runningLoads.find (requestId);
-        if (running == runningLoads.end())
-            return false;
-        const auto* placement = entry.findPlacement (running->second.key.first);
-        if (placement == nullptr || ! isSamplePlayerType (placement->type))
-            return false;
-        const auto& named = placement->samples[running->second.key.second];
-        return named.storage == 0 && named.location.isNotEmpty() &&
-               named.location == running->second.file.getFullPathName() && named.hash == running->second.expectedHash;
-    };
 
     if (sameDocument)
     {
-        // A load under way that the entry was taken before belongs to the rack the step leaves: it
-        // leaves the live rack, as it would had it landed already, and goes on for the copies
-        // taken while it ran (the step's own among them).
+        // A load of the very file and identity the entry's slot names is the one the step would
+        // ask for again: it stays, before the entry's own loads.
+        const auto namedByEntry = [&] (std::uint64_t requestId)
+        {
+            const auto running = runningLoads.find (requestId);
+            if (running == runningLoads.end())
+                return false;
+            const auto* placement = entry.findPlacement (running->second.key.first);
+            if (placement == nullptr || ! isSamplePlayerType (placement->type))
+                return false;
+            const auto& named = placement->samples[running->second.key.second];
+            return named.storage == 0 && named.location.isNotEmpty() &&
+                   named.location == running->second.file.getFullPathName() &&
+                   named.hash == running->second.expectedHash;
+        };
+        // Any other load under way belongs to the rack the step leaves: it leaves the live rack, as
+        // it would had it landed already, and goes on for the copies taken while it ran (the
+        // step's own among them). The entry's own come back below.
+        for (auto it = liveLoads.begin(); it != liveLoads.end();)
+        {
+            std::erase_if (it->second, [&] (std::uint64_t requestId) { return ! namedByEntry (requestId); });
+            it = it->second.empty() ? liveLoads.erase (it) : std::next (it);
+        }
         std::erase_if (requests,
-                       [&] (const auto& item)
-                       {
-                           const auto& request = item.second;
-                           return request.status == SampleLoadStatus::loading &&
-                                  runningLoads.contains (request.requestId) && ! entryWaitsFor (request.requestId);
+                       [this] (const auto& item) {
+                           return item.second.status == SampleLoadStatus::loading &&
+                                  ! isLiveLocked (item.first, item.second.requestId);
                        });
         dropRequestsChangedBetween (held, previous, entry);
     }
@@ -329,8 +386,9 @@ void SampleAssetStore::followHistoryStep (const RequestLock& held, const RackSta
         startNewDocument (held);
     }
 
-    // A load the entry waits for that is still under way comes back to the live rack, in place of
-    // a load asked for meanwhile, which goes on for the copies taken while it was live.
+    // The loads the entry waits for that are still under way come back to the live rack, in the
+    // order they were asked for, in place of loads asked for meanwhile, which go on for the copies
+    // taken while they were live.
     for (const auto& load : entry.loadsInFlight)
     {
         const auto running = runningLoads.find (load.requestId);
@@ -339,8 +397,15 @@ void SampleAssetStore::followHistoryStep (const RequestLock& held, const RackSta
         const auto* placement = entry.findPlacement (load.module);
         if (placement == nullptr || ! isSamplePlayerType (placement->type) || ! isSlotNumber (load.slot))
             continue;
-        requests[running->second.key] = { load.requestId, SampleLoadStatus::loading, {} };
-        resumeDecodeOfLocked (load.requestId);
+        auto& ids = liveLoads[running->second.key];
+        if (std::find (ids.begin(), ids.end(), load.requestId) == ids.end())
+            ids.push_back (load.requestId);
+    }
+    // Each slot with loads under way shows its newest as loading, and its decode goes on.
+    for (const auto& [key, ids] : liveLoads)
+    {
+        requests[key] = { ids.back(), SampleLoadStatus::loading, {} };
+        resumeDecodeOfLocked (ids.back());
     }
 }
 
@@ -348,7 +413,9 @@ void SampleAssetStore::dropModuleRequests (const RequestLock& held, std::uint32_
 {
     jassert (held.owns_lock() && held.mutex() == &requestMutex);
     juce::ignoreUnused (held);
-    std::erase_if (requests, [moduleId] (const auto& item) { return item.first.first == moduleId; });
+    const auto ofModule = [moduleId] (const auto& item) { return item.first.first == moduleId; };
+    std::erase_if (requests, ofModule);
+    std::erase_if (liveLoads, ofModule);
 }
 
 //==============================================================================
@@ -367,8 +434,32 @@ bool SampleAssetStore::isWantedLocked (std::uint64_t requestId)
 
 bool SampleAssetStore::isLiveLocked (RequestKey key, std::uint64_t requestId) const
 {
-    const auto found = requests.find (key);
-    return found != requests.end() && found->second.requestId == requestId;
+    const auto found = liveLoads.find (key);
+    return found != liveLoads.end() &&
+           std::find (found->second.begin(), found->second.end(), requestId) != found->second.end();
+}
+
+bool SampleAssetStore::leadsLocked (RequestKey key, std::uint64_t requestId) const
+{
+    const auto found = liveLoads.find (key);
+    return found != liveLoads.end() && found->second.back() == requestId;
+}
+
+void SampleAssetStore::endLiveLoadLocked (RequestKey key, std::uint64_t requestId, bool landed)
+{
+    const auto found = liveLoads.find (key);
+    if (found == liveLoads.end())
+        return;
+    auto& ids = found->second;
+    const auto at = std::find (ids.begin(), ids.end(), requestId);
+    if (at == ids.end())
+        return;
+    const bool led = std::next (at) == ids.end();
+    ids.erase (landed ? ids.begin() : at, std::next (at));
+    if (ids.empty())
+        liveLoads.erase (found);
+    else if (led)
+        resumeDecodeOfLocked (ids.back()); // the slot falls back to the load before
 }
 
 void SampleAssetStore::finishLoad (std::uint64_t requestId, const std::optional<SampleAssetReference>& landed)
@@ -390,7 +481,7 @@ bool SampleAssetStore::hasLiveLoadLocked (const Decode& decode) const
                         [this] (std::uint64_t requestId)
                         {
                             const auto load = runningLoads.find (requestId);
-                            return load != runningLoads.end() && isLiveLocked (load->second.key, requestId);
+                            return load != runningLoads.end() && leadsLocked (load->second.key, requestId);
                         });
 }
 
@@ -544,7 +635,8 @@ bool SampleAssetStore::publishDecodedSample (std::uint64_t decodeId, const Sampl
             for (const auto requestId : takeDecodeLoadsLocked (decodeId))
             {
                 const auto key = runningLoads.at (requestId).key;
-                // Only copies of the rack wait for it: the live rack is left as it is.
+                // Only copies of the rack wait for it (or a newer load of the slot landed already):
+                // the live rack is left as it is.
                 if (! isLiveLocked (key, requestId))
                 {
                     finishLoad (requestId, landed);
@@ -573,19 +665,25 @@ bool SampleAssetStore::storeDecodedSample (RequestKey key, std::uint64_t request
             slotChanges = placement->samples[slot] != stored;
     }
 
+    // A fall-back that lands before the newer load leaves the slot's request as it shows.
+    const auto request = requests.find (key);
+    const bool shown = request != requests.end() && request->second.requestId == requestId;
+
     // A refused store ends the request as failed rather than leaving it loading.
     if (! rackStore.setSampleSlot (moduleId, slot, reference))
     {
-        setRequestOutcome (key, SampleLoadStatus::failed, sampleMessages::notPublished);
+        if (shown)
+            setRequestOutcome (key, SampleLoadStatus::failed, sampleMessages::notPublished);
+        endLiveLoadLocked (key, requestId, false);
         finishLoad (requestId, std::nullopt);
         return false;
     }
 
     const bool ok = publishSampleAsset (moduleId, slot, std::move (asset));
-    if (ok)
-        setRequestOutcome (key, SampleLoadStatus::ready, {});
-    else
-        setRequestOutcome (key, SampleLoadStatus::failed, sampleMessages::notPublished);
+    if (shown)
+        setRequestOutcome (key, ok ? SampleLoadStatus::ready : SampleLoadStatus::failed,
+                           ok ? juce::String() : juce::String (sampleMessages::notPublished));
+    endLiveLoadLocked (key, requestId, true);
     // The copies get what the rack now names.
     finishLoad (requestId, stored);
     changed = changed || (ok && slotChanges);
@@ -602,8 +700,12 @@ void SampleAssetStore::reportSampleFailure (std::uint64_t decodeId, SampleLoadSt
             for (const auto requestId : takeDecodeLoadsLocked (decodeId))
             {
                 const auto key = runningLoads.at (requestId).key;
-                if (isLiveLocked (key, requestId))
+                // The slot keeps what it holds, or goes on loading the file it falls back to; the
+                // message shows while the failed request is the slot's newest.
+                if (const auto request = requests.find (key);
+                    request != requests.end() && request->second.requestId == requestId)
                     setRequestOutcome (key, status, message);
+                endLiveLoadLocked (key, requestId, false);
                 finishLoad (requestId, std::nullopt);
             }
         });

@@ -76,22 +76,33 @@ public:
     // (or no longer the module a panel showed), or a verification without a stored location and
     // hash. A file that does not exist ends the new request as missing (false).
     //
-    // A newer request takes the slot's place in the live rack. An older load of the slot goes on
-    // while a copy of the rack taken while it ran waits for it (see SampleLoadInFlight), but only
-    // the live rack's loads are decoded: one only copies wait for is set aside until a copy comes
-    // back (a running one too, when a load of the live rack waits behind it), and one nobody waits
-    // for any more stops.
+    // A newer request is the one the slot shows, but the loads asked for before it stay under way
+    // until it lands: each is what the slot falls back to should every newer one fail, so that a
+    // failing request leaves the slot as had it failed at once. A fall-back that lands first is
+    // stored in the slot meanwhile. The newest load of each live slot is decoded first; the others
+    // are set aside until they lead (a running one too, when a leading load waits behind it), as
+    // are loads only copies of the rack wait for (see SampleLoadInFlight), until a copy comes back;
+    // one nobody waits for any more stops. A file that does not exist fails at once and leaves the
+    // loads before it under way.
     bool requestSampleLoad (const ModuleTarget& module, int slot, const juce::File& file, bool verifyIdentity);
+    // The same for a file a saved rack was still asking for: checked against the hash it was asked
+    // with, none when it is empty.
+    bool requestSavedSampleLoad (const ModuleTarget& module, int slot, const juce::File& file,
+                                 const juce::String& expectedHash);
 
     std::optional<SampleRequest> getSampleRequest (std::uint32_t moduleId, int slot) const;
     // The slot's live request is loading.
     bool isLoading (std::uint32_t moduleId, int slot) const;
-    // The live rack's loads still under way, for an undo snapshot to wait for.
+    // A load of the live slot is under way: its request, or one it falls back to.
+    bool hasLoadUnderWay (std::uint32_t moduleId, int slot) const;
+    // The live rack's loads still under way, each slot's in the order they were asked for, for an
+    // undo snapshot to wait for.
     std::vector<SampleLoadInFlight> loadsInFlight();
-    // The copy about to be saved names, in each slot with a live load under way, that load's file:
-    // its location, and its hash when the load checks the file's identity. A load asking again for
-    // the file the slot already names (a restored rack reloading it) leaves the slot's reference
-    // whole.
+    // The copy about to be saved names, in each slot with live loads under way, the newest load's
+    // file: its location, and its hash when the load checks the file's identity. What the slot
+    // falls back to should it fail (the older loads' files, then what the slot holds) goes into the
+    // copy's sampleFallbacks. A load asking again for the file the slot already names (a restored
+    // rack reloading it) is named by the slot's whole reference.
     void nameLoadsUnderWay (RackState& copy) const;
     std::map<std::pair<std::uint32_t, std::uint8_t>, SampleRequest> getSampleRequests() const;
 
@@ -108,12 +119,13 @@ public:
     // is missing from either rack, changed its type, or whose slot's reference changed.
     void dropRequestsChangedBetween (const RequestLock& held, const RackState& previous, const RackState& next);
     // With the request lock held: an undo or redo step brings back an entry, of this document or of
-    // another one. The entry first gets the loads it waits for that have ended: each one's reference
-    // when it landed (a failed one leaves its slot as it was). A load under way that the entry does
-    // not wait for leaves the live rack, but goes on for the copies that do; one the entry waits for
-    // that is still under way comes back to it, and so does one asking for the very file and
-    // identity the entry's slot names, so the step does not ask for it again. Within one document
-    // the other requests follow dropRequestsChangedBetween; into another, startNewDocument.
+    // another one. The entry first gets the loads it waits for that have ended: a slot gets the
+    // reference of its newest load that landed, and a failed one leaves it as it was. A load under
+    // way that the entry does not wait for leaves the live rack, but goes on for the copies that do;
+    // those the entry waits for that are still under way come back to it, and so does one asking
+    // for the very file and identity the entry's slot names, so the step does not ask for it again.
+    // Within one document the other requests follow dropRequestsChangedBetween; into another,
+    // startNewDocument.
     void followHistoryStep (const RequestLock& held, const RackState& previous, RackState& entry, bool sameDocument);
     // With the request lock held: a removed module's requests go; their loads go on for the copies
     // that wait for them (the removal's undo entry).
@@ -201,8 +213,8 @@ public:
 private:
     using RequestKey = std::pair<std::uint32_t, std::uint8_t>;
 
-    // A load whose decode is still wanted: by its slot's live request, or by a copy of the rack
-    // taken while it ran, which holds the outcome this one only watches.
+    // A load whose decode is still wanted: by its live slot, or by a copy of the rack taken while
+    // it ran, which holds the outcome this one only watches.
     struct RunningLoad
     {
         RequestKey key;
@@ -238,10 +250,18 @@ private:
 
     // The load is still wanted; one that no longer is, is forgotten.
     bool isWantedLocked (std::uint64_t requestId);
-    // The load is the live request of its slot.
+    // The live slot waits for the load: it is the slot's newest, or one the slot falls back to.
     bool isLiveLocked (RequestKey key, std::uint64_t requestId) const;
+    // The load is the newest the live slot waits for, the one decoded first.
+    bool leadsLocked (RequestKey key, std::uint64_t requestId) const;
+    // The newest request of the slot, and what the slot falls back to, asked for now.
+    bool askForFileLocked (RequestKey key, const juce::File& file, const juce::String& expectedHash,
+                           const std::optional<SampleFileIdentity>& named);
+    // The load ended: it leaves its live slot's loads; when it landed, so do those before it. A load
+    // that leads once the one after it failed has its decode go on.
+    void endLiveLoadLocked (RequestKey key, std::uint64_t requestId, bool landed);
     // Forgets the decode's loads nobody wants; whether it should go on, for one about to run (or
-    // running, when runningAhead: it then keeps going unless a live load waits behind it).
+    // running, when runningAhead: it then keeps going unless a leading load waits behind it).
     DecodeVerdict judgeDecodeLocked (std::uint64_t decodeId, bool runningAhead);
     bool hasLiveLoadLocked (const Decode& decode) const;
     // A job for the decode, queued behind the others.
@@ -282,6 +302,10 @@ private:
     mutable std::mutex requestMutex;
     std::uint64_t lastRequestId = 0;
     std::map<RequestKey, SampleRequest> requests;
+    // The live rack's loads under way per slot, oldest first: the newest leads (its request is the
+    // one the slot shows, unless a newer one failed at once); each before it is what the slot falls
+    // back to should every later one fail. A load that lands ends itself and those before it.
+    std::map<RequestKey, std::vector<std::uint64_t>> liveLoads;
     // The loads whose decode may still be wanted, by request id: those of the live requests and
     // those that copies of the rack (undo entries, in any document) may wait for.
     std::map<std::uint64_t, RunningLoad> runningLoads;

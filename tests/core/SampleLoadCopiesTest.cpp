@@ -199,9 +199,11 @@ TEST (SampleLoadCopies, ADragsSnapshotPushedAfterManyLoadsLandedHoldsEveryOne)
 }
 
 // A host saves its project while a file decodes, and restores it later (a project reverted, a crash
-// recovered): the state names the file, with its hash when the load checked it (a relink), and the
-// restore asks for it, as for a state saved after the file landed. A file gone by then is reported
-// as any saved file that is missing.
+// recovered): the state names the file, with its hash when the load checked it (a relink), and
+// what the slot held before; the restore holds that and asks for the file again, which lands as in
+// a state saved after the file landed. A file gone by then fails as any request that fails: the
+// slot keeps what it held before the request (a state saved after the file landed names the file,
+// which is then missing as any saved file).
 TEST (SampleLoadCopies, AStateSavedWhileAFileDecodesNamesItAndARestoreLoadsIt)
 {
     for (const bool relink : { false, true })
@@ -240,8 +242,12 @@ TEST (SampleLoadCopies, AStateSavedWhileAFileDecodesNamesItAndARestoreLoadsIt)
                 {
                     std::optional<DecodeGate> held (std::in_place, q.sampleAssets);
                     q.setStateInformation (state.getData(), (int) state.getSize());
+                    // Until the file lands, the slot holds what it held when the state was saved.
                     const auto named = q.rackStore.copyState().findPlacement (clip)->samples[0];
-                    EXPECT_EQ (named.location, b.file.getFullPathName());
+                    const auto before = landsBeforeTheSave ? b.file.getFullPathName()
+                                        : relink           ? b.folder.file ("moved.wav").getFullPathName()
+                                                           : juce::String();
+                    EXPECT_EQ (named.location, before);
                     EXPECT_EQ (named.hash.isNotEmpty(), relink || landsBeforeTheSave);
                     if (relink)
                     {
@@ -262,7 +268,15 @@ TEST (SampleLoadCopies, AStateSavedWhileAFileDecodesNamesItAndARestoreLoadsIt)
             ProcessorRig restored;
             auto& q = *restored.processor;
             q.setStateInformation (state.getData(), (int) state.getSize());
-            EXPECT_EQ (q.rackStore.copyState().findPlacement (clip)->samples[0].location, b.file.getFullPathName());
+            ASSERT_TRUE (waitForDecodes (q.sampleAssets));
+            const auto kept = q.rackStore.copyState().findPlacement (clip)->samples[0];
+            EXPECT_EQ (kept.location, landsBeforeTheSave ? b.file.getFullPathName()
+                                      : relink           ? b.folder.file ("moved.wav").getFullPathName()
+                                                         : juce::String());
+            if (relink)
+            {
+                EXPECT_EQ (kept.hash, hash);
+            }
             const auto request = q.sampleAssets.getSampleRequest (clip, 0);
             ASSERT_TRUE (request.has_value());
             EXPECT_EQ (request->status, SampleLoadStatus::missing);

@@ -5,10 +5,12 @@
 
 #include "core/OrvekProcessor.h"
 #include "core/RackStore.h"
+#include "core/SampleDecoding.h"
 #include "support/SampleFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 namespace vemla::orvek::testing
@@ -69,6 +71,57 @@ inline ::testing::AssertionResult loadIsWhole (OrvekProcessor& p, std::uint32_t 
     SampleOverview overview;
     if (! p.getSampleOverview (moduleId, slot, overview))
         return ::testing::AssertionFailure() << "slot " << slot << " has no audio";
+    return ::testing::AssertionSuccess();
+}
+
+// What a file decodes to: the identity, length and overview a slot holding it must show.
+struct FileIdentity
+{
+    juce::File file;
+    juce::String sha256;
+    std::uint64_t frames = 0;
+    SampleOverview overview{};
+
+    static FileIdentity of (const juce::File& file)
+    {
+        const auto decoded = decodeSampleFile (file);
+        if (! decoded.succeeded())
+            throw std::runtime_error ("the file does not decode");
+        return { file, decoded.asset->sha256, (std::uint64_t) decoded.asset->buffer.getNumSamples(),
+                 decoded.asset->overview };
+    }
+};
+
+// The slot names the file, with its identity and length, and the audio handed over is the file's;
+// for no file, the slot is empty and has no audio.
+inline ::testing::AssertionResult slotHolds (OrvekProcessor& p, std::uint32_t moduleId, int slot,
+                                             const FileIdentity* expected)
+{
+    const auto rack = p.rackStore.copyState();
+    const auto* placement = rack.findPlacement (moduleId);
+    if (placement == nullptr)
+        return ::testing::AssertionFailure() << "module " << moduleId << " is gone";
+    const auto& stored = placement->samples[(size_t) slot];
+    SampleOverview overview;
+    const bool hasAudio = p.getSampleOverview (moduleId, slot, overview);
+    if (expected == nullptr)
+    {
+        if (! stored.isEmpty() || hasAudio)
+            return ::testing::AssertionFailure() << "slot " << slot << " of module " << moduleId << " names '"
+                                                 << stored.location << "'" << (hasAudio ? " with audio" : "");
+        return ::testing::AssertionSuccess();
+    }
+    const auto where = [&] { return "slot " + juce::String (slot) + " of module " + juce::String (moduleId); };
+    if (stored.location != expected->file.getFullPathName())
+        return ::testing::AssertionFailure()
+               << where() << " names '" << stored.location << "', not '" << expected->file.getFullPathName() << "'";
+    if (stored.hash != expected->sha256 || stored.frames != expected->frames)
+        return ::testing::AssertionFailure()
+               << where() << " names its file with hash '" << stored.hash << "' and " << stored.frames << " frames";
+    if (! hasAudio)
+        return ::testing::AssertionFailure() << where() << " has no audio";
+    if (overview != expected->overview)
+        return ::testing::AssertionFailure() << where() << " plays the audio of another file";
     return ::testing::AssertionSuccess();
 }
 
