@@ -495,8 +495,9 @@ SampleAssetStore::DecodeVerdict SampleAssetStore::judgeDecodeLocked (std::uint64
         return DecodeVerdict::drop;
     if (hasLiveLoadLocked (found->second))
         return DecodeVerdict::keep;
-    // Only copies wait for it. Begun already, it may as well finish while the thread has nothing
-    // else to do: stopping it each time an UNDO takes it out could keep it from ever landing.
+    // Only copies, or slots behind a newer load, wait for it. Begun already, it may as well finish
+    // while the thread has nothing else to do: stopping it each time an UNDO takes it out could
+    // keep it from ever landing.
     if (! runningAhead)
         return DecodeVerdict::setAside;
     const bool liveWaitsBehind =

@@ -77,7 +77,8 @@ const FailingFile failingFiles[] = {
 } // namespace
 
 // What came before the failing pick, by the file the slot must end with: one landed; one landed and
-// another picked over it, still decoding; a restored state reloading the file it names. The pick,
+// another picked over it, still decoding; a restored state reloading the file it names, saved once
+// the file had landed or while it decoded. The pick,
 // then a knob turn; UNDO of the turn brings back the entry taken while the pick waited, REDO turns
 // the knob again. Wherever the pick fails, the live slot and each step give the slot what came
 // before, whole: its file named with its identity and its audio playing.
@@ -88,6 +89,7 @@ TEST (SampleLoadFailure, AFailingPickLeavesTheSlotAndItsHistoryWithWhatCameBefor
         const char* name;
         int endsWith; // the index of distinctSampleFile the slot ends with
         std::function<void (Bench&, std::optional<DecodeGate>&)> take;
+        bool namesAHash = true; // an identity can be checked against the slot
     };
     const Before befores[] = {
         { "a landed file", 1,
@@ -118,6 +120,22 @@ TEST (SampleLoadFailure, AFailingPickLeavesTheSlotAndItsHistoryWithWhatCameBefor
               setStateAsHost (b.p(), std::move (rack));
               ASSERT_TRUE (isLoading (b.p(), clip, 0));
           } },
+        { "a restored state saved while its file decoded", 1,
+          [] (Bench& b, std::optional<DecodeGate>& gate)
+          {
+              juce::MemoryBlock state;
+              {
+                  ProcessorRig saving;
+                  saving.install (samplerRack());
+                  const DecodeGate held (saving.processor->sampleAssets);
+                  ASSERT_TRUE (saving.processor->requestSampleLoad (clip, 0, b.file, false));
+                  saving.processor->getStateInformation (state);
+              }
+              gate.emplace (b.p().sampleAssets);
+              b.p().setStateInformation (state.getData(), (int) state.getSize());
+              ASSERT_TRUE (isLoading (b.p(), clip, 0));
+          },
+          false },
     };
     const char* const stepNames[] = { "the pick", "a knob turn", "UNDO", "REDO" };
     const std::function<void (Bench&)> steps[] = {
@@ -130,6 +148,8 @@ TEST (SampleLoadFailure, AFailingPickLeavesTheSlotAndItsHistoryWithWhatCameBefor
     {
         for (const auto& before : befores)
         {
+            if (failing.verifyIdentity && ! before.namesAHash)
+                continue;
             for (size_t landing = 0; landing <= std::size (steps); ++landing)
             {
                 SCOPED_TRACE (::testing::Message() << failing.name << " over " << before.name
