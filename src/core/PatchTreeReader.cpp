@@ -81,8 +81,14 @@ void readSamples (const juce::ValueTree& node, ModulePlacement& placement,
         auto& slotFallbacks = fallbacks[(size_t) slot];
         slotFallbacks.clear();
         for (const auto& fallback : child)
-            if (fallback.hasType (ids::sampleFallback))
-                slotFallbacks.push_back (readSampleReference (fallback));
+        {
+            if (! fallback.hasType (ids::sampleFallback))
+                continue;
+            // Past the limit, the last one read (what the slot held first) takes the last place.
+            if ((int) slotFallbacks.size() == SampleFallbacks::maxRead)
+                slotFallbacks.pop_back();
+            slotFallbacks.push_back (readSampleReference (fallback));
+        }
     }
 }
 

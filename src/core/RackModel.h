@@ -51,10 +51,10 @@ struct ModulePlacement
     ModuleType type = ModuleType::midiCv;
     std::int32_t column = 0; // left edge in HP
     std::int32_t row = 0;
-    std::array<float, maxParameters> parameters {}; // own units; entries past the type's count are carried along
+    std::array<float, maxParameters> parameters{}; // own units; entries past the type's count are carried along
     std::array<SampleAssetReference, numSampleSlots> samples;
     std::shared_ptr<const SequencerBank> sequencerBank; // matrix sequencer only
-    std::shared_ptr<const GrainBankSet> grainBanks; // grain-citadel only
+    std::shared_ptr<const GrainBankSet> grainBanks;     // grain-citadel only
 
     // A matrix sequencer gets a clamped copy of its bank (the default bank when it has none);
     // any other type loses its bank.
@@ -67,12 +67,12 @@ bool isSameModule (const ModulePlacement& a, const ModulePlacement& b);
 
 struct Cable
 {
-    std::uint32_t id = 0; // 0 = no cable
-    std::uint32_t source = 0; // module owning the output
+    std::uint32_t id = 0;        // 0 = no cable
+    std::uint32_t source = 0;    // module owning the output
     std::uint8_t sourcePort = 0; // index among the source type's outputs
-    std::uint32_t target = 0; // module owning the input
+    std::uint32_t target = 0;    // module owning the input
     std::uint8_t targetPort = 0; // index among the target type's inputs
-    std::uint8_t colour = 0; // 0..5
+    std::uint8_t colour = 0;     // 0..5
 
     bool operator== (const Cable&) const = default;
 };
@@ -83,7 +83,7 @@ struct HostControlSlot
     ModuleType type = ModuleType::midiCv;
     std::uint8_t parameter = 0;
     bool reserved = false; // set once a module was bound; stays set when the binding is dropped
-    float value = 0.0f; // normalised 0..1
+    float value = 0.0f;    // normalised 0..1
     std::uint64_t bindingGeneration = 0;
 
     bool operator== (const HostControlSlot&) const = default;
@@ -110,6 +110,10 @@ struct SampleLoadInFlight
 // to load; the last is what the slot held before any of them was asked for.
 struct SampleFallbacks
 {
+    // A saved slot keeps at most this many when it is read: the newest ones and, last, what the slot
+    // held before them. A file from outside cannot make an opening ask for thousands of files.
+    static constexpr int maxRead = 16;
+
     std::uint32_t module = 0;
     std::uint8_t slot = 0;
     std::vector<SampleAssetReference> references;
@@ -123,9 +127,9 @@ struct RackState
     std::int32_t rows = 2;
     std::uint32_t nextModuleId = 1;
     std::uint32_t nextCableId = 1;
-    std::vector<ModulePlacement> placements; // insertion order
-    std::vector<Cable> cables; // insertion order
-    std::array<HostControlSlot, numHostControls> hostControls {}; // index 0 = "Rack Control 01"
+    std::vector<ModulePlacement> placements;                     // insertion order
+    std::vector<Cable> cables;                                   // insertion order
+    std::array<HostControlSlot, numHostControls> hostControls{}; // index 0 = "Rack Control 01"
     // The document of the live rack this is a copy of, as the store numbers them (RackStore); 0
     // for a rack that is no such copy (a file, an undo entry, an assistant's new rack). Never saved.
     std::uint64_t document = 0;

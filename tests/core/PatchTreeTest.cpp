@@ -537,8 +537,10 @@ TEST (PatchTreeReader, BrokenUtf8InTextsIsReplaced)
         { "\xf0\x9f\x8e\xb9 ok", juce::String::fromUTF8 ("\xf0\x9f\x8e\xb9 ok") },
         // An encoded surrogate (U+D800), an overlong "/" and a code point past U+10FFFF, each
         // followed by its nearest valid neighbour (U+D7FF, U+0800, U+10FFFF), which stays.
-        { "a\xed\xa0\x80\xed\x9f\xbf", "a" + replacement + replacement + replacement + juce::String::fromUTF8 ("\xed\x9f\xbf") },
-        { "\xe0\x80\xaf\xe0\xa0\x80", replacement + replacement + replacement + juce::String::fromUTF8 ("\xe0\xa0\x80") },
+        { "a\xed\xa0\x80\xed\x9f\xbf",
+          "a" + replacement + replacement + replacement + juce::String::fromUTF8 ("\xed\x9f\xbf") },
+        { "\xe0\x80\xaf\xe0\xa0\x80",
+          replacement + replacement + replacement + juce::String::fromUTF8 ("\xe0\xa0\x80") },
         { "\xf4\x90\x80\x80\xf4\x8f\xbf\xbf",
           replacement + replacement + replacement + replacement + juce::String::fromUTF8 ("\xf4\x8f\xbf\xbf") },
     };
@@ -575,4 +577,43 @@ TEST (PatchTreeReader, BrokenUtf8InTextsIsReplaced)
         const auto* title = rack->guide.title.toRawUTF8();
         EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (title, (int) std::strlen (title)));
     }
+}
+
+TEST (PatchTreeReader, SampleFallbacksInOrderAndBoundedKeepingWhatTheSlotHeldFirst)
+{
+    const auto withFallbacks = [] (int slot, int count)
+    {
+        juce::ValueTree node ("SAMPLE_ASSET");
+        node.setProperty ("slot", slot, nullptr);
+        node.setProperty ("location", "/samples/asked.wav", nullptr);
+        for (int i = 0; i < count; ++i)
+            node.appendChild (juce::ValueTree ("SAMPLE_FALLBACK")
+                                  .setProperty ("location", "/samples/f" + juce::String (i) + ".wav", nullptr),
+                              nullptr);
+        return node;
+    };
+
+    auto root = makeRoot();
+    auto drums = makeModule (9, 49);
+    drums.appendChild (withFallbacks (1, 3), nullptr);
+    drums.appendChild (withFallbacks (4, 40), nullptr);
+    root.appendChild (drums, nullptr);
+
+    const auto rack = read (root);
+    const auto locationsOf = [&rack] (int slot)
+    {
+        juce::StringArray locations;
+        for (const auto& fallbacks : rack.sampleFallbacks)
+            if (fallbacks.module == 9 && fallbacks.slot == slot)
+                for (const auto& reference : fallbacks.references)
+                    locations.add (reference.location);
+        return locations;
+    };
+
+    EXPECT_EQ (locationsOf (1).joinIntoString (" "), "/samples/f0.wav /samples/f1.wav /samples/f2.wav");
+    juce::StringArray bounded;
+    for (int i = 0; i < SampleFallbacks::maxRead - 1; ++i)
+        bounded.add ("/samples/f" + juce::String (i) + ".wav");
+    bounded.add ("/samples/f39.wav"); // what the slot held before any of them was asked for
+    EXPECT_EQ (locationsOf (4), bounded);
 }
