@@ -75,14 +75,23 @@ void SampleAssetStore::shutDown()
 bool SampleAssetStore::requestSampleLoad (const ModuleTarget& module, int slot, const juce::File& file,
                                           bool verifyIdentity)
 {
-    const auto moduleId = module.id;
+    return requestLoad (module, slot, file, verifyIdentity, {});
+}
+
+bool SampleAssetStore::requestSavedSampleLoad (const ModuleTarget& module, int slot, const juce::File& file,
+                                               const juce::String& expectedHash)
+{
+    return requestLoad (module, slot, file, false, expectedHash);
+}
+
+bool SampleAssetStore::requestLoad (const ModuleTarget& module, int slot, const juce::File& file, bool checkStoredHash,
+                                    juce::String expectedHash)
+{
     // Taken before the lock: which file the path names as the request is made.
     const auto named = SampleFileIdentity::ofPath (file);
     const std::scoped_lock lock (requestMutex);
     if (! isSlotNumber (slot) || decodePool == nullptr)
         return false;
-
-    juce::String expectedHash;
     {
         const std::scoped_lock rackLock (rackStore.mutex);
         const auto* placement = module.find (rackStore.state);
@@ -90,29 +99,12 @@ bool SampleAssetStore::requestSampleLoad (const ModuleTarget& module, int slot, 
             return false;
 
         const auto& stored = placement->samples[(size_t) slot];
-        if (verifyIdentity)
+        if (checkStoredHash)
         {
             if (stored.location.isEmpty() || stored.hash.isEmpty())
                 return false;
             expectedHash = stored.hash;
         }
-    }
-
-    return askForFileLocked ({ moduleId, (std::uint8_t) slot }, file, expectedHash, named);
-}
-
-bool SampleAssetStore::requestSavedSampleLoad (const ModuleTarget& module, int slot, const juce::File& file,
-                                               const juce::String& expectedHash)
-{
-    const auto named = SampleFileIdentity::ofPath (file);
-    const std::scoped_lock lock (requestMutex);
-    if (! isSlotNumber (slot) || decodePool == nullptr)
-        return false;
-    {
-        const std::scoped_lock rackLock (rackStore.mutex);
-        const auto* placement = module.find (rackStore.state);
-        if (placement == nullptr || ! isSamplePlayerType (placement->type))
-            return false;
     }
     return askForFileLocked ({ module.id, (std::uint8_t) slot }, file, expectedHash, named);
 }

@@ -71,10 +71,11 @@ public:
     // queued, running or set aside for the same file with the same identity check, so that a file
     // is read once for every slot and copy that asks for it. A running decode is joined only while
     // the path still names the file it opened (device, file number, size and modification time,
-    // as the request finds them): a file replaced since gets a decode of its own. Refused (false, no request) for a slot
-    // above 7, a module that is not a clip-cell, slice-harbor or hit-constellation of the live rack
-    // (or no longer the module a panel showed), or a verification without a stored location and
-    // hash. A file that does not exist ends the new request as missing (false).
+    // as the request finds them): a file replaced since gets a decode of its own. Refused (false,
+    // no request) for a slot above 7, a module that is not a clip-cell, slice-harbor or
+    // hit-constellation of the live rack (or no longer the module a panel showed), or a
+    // verification without a stored location and hash. A file that does not exist ends the new
+    // request as missing (false).
     //
     // A newer request is the one the slot shows, but the loads asked for before it stay under way
     // until it lands: each is what the slot falls back to should every newer one fail, so that a
@@ -254,6 +255,10 @@ private:
     bool isLiveLocked (RequestKey key, std::uint64_t requestId) const;
     // The load is the newest the live slot waits for, the one decoded first.
     bool leadsLocked (RequestKey key, std::uint64_t requestId) const;
+    // requestSampleLoad and requestSavedSampleLoad: checkStoredHash takes the hash the slot stores
+    // as the one expected (refused without one), in place of expectedHash.
+    bool requestLoad (const ModuleTarget& module, int slot, const juce::File& file, bool checkStoredHash,
+                      juce::String expectedHash);
     // The newest request of the slot, and what the slot falls back to, asked for now.
     bool askForFileLocked (RequestKey key, const juce::File& file, const juce::String& expectedHash,
                            const std::optional<SampleFileIdentity>& named);

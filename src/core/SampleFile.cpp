@@ -12,12 +12,6 @@
 namespace vemla::orvek
 {
 
-std::optional<SampleFileIdentity> SampleFileIdentity::ofPath (const juce::File& file)
-{
-    const auto opened = SampleFile::open (file);
-    return opened != nullptr ? opened->identity() : std::nullopt;
-}
-
 #if JUCE_WINDOWS
 namespace
 {
@@ -71,7 +65,37 @@ int SampleFile::readAt (std::int64_t offset, void* destination, int bytes) const
         return (int) got;
     return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
 }
+
+std::optional<SampleFileIdentity> SampleFileIdentity::ofPath (const juce::File& file)
+{
+    const auto opened = SampleFile::open (file);
+    return opened != nullptr ? opened->identity() : std::nullopt;
+}
 #else
+namespace
+{
+std::optional<SampleFileIdentity> identityOf (const struct stat& info)
+{
+    if (! S_ISREG (info.st_mode))
+        return std::nullopt;
+    const auto nanoseconds = [] (const timespec& t) { return (std::int64_t) t.tv_sec * 1000000000 + t.tv_nsec; };
+    return SampleFileIdentity{ (std::uint64_t) info.st_dev, (std::uint64_t) info.st_ino, (std::int64_t) info.st_size,
+                               nanoseconds (info.st_mtim), nanoseconds (info.st_ctim) };
+}
+} // namespace
+
+std::optional<SampleFileIdentity> SampleFileIdentity::ofPath (const juce::File& file)
+{
+    // Asked on the message thread: the path's status only, never an open, which a pipe or a slow
+    // device could hold up.
+    struct stat info
+    {
+    };
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return std::nullopt;
+    return identityOf (info);
+}
+
 std::unique_ptr<SampleFile> SampleFile::open (const juce::File& file)
 {
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
@@ -90,11 +114,9 @@ std::optional<SampleFileIdentity> SampleFile::identity() const
     struct stat info
     {
     };
-    if (::fstat ((int) handle, &info) != 0 || ! S_ISREG (info.st_mode))
+    if (::fstat ((int) handle, &info) != 0)
         return std::nullopt;
-    const auto nanoseconds = [] (const timespec& t) { return (std::int64_t) t.tv_sec * 1000000000 + t.tv_nsec; };
-    return SampleFileIdentity{ (std::uint64_t) info.st_dev, (std::uint64_t) info.st_ino, (std::int64_t) info.st_size,
-                               nanoseconds (info.st_mtim), nanoseconds (info.st_ctim) };
+    return identityOf (info);
 }
 
 int SampleFile::readAt (std::int64_t offset, void* destination, int bytes) const

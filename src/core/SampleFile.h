@@ -29,7 +29,7 @@ struct SampleFileIdentity
     }
     bool operator== (const SampleFileIdentity&) const = default;
 
-    // The file the path names now; none when it cannot be opened.
+    // The file the path names now; none when there is no such file.
     static std::optional<SampleFileIdentity> ofPath (const juce::File& file);
 };
 

@@ -26,9 +26,6 @@ public:
     juce::int64 getPosition() override { return position; }
     bool setPosition (juce::int64 newPosition) override;
 
-    // Stopped, or a read failed: no more bytes come.
-    bool hasFailed() const noexcept { return failed; }
-
 private:
     const SampleFile& file;
     std::int64_t length;
