@@ -138,6 +138,12 @@ void HeldMidi::keepRest (juce::MidiBufferIterator from, juce::MidiBufferIterator
     }
 }
 
+void HeldMidi::forget() noexcept
+{
+    events.clear();
+    played = 0;
+}
+
 BlockMidiPiece convertBlockMidi (juce::MidiBufferIterator from, juce::MidiBufferIterator end, int start, int numSamples,
                                  bool panic, std::span<const RackMidiEvent> held,
                                  std::span<RackMidiEvent> events) noexcept

@@ -52,6 +52,9 @@ public:
     // At the end of a block: keeps what still waits and, after it, the messages from `from` on.
     void keepRest (juce::MidiBufferIterator from, juce::MidiBufferIterator end) noexcept;
 
+    // Lets everything waiting go, keeping the room: a bypass ends what was played before it.
+    void forget() noexcept;
+
 private:
     std::vector<RackMidiEvent> events;
     size_t played = 0;

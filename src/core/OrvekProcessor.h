@@ -133,6 +133,9 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // The host's bypass: the rack rests and the main input passes through (OrvekProcessorAudio.cpp).
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -328,6 +331,8 @@ public:
     HeldMidi heldMidi;                                                 // audio thread only, made ready by prepareToPlay
     std::array<SampleSlotView, maxBlockSampleViews> sampleSlotViews{}; // audio thread only
     std::atomic<bool> panicRequested{ false };
+    // Audio thread only: a bypass ended the notes, and the next block with samples opens with an all-notes-off.
+    bool notesEndedByBypass = false;
     SampleAssetStore sampleAssets; // requests, publications and the decode thread
     // Gives released sample audio back, editor or not, while the audio thread runs or not.
     SampleHandOverTimer sampleHandOver{ [this] { return sampleAssets.updateSamplePublications(); },

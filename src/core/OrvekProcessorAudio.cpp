@@ -1,9 +1,11 @@
 // The audio callback: one host block becomes one engine block, or several when it brings more
-// messages than the engine's event list holds. Takes no lock, allocates nothing.
+// messages than the engine's event list holds; a bypassed block leaves the engine alone. Takes no
+// lock, allocates nothing.
 
 #include "core/OrvekProcessor.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vemla::orvek
 {
@@ -26,8 +28,9 @@ void OrvekProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const auto transport = readHostTransport (getPlayHead());
     engine->setHostTempo (transport.bpm, transport.playing, transport.positionQuarterNotes, transport.positionValid);
 
-    // A block without samples leaves a panic request for the next one.
-    const bool panic = numSamples > 0 && panicRequested.exchange (false);
+    // A block without samples leaves a panic request, and the end of what a bypass cut off, for
+    // the next one. Either opens the block with an all-notes-off.
+    const bool panic = numSamples > 0 && (panicRequested.exchange (false) | std::exchange (notesEndedByBypass, false));
 
     float* outputLeft = outputChannels >= 1 ? buffer.getWritePointer (0) : nullptr;
     float* outputRight = outputChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
@@ -64,6 +67,24 @@ void OrvekProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     // Channels past the outputs carried only input.
     if (! buffer.hasBeenCleared())
         for (int channel = outputChannels; channel < numChannels; ++channel)
+            buffer.clear (channel, 0, numSamples);
+}
+
+void OrvekProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The rack rests: the engine is not called, so its time, clocks and sequencers stand still,
+    // and this block's messages go unplayed. What the rack played before the bypass ends: the
+    // messages still held from then go, and its voices take an all-notes-off at the first sample
+    // it plays again, before anything sent after the bypass. No note sounds after a bypass unless
+    // the host starts it after the bypass.
+    heldMidi.forget();
+    notesEndedByBypass = true;
+
+    // The main input passes through and the other channels are silent. A call without samples
+    // (a parameter flush) comes with no channels at all and touches none.
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples > 0 && ! buffer.hasBeenCleared())
+        for (int channel = getMainBusNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
             buffer.clear (channel, 0, numSamples);
 }
 

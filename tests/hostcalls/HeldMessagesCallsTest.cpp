@@ -60,36 +60,12 @@ struct Burst
     }
 };
 
-Event note (bool on, int16 pitch, int16 channel)
-{
-    Score score;
-    score.note (on, pitch, 0, channel);
-    return score.events.front();
-}
-
-// `count` controller points, channel by channel, from controller 0 up, past the sustain pedal
-// (which would hold the notes) and below the channel-mode controllers.
-std::vector<Score::Point> controllers (Instance& instance, int count)
-{
-    std::vector<Score::Point> points;
-    for (int k = 0; k < count; ++k)
-    {
-        auto controller = k / 16;
-        controller += controller >= 64 ? 1 : 0;
-        if (controller >= 120)
-            throw SetupError ("more controller points than the rows' controllers");
-        points.push_back (
-            { instance.midiController ((int16) (k % 16), (CtrlNumber) controller), 0, 0.1 + 0.8 * (k % 7) / 6.0 });
-    }
-    return points;
-}
-
 // The notes a burst must end: 16 pitches from 60 up, each on a channel of its own.
 std::vector<Event> heldNotes (bool on)
 {
     std::vector<Event> events;
     for (int16 i = 0; i < 16; ++i)
-        events.push_back (note (on, (int16) (60 + i), i));
+        events.push_back (noteEvent (on, (int16) (60 + i), i));
     return events;
 }
 
@@ -102,9 +78,9 @@ struct EndOfBlock
 
 // Note 60 on; then 512 controller points and note 60's note-off.
 const EndOfBlock endOfBlockCases[] = {
-    { "controllers_512_then_note_off", [] { return std::vector<Event>{ note (true, 60, 0) }; },
+    { "controllers_512_then_note_off", [] { return std::vector<Event>{ noteEvent (true, 60, 0) }; },
       [] (Instance& instance) {
-          return Burst{ controllers (instance, 512), { note (false, 60, 0) } };
+          return Burst{ controllerPoints (instance, 512), { noteEvent (false, 60, 0) } };
       } },
     // 584 note-offs of notes not playing, then the held notes'.
     { "note_offs_600", [] { return heldNotes (true); },
@@ -112,7 +88,7 @@ const EndOfBlock endOfBlockCases[] = {
       {
           Burst burst;
           for (int k = 0; k < 584; ++k)
-              burst.events.push_back (note (false, (int16) (20 + k / 16), (int16) (k % 16)));
+              burst.events.push_back (noteEvent (false, (int16) (20 + k / 16), (int16) (k % 16)));
           for (const auto& off : heldNotes (false))
               burst.events.push_back (off);
           return burst;
@@ -124,7 +100,7 @@ const EndOfBlock endOfBlockCases[] = {
           Burst burst;
           for (int16 pitch = 0; pitch < 128; ++pitch)
               for (int16 channel = 0; channel < 16; ++channel)
-                  burst.events.push_back (note (false, pitch, channel));
+                  burst.events.push_back (noteEvent (false, pitch, channel));
           return burst;
       } },
 };
@@ -176,7 +152,7 @@ tresult compareEndOfBlock (Session& session, Report& report, const EndOfBlock& c
 // points, then pitch bend on every channel, then note 67 on; both notes end 4,096 samples later.
 Burst emptyBlockBurst (Instance& instance, int count)
 {
-    Burst burst{ controllers (instance, count - 17), { note (true, 67, 0) } };
+    Burst burst{ controllerPoints (instance, count - 17), { noteEvent (true, 67, 0) } };
     for (int16 channel = 0; channel < 16; ++channel)
         burst.points.push_back ({ instance.midiController (channel, kPitchBend), 0, 0.3 + 0.025 * channel });
     return burst;
@@ -194,8 +170,8 @@ enum class NoSamples
 std::vector<HostBlock> withEmptyBlock (Instance& instance, int count, NoSamples empty)
 {
     std::vector<HostBlock> blocks ((size_t) (1 + tailBlocks), HostBlock{ blockSize, {}, {} });
-    blocks[0].events = { note (true, 48, 0) };
-    blocks[8].events = { note (false, 48, 0), note (false, 67, 0) };
+    blocks[0].events = { noteEvent (true, 48, 0) };
+    blocks[8].events = { noteEvent (false, 48, 0), noteEvent (false, 67, 0) };
     const auto burst = emptyBlockBurst (instance, count);
     if (empty == NoSamples::none)
     {

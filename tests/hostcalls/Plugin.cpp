@@ -65,19 +65,19 @@ void Instance::connect()
     connected = true;
 }
 
-void Instance::prepare (int32 maxBlockSize)
+void Instance::prepare (int32 maxBlockSize, Input input)
 {
-    arrange();
+    arrange (input);
     setUp (maxBlockSize);
     start();
 }
 
-void Instance::arrange()
+void Instance::arrange (Input input)
 {
     SpeakerArrangement inputs[] = { SpeakerArr::kStereo }, outputs[] = { SpeakerArr::kStereo };
     if (processor->setBusArrangements (inputs, 1, outputs, 1) != kResultTrue)
         throw SetupError ("the plug-in refuses stereo in and out");
-    if (component->activateBus (kAudio, kInput, 0, true) != kResultOk ||
+    if (component->activateBus (kAudio, kInput, 0, input == Input::active) != kResultOk ||
         component->activateBus (kAudio, kOutput, 0, true) != kResultOk ||
         component->activateBus (kEvent, kInput, 0, true) != kResultOk)
         throw SetupError ("the plug-in refuses to activate its buses");
@@ -147,6 +147,17 @@ ParamID Instance::parameterId (int32 index)
     if (controller->getParameterInfo (index, info) != kResultOk)
         throw SetupError ("no parameter " + std::to_string (index));
     return info.id;
+}
+
+ParamID Instance::bypass()
+{
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        ParameterInfo info{};
+        if (controller->getParameterInfo (i, info) == kResultOk && (info.flags & ParameterInfo::kIsBypass) != 0)
+            return info.id;
+    }
+    throw SetupError ("no parameter flagged as the bypass");
 }
 
 ParamID Instance::rackControl (int number)

@@ -51,11 +51,18 @@ public:
 
     // Connects the component and the controller both ways, as hosts do.
     void connect();
-    // Stereo in and out, every bus active, set up for blocks of up to maxBlockSize, active and processing.
-    void prepare (int32 maxBlockSize = setupBlockSize);
-    // The steps of prepare() one by one: stereo in and out with every bus active; a valid setup;
-    // active and processing.
-    void arrange();
+    enum class Input
+    {
+        active,
+        inactive
+    };
+
+    // Stereo in and out, every bus active (the audio input as asked), set up for blocks of up to
+    // maxBlockSize, active and processing.
+    void prepare (int32 maxBlockSize = setupBlockSize, Input input = Input::active);
+    // The steps of prepare() one by one: stereo in and out with every bus active but an inactive
+    // input; a valid setup; active and processing.
+    void arrange (Input input = Input::active);
     void setUp (int32 maxBlockSize = setupBlockSize);
     void start();
     // Processing off, then inactive.
@@ -71,6 +78,8 @@ public:
     void changeRack();
 
     ParamID parameterId (int32 index);
+    // The parameter the controller flags as the bypass.
+    ParamID bypass();
     // The host parameter titled "Rack Control NN".
     ParamID rackControl (int number);
     // The parameter the controller's MIDI mapping gives for a controller (kPitchBend and

@@ -10,10 +10,9 @@
 
 namespace vemla::orvek::hostcalls
 {
-void Score::note (bool on, int16 pitch, int32 offset, int16 channel)
+Event noteEvent (bool on, int16 pitch, int16 channel)
 {
     Event e{};
-    e.sampleOffset = offset;
     if (on)
     {
         e.type = Event::kNoteOnEvent;
@@ -24,6 +23,28 @@ void Score::note (bool on, int16 pitch, int32 offset, int16 channel)
         e.type = Event::kNoteOffEvent;
         e.noteOff = { channel, pitch, 0.0f, -1, 0.0f };
     }
+    return e;
+}
+
+std::vector<Score::Point> controllerPoints (Instance& instance, int count)
+{
+    std::vector<Score::Point> points;
+    for (int k = 0; k < count; ++k)
+    {
+        auto controller = k / 16;
+        controller += controller >= 64 ? 1 : 0;
+        if (controller >= 120)
+            throw SetupError ("more controller points than the rows' controllers");
+        points.push_back (
+            { instance.midiController ((int16) (k % 16), (CtrlNumber) controller), 0, 0.1 + 0.8 * (k % 7) / 6.0 });
+    }
+    return points;
+}
+
+void Score::note (bool on, int16 pitch, int32 offset, int16 channel)
+{
+    auto e = noteEvent (on, pitch, channel);
+    e.sampleOffset = offset;
     events.push_back (e);
 }
 

@@ -36,6 +36,13 @@ struct Score
     void sortEvents();
 };
 
+// One note-on (velocity 0.8) or note-off at sample 0.
+Event noteEvent (bool on, int16 pitch, int16 channel = 0);
+
+// `count` MIDI controller points at sample 0, channel by channel, from controller 0 up, past the
+// sustain pedal (which would hold the notes) and below the channel-mode controllers.
+std::vector<Score::Point> controllerPoints (Instance& instance, int count);
+
 // Both output channels of a played score.
 struct Played
 {
