@@ -27,8 +27,7 @@ void fitColumnsToPlacements (RackState& rack)
 
 // Hands out the next id and moves it on. Ids are never reused: after the last 32-bit id the next
 // id stays on it, which is then in use, so none is left.
-template <typename Records>
-std::optional<std::uint32_t> takeNextId (std::uint32_t& nextId, const Records& inUse)
+template <typename Records> std::optional<std::uint32_t> takeNextId (std::uint32_t& nextId, const Records& inUse)
 {
     const auto id = nextId;
     if (id == 0 || std::any_of (inUse.begin(), inUse.end(), [id] (const auto& r) { return r.id == id; }))
@@ -175,13 +174,17 @@ void OrvekProcessor::requestLinkedSamples()
             if (reference.location.isEmpty() || reference.storage != 0)
                 continue;
 
-            // A load the user asked for in this document is never replaced by the saved file.
             SampleOverview overview;
-            if (getSampleOverview (placement.id, slot, overview) || sampleAssets.hasLoadUnderWay (placement.id, slot))
+            if (getSampleOverview (placement.id, slot, overview))
                 continue;
-
-            sampleAssets.requestSampleLoad (placement.id, slot, linkedFileAt (reference.location),
-                                            reference.hash.isNotEmpty());
+            // A load the user asked for in this document is never replaced by the saved file, but
+            // should every load under way fail, the slot plays the file it names.
+            if (sampleAssets.hasLoadUnderWay (placement.id, slot))
+                sampleAssets.requestNamedFileFallback (placement.id, slot, linkedFileAt (reference.location),
+                                                       reference.hash);
+            else
+                sampleAssets.requestSampleLoad (placement.id, slot, linkedFileAt (reference.location),
+                                                reference.hash.isNotEmpty());
         }
     }
 }
@@ -201,8 +204,8 @@ std::optional<std::uint32_t> OrvekProcessor::duplicateModule (const ModulePlacem
     const auto sameType = std::count_if (before.placements.begin(), before.placements.end(),
                                          [&source] (const ModulePlacement& p) { return p.type == source.type; });
     if (sameType >= getMaxInstances (source.type))
-        return refuse (refusal, "The rack already holds " + juce::String (getMaxInstances (source.type)) + " "
-                                    + getModuleDescriptor (source.type).displayName + " modules.");
+        return refuse (refusal, "The rack already holds " + juce::String (getMaxInstances (source.type)) + " " +
+                                    getModuleDescriptor (source.type).displayName + " modules.");
 
     auto next = before;
     const auto newId = takeNextId (next.nextModuleId, next.placements);

@@ -126,7 +126,67 @@ bool SampleAssetStore::askForFileLocked (RequestKey key, const juce::File& file,
     forgetUnwantedLocked();
     liveLoads[key].push_back (request.requestId);
     attachLoadLocked (request.requestId, key, file, expectedHash, named);
+    {
+        const std::scoped_lock rackLock (rackStore.mutex);
+        if (const auto* placement = rackStore.state.findPlacement (key.first))
+            keepNewestLoadsLocked (key, placement->samples[key.second]);
+    }
     return true;
+}
+
+bool SampleAssetStore::requestNamedFileFallback (const ModuleTarget& module, int slot, const juce::File& file,
+                                                 const juce::String& expectedHash)
+{
+    const auto named = SampleFileIdentity::ofPath (file);
+    const std::scoped_lock lock (requestMutex);
+    if (! isSlotNumber (slot) || decodePool == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return false;
+    const RequestKey key{ module.id, (std::uint8_t) slot };
+    const auto loads = liveLoads.find (key);
+    if (loads == liveLoads.end() || loads->second.empty())
+        return false;
+    {
+        const std::scoped_lock rackLock (rackStore.mutex);
+        const auto* placement = module.find (rackStore.state);
+        if (placement == nullptr || ! isSamplePlayerType (placement->type))
+            return false;
+        if (asksForNamedFileLocked (loads->second.front(), placement->samples[(size_t) slot]))
+            return false;
+    }
+
+    const auto requestId = ++lastRequestId;
+    loads->second.insert (loads->second.begin(), requestId);
+    attachLoadLocked (requestId, key, file, expectedHash, named);
+    return true;
+}
+
+bool SampleAssetStore::asksForNamedFileLocked (std::uint64_t requestId, const SampleAssetReference& named) const
+{
+    const auto running = runningLoads.find (requestId);
+    return running != runningLoads.end() && named.storage == 0 && named.location.isNotEmpty() &&
+           named.location == running->second.file.getFullPathName() && named.hash == running->second.expectedHash;
+}
+
+void SampleAssetStore::keepNewestLoadsLocked (RequestKey key, const SampleAssetReference& named)
+{
+    const auto loads = liveLoads.find (key);
+    if (loads == liveLoads.end())
+        return;
+    auto& ids = loads->second;
+    const auto counted = [&] (std::uint64_t requestId) { return ! asksForNamedFileLocked (requestId, named); };
+    auto excess = std::count_if (ids.begin(), ids.end(), counted) - (std::ptrdiff_t) SampleFallbacks::maxRead;
+    for (auto it = ids.begin(); excess > 0 && it != ids.end();)
+    {
+        if (counted (*it))
+        {
+            it = ids.erase (it);
+            --excess;
+        }
+        else
+        {
+            ++it;
+        }
+    }
 }
 
 void SampleAssetStore::attachLoadLocked (std::uint64_t requestId, RequestKey key, const juce::File& file,
@@ -396,6 +456,8 @@ void SampleAssetStore::followHistoryStep (const RequestLock& held, const RackSta
     // Each slot with loads under way shows its newest as loading, and its decode goes on.
     for (const auto& [key, ids] : liveLoads)
     {
+        if (const auto* placement = entry.findPlacement (key.first))
+            keepNewestLoadsLocked (key, placement->samples[key.second]);
         requests[key] = { ids.back(), SampleLoadStatus::loading, {} };
         resumeDecodeOfLocked (ids.back());
     }
@@ -533,6 +595,24 @@ void SampleAssetStore::watchDecodes (std::function<void (SampleDecodeStage)> wat
 {
     const std::scoped_lock lock (requestMutex);
     decodeWatch = std::move (watch);
+}
+
+void SampleAssetStore::gateDecodes (DecodeGateHook gate)
+{
+    const std::scoped_lock lock (requestMutex);
+    decodeGate = std::move (gate);
+}
+
+void SampleAssetStore::passDecodeGate (std::uint64_t decodeId, DecodeMoment moment,
+                                       const std::function<bool()>& shouldStop)
+{
+    DecodeGateHook gate;
+    {
+        const std::scoped_lock lock (requestMutex);
+        gate = decodeGate;
+    }
+    if (gate)
+        gate (decodeId, moment, shouldStop);
 }
 
 bool SampleAssetStore::keepDecoding (std::uint64_t decodeId)

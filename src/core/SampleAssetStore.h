@@ -91,6 +91,14 @@ public:
     bool requestSavedSampleLoad (const ModuleTarget& module, int slot, const juce::File& file,
                                  const juce::String& expectedHash);
 
+    // A slot of the live rack with loads under way but no audio for the file it names (it came back
+    // with an UNDO or REDO step, or with a restored rack): that file, checked against the hash when
+    // there is one, is asked for again as what the slot falls back to first, should every load under
+    // way fail. The slot's request shows as before. False when nothing was asked: no load is under
+    // way, the file is missing, or the slot already falls back to it.
+    bool requestNamedFileFallback (const ModuleTarget& module, int slot, const juce::File& file,
+                                   const juce::String& expectedHash);
+
     std::optional<SampleRequest> getSampleRequest (std::uint32_t moduleId, int slot) const;
     // The slot's live request is loading.
     bool isLoading (std::uint32_t moduleId, int slot) const;
@@ -211,6 +219,21 @@ public:
     // the decode thread before each time they ask whether to stop.
     void watchDecodes (std::function<void (SampleDecodeStage)> watch);
 
+    // For tests that decide when each decode moves on. The gate is called on the decode thread as
+    // each job begins (before it asks whether to start) and once a decode has read its file (before
+    // its outcome takes its turn), with the decode's id. It may hold the thread, but must let it go
+    // once shouldStop says so.
+    enum class DecodeMoment : std::uint8_t
+    {
+        beginning,
+        ending,
+    };
+    using DecodeGateHook =
+        std::function<void (std::uint64_t decodeId, DecodeMoment moment, const std::function<bool()>& shouldStop)>;
+    void gateDecodes (DecodeGateHook gate);
+    // Decode thread: waits at the gate, when a test set one.
+    void passDecodeGate (std::uint64_t decodeId, DecodeMoment moment, const std::function<bool()>& shouldStop);
+
 private:
     using RequestKey = std::pair<std::uint32_t, std::uint8_t>;
 
@@ -262,6 +285,13 @@ private:
     // The newest request of the slot, and what the slot falls back to, asked for now.
     bool askForFileLocked (RequestKey key, const juce::File& file, const juce::String& expectedHash,
                            const std::optional<SampleFileIdentity>& named);
+    // A load asking for the file and identity the slot names (its audio again).
+    bool asksForNamedFileLocked (std::uint64_t requestId, const SampleAssetReference& named) const;
+    // A slot waits for at most as many loads as a saved rack brings back: the newest, and the
+    // newest fall-backs up to the bound of what a saved slot reads; older ones leave the live rack
+    // (a copy of the rack may still wait for them). A load of the file the slot names is not counted:
+    // it is what the slot holds.
+    void keepNewestLoadsLocked (RequestKey key, const SampleAssetReference& named);
     // The load ended: it leaves its live slot's loads; when it landed, so do those before it. A load
     // that leads once the one after it failed has its decode go on.
     void endLiveLoadLocked (RequestKey key, std::uint64_t requestId, bool landed);
@@ -318,6 +348,7 @@ private:
     std::map<std::uint64_t, Decode> decodes;
     DecodeCounts decodeCounts;
     std::function<void (SampleDecodeStage)> decodeWatch;
+    DecodeGateHook decodeGate;
 
     SampleAudioReleaser releaser; // before the publications and the decode thread, which use it
 

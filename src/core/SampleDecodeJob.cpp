@@ -18,6 +18,8 @@ SampleDecodeJob::~SampleDecodeJob() = default;
 
 juce::ThreadPoolJob::JobStatus SampleDecodeJob::runJob()
 {
+    const auto told = [this] { return shouldExit(); };
+    store.passDecodeGate (decodeId, SampleAssetStore::DecodeMoment::beginning, told);
     if (shouldExit())
         return jobHasFinished;
     const auto work = store.startDecode (decodeId);
@@ -38,6 +40,9 @@ juce::ThreadPoolJob::JobStatus SampleDecodeJob::runJob()
     const auto result = decodeSampleFile (
         file, [&] (std::int64_t bytes) { return store.reserveSampleMemory (bytes, exitAsked); }, exitAsked, progress);
     if (stopped || shouldExit() || result.error == SampleDecodeError::cancelled)
+        return jobHasFinished;
+    store.passDecodeGate (decodeId, SampleAssetStore::DecodeMoment::ending, told);
+    if (shouldExit())
         return jobHasFinished;
 
     if (! result.succeeded())

@@ -273,3 +273,56 @@ TEST (SampleLoadFailure, APatchOrStateSavedWhileAPickWaitsOpensWithWhatTheRackEn
         }
     }
 }
+
+// The slot holds a file; with the decode thread busy, a good file is picked into it, then many
+// broken ones, each at a path of its own, and a patch file and a host state are saved meanwhile.
+// Opened, each ends the slot with the file the live slot ends with: a slot waits for as many loads
+// as a saved slot brings back, so the good pick counts only while it is among them.
+TEST (SampleLoadFailure, ManyPicksWaitingEndTheSlotAsTheRackSavedFromEndsIt)
+{
+    for (const int brokenPicks : { 14, 15, 16, 19 })
+    {
+        for (const bool asPatchFile : { true, false })
+        {
+            SCOPED_TRACE (::testing::Message() << brokenPicks << " broken picks, saved as "
+                                               << (asPatchFile ? "a patch file" : "host state"));
+            Bench b;
+            auto& p = b.p();
+            const auto held = FileIdentity::of (b.file);
+            const auto good = FileIdentity::of (distinctSampleFile (b.folder, 2));
+            const auto broken = truncatedFlac (b.folder);
+            const auto& endsWith = brokenPicks < SampleFallbacks::maxRead ? good : held;
+
+            ASSERT_TRUE (p.requestSampleLoad (clip, 0, b.file, false));
+            ASSERT_TRUE (waitForDecodes (p.sampleAssets));
+            std::optional<DecodeGate> gate (std::in_place, p.sampleAssets);
+            ASSERT_TRUE (pickAsOneStep (b, good.file));
+            for (int i = 0; i < brokenPicks; ++i)
+            {
+                const auto copy = b.folder.file ("cut-" + juce::String (i) + ".flac");
+                ASSERT_TRUE (broken.copyFileTo (copy));
+                ASSERT_TRUE (pickAsOneStep (b, copy));
+            }
+
+            ProcessorRig opened;
+            auto& q = *opened.processor;
+            if (asPatchFile)
+            {
+                const auto patch = b.folder.file ("saved.vmopatch");
+                ASSERT_EQ (p.savePatchFile (patch), "");
+                ASSERT_EQ (q.loadPatchFile (patch), "");
+            }
+            else
+            {
+                juce::MemoryBlock state;
+                p.getStateInformation (state);
+                q.setStateInformation (state.getData(), (int) state.getSize());
+            }
+            ASSERT_TRUE (waitForDecodes (q.sampleAssets));
+            EXPECT_TRUE (slotHolds (q, clip, 0, &endsWith)) << "opened";
+
+            b.landNow (gate);
+            EXPECT_TRUE (slotHolds (p, clip, 0, &endsWith)) << "the rack saved from";
+        }
+    }
+}
