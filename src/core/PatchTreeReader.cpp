@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 namespace vemla::orvek
@@ -121,8 +122,10 @@ bool readGrainBanks (const juce::ValueTree& node, ModulePlacement& placement)
     return true;
 }
 
-// False only for an unusable grain bank; a module that cannot be placed is skipped.
-bool readModule (const juce::ValueTree& node, RackState& rack)
+// False only for an unusable grain bank; a module that cannot be placed is skipped. Of the nodes
+// that repeat an id, only the first gives its slots' fall-backs (the store keeps the first placement
+// of an id), so a slot asks for at most SampleFallbacks::maxRead of them however often it repeats.
+bool readModule (const juce::ValueTree& node, RackState& rack, std::unordered_set<std::uint32_t>& idsRead)
 {
     const int typeNumber = readIntProperty (node, ids::type, -1);
     if (! isValidModuleType (typeNumber))
@@ -152,10 +155,11 @@ bool readModule (const juce::ValueTree& node, RackState& rack)
 
     if (placement.id != 0)
     {
-        for (int slot = 0; slot < numSampleSlots; ++slot)
-            if (! fallbacks[(size_t) slot].empty() && ! placement.samples[(size_t) slot].isEmpty())
-                rack.sampleFallbacks.push_back (
-                    { placement.id, (std::uint8_t) slot, std::move (fallbacks[(size_t) slot]) });
+        if (idsRead.insert (placement.id).second)
+            for (int slot = 0; slot < numSampleSlots; ++slot)
+                if (! fallbacks[(size_t) slot].empty() && ! placement.samples[(size_t) slot].isEmpty())
+                    rack.sampleFallbacks.push_back (
+                        { placement.id, (std::uint8_t) slot, std::move (fallbacks[(size_t) slot]) });
         rack.placements.push_back (std::move (placement));
     }
     return true;
@@ -212,6 +216,7 @@ std::optional<RackState> readPatchTree (const juce::ValueTree& root)
 
     const bool readsHostControls = readIntProperty (root, ids::schema, 0) >= firstSchemaWithHostControls;
     std::array<bool, numHostControls> hostControlRead{};
+    std::unordered_set<std::uint32_t> moduleIdsRead;
 
     for (const auto& child : root)
     {
@@ -221,7 +226,7 @@ std::optional<RackState> readPatchTree (const juce::ValueTree& root)
             readGuide (child, rack.guide);
         else if (child.hasType (ids::module))
         {
-            if (! readModule (child, rack))
+            if (! readModule (child, rack, moduleIdsRead))
                 return std::nullopt;
         }
         else if (child.hasType (ids::hostControl))

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vemla::orvek
@@ -58,14 +61,22 @@ struct AskedAgain
 };
 
 // Each such slot holds what it held before the files were asked for, as when the rack was saved.
+// A slot is taken once, from the first placement of its module (the one the store keeps), however
+// often a rack from outside repeats the module.
 std::vector<AskedAgain> takeSavedRequests (RackState& rack)
 {
+    std::unordered_map<std::uint32_t, ModulePlacement*> firstPlacements;
+    for (auto& placement : rack.placements)
+        firstPlacements.try_emplace (placement.id, &placement);
+    std::set<std::pair<std::uint32_t, std::uint8_t>> slotsTaken;
+
     std::vector<AskedAgain> asked;
     for (const auto& fallbacks : rack.sampleFallbacks)
     {
-        auto* placement = rack.findPlacement (fallbacks.module);
+        const auto found = firstPlacements.find (fallbacks.module);
+        auto* placement = found != firstPlacements.end() ? found->second : nullptr;
         if (placement == nullptr || ! isSamplePlayerType (placement->type) || fallbacks.slot >= numSampleSlots ||
-            fallbacks.references.empty())
+            fallbacks.references.empty() || ! slotsTaken.insert ({ fallbacks.module, fallbacks.slot }).second)
             continue;
         auto& named = placement->samples[fallbacks.slot];
         if (named.isEmpty())
@@ -151,10 +162,20 @@ bool OrvekProcessor::replaceRack (RackState state, bool sameDocument, bool keepH
     // Requests take the request lock again. A saved slot's files still asked for come after the
     // file it held, each falling back to the one before should it fail.
     requestLinkedSamples();
+    if (askedAgain.empty())
+        return true;
+    // Only for the modules the store kept: the others are not asked for at all.
+    std::unordered_set<std::uint32_t> kept;
+    for (const auto& placement : rackStore.copyState().placements)
+        kept.insert (placement.id);
     for (const auto& again : askedAgain)
+    {
+        if (! kept.contains (again.module))
+            continue;
         for (const auto& file : again.files)
             if (file.storage == 0 && ! file.isEmpty())
                 sampleAssets.requestSavedSampleLoad (again.module, again.slot, linkedFileAt (file.location), file.hash);
+    }
     return true;
 }
 

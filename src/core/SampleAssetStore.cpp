@@ -200,14 +200,22 @@ void SampleAssetStore::attachLoadLocked (std::uint64_t requestId, RequestKey key
         return decode.state != Decode::State::running || ! decode.opened.has_value() ||
                (named.has_value() && decode.opened->sameFileAs (*named));
     };
-    auto found = std::find_if (decodes.begin(), decodes.end(),
-                               [&] (const auto& item)
-                               {
-                                   return item.second.file.getFullPathName() == path &&
-                                          item.second.expectedHash == expectedHash && readsThePathsFile (item.second);
-                               });
+    auto& ofFile = decodesByFile[{ path, expectedHash }];
+    std::erase_if (ofFile, [this] (std::uint64_t decodeId) { return ! decodes.contains (decodeId); });
+    auto found = decodes.end();
+    for (const auto decodeId : ofFile)
+    {
+        if (const auto decode = decodes.find (decodeId); readsThePathsFile (decode->second))
+        {
+            found = decode;
+            break;
+        }
+    }
     if (found == decodes.end()) // a new decode waits for its job like a set-aside one
+    {
         found = decodes.emplace (++lastDecodeId, Decode{ file, expectedHash, Decode::State::setAside, {}, {} }).first;
+        ofFile.push_back (found->first);
+    }
     found->second.loads.push_back (requestId);
     runningLoads[requestId] = { key, found->first, file, expectedHash, {} };
     if (found->second.state == Decode::State::setAside)
@@ -235,6 +243,12 @@ void SampleAssetStore::resumeDecodeOfLocked (std::uint64_t requestId)
 
 void SampleAssetStore::forgetUnwantedLocked()
 {
+    // Each sweep looks at everything held, and the next waits until that has doubled: a load costs
+    // a bounded share of the sweeps, however many are asked for at once.
+    constexpr std::size_t fewestBetweenSweeps = 64;
+    if (runningLoads.size() + decodes.size() < sweepAtSize)
+        return;
+
     for (auto it = decodes.begin(); it != decodes.end();)
     {
         auto& loads = it->second.loads;
@@ -245,6 +259,12 @@ void SampleAssetStore::forgetUnwantedLocked()
         else
             ++it;
     }
+    for (auto it = decodesByFile.begin(); it != decodesByFile.end();)
+    {
+        std::erase_if (it->second, [this] (std::uint64_t decodeId) { return ! decodes.contains (decodeId); });
+        it = it->second.empty() ? decodesByFile.erase (it) : std::next (it);
+    }
+    sweepAtSize = std::max (fewestBetweenSweeps, 2 * (runningLoads.size() + decodes.size()));
 }
 
 bool SampleAssetStore::isLoading (std::uint32_t moduleId, int slot) const

@@ -308,7 +308,8 @@ private:
                            const juce::String& expectedHash, const std::optional<SampleFileIdentity>& named);
     // A set-aside decode a load of the live rack waits for again goes back in the queue.
     void resumeDecodeOfLocked (std::uint64_t requestId);
-    // Loads nobody wants, and set-aside decodes left without loads, are forgotten.
+    // Loads nobody wants, and set-aside decodes left without loads, are forgotten: now and then, so
+    // that a rack asking for thousands of files at once does not look at all of them for each.
     void forgetUnwantedLocked();
     // The copies waiting for the load learn how it ended: the reference it stored (or, out of the
     // live rack, would have stored), none when it failed.
@@ -346,6 +347,11 @@ private:
     std::map<std::uint64_t, RunningLoad> runningLoads;
     std::uint64_t lastDecodeId = 0;
     std::map<std::uint64_t, Decode> decodes;
+    // The decodes of each path and identity check, oldest first: a load finds the one it joins without
+    // looking at every other. Ids of decodes forgotten since are passed over, and pruned as found.
+    std::map<std::pair<juce::String, juce::String>, std::vector<std::uint64_t>> decodesByFile;
+    // forgetUnwantedLocked looks at every load and decode only once they have doubled since it last did.
+    std::size_t sweepAtSize = 0;
     DecodeCounts decodeCounts;
     std::function<void (SampleDecodeStage)> decodeWatch;
     DecodeGateHook decodeGate;

@@ -82,6 +82,8 @@ inline constexpr const char* lengthUntold = "The sample file does not tell how l
 inline constexpr const char* overMemoryLimit = "Decoded samples would exceed the configured memory limit";
 inline constexpr const char* contentDiffers = "Content differs from the saved sample. Choose the original file.";
 inline constexpr const char* notPublished = "The sample could not be published.";
+inline constexpr const char* notAFile = "The sample path names a folder, pipe, socket or device, not a file";
+inline constexpr const char* notPermitted = "The sample file cannot be read: permission denied";
 } // namespace sampleMessages
 
 } // namespace vemla::orvek

@@ -47,8 +47,10 @@ juce::ThreadPoolJob::JobStatus SampleDecodeJob::runJob()
 
     if (! result.succeeded())
     {
-        const auto status =
-            result.error == SampleDecodeError::missing ? SampleLoadStatus::missing : SampleLoadStatus::failed;
+        // A path that names no file the decoder can read shows as missing, so the user locates it.
+        const auto status = result.error == SampleDecodeError::missing || result.error == SampleDecodeError::notAFile
+                                ? SampleLoadStatus::missing
+                                : SampleLoadStatus::failed;
         store.reportSampleFailure (decodeId, status, result.message);
         return jobHasFinished;
     }

@@ -389,6 +389,10 @@ juce::String messageFor (SampleDecodeError error)
         return sampleMessages::lengthUntold;
     case SampleDecodeError::cancelled:
         return {};
+    case SampleDecodeError::notAFile:
+        return sampleMessages::notAFile;
+    case SampleDecodeError::notPermitted:
+        return sampleMessages::notPermitted;
     }
     return {};
 }
@@ -468,6 +472,25 @@ SampleDecodeResult decodeOpenFile (const juce::File& file, const SampleFile& ope
 }
 } // namespace
 
+namespace
+{
+SampleDecodeError errorFor (SampleFileRefusal refusal)
+{
+    switch (refusal)
+    {
+    case SampleFileRefusal::missing:
+        return SampleDecodeError::missing;
+    case SampleFileRefusal::notAFile:
+        return SampleDecodeError::notAFile;
+    case SampleFileRefusal::notPermitted:
+        return SampleDecodeError::notPermitted;
+    case SampleFileRefusal::failed:
+        break;
+    }
+    return SampleDecodeError::format;
+}
+} // namespace
+
 SampleDecodeResult decodeSampleFile (const juce::File& file, const SampleMemoryReserver& reserve,
                                      const SampleDecodeExit& shouldExit, const SampleDecodeProgress& progress)
 {
@@ -477,10 +500,13 @@ SampleDecodeResult decodeSampleFile (const juce::File& file, const SampleMemoryR
     DecodeChecks checks (shouldExit, progress.checking);
     for (int open = 1;; ++open)
     {
-        const auto opened = SampleFile::open (file);
-        const auto identity = opened != nullptr ? opened->identity() : std::nullopt;
+        auto refusal = SampleFileRefusal::failed;
+        const auto opened = SampleFile::open (file, &refusal);
+        if (opened == nullptr)
+            return failure (errorFor (refusal));
+        const auto identity = opened->identity();
         if (! identity.has_value())
-            return failure (file.existsAsFile() ? SampleDecodeError::format : SampleDecodeError::missing);
+            return failure (SampleDecodeError::format);
         if (progress.opened)
             progress.opened (*identity);
 

@@ -34,6 +34,8 @@ enum class SampleDecodeError : std::uint8_t
     damaged = 11,      // a compressed stream that fails its checks or changes its shape
     lengthUntold = 12, // an Ogg Vorbis stream whose length its granule positions do not give
     cancelled = 13,    // the caller asked the decode to stop; no message, the result is dropped
+    notAFile = 14,     // the path names a folder, pipe, socket or device: refused before anything is read
+    notPermitted = 15, // the file is there, but may not be read
 };
 
 struct SampleDecodeResult

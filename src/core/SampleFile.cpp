@@ -26,14 +26,41 @@ std::int64_t fromParts (DWORD high, DWORD low)
 }
 } // namespace
 
-std::unique_ptr<SampleFile> SampleFile::open (const juce::File& file)
+std::unique_ptr<SampleFile> SampleFile::open (const juce::File& file, SampleFileRefusal* refusal)
 {
+    const auto refuse = [refusal] (SampleFileRefusal why)
+    {
+        if (refusal != nullptr)
+            *refusal = why;
+        return std::unique_ptr<SampleFile>();
+    };
     // Others may still write, rename or delete the file while it is read, as they may any file.
+    // Opening a pipe or a device returns at once (a pipe with no free instance fails); reading one
+    // could wait for ever, so only a disk file is kept.
     const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return nullptr;
+    {
+        switch (GetLastError())
+        {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+            return refuse (SampleFileRefusal::missing);
+        case ERROR_ACCESS_DENIED:
+            return refuse (file.isDirectory() ? SampleFileRefusal::notAFile : SampleFileRefusal::notPermitted);
+        case ERROR_PIPE_BUSY:
+            return refuse (SampleFileRefusal::notAFile);
+        default:
+            return refuse (SampleFileRefusal::failed);
+        }
+    }
+    if (GetFileType (handle) != FILE_TYPE_DISK)
+    {
+        CloseHandle (handle);
+        return refuse (SampleFileRefusal::notAFile);
+    }
     return std::unique_ptr<SampleFile> (new SampleFile (reinterpret_cast<std::intptr_t> (handle)));
 }
 
@@ -96,11 +123,57 @@ std::optional<SampleFileIdentity> SampleFileIdentity::ofPath (const juce::File& 
     return identityOf (info);
 }
 
-std::unique_ptr<SampleFile> SampleFile::open (const juce::File& file)
+std::unique_ptr<SampleFile> SampleFile::open (const juce::File& file, SampleFileRefusal* refusal)
 {
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    const auto refuse = [refusal] (SampleFileRefusal why)
+    {
+        if (refusal != nullptr)
+            *refusal = why;
+        return std::unique_ptr<SampleFile>();
+    };
+    const auto refusalFor = [] (int error)
+    {
+        switch (error)
+        {
+        case ENOENT:
+        case ENOTDIR:
+        case ELOOP:
+        case ENAMETOOLONG:
+            return SampleFileRefusal::missing;
+        case EACCES:
+        case EPERM:
+            return SampleFileRefusal::notPermitted;
+        case ENXIO: // a socket, or a device with nothing behind it
+        case ENODEV:
+            return SampleFileRefusal::notAFile;
+        default:
+            return SampleFileRefusal::failed;
+        }
+    };
+
+    // The path's status first: a pipe, socket or device is never opened (opening some devices does
+    // something). O_NONBLOCK keeps the open from waiting for a writer, should the path have become
+    // a pipe since; the open handle is then checked again, and only a regular file is kept.
+    const auto path = file.getFullPathName();
+    struct stat info
+    {
+    };
+    if (::stat (path.toRawUTF8(), &info) != 0)
+        return refuse (refusalFor (errno));
+    if (! S_ISREG (info.st_mode))
+        return refuse (SampleFileRefusal::notAFile);
+
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return nullptr;
+        return refuse (refusalFor (errno));
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        ::close (fd);
+        return refuse (SampleFileRefusal::notAFile);
+    }
+    // Reading a regular file never waits for a writer; the reads go on as blocking reads.
+    if (const int flags = ::fcntl (fd, F_GETFL); flags >= 0)
+        ::fcntl (fd, F_SETFL, flags & ~O_NONBLOCK);
     return std::unique_ptr<SampleFile> (new SampleFile (fd));
 }
 

@@ -33,11 +33,21 @@ struct SampleFileIdentity
     static std::optional<SampleFileIdentity> ofPath (const juce::File& file);
 };
 
+// Why a path gave no open file.
+enum class SampleFileRefusal : std::uint8_t
+{
+    missing,      // nothing at the path
+    notAFile,     // a folder, pipe, socket or device: opening or reading it could wait for ever
+    notPermitted, // the file is there, but this user may not read it
+    failed,       // any other reason the system gave
+};
+
 class SampleFile
 {
 public:
-    // None when the file cannot be opened for reading.
-    static std::unique_ptr<SampleFile> open (const juce::File& file);
+    // None when the path does not name a regular file that can be opened for reading; why, in
+    // refusal when given. Never waits: what is not a regular file is refused without a read.
+    static std::unique_ptr<SampleFile> open (const juce::File& file, SampleFileRefusal* refusal = nullptr);
     ~SampleFile();
 
     SampleFile (const SampleFile&) = delete;

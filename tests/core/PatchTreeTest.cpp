@@ -616,4 +616,19 @@ TEST (PatchTreeReader, SampleFallbacksInOrderAndBoundedKeepingWhatTheSlotHeldFir
         bounded.add ("/samples/f" + juce::String (i) + ".wav");
     bounded.add ("/samples/f39.wav"); // what the slot held before any of them was asked for
     EXPECT_EQ (locationsOf (4), bounded);
+
+    // A module node repeated with the same id gives its slots' fall-backs once, from the first node:
+    // the one whose placement the store keeps.
+    auto repeated = makeRoot();
+    for (int copy = 0; copy < 3; ++copy)
+    {
+        auto node = makeModule (9, 49);
+        node.appendChild (withFallbacks (4, 40 + copy), nullptr);
+        repeated.appendChild (node, nullptr);
+    }
+    const auto repeatedRack = read (repeated);
+    EXPECT_EQ (repeatedRack.placements.size(), 3u);
+    ASSERT_EQ (repeatedRack.sampleFallbacks.size(), 1u);
+    EXPECT_EQ (repeatedRack.sampleFallbacks[0].references.size(), (size_t) SampleFallbacks::maxRead);
+    EXPECT_EQ (repeatedRack.sampleFallbacks[0].references.back().location, "/samples/f39.wav");
 }

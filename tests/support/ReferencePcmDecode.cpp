@@ -327,6 +327,10 @@ const char* errorName (SampleDecodeError error)
         return "lengthUntold";
     case SampleDecodeError::cancelled:
         return "cancelled";
+    case SampleDecodeError::notAFile:
+        return "notAFile";
+    case SampleDecodeError::notPermitted:
+        return "notPermitted";
     }
     return "?";
 }
