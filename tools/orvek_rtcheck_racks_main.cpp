@@ -1,20 +1,25 @@
 // orvek-rtcheck-racks: writes the plug-in states the real-time check renders (scripts/rtcheck) into
 // a folder, one file per rack in rendering order; an empty file stands for the rack a new
 // plug-in instance starts with. With --hosted, the racks the Windows check compares
-// (scripts/test-windows): one per hosted type and one holding every hosted type.
+// (scripts/test-windows): one per hosted type and one holding every hosted type. With
+// --sample-paths, the racks whose sample paths the Windows check opens, and their sample files,
+// named under HOST_FOLDER (the folder as the host sees it).
 #include "rtcheck/CheckRacks.h"
 
 #include <iostream>
 
 int main (int argc, char* argv[])
 {
-    const bool hosted = argc == 3 && juce::String (argv[1]) == "--hosted";
-    if (argc != 2 && ! hosted)
+    const juce::String mode = argc > 1 ? argv[1] : "";
+    const bool hosted = argc == 3 && mode == "--hosted";
+    const bool samplePaths = argc == 4 && mode == "--sample-paths";
+    if (argc != 2 && ! hosted && ! samplePaths)
     {
-        std::cerr << "usage: orvek-rtcheck-racks [--hosted] FOLDER\n";
+        std::cerr << "usage: orvek-rtcheck-racks [--hosted] FOLDER\n"
+                     "       orvek-rtcheck-racks --sample-paths FOLDER HOST_FOLDER\n";
         return 1;
     }
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[argc - 1]);
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[samplePaths ? 2 : argc - 1]);
     if (! folder.createDirectory())
     {
         std::cerr << "orvek-rtcheck-racks: cannot create " << folder.getFullPathName() << "\n";
@@ -23,7 +28,10 @@ int main (int argc, char* argv[])
 
     int index = 0;
     using namespace vemla::orvek::rtcheck;
-    for (const auto& rack : hosted ? makeHostedRacks() : makeCheckRacks())
+    const auto racks = samplePaths ? makeSamplePathRacks (folder, argv[3])
+                       : hosted    ? makeHostedRacks()
+                                   : makeCheckRacks();
+    for (const auto& rack : racks)
     {
         if (! rack.whole)
         {

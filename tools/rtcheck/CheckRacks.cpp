@@ -1,5 +1,6 @@
 #include "rtcheck/CheckRacks.h"
 
+#include "core/BinaryTreeCheck.h"
 #include "core/PatchStream.h"
 #include "core/RackStore.h"
 #include "modules/MatrixSequencer.h"
@@ -171,6 +172,80 @@ RackState makeRackWithHostClockedSequencer()
     rack.rows = firstAddedRow + 1;
     bindEveryRackControl (rack);
     return rack;
+}
+
+namespace
+{
+// A mono 16-bit WAV file of a few samples whose values tell it from the others.
+void writeSmallWav (const juce::File& file, int index)
+{
+    const std::int16_t samples[] = { 0, (std::int16_t) (100 + index), (std::int16_t) -index, 0 };
+    juce::MemoryOutputStream out;
+    const auto dataBytes = (std::uint32_t) sizeof (samples);
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + dataBytes));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1); // PCM
+    out.writeShort (1); // mono
+    out.writeInt (8000);
+    out.writeInt (8000 * 2);
+    out.writeShort (2);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    for (const auto sample : samples)
+        out.writeShort (sample);
+    file.replaceWithData (out.getData(), out.getDataSize());
+}
+
+SampleAssetReference namedAt (const juce::String& location)
+{
+    SampleAssetReference reference;
+    reference.location = location;
+    reference.name = location.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
+    return reference;
+}
+} // namespace
+
+std::vector<CheckRack> makeSamplePathRacks (const juce::File& folder, const juce::String& hostFolder)
+{
+    const auto separator = hostFolder.containsChar ('\\') ? "\\" : "/";
+    std::vector<juce::String> files;
+    for (int i = 1; i <= SampleFallbacks::maxRead + 1; ++i)
+    {
+        const auto name = "take-" + juce::String (i) + ".wav";
+        writeSmallWav (folder.getChildFile (name), i);
+        files.push_back (hostFolder + separator + name);
+    }
+
+    std::vector<CheckRack> racks;
+    auto rack = RackStore().copyState();
+    rack.nextModuleId = firstAddedModule;
+    const auto clip = rack.nextModuleId++;
+    addDefaultPatchModule (rack, clip, ModuleType::clipCell, 0, firstAddedRow);
+    rack.rows = firstAddedRow + 1;
+    auto& samples = rack.placements.back().samples;
+    samples[0] = namedAt ("\\\\.\\NUL");
+    samples[1] = namedAt ("\\\\.\\pipe\\vemla-orvek-no-such-pipe");
+    samples[2] = namedAt (files.front());
+    racks.push_back ({ "device and pipe paths", writePatchStream (rack) });
+
+    // The slot names the newest file and falls back to the 16 before it, newest first; the clip-cell's
+    // node is repeated until the tree holds nearly as many nodes as it may.
+    samples = {};
+    samples[0] = namedAt (files.back());
+    SampleFallbacks fallbacks{ clip, 0, {} };
+    for (auto f = files.size() - 1; f-- > 0;)
+        fallbacks.references.push_back (namedAt (files[f]));
+    rack.sampleFallbacks.push_back (fallbacks);
+    const auto node = rack.placements.back();
+    constexpr int nodesPerCopy = 2 + SampleFallbacks::maxRead;
+    const int copies = (binaryTreeLimits::maxNodes - 2000) / nodesPerCopy;
+    for (int i = 1; i < copies; ++i)
+        rack.placements.push_back (node);
+    racks.push_back ({ "clip-cell repeated up to the node limit", writePatchStream (rack) });
+    return racks;
 }
 
 } // namespace vemla::orvek::rtcheck

@@ -31,6 +31,13 @@ std::vector<CheckRack> makeCheckRacks();
 // The racks the Windows check compares with Linux: one per hosted type, then one holding them all.
 std::vector<CheckRack> makeHostedRacks();
 
+// The racks the Windows check opens to see that sample paths never hold the host: the default rack
+// with a clip-cell whose slots name the NUL device, a pipe and, last, a file that loads; and the
+// same with the clip-cell's node, still asking for 17 files, repeated up to the tree's node limit.
+// The sample files are written into folder; the states name them under hostFolder, the folder as
+// the host that opens them sees it.
+std::vector<CheckRack> makeSamplePathRacks (const juce::File& folder, const juce::String& hostFolder);
+
 // The default rack with modules of the types added (ids 9 on, from the third row down) and
 // patched: each input from a default module's output of the same kind, the first two outputs of
 // each into the main output. Every Rack Control is bound, the new modules' parameters first. The
