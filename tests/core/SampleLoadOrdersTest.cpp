@@ -271,7 +271,8 @@ private:
     bool pick (int slot, const juce::File& file, bool verifyIdentity)
     {
         juce::String checkedAgainst;
-        if (const auto* placement = p().rackStore.copyState().findPlacement (clip))
+        const auto rack = p().rackStore.copyState();
+        if (const auto* placement = rack.findPlacement (clip))
             checkedAgainst = placement->samples[(size_t) slot].hash;
 
         bool asked = false;
