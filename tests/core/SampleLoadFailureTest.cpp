@@ -70,6 +70,24 @@ bool pickAsOneStep (Bench& b, const juce::File& file, bool verifyIdentity = fals
     return true;
 }
 
+// The bench's rack saved as a patch file or as host state and opened by another processor; the
+// state's bytes when saved as host state.
+juce::MemoryBlock saveAndOpen (Bench& b, OrvekProcessor& into, bool asPatchFile)
+{
+    auto& p = b.p();
+    juce::MemoryBlock state;
+    if (asPatchFile)
+    {
+        const auto patch = b.folder.file ("saved.vmopatch");
+        EXPECT_EQ (p.savePatchFile (patch), "");
+        EXPECT_EQ (into.loadPatchFile (patch), "");
+        return state;
+    }
+    p.getStateInformation (state);
+    into.setStateInformation (state.getData(), (int) state.getSize());
+    return state;
+}
+
 // A file that fails, the status its request ends with, and the request for it into the clip-cell's
 // slot 0 (a different file is asked for under the identity the slot names).
 struct FailingFile
@@ -249,16 +267,9 @@ TEST (SampleLoadFailure, APatchOrStateSavedWhileAPickWaitsOpensWithWhatTheRackEn
 
             ProcessorRig opened;
             auto& q = *opened.processor;
-            if (asPatchFile)
+            const auto state = saveAndOpen (b, q, asPatchFile);
+            if (! asPatchFile)
             {
-                const auto patch = b.folder.file ("saved.vmopatch");
-                ASSERT_EQ (p.savePatchFile (patch), "");
-                ASSERT_EQ (q.loadPatchFile (patch), "");
-            }
-            else
-            {
-                juce::MemoryBlock state;
-                p.getStateInformation (state);
                 // A reader that knows no fall-backs reads the slot as it did: the pick's file.
                 const auto saved = readHostStateStream (state.getData(), state.getSize());
                 ASSERT_TRUE (saved.has_value());
@@ -276,7 +287,6 @@ TEST (SampleLoadFailure, APatchOrStateSavedWhileAPickWaitsOpensWithWhatTheRackEn
                     EXPECT_EQ (fallbacks->module, clip);
                     EXPECT_EQ (fallbacks->references, std::vector<SampleAssetReference>{ before });
                 }
-                q.setStateInformation (state.getData(), (int) state.getSize());
             }
             ASSERT_TRUE (waitForDecodes (q.sampleAssets));
             EXPECT_TRUE (slotHolds (q, clip, 0, &endsWith)) << "opened";
@@ -321,18 +331,7 @@ TEST (SampleLoadFailure, ManyPicksWaitingEndTheSlotAsTheRackSavedFromEndsIt)
 
             ProcessorRig opened;
             auto& q = *opened.processor;
-            if (asPatchFile)
-            {
-                const auto patch = b.folder.file ("saved.vmopatch");
-                ASSERT_EQ (p.savePatchFile (patch), "");
-                ASSERT_EQ (q.loadPatchFile (patch), "");
-            }
-            else
-            {
-                juce::MemoryBlock state;
-                p.getStateInformation (state);
-                q.setStateInformation (state.getData(), (int) state.getSize());
-            }
+            saveAndOpen (b, q, asPatchFile);
             ASSERT_TRUE (waitForDecodes (q.sampleAssets));
             EXPECT_TRUE (slotHolds (q, clip, 0, &endsWith)) << "opened";
 

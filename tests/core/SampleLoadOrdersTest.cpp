@@ -7,6 +7,7 @@
 // the whole history, every slot must name what the model's does, with its hash and length, and
 // play that file's audio. The audio thread plays all along.
 
+#include "core/ModelHistory.h"
 #include "core/ProcessorAudioThread.h"
 #include "core/SampleHistoryBench.h"
 #include "support/DecodeTurns.h"
@@ -148,8 +149,7 @@ public:
         p().setStateInformation (firstState.getData(), (int) firstState.getSize());
         turns.runOut();
         model = {};
-        undoModels.clear();
-        redoModels.clear();
+        history.clear();
         savedPatch.reset();
         savedState.reset();
         picksWaiting = 0;
@@ -178,13 +178,13 @@ public:
     {
         turns.runOut();
         expectSameSlots();
-        while (! undoModels.empty() && ! ::testing::Test::HasFailure())
+        while (! history.undo.empty() && ! ::testing::Test::HasFailure())
         {
             apply (Step::undo);
             turns.runOut();
             expectSameSlots();
         }
-        while (! redoModels.empty() && ! ::testing::Test::HasFailure())
+        while (! history.redo.empty() && ! ::testing::Test::HasFailure())
         {
             apply (Step::redo);
             turns.runOut();
@@ -227,10 +227,10 @@ private:
             return true;
         case Step::undo:
             p().undo();
-            return stepModel (undoModels, redoModels);
+            return history.step (model, true);
         case Step::redo:
             p().redo();
-            return stepModel (redoModels, undoModels);
+            return history.step (model, false);
         case Step::savePatch:
             EXPECT_EQ (p().savePatchFile (patchFile), "");
             savedPatch = model;
@@ -255,8 +255,7 @@ private:
                 return false;
             p().setStateInformation (savedState->getData(), (int) savedState->getSize());
             model = savedStateModel;
-            undoModels.clear();
-            redoModels.clear();
+            history.clear();
             return true;
         case Step::decodeMoves:
             return turns.moveOn();
@@ -298,18 +297,9 @@ private:
         return true;
     }
 
-    // NEW as the editor's menu makes it: the default rack, which has no player, as one undo step.
     void newRack()
     {
-        RackState fresh;
-        {
-            const RackStore store;
-            const std::scoped_lock lock (store.mutex);
-            fresh = store.state;
-        }
-        const auto edit = p().beginEdit();
-        p().pushUndoCheckpoint();
-        p().applyRackState (std::move (fresh), false, false);
+        newRackAsTheMenuMakesIt (p());
         pushModelStep();
         model = ModelRack{ false, {} };
     }
@@ -331,25 +321,7 @@ private:
         }
     }
 
-    void pushModelStep()
-    {
-        if (undoModels.size() >= (size_t) maxUndoEntries)
-            undoModels.erase (undoModels.begin());
-        undoModels.push_back (model);
-        redoModels.clear();
-    }
-
-    bool stepModel (std::vector<ModelRack>& from, std::vector<ModelRack>& to)
-    {
-        if (from.empty())
-            return false;
-        if (to.size() >= (size_t) maxUndoEntries)
-            to.erase (to.begin());
-        to.push_back (model);
-        model = from.back();
-        from.pop_back();
-        return true;
-    }
+    void pushModelStep() { history.push (model); }
 
     const OrderFiles& files;
     SampleHistoryBench b;
@@ -359,7 +331,7 @@ private:
     int knobTurns = 0;
 
     ModelRack model;
-    std::vector<ModelRack> undoModels, redoModels;
+    ModelHistory<ModelRack> history;
     std::optional<ModelRack> savedPatch;
     std::optional<juce::MemoryBlock> savedState;
     ModelRack savedStateModel;

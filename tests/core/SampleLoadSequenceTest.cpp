@@ -6,6 +6,7 @@
 // whenever the decode thread is idle, and along the whole history at the end, every slot must hold
 // what the model's does. scripts/sanitize runs these under ThreadSanitizer.
 
+#include "core/ModelHistory.h"
 #include "core/ProcessorAudioThread.h"
 #include "core/SampleHistoryBench.h"
 
@@ -77,13 +78,13 @@ public:
         if (kind < 70)
         {
             p().undo();
-            stepModel (undo, redo);
+            stepModel (true);
             return "UNDO";
         }
         if (kind < 80)
         {
             p().redo();
-            stepModel (redo, undo);
+            stepModel (false);
             return "REDO";
         }
         if (kind < 83)
@@ -116,8 +117,7 @@ public:
             return "nothing (no host state saved)";
         p().setStateInformation (savedState->getData(), (int) savedState->getSize());
         model = savedStateModel;
-        undo.clear();
-        redo.clear();
+        history.clear();
         return "the host state restored";
     }
 
@@ -149,16 +149,16 @@ public:
     // Every rack of the history, back to the oldest and forward again, as the model's.
     void expectSameHistory()
     {
-        while (! undo.empty())
+        while (! history.undo.empty())
         {
             p().undo();
-            stepModel (undo, redo);
+            stepModel (true);
             expectSameSlots ("UNDO through the history");
         }
-        while (! redo.empty())
+        while (! history.redo.empty())
         {
             p().redo();
-            stepModel (redo, undo);
+            stepModel (false);
             expectSameSlots ("REDO through the history");
         }
     }
@@ -218,41 +218,16 @@ private:
         return "the hit-constellation removed";
     }
 
-    // NEW as the editor's menu makes it: the default rack, which has no player, as one undo step.
     std::string newRack()
     {
-        RackState fresh;
-        {
-            const RackStore store;
-            const std::scoped_lock lock (store.mutex);
-            fresh = store.state;
-        }
-        const auto edit = p().beginEdit();
-        p().pushUndoCheckpoint();
-        p().applyRackState (std::move (fresh), false, false);
+        newRackAsTheMenuMakesIt (p());
         pushModelStep();
         model = {};
         return "NEW";
     }
 
-    void pushModelStep()
-    {
-        if (undo.size() >= (size_t) maxUndoEntries)
-            undo.erase (undo.begin());
-        undo.push_back (model);
-        redo.clear();
-    }
-
-    void stepModel (std::vector<ModelRack>& from, std::vector<ModelRack>& to)
-    {
-        if (from.empty())
-            return;
-        if (to.size() >= (size_t) maxUndoEntries)
-            to.erase (to.begin());
-        to.push_back (model);
-        model = from.back();
-        from.pop_back();
-    }
+    void pushModelStep() { history.push (model); }
+    void stepModel (bool backwards) { history.step (model, backwards); }
 
     std::mt19937 random;
     SampleHistoryBench b;
@@ -261,7 +236,7 @@ private:
     std::map<juce::String, FileIdentity> goodFiles;
 
     ModelRack model;
-    std::vector<ModelRack> undo, redo;
+    ModelHistory<ModelRack> history;
     std::optional<ModelRack> savedPatch;
     std::optional<juce::MemoryBlock> savedState;
     ModelRack savedStateModel;
