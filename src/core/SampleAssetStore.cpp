@@ -75,16 +75,22 @@ void SampleAssetStore::shutDown()
 bool SampleAssetStore::requestSampleLoad (const ModuleTarget& module, int slot, const juce::File& file,
                                           bool verifyIdentity)
 {
-    return requestLoad (module, slot, file, verifyIdentity, {});
+    return requestLoad (module, slot, file, verifyIdentity ? AskedAs::checkedAgainstSlot : AskedAs::shown, {});
 }
 
 bool SampleAssetStore::requestSavedSampleLoad (const ModuleTarget& module, int slot, const juce::File& file,
                                                const juce::String& expectedHash)
 {
-    return requestLoad (module, slot, file, false, expectedHash);
+    return requestLoad (module, slot, file, AskedAs::shown, expectedHash);
 }
 
-bool SampleAssetStore::requestLoad (const ModuleTarget& module, int slot, const juce::File& file, bool checkStoredHash,
+bool SampleAssetStore::requestNamedFileFallback (const ModuleTarget& module, int slot, const juce::File& file,
+                                                 const juce::String& expectedHash)
+{
+    return requestLoad (module, slot, file, AskedAs::oldestFallback, expectedHash);
+}
+
+bool SampleAssetStore::requestLoad (const ModuleTarget& module, int slot, const juce::File& file, AskedAs askedAs,
                                     juce::String expectedHash)
 {
     // Taken before the lock: which file the path names as the request is made.
@@ -92,25 +98,29 @@ bool SampleAssetStore::requestLoad (const ModuleTarget& module, int slot, const 
     const std::scoped_lock lock (requestMutex);
     if (! isSlotNumber (slot) || decodePool == nullptr)
         return false;
+    SampleAssetReference stored;
     {
         const std::scoped_lock rackLock (rackStore.mutex);
         const auto* placement = module.find (rackStore.state);
         if (placement == nullptr || ! isSamplePlayerType (placement->type))
             return false;
-
-        const auto& stored = placement->samples[(size_t) slot];
-        if (checkStoredHash)
-        {
-            if (stored.location.isEmpty() || stored.hash.isEmpty())
-                return false;
-            expectedHash = stored.hash;
-        }
+        stored = placement->samples[(size_t) slot];
     }
-    return askForFileLocked ({ module.id, (std::uint8_t) slot }, file, expectedHash, named);
+    if (askedAs == AskedAs::checkedAgainstSlot)
+    {
+        if (stored.location.isEmpty() || stored.hash.isEmpty())
+            return false;
+        expectedHash = stored.hash;
+    }
+    const RequestKey key{ module.id, (std::uint8_t) slot };
+    if (askedAs == AskedAs::oldestFallback)
+        return fallBackToFileLocked (key, file, expectedHash, named, stored);
+    return askForFileLocked (key, file, expectedHash, named, stored);
 }
 
 bool SampleAssetStore::askForFileLocked (RequestKey key, const juce::File& file, const juce::String& expectedHash,
-                                         const std::optional<SampleFileIdentity>& named)
+                                         const std::optional<SampleFileIdentity>& named,
+                                         const SampleAssetReference& stored)
 {
     // The slot shows the newest request; the loads asked for before it go on as its fall-backs.
     auto& request = requests[key];
@@ -126,33 +136,18 @@ bool SampleAssetStore::askForFileLocked (RequestKey key, const juce::File& file,
     forgetUnwantedLocked();
     liveLoads[key].push_back (request.requestId);
     attachLoadLocked (request.requestId, key, file, expectedHash, named);
-    {
-        const std::scoped_lock rackLock (rackStore.mutex);
-        if (const auto* placement = rackStore.state.findPlacement (key.first))
-            keepNewestLoadsLocked (key, placement->samples[key.second]);
-    }
+    keepNewestLoadsLocked (key, stored);
     return true;
 }
 
-bool SampleAssetStore::requestNamedFileFallback (const ModuleTarget& module, int slot, const juce::File& file,
-                                                 const juce::String& expectedHash)
+bool SampleAssetStore::fallBackToFileLocked (RequestKey key, const juce::File& file, const juce::String& expectedHash,
+                                             const std::optional<SampleFileIdentity>& named,
+                                             const SampleAssetReference& stored)
 {
-    const auto named = SampleFileIdentity::ofPath (file);
-    const std::scoped_lock lock (requestMutex);
-    if (! isSlotNumber (slot) || decodePool == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile())
-        return false;
-    const RequestKey key{ module.id, (std::uint8_t) slot };
     const auto loads = liveLoads.find (key);
-    if (loads == liveLoads.end() || loads->second.empty())
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || loads == liveLoads.end() ||
+        loads->second.empty() || asksForNamedFileLocked (loads->second.front(), stored))
         return false;
-    {
-        const std::scoped_lock rackLock (rackStore.mutex);
-        const auto* placement = module.find (rackStore.state);
-        if (placement == nullptr || ! isSamplePlayerType (placement->type))
-            return false;
-        if (asksForNamedFileLocked (loads->second.front(), placement->samples[(size_t) slot]))
-            return false;
-    }
 
     const auto requestId = ++lastRequestId;
     loads->second.insert (loads->second.begin(), requestId);

@@ -278,13 +278,24 @@ private:
     bool isLiveLocked (RequestKey key, std::uint64_t requestId) const;
     // The load is the newest the live slot waits for, the one decoded first.
     bool leadsLocked (RequestKey key, std::uint64_t requestId) const;
-    // requestSampleLoad and requestSavedSampleLoad: checkStoredHash takes the hash the slot stores
-    // as the one expected (refused without one), in place of expectedHash.
-    bool requestLoad (const ModuleTarget& module, int slot, const juce::File& file, bool checkStoredHash,
+    // How a request meets the slot: as the request it shows, checked against expectedHash or
+    // against the hash the slot stores (refused without one), or as what it falls back to first.
+    enum class AskedAs : std::uint8_t
+    {
+        shown,
+        checkedAgainstSlot,
+        oldestFallback,
+    };
+    // requestSampleLoad, requestSavedSampleLoad and requestNamedFileFallback: one validation.
+    bool requestLoad (const ModuleTarget& module, int slot, const juce::File& file, AskedAs askedAs,
                       juce::String expectedHash);
-    // The newest request of the slot, and what the slot falls back to, asked for now.
+    // The newest request of the slot, and what the slot falls back to, asked for now; stored is
+    // what the slot names.
     bool askForFileLocked (RequestKey key, const juce::File& file, const juce::String& expectedHash,
-                           const std::optional<SampleFileIdentity>& named);
+                           const std::optional<SampleFileIdentity>& named, const SampleAssetReference& stored);
+    // The file the slot names, asked for again before the loads under way (requestNamedFileFallback).
+    bool fallBackToFileLocked (RequestKey key, const juce::File& file, const juce::String& expectedHash,
+                               const std::optional<SampleFileIdentity>& named, const SampleAssetReference& stored);
     // A load asking for the file and identity the slot names (its audio again).
     bool asksForNamedFileLocked (std::uint64_t requestId, const SampleAssetReference& named) const;
     // A slot waits for at most as many loads as a saved rack brings back: the newest, and the

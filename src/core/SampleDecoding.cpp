@@ -470,10 +470,7 @@ SampleDecodeResult decodeOpenFile (const juce::File& file, const SampleFile& ope
     asset->overview = computeSampleOverview (asset->buffer);
     return { std::move (asset), SampleDecodeError::none, {} };
 }
-} // namespace
 
-namespace
-{
 SampleDecodeError errorFor (SampleFileRefusal refusal)
 {
     switch (refusal)

@@ -12,6 +12,17 @@
 namespace vemla::orvek
 {
 
+namespace
+{
+// No open file, and why, where the caller asked.
+std::unique_ptr<SampleFile> refused (SampleFileRefusal* refusal, SampleFileRefusal why)
+{
+    if (refusal != nullptr)
+        *refusal = why;
+    return nullptr;
+}
+} // namespace
+
 #if JUCE_WINDOWS
 namespace
 {
@@ -28,12 +39,7 @@ std::int64_t fromParts (DWORD high, DWORD low)
 
 std::unique_ptr<SampleFile> SampleFile::open (const juce::File& file, SampleFileRefusal* refusal)
 {
-    const auto refuse = [refusal] (SampleFileRefusal why)
-    {
-        if (refusal != nullptr)
-            *refusal = why;
-        return std::unique_ptr<SampleFile>();
-    };
+    const auto refuse = [refusal] (SampleFileRefusal why) { return refused (refusal, why); };
     // Others may still write, rename or delete the file while it is read, as they may any file.
     // Opening a pipe or a device returns at once (a pipe with no free instance fails); reading one
     // could wait for ever, so only a disk file is kept.
@@ -125,12 +131,7 @@ std::optional<SampleFileIdentity> SampleFileIdentity::ofPath (const juce::File& 
 
 std::unique_ptr<SampleFile> SampleFile::open (const juce::File& file, SampleFileRefusal* refusal)
 {
-    const auto refuse = [refusal] (SampleFileRefusal why)
-    {
-        if (refusal != nullptr)
-            *refusal = why;
-        return std::unique_ptr<SampleFile>();
-    };
+    const auto refuse = [refusal] (SampleFileRefusal why) { return refused (refusal, why); };
     const auto refusalFor = [] (int error)
     {
         switch (error)

@@ -43,6 +43,16 @@ struct SampleHistoryBench
         p().pushUndoCheckpoint();
         ASSERT_TRUE (p().setModuleParameter (samplerVco, coarse, value));
     }
+    // A file picked as the editor picks it: its own undo step, kept only when the request was made.
+    bool pick (std::uint32_t moduleId, int slot, const juce::File& picked, bool verifyIdentity)
+    {
+        const auto edit = p().beginEdit();
+        auto snapshot = p().makeUndoSnapshot();
+        if (! p().requestSampleLoad (moduleId, slot, picked, verifyIdentity))
+            return false;
+        p().pushUndoSnapshot (std::move (snapshot));
+        return true;
+    }
     // The clip-cell removed as the editor removes it, as one undo step.
     void removeClip()
     {

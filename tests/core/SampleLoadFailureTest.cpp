@@ -57,17 +57,10 @@ juce::File truncatedFlac (const TemporaryFolder& folder)
     return file;
 }
 
-// A file picked into the clip-cell as the editor picks it: its own undo step, kept only when the
-// request was made.
+// A file picked into the clip-cell's slot 0 as the editor picks it.
 bool pickAsOneStep (Bench& b, const juce::File& file, bool verifyIdentity = false)
 {
-    auto& p = b.p();
-    const auto edit = p.beginEdit();
-    auto snapshot = p.makeUndoSnapshot();
-    if (! p.requestSampleLoad (clip, 0, file, verifyIdentity))
-        return false;
-    p.pushUndoSnapshot (std::move (snapshot));
-    return true;
+    return b.pick (clip, 0, file, verifyIdentity);
 }
 
 // The bench's rack saved as a patch file or as host state and opened by another processor; the

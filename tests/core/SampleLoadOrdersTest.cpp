@@ -164,7 +164,7 @@ public:
     bool take (Step step)
     {
         const bool tookEffect = apply (step);
-        if (! turns.settle().has_value())
+        if (! turns.settle())
         {
             picksWaiting = 0;
             expectSameSlots();
@@ -192,7 +192,6 @@ public:
         }
     }
 
-    int comparisons = 0;
     // Picks asked for since the decode thread was last idle.
     int picksWaiting = 0;
 
@@ -274,14 +273,7 @@ private:
         if (const auto* placement = rack.findPlacement (clip))
             checkedAgainst = placement->samples[(size_t) slot].hash;
 
-        bool asked = false;
-        {
-            const auto edit = p().beginEdit();
-            auto snapshot = p().makeUndoSnapshot();
-            asked = p().requestSampleLoad (clip, slot, file, verifyIdentity);
-            if (asked)
-                p().pushUndoSnapshot (std::move (snapshot));
-        }
+        const bool asked = b.pick (clip, slot, file, verifyIdentity);
 
         const auto* identity = files.identityOf (file.getFullPathName());
         const bool modelAsks =
@@ -317,7 +309,6 @@ private:
         {
             const auto& expected = model.slots[(size_t) slot];
             EXPECT_TRUE (slotHolds (p(), clip, slot, expected.isEmpty() ? nullptr : files.identityOf (expected)));
-            ++comparisons;
         }
     }
 

@@ -183,14 +183,7 @@ private:
         const auto file =
             fails ? failing[(size_t) pick ((int) failing.size())] : good[(size_t) pick ((int) good.size())];
 
-        bool asked = false;
-        {
-            const auto edit = p().beginEdit();
-            auto snapshot = p().makeUndoSnapshot();
-            asked = p().requestSampleLoad (module, slot, file, false);
-            if (asked)
-                p().pushUndoSnapshot (std::move (snapshot));
-        }
+        const bool asked = b.pick (module, slot, file, false);
 
         auto player = model.players.find (module);
         const bool modelAsks = player != model.players.end() && file.existsAsFile();

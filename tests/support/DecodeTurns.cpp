@@ -12,28 +12,24 @@ struct DecodeTurns::State
 {
     std::mutex mutex;
     std::condition_variable changed;
-    std::optional<Held> held;
-    std::uint64_t holds = 0; // how many times the thread was held
-    bool go = false, free = false;
+    bool held = false, go = false, free = false;
 };
 
 DecodeTurns::DecodeTurns (SampleAssetStore& owner) : store (owner), state (std::make_shared<State>())
 {
     store.gateDecodes (
-        [turns = state] (std::uint64_t decodeId, SampleAssetStore::DecodeMoment moment,
-                         const std::function<bool()>& shouldStop)
+        [turns = state] (std::uint64_t, SampleAssetStore::DecodeMoment, const std::function<bool()>& shouldStop)
         {
             std::unique_lock lock (turns->mutex);
             if (turns->free)
                 return;
-            turns->held = Held{ decodeId, moment };
-            ++turns->holds;
+            turns->held = true;
             turns->changed.notify_all();
             // A stop (the store shutting down) lets the thread go whatever the test does.
             while (! turns->go && ! turns->free && ! shouldStop())
                 turns->changed.wait_for (lock, std::chrono::milliseconds (1));
             turns->go = false;
-            turns->held.reset();
+            turns->held = false;
             turns->changed.notify_all();
         });
 }
@@ -48,17 +44,17 @@ DecodeTurns::~DecodeTurns()
     store.gateDecodes ({});
 }
 
-std::optional<DecodeTurns::Held> DecodeTurns::settle()
+bool DecodeTurns::settle()
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
     std::unique_lock lock (state->mutex);
     for (;;)
     {
-        if (state->held.has_value() && ! state->go)
-            return state->held;
+        if (state->held && ! state->go)
+            return true;
         auto* pool = store.getDecodePool();
         if (! state->go && (pool == nullptr || pool->getNumJobs() == 0))
-            return std::nullopt;
+            return false;
         if (std::chrono::steady_clock::now() > end)
             throw std::runtime_error ("the decode thread neither stopped at a moment nor ran out of jobs");
         state->changed.wait_for (lock, std::chrono::milliseconds (1));
@@ -69,7 +65,7 @@ bool DecodeTurns::moveOn()
 {
     {
         const std::scoped_lock lock (state->mutex);
-        if (! state->held.has_value() || state->go)
+        if (! state->held || state->go)
             return false;
         state->go = true;
     }
@@ -92,7 +88,7 @@ bool DecodeTurns::moveOn()
 int DecodeTurns::runOut()
 {
     int moves = 0;
-    while (settle().has_value())
+    while (settle())
     {
         moveOn();
         if (++moves > 10000)

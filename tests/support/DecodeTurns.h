@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 namespace vemla::orvek::testing
 {
@@ -23,14 +22,9 @@ public:
     DecodeTurns (const DecodeTurns&) = delete;
     DecodeTurns& operator= (const DecodeTurns&) = delete;
 
-    struct Held
-    {
-        std::uint64_t decodeId = 0;
-        SampleAssetStore::DecodeMoment moment{};
-    };
     // Waits until the decode thread is held or has no job left (after a step that may have queued
-    // one); what it is held at, if anything. Throws after ten seconds.
-    std::optional<Held> settle();
+    // one); true when it is held. Throws after ten seconds.
+    bool settle();
     // Lets the held decode go on to its next moment (or the thread to its next job, or to rest),
     // then settles; false when nothing was held.
     bool moveOn();
