@@ -220,6 +220,8 @@ public:
     // that is a copy of the live one (its document set) is refused, changing nothing, once the
     // live rack belongs to another document: a state set meanwhile is never overwritten by it.
     bool applyRackState (RackState state, bool sameDocument, bool keepHostValues);
+    // NEW: the default rack as a new document, after an undo step for the rack it replaces.
+    void startDefaultRack();
     // A copy of the source (and, with cables, of its cables) at the given place, as one undo
     // step; none when refused, and then the refusal (when asked for) holds a text for the user.
     // With cable ends (the modules at the cables' other ends, as a clipboard copied them), a cable

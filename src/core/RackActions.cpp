@@ -111,6 +111,19 @@ bool OrvekProcessor::applyRackState (RackState state, bool sameDocument, bool ke
     return replaceRack (std::move (state), sameDocument, keepHostValues, false);
 }
 
+void OrvekProcessor::startDefaultRack()
+{
+    RackState defaultRack;
+    {
+        const RackStore fresh;
+        const std::scoped_lock lock (fresh.mutex);
+        defaultRack = fresh.state;
+    }
+    const auto edit = beginEdit();
+    pushUndoCheckpoint();
+    applyRackState (std::move (defaultRack), false, false);
+}
+
 bool OrvekProcessor::replaceRack (RackState state, bool sameDocument, bool keepHostValues, bool historyStep)
 {
     const auto edit = beginEdit();

@@ -124,17 +124,7 @@ void OrvekEditor::finishPatchDialog (bool save, const juce::File& chosen)
 
 void OrvekEditor::restoreDefaultPatch()
 {
-    RackState defaultRack;
-    {
-        const RackStore fresh;
-        const std::scoped_lock lock (fresh.mutex);
-        defaultRack = fresh.state;
-    }
-    {
-        const auto edit = processor.beginEdit();
-        processor.pushUndoCheckpoint();
-        processor.applyRackState (std::move (defaultRack), false, false);
-    }
+    processor.startDefaultRack();
 
     lastPatchFile = juce::File();
     statsLabel.setTooltip ({});

@@ -1,12 +1,9 @@
 #pragma once
 // For the sequence tests that follow a processor with a model rack: the model's UNDO and REDO lists,
-// kept as the processor keeps its racks (at most maxUndoEntries each, a new step clearing REDO), and
-// NEW as the editor's menu makes it.
+// kept as the processor keeps its racks (at most maxUndoEntries each, a new step clearing REDO).
 
 #include "core/OrvekProcessor.h"
-#include "core/RackStore.h"
 
-#include <mutex>
 #include <vector>
 
 namespace vemla::orvek::testing
@@ -47,19 +44,5 @@ template <typename Model> struct ModelHistory
         redo.clear();
     }
 };
-
-// NEW as the editor's menu makes it: the default rack, which has no sample player, as one undo step.
-inline void newRackAsTheMenuMakesIt (OrvekProcessor& p)
-{
-    RackState fresh;
-    {
-        const RackStore store;
-        const std::scoped_lock lock (store.mutex);
-        fresh = store.state;
-    }
-    const auto edit = p.beginEdit();
-    p.pushUndoCheckpoint();
-    p.applyRackState (std::move (fresh), false, false);
-}
 
 } // namespace vemla::orvek::testing

@@ -291,7 +291,7 @@ private:
 
     void newRack()
     {
-        newRackAsTheMenuMakesIt (p());
+        p().startDefaultRack();
         pushModelStep();
         model = ModelRack{ false, {} };
     }

@@ -213,7 +213,7 @@ private:
 
     std::string newRack()
     {
-        newRackAsTheMenuMakesIt (p());
+        p().startDefaultRack();
         pushModelStep();
         model = {};
         return "NEW";
