@@ -36,6 +36,9 @@ void OrvekProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     float* outputRight = outputChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
 
     const int viewCount = sampleAssets.buildSampleSlotViews (sampleSlotViews);
+    const auto views = std::span<const SampleSlotView> (sampleSlotViews.data(), (size_t) viewCount);
+    if (sampleAssets.takeEntriesFreedUnseen())
+        engine->forgetSamplesWithoutViews (views);
 
     // Each stretch takes as many messages as the list holds; the engine renders the same samples
     // whatever the lengths of its blocks, so the stretches sound as one block would. A block
@@ -51,7 +54,7 @@ void OrvekProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         engine->processBlock (at (outputLeft, start), at (outputRight, start), piece.endSample - start,
                               std::span<const RackMidiEvent> (midiEvents.data(), (size_t) piece.eventCount),
                               hostControlValues.data(),
-                              std::span<const SampleSlotView> (sampleSlotViews.data(), (size_t) viewCount),
+                              views,
                               at (inputLeft, start), at (inputRight, start));
         heldMidi.consume (piece.heldTaken);
         start = piece.endSample;

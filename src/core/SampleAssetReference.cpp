@@ -21,7 +21,56 @@ bool isSafeManagedLocation (const juce::String& location)
     components.addTokens (location, "/", {});
     return ! components.contains ("..");
 }
+bool isDriveLetter (juce::juce_wchar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The root a location starts from, kept as it is: "//" of a network path, "C:/" of a drive, "/";
+// empty for a location that is not rooted.
+juce::String rootOf (const juce::String& location)
+{
+    if (location.startsWith ("//") && location[2] != '/')
+        return "//";
+    if (location.startsWithChar ('/'))
+        return "/";
+    if (location.length() >= 3 && isDriveLetter (location[0]) && location[1] == ':' && location[2] == '/')
+        return location.substring (0, 3);
+    return {};
+}
 } // namespace
+
+juce::String normaliseLinkedLocation (const juce::String& location)
+{
+    const auto root = rootOf (location);
+    if (root.isEmpty())
+        return location; // relative: never opened, kept as written
+
+    juce::StringArray steps;
+    steps.addTokens (location.substring (root.length()), "/", {});
+    juce::StringArray kept;
+    for (const auto& step : steps)
+    {
+        if (step.isEmpty() || step == ".")
+            continue;
+        if (step == "..")
+        {
+            // Nothing goes above the root.
+            if (! kept.isEmpty())
+                kept.remove (kept.size() - 1);
+            continue;
+        }
+        kept.add (step);
+    }
+    return root + kept.joinIntoString ("/");
+}
+
+juce::String storedLocationOf (const juce::File& file)
+{
+    SampleAssetReference reference;
+    reference.location = file.getFullPathName();
+    return sanitiseSampleAssetReference (std::move (reference)).location;
+}
 
 bool normaliseSha256Hex (juce::String& hash)
 {
@@ -46,7 +95,10 @@ SampleAssetReference sanitiseSampleAssetReference (SampleAssetReference referenc
     if (reference.storage > 1)
         reference.storage = 0;
 
-    reference.location = cutUtf8ToBytes (reference.location.replaceCharacter ('\\', '/'), maxSampleLocationBytes);
+    reference.location = reference.location.replaceCharacter ('\\', '/');
+    if (reference.storage == 0)
+        reference.location = normaliseLinkedLocation (reference.location);
+    reference.location = cutUtf8ToBytes (reference.location, maxSampleLocationBytes);
     reference.name = cutUtf8ToBytes (reference.name, maxSampleNameBytes);
     normaliseSha256Hex (reference.hash);
 

@@ -14,7 +14,7 @@ namespace vemla::orvek
 struct SampleAssetReference
 {
     std::uint8_t storage = 0; // 0 linked file path, 1 file in the managed folder
-    juce::String location; // "/" as separator; relative for managed files
+    juce::String location; // "/" as separator, see storedLocationOf; relative for managed files
     juce::String hash; // SHA-256 of the content, 64 lower-case hex digits, or empty
     juce::String name;
     std::uint64_t frames = 0;
@@ -37,6 +37,16 @@ inline constexpr std::int32_t maxSampleRate = 768000;
 bool normaliseSha256Hex (juce::String& hash);
 
 SampleAssetReference sanitiseSampleAssetReference (SampleAssetReference reference);
+
+// The one form in which a linked file's location is stored and compared, on every platform: "/"
+// separators; a rooted location ("/...", "//server/...", "C:/...") without empty, "." or ".."
+// steps, as the platform opens it. Spellings of one file ("a//b", "a/./b", "a/x/../b", "a\b")
+// give one location.
+juce::String normaliseLinkedLocation (const juce::String& location);
+
+// The location a slot stores for the file a load reads: what every load, decode and saved copy
+// compares with what the slot names.
+juce::String storedLocationOf (const juce::File& file);
 
 // The three sample-player types (clip-cell, slice-harbor, hit-constellation) have sample slots.
 bool isSamplePlayerType (ModuleType type);

@@ -30,6 +30,13 @@ bool sameStoredFile (const SampleAssetReference& a, const SampleAssetReference& 
     return a.storage == b.storage && a.location == b.location && a.hash == b.hash;
 }
 
+// The slot names the very file and identity check the load reads: both in the stored form.
+template <typename Load> bool names (const SampleAssetReference& slot, const Load& load)
+{
+    return slot.storage == 0 && slot.location.isNotEmpty() && slot.location == load.location &&
+           slot.hash == load.expectedHash;
+}
+
 void clearSlotAtOnce (SamplePublication& entry, int k, ReleasedSampleAssets& released)
 {
     // The audio thread stops using the old asset with its next block, before the empty hand-over.
@@ -146,7 +153,11 @@ bool SampleAssetStore::fallBackToFileLocked (RequestKey key, const juce::File& f
 {
     const auto loads = liveLoads.find (key);
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || loads == liveLoads.end() ||
-        loads->second.empty() || asksForNamedFileLocked (loads->second.front(), stored))
+        loads->second.empty())
+        return false;
+    // However often the rack is replaced, the slot falls back to its file once.
+    if (std::any_of (loads->second.begin(), loads->second.end(),
+                     [&] (std::uint64_t requestId) { return asksForNamedFileLocked (requestId, stored); }))
         return false;
 
     const auto requestId = ++lastRequestId;
@@ -158,8 +169,7 @@ bool SampleAssetStore::fallBackToFileLocked (RequestKey key, const juce::File& f
 bool SampleAssetStore::asksForNamedFileLocked (std::uint64_t requestId, const SampleAssetReference& named) const
 {
     const auto running = runningLoads.find (requestId);
-    return running != runningLoads.end() && named.storage == 0 && named.location.isNotEmpty() &&
-           named.location == running->second.file.getFullPathName() && named.hash == running->second.expectedHash;
+    return running != runningLoads.end() && names (named, running->second);
 }
 
 void SampleAssetStore::keepNewestLoadsLocked (RequestKey key, const SampleAssetReference& named)
@@ -170,12 +180,16 @@ void SampleAssetStore::keepNewestLoadsLocked (RequestKey key, const SampleAssetR
     auto& ids = loads->second;
     const auto counted = [&] (std::uint64_t requestId) { return ! asksForNamedFileLocked (requestId, named); };
     auto excess = std::count_if (ids.begin(), ids.end(), counted) - (std::ptrdiff_t) SampleFallbacks::maxRead;
-    for (auto it = ids.begin(); excess > 0 && it != ids.end();)
+    // Of the loads asking again for the file the slot names, the newest stands for it; the others
+    // read the same file for nothing.
+    auto repeats = std::count_if (ids.begin(), ids.end(), [&] (std::uint64_t id) { return ! counted (id); }) - 1;
+    for (auto it = ids.begin(); (excess > 0 || repeats > 0) && it != ids.end();)
     {
-        if (counted (*it))
+        const bool isCounted = counted (*it);
+        if (isCounted ? excess > 0 : repeats > 0)
         {
+            --(isCounted ? excess : repeats);
             it = ids.erase (it);
-            --excess;
         }
         else
         {
@@ -188,14 +202,14 @@ void SampleAssetStore::attachLoadLocked (std::uint64_t requestId, RequestKey key
                                          const juce::String& expectedHash,
                                          const std::optional<SampleFileIdentity>& named)
 {
-    const auto path = file.getFullPathName();
+    const auto location = storedLocationOf (file);
     // A queued or set-aside decode opens the path when it starts, as a new one would.
     const auto readsThePathsFile = [&named] (const Decode& decode)
     {
         return decode.state != Decode::State::running || ! decode.opened.has_value() ||
                (named.has_value() && decode.opened->sameFileAs (*named));
     };
-    auto& ofFile = decodesByFile[{ path, expectedHash }];
+    auto& ofFile = decodesByFile[{ location, expectedHash }];
     std::erase_if (ofFile, [this] (std::uint64_t decodeId) { return ! decodes.contains (decodeId); });
     auto found = decodes.end();
     for (const auto decodeId : ofFile)
@@ -212,7 +226,7 @@ void SampleAssetStore::attachLoadLocked (std::uint64_t requestId, RequestKey key
         ofFile.push_back (found->first);
     }
     found->second.loads.push_back (requestId);
-    runningLoads[requestId] = { key, found->first, file, expectedHash, {} };
+    runningLoads[requestId] = { key, found->first, file, location, expectedHash, {} };
     if (found->second.state == Decode::State::setAside)
         queueDecodeLocked (found->first);
 }
@@ -344,7 +358,7 @@ void SampleAssetStore::nameLoadsUnderWay (RackState& copy) const
                 continue;
             // What the decode will tell (frames, rate, channels) is not known yet; a restore asks again.
             SampleAssetReference named;
-            named.location = running->second.file.getFullPathName();
+            named.location = running->second.location;
             named.hash = running->second.expectedHash;
             named.name = running->second.file.getFileName();
             named = sanitiseSampleAssetReference (named);
@@ -426,12 +440,8 @@ void SampleAssetStore::followHistoryStep (const RequestLock& held, const RackSta
             if (running == runningLoads.end())
                 return false;
             const auto* placement = entry.findPlacement (running->second.key.first);
-            if (placement == nullptr || ! isSamplePlayerType (placement->type))
-                return false;
-            const auto& named = placement->samples[running->second.key.second];
-            return named.storage == 0 && named.location.isNotEmpty() &&
-                   named.location == running->second.file.getFullPathName() &&
-                   named.hash == running->second.expectedHash;
+            return placement != nullptr && isSamplePlayerType (placement->type) &&
+                   names (placement->samples[running->second.key.second], running->second);
         };
         // Any other load under way belongs to the rack the step leaves: it leaves the live rack, as
         // it would had it landed already, and goes on for the copies taken while it ran (the
@@ -757,9 +767,13 @@ bool SampleAssetStore::storeDecodedSample (RequestKey key, std::uint64_t request
     const auto request = requests.find (key);
     const bool shown = request != requests.end() && request->second.requestId == requestId;
 
-    // A refused store ends the request as failed rather than leaving it loading.
-    if (! rackStore.setSampleSlot (moduleId, slot, reference))
+    // The audio goes first, so the slot never names a file it cannot play: when it cannot be handed
+    // over (or the store is refused), the load fails and the slot keeps what it held.
+    const bool published = ! stored.isEmpty() && publishSampleAsset (moduleId, slot, std::move (asset));
+    if (! published || ! rackStore.setSampleSlot (moduleId, slot, stored))
     {
+        if (published)
+            publishSampleAsset (moduleId, slot, nullptr); // the module went: nothing plays there
         if (shown)
             setRequestOutcome (key, SampleLoadStatus::failed, sampleMessages::notPublished);
         endLiveLoadLocked (key, requestId, false);
@@ -767,15 +781,13 @@ bool SampleAssetStore::storeDecodedSample (RequestKey key, std::uint64_t request
         return false;
     }
 
-    const bool ok = publishSampleAsset (moduleId, slot, std::move (asset));
     if (shown)
-        setRequestOutcome (key, ok ? SampleLoadStatus::ready : SampleLoadStatus::failed,
-                           ok ? juce::String() : juce::String (sampleMessages::notPublished));
+        setRequestOutcome (key, SampleLoadStatus::ready, {});
     endLiveLoadLocked (key, requestId, true);
     // The copies get what the rack now names.
     finishLoad (requestId, stored);
-    changed = changed || (ok && slotChanges);
-    return ok;
+    changed = changed || slotChanges;
+    return true;
 }
 
 void SampleAssetStore::reportSampleFailure (std::uint64_t decodeId, SampleLoadStatus status,
@@ -835,12 +847,10 @@ bool SampleAssetStore::publishSampleAsset (std::uint32_t moduleId, int slot, Sha
     auto* entry = findEntry (moduleId);
     if (entry == nullptr && ! clearing && (entry = findEntry (0)) != nullptr)
     {
+        // A free entry may have been freed before a block took its last hand-overs: every slot
+        // starts empty under a new generation, so no block reads what it handed over before.
         for (int k = 0; k < numSampleSlots; ++k)
-        {
-            letGo (entry->latestAsset[(size_t) k], released);
-            entry->pendingUpdate[(size_t) k] = false;
-            entry->minimumGeneration[(size_t) k].store (0, std::memory_order_release);
-        }
+            clearSlotAtOnce (*entry, k, released);
         entry->moduleId.store (moduleId, std::memory_order_release);
     }
 
@@ -877,7 +887,7 @@ bool SampleAssetStore::updateSamplePublications()
 
 bool SampleAssetStore::runHandOverPass (ReleasedSampleAssets& released)
 {
-    return vemla::orvek::updateSamplePublications (*publications, audioBlock.isBetweenBlocks(), released);
+    return vemla::orvek::updateSamplePublications (*publications, audioBlock, released);
 }
 
 void SampleAssetStore::reportWaiting (bool waits) const

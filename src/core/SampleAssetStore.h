@@ -209,6 +209,10 @@ public:
     // Audio thread: the views of every entry with a module, eight each (at most 512). The block's
     // reading of sample audio starts here and lasts until endAudioBlock.
     int buildSampleSlotViews (std::span<SampleSlotView> views) noexcept;
+    // Audio thread, after buildSampleSlotViews: true when the engine must let go of every sample
+    // binding the views do not name (RackEngine::forgetSamplesWithoutViews), since a publication
+    // was freed before any block took its last hand-overs.
+    bool takeEntriesFreedUnseen() noexcept { return audioBlock.takeFreedUnseen(); }
     // Audio thread: the block has read its last sample audio; until the next block builds its views,
     // released audio may go without waiting for an acknowledgement.
     void endAudioBlock() noexcept { audioBlock.leave(); }
@@ -244,6 +248,7 @@ private:
         RequestKey key;
         std::uint64_t decodeId = 0;
         juce::File file;
+        juce::String location;     // the file's location as a slot stores it (storedLocationOf)
         juce::String expectedHash; // empty when the file's identity is not checked
         std::weak_ptr<SampleLoadOutcome> outcome;
     };
@@ -358,7 +363,7 @@ private:
     std::map<std::uint64_t, RunningLoad> runningLoads;
     std::uint64_t lastDecodeId = 0;
     std::map<std::uint64_t, Decode> decodes;
-    // The decodes of each path and identity check, oldest first: a load finds the one it joins without
+    // The decodes of each stored location and identity check, oldest first: a load finds the one it joins without
     // looking at every other. Ids of decodes forgotten since are passed over, and pruned as found.
     std::map<std::pair<juce::String, juce::String>, std::vector<std::uint64_t>> decodesByFile;
     // forgetUnwantedLocked looks at every load and decode only once they have doubled since it last did.

@@ -1,5 +1,7 @@
 #include "core/SamplePublication.h"
 
+#include <algorithm>
+
 namespace vemla::orvek
 {
 namespace
@@ -65,35 +67,40 @@ bool hasLetGoOfEverything (const SamplePublication& entry)
     return true;
 }
 
-bool holdsAudio (const SamplePublication& entry)
+bool hasPendingUpdate (const SamplePublication& entry)
 {
-    for (int k = 0; k < numSampleSlots; ++k)
-        if (entry.slots[(size_t) k].heldAsset != nullptr || entry.slots[(size_t) k].publishedAsset != nullptr ||
-            entry.latestAsset[(size_t) k] != nullptr)
-            return true;
-    return false;
+    return std::any_of (entry.pendingUpdate.begin(), entry.pendingUpdate.end(), [] (bool pending) { return pending; });
 }
 
-bool hasNewEntry (const SamplePublicationTable& table, const SamplePublication& retiring)
+// Frees the entry with everything it holds.
+void freeEntry (SamplePublication& entry, ReleasedSampleAssets& released)
 {
-    const auto moduleId = retiring.moduleId.load (std::memory_order_relaxed);
-    for (const auto& entry : table)
-        if (&entry != &retiring && ! entry.retiring && entry.moduleId.load (std::memory_order_relaxed) == moduleId)
-            return true;
-    return false;
+    {
+        const std::scoped_lock lock (entry.entryMutex);
+        for (int k = 0; k < numSampleSlots; ++k)
+        {
+            auto& slot = entry.slots[(size_t) k];
+            letGo (slot.heldAsset, released);
+            letGo (slot.publishedAsset, released);
+            slot.heldGeneration = entry.publishedGeneration[(size_t) k].load (std::memory_order_relaxed);
+            slot.awaitingAcknowledgement = false;
+        }
+    }
+    for (auto& asset : entry.latestAsset)
+        letGo (asset, released);
+    entry.moduleId.store (0, std::memory_order_release);
+    entry.retiring = false;
 }
 
-bool stillWaits (const SamplePublicationTable& table, const SamplePublication& entry)
+bool stillWaits (const SamplePublication& entry)
 {
     for (int k = 0; k < numSampleSlots; ++k)
         if (entry.pendingUpdate[(size_t) k] ||
             (entry.slots[(size_t) k].awaitingAcknowledgement && entry.slots[(size_t) k].heldAsset != nullptr))
             return true;
-    // A retiring entry that holds no audio (it went between blocks) waits only for the audio
-    // thread's next block, which may be long in coming while the host is suspended; any pass after
-    // that block frees it. Until then its views of nothing are harmless, unless its module came
-    // back with a new entry, whose views they could hide.
-    return entry.retiring && (holdsAudio (entry) || hasNewEntry (table, entry));
+    // A retiring entry is freed by the next pass that finds no block running, or by the first pass
+    // after a block took its empty hand-overs: the room it takes is never left to a block alone.
+    return entry.retiring;
 }
 } // namespace
 
@@ -104,26 +111,34 @@ void SamplePublication::releaseRetiredAssets (bool audioBetweenBlocks, ReleasedS
         releaseRetiredAsset (*this, k, audioBetweenBlocks, released);
 }
 
-bool updateSamplePublications (SamplePublicationTable& table, bool audioBetweenBlocks, ReleasedSampleAssets& released)
+bool updateSamplePublications (SamplePublicationTable& table, AudioBlockState& blocks, ReleasedSampleAssets& released)
 {
+    const bool audioBetweenBlocks = blocks.isBetweenBlocks();
     bool waits = false;
     for (auto& entry : table)
     {
         if (entry.moduleId.load (std::memory_order_relaxed) == 0)
             continue;
 
+        // Its empty hand-overs went out before this pass found no block running: a block from now
+        // on takes them before it reads anything, or finds the entry free and is told to let go
+        // of the module's bindings (noted before the module id goes, so that it sees the note).
+        if (entry.retiring && audioBetweenBlocks && ! hasPendingUpdate (entry))
+        {
+            blocks.noteFreedUnseen();
+            freeEntry (entry, released);
+            continue;
+        }
+
         entry.releaseRetiredAssets (audioBetweenBlocks, released);
         handOverPendingSlots (entry, audioBetweenBlocks, released);
 
         if (entry.retiring && hasLetGoOfEverything (entry))
         {
-            entry.releaseRetiredAssets (false, released);
-            for (auto& asset : entry.latestAsset)
-                letGo (asset, released);
-            entry.moduleId.store (0, std::memory_order_release);
-            entry.retiring = false;
+            freeEntry (entry, released);
+            continue;
         }
-        waits = waits || stillWaits (table, entry);
+        waits = waits || stillWaits (entry);
     }
     return waits;
 }

@@ -7,8 +7,11 @@
 // binds every entry's views before it plays. So the audio thread never reads freed audio and never
 // waits, and audio is given back even when no audio thread runs at all (a host that suspended the
 // plug-in). The message side only lets go of assets; its caller has them freed on another thread.
-// An entry is freed only after the audio thread itself acknowledged its empty hand-overs, since the
-// engine keeps a module's binding from block to block until a view replaces it.
+// A removed module's entry is freed once the audio thread acknowledged its empty hand-overs, or,
+// while no block runs, once they went out before a pass found no block running: a later block
+// takes them before it reads, or finds the entry free. The engine keeps a module's binding from
+// block to block until a view replaces it, so an entry freed the second way tells the next block
+// to let go of every binding its views do not name.
 
 #include "core/RackModel.h"
 #include "core/SampleAssets.h"
@@ -87,19 +90,33 @@ public:
     // change the count with read-modify-writes, so one of them always sees the other.
     bool isBetweenBlocks() noexcept { return (blocks.fetch_add (0, std::memory_order_acq_rel) & 1) == 0; }
 
+    // Message side, before it clears the module id of an entry freed without a block taking its
+    // empty hand-overs: the engine may still hold bindings into the entry's audio.
+    void noteFreedUnseen() noexcept { freedUnseen.fetch_add (1, std::memory_order_acq_rel); }
+
+    // Audio thread, after the block read every entry's module id: true when an entry was freed
+    // unseen since the last call. A block that found such an entry free sees the note.
+    bool takeFreedUnseen() noexcept
+    {
+        const auto freed = freedUnseen.load (std::memory_order_acquire);
+        const bool news = freed != seenFreedUnseen;
+        seenFreedUnseen = freed;
+        return news;
+    }
+
 private:
     std::atomic<std::uint64_t> blocks{ 0 }; // odd while a block runs
+    std::atomic<std::uint64_t> freedUnseen{ 0 };
+    std::uint64_t seenFreedUnseen = 0; // audio thread only
 };
 
 // Message side, with the table's mutex held: one pass of the hand-over over every entry in use;
-// frees retiring entries that the audio thread has let go of. audioBetweenBlocks comes from
-// AudioBlockState::isBetweenBlocks, asked at the start of the pass. The assets the pass lets go of
-// go to released, for the caller to free off its own thread. True while a later pass has work that
-// needs no audio block first: an asset not yet handed over or one the audio thread may still read,
-// a retiring entry that still holds audio, or one whose module has a new entry that its views of
-// nothing could hide. A retiring entry without audio waits only for a block; any pass after it
-// frees the entry.
-bool updateSamplePublications (SamplePublicationTable& table, bool audioBetweenBlocks, ReleasedSampleAssets& released);
+// frees retiring entries that no block can still read (see above). Whether a block runs is asked of
+// blocks at the start of the pass. The assets the pass lets go of go to released, for the caller to
+// free off its own thread. True while a later pass has work: an asset not yet handed over or one
+// the audio thread may still read, or a retiring entry, which a pass frees once its empty hand-overs
+// went out before it and no block runs, or once a block took them.
+bool updateSamplePublications (SamplePublicationTable& table, AudioBlockState& blocks, ReleasedSampleAssets& released);
 
 // Audio side, lock-free and allocation-free: picks up new hand-overs (acknowledging them) and
 // writes eight views per entry with a module id into views, in entry order; returns the count.

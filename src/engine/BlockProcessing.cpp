@@ -699,6 +699,22 @@ void RackEngine::publishMeters() noexcept
     }
 }
 
+void RackEngine::forgetSamplesWithoutViews (std::span<const SampleSlotView> views) noexcept
+{
+    for (auto& slot : slots)
+    {
+        if (! slot.active)
+            continue;
+        unsigned viewed = 0;
+        for (const auto& view : views)
+            if (view.moduleId == slot.moduleId && view.slot < samplesPerModule)
+                viewed |= 1u << view.slot;
+        for (int k = 0; k < samplesPerModule; ++k)
+            if ((viewed & (1u << k)) == 0 && slot.samples[k].left != nullptr)
+                assignSampleToModule (slot.moduleId, k, BoundSample{});
+    }
+}
+
 bool RackEngine::assignSampleToModule (std::uint32_t moduleId, int sampleSlot, const BoundSample& view)
 {
     if (sampleSlot < 0 || sampleSlot >= samplesPerModule)

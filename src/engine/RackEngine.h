@@ -92,6 +92,10 @@ public:
 
     void setHostTempo (double bpm, bool playing, double positionQuarterNotes, bool positionValid);
     bool assignSampleToModule (std::uint32_t moduleId, int sampleSlot, const BoundSample& binding);
+    // A module keeps its sample bindings from block to block until a view replaces them. When the
+    // audio behind views that no longer come may be gone (their publication was freed while no
+    // block ran), every sample slot no view names is let go of before the block plays.
+    void forgetSamplesWithoutViews (std::span<const SampleSlotView> views) noexcept;
     void applyPendingChanges();
     void applyCommand (const EngineCommand& command);
     // Installs the newest submitted snapshot, when one waits.

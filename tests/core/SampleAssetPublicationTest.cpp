@@ -397,13 +397,12 @@ TEST (SampleAssetPublication, BetweenBlocksReleasedAudioGoesWithoutAnAcknowledge
     EXPECT_EQ (bench.view (id, 0)->generation, 5u);
 }
 
-TEST (SampleAssetPublication, ARemovedModulesEntryWaitsForABlockEvenWhenItsAudioWentBetweenBlocks)
+TEST (SampleAssetPublication, BetweenBlocksARemovedModulesEntryGoesOnceItsEmptyHandOversWentOut)
 {
-    // The engine keeps a module's binding from block to block until a view replaces it, so the
-    // entry (and its views of nothing) stays until a block has taken them; its audio goes at once.
-    // Only a block can free the entry then, so no pass is asked for until one has run (a suspended
-    // host may not run one for hours), unless the module came back with an entry of its own, whose
-    // views the old entry's could hide.
+    // With no block running, a removed module's entry, its empty hand-overs made, goes with the next
+    // pass: a suspended host may not run a block for hours, and the table's room must not run out
+    // meanwhile. The engine keeps a module's binding from block to block until a view replaces it,
+    // so the next block is told to let go of the bindings no view names.
     for (const bool moduleComesBack : { false, true })
     {
         SCOPED_TRACE (moduleComesBack ? "the module comes back" : "the module stays removed");
@@ -414,31 +413,88 @@ TEST (SampleAssetPublication, ARemovedModulesEntryWaitsForABlockEvenWhenItsAudio
         ASSERT_TRUE (bench.store.publishSampleAsset (id, 3, std::move (asset)));
         bench.audioBlock();
         bench.endBlock();
+        EXPECT_FALSE (bench.store.takeEntriesFreedUnseen());
 
         const auto withModule = bench.rack.store.copyState();
         bench.removeFromRack (id);
+        const int reports = bench.waitingReports.load();
         bench.store.retireModulesMissingFrom (bench.rack.store.copyState());
-        bench.store.updateSamplePublications();
+        EXPECT_GT (bench.waitingReports.load(), reports) << "the entry asks for a pass";
+        EXPECT_FALSE (bench.store.updateSamplePublications()) << "which frees it";
         EXPECT_TRUE (bench.freed (weak));
         if (moduleComesBack)
         {
             bench.rack.store.replaceState (withModule);
             ASSERT_TRUE (bench.store.publishSampleAsset (id, 3, makeAsset (1, 50)));
         }
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ (bench.store.updateSamplePublications(), moduleComesBack) << "the old entry waits for a block";
 
         bench.audioBlock();
-        ASSERT_EQ (bench.viewCount, moduleComesBack ? 16 : 8);
+        ASSERT_EQ (bench.viewCount, moduleComesBack ? 8 : 0);
+        EXPECT_TRUE (bench.store.takeEntriesFreedUnseen()) << "the block lets go of bindings without views";
         bench.endBlock();
-        EXPECT_FALSE (bench.store.updateSamplePublications());
-        bench.audioBlock();
-        ASSERT_EQ (bench.viewCount, moduleComesBack ? 8 : 0) << "the old entry is free";
         if (moduleComesBack)
         {
             EXPECT_EQ (bench.view (id, 3)->frames, 50u);
+            for (int k = 0; k < numSampleSlots; ++k)
+                if (k != 3)
+                    EXPECT_EQ (bench.played (id, k), nullptr) << "slot " << k;
         }
+        bench.audioBlock();
+        EXPECT_FALSE (bench.store.takeEntriesFreedUnseen()) << "once";
+        bench.endBlock();
     }
+}
+
+TEST (SampleAssetPublication, WhileABlockRunsARemovedModulesEntryWaitsForItsAcknowledgement)
+{
+    Bench bench;
+    const auto id = bench.rack.clipCell;
+    ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, makeAsset (2, 100)));
+    bench.audioBlock(); // and it goes on running
+    bench.removeFromRack (id);
+    bench.store.retireModulesMissingFrom (bench.rack.store.copyState());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (bench.store.updateSamplePublications()) << "the running block may still read the entry";
+    bench.endBlock();
+    bench.audioBlock();
+    EXPECT_EQ (bench.viewCount, 8) << "this block takes the empty hand-overs";
+    EXPECT_FALSE (bench.store.takeEntriesFreedUnseen());
+    EXPECT_FALSE (bench.store.updateSamplePublications());
+    bench.endBlock();
+    bench.audioBlock();
+    EXPECT_EQ (bench.viewCount, 0);
+    EXPECT_FALSE (bench.store.takeEntriesFreedUnseen()) << "a block took them: no binding is left";
+}
+
+TEST (SampleAssetPublication, RemovingAndBringingBackModulesWithoutBlocksNeverRunsOutOfEntries)
+{
+    // More removals than the table has entries, each module back with new audio before any block:
+    // every publication lands, and the first block plays the newest audio of each, and nothing else.
+    Bench bench;
+    const std::uint32_t ids[] = { bench.rack.clipCell, bench.rack.sliceHarbor };
+    const auto withModules = bench.rack.store.copyState();
+    for (int cycle = 0; cycle < 3 * numSamplePublications; ++cycle)
+    {
+        SCOPED_TRACE (cycle);
+        for (const auto id : ids)
+            ASSERT_TRUE (bench.store.publishSampleAsset (id, cycle % numSampleSlots, makeAsset (1, 10 + cycle)));
+        bench.removeFromRack (ids[0]);
+        bench.removeFromRack (ids[1]);
+        bench.store.retireModulesMissingFrom (bench.rack.store.copyState());
+        bench.rack.store.replaceState (withModules);
+    }
+    const int last = 3 * numSamplePublications - 1;
+    for (const auto id : ids)
+        ASSERT_TRUE (bench.store.publishSampleAsset (id, last % numSampleSlots, makeAsset (1, 10 + last)));
+    bench.audioBlock();
+    for (const auto id : ids)
+        for (int k = 0; k < numSampleSlots; ++k)
+        {
+            const auto* v = bench.view (id, k);
+            ASSERT_NE (v, nullptr);
+            EXPECT_EQ (v->frames, k == last % numSampleSlots ? 10u + last : 0u) << "module " << id << " slot " << k;
+        }
+    bench.endBlock();
 }
 
 TEST (SampleAssetPublication, EveryChangeThatLeavesSomethingWaitingSaysSo)

@@ -93,6 +93,49 @@ TEST (RackSampleReference, LinkedLocationsUseForwardSlashes)
     EXPECT_EQ (sanitiseSampleAssetReference (linked ("../up/y.wav")).location, "../up/y.wav");
 }
 
+TEST (RackSampleReference, ALinkedLocationIsStoredInOneSpelling)
+{
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        { "/s/kick.wav", "/s/kick.wav" },
+        { "/s//kick.wav", "/s/kick.wav" },
+        { "///s/./kick.wav", "/s/kick.wav" },
+        { "/s/sub/../kick.wav", "/s/kick.wav" },
+        { "/s/a/b/../../kick.wav", "/s/kick.wav" },
+        { "/../../kick.wav", "/kick.wav" },
+        { "/s/kick.wav/", "/s/kick.wav" },
+        { "C:\\s\\.\\sub\\..\\kick.wav", "C:/s/kick.wav" },
+        { "c:/s//kick.wav", "c:/s/kick.wav" },
+        { "\\\\server\\share\\s\\..\\kick.wav", "//server/share/kick.wav" },
+        { "//server//share/kick.wav", "//server/share/kick.wav" },
+        { "/s/..kick.wav", "/s/..kick.wav" },
+        { "../up/./y.wav", "../up/./y.wav" }, // not rooted: never opened, kept as written
+        { "~/s//kick.wav", "~/s//kick.wav" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (sanitiseSampleAssetReference (linked (c.in)).location, c.out) << c.in;
+
+    // What the platform opens is what the slot stores, and storing it again changes nothing.
+    for (const auto& c : cases)
+    {
+        const auto stored = sanitiseSampleAssetReference (linked (c.in)).location;
+        if (! isAbsoluteOnThisPlatform (stored))
+            continue;
+        EXPECT_EQ (storedLocationOf (juce::File (stored)), stored) << c.in;
+        // (The framework reads a step above the root as a relative path, and a backslash separates
+        // steps only where the platform says so.)
+        if (! juce::String (c.in).startsWith ("/..") && juce::File::isAbsolutePath (c.in))
+            EXPECT_EQ (storedLocationOf (juce::File (c.in)), stored) << c.in;
+    }
+
+    // A managed location is checked, not rewritten.
+    EXPECT_EQ (sanitiseSampleAssetReference (managed ("a//b.wav")).location, "a//b.wav");
+}
+
 TEST (RackSampleReference, NumbersAreLimited)
 {
     struct Case
