@@ -3,6 +3,7 @@
 #include "host/HeadlessHost.h"
 #include "host/MidiNoteList.h"
 
+#include <cmath>
 #include <iostream>
 
 using namespace vemla::orvek::host;
@@ -23,6 +24,8 @@ const char* usage =
     "  --inputs N           input channels: 0 (disabled), 1 or 2 (2)\n"
     "  --outputs N          output channels: 1 or 2 (2)\n"
     "  --load-state FILE    restore a saved state (or the plug-in's own state bytes) before rendering\n"
+    "  --settle S           wait S seconds after restoring the state, before rendering, as a host\n"
+    "                       whose user waits: the plug-in reads the state's sample files meanwhile\n"
     "  --save-state FILE    write the state after rendering\n"
     "  --out FILE.wav       render to this WAV file\n"
     "  --editor-snapshot FILE.png\n"
@@ -48,6 +51,7 @@ int main (int argc, char* argv[])
     juce::MidiMessageSequence midi;
     juce::StringArray parameterSettings;
     juce::String loadStatePath, saveStatePath, outPath, snapshotPath;
+    double settleSeconds = 0.0;
     SnapshotOptions snapshot;
 
     for (int i = 1; i < argc; ++i)
@@ -72,6 +76,7 @@ int main (int argc, char* argv[])
         else if (arg == "--outputs") options.outputChannels = next().getIntValue();
         else if (arg == "--set") parameterSettings.add (next());
         else if (arg == "--load-state") loadStatePath = next();
+        else if (arg == "--settle") settleSeconds = next().getDoubleValue();
         else if (arg == "--save-state") saveStatePath = next();
         else if (arg == "--out") outPath = next();
         else if (arg == "--editor-snapshot") snapshotPath = next();
@@ -99,6 +104,7 @@ int main (int argc, char* argv[])
     if (options.sampleRate < 1000.0 || options.sampleRate > 768000.0) return fail ("sample rate out of range");
     if (options.blockSize < 1 || options.blockSize > 65536) return fail ("block size out of range");
     if (options.seconds < 0.0 || options.seconds > 3600.0) return fail ("length out of range");
+    if (! (settleSeconds >= 0.0 && settleSeconds <= 600.0)) return fail ("settling time out of range");
     if (snapshot.width < 0 || snapshot.width > 8192 || snapshot.height < 0 || snapshot.height > 4320
         || (snapshot.width > 0) != (snapshot.height > 0))
         return fail ("give both --width and --height, within 8192 x 4320");
@@ -115,6 +121,8 @@ int main (int argc, char* argv[])
     if (loadStatePath.isNotEmpty())
         if (auto error = loadState (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (loadStatePath)); error.isNotEmpty())
             return fail (error);
+    if (settleSeconds > 0.0)
+        juce::Thread::sleep ((int) std::lround (settleSeconds * 1000.0));
 
     for (auto& setting : parameterSettings)
     {

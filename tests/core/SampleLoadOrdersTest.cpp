@@ -5,9 +5,11 @@
 // NEW, host state saved and restored. A model rack takes the same steps with every request landing
 // or failing the moment it is asked. Whenever the decode thread is idle, at the end and through
 // the whole history, every slot must name what the model's does, with its hash and length, and
-// play that file's audio. The audio thread plays all along.
+// play that file's audio. The audio thread plays all along, or no block is played at all (a host
+// whose engine stopped); a state from elsewhere may name the file in another spelling of its path.
 
 #include "core/ModelHistory.h"
+#include "core/PatchStream.h"
 #include "core/ProcessorAudioThread.h"
 #include "core/SampleHistoryBench.h"
 #include "support/DecodeTurns.h"
@@ -47,6 +49,18 @@ struct OrderFiles
         auto bytes = readBytes (broken);
         bytes.resize (bytes.size() / 2);
         writeBytes (broken, bytes);
+
+        // A state from elsewhere naming the first file, with its identity, as "folder//./sub/../take-1.wav".
+        folder.file ("sub").createDirectory();
+        auto rack = samplerRack();
+        auto& named = rack.findPlacement (samplerClip)->samples[0];
+        named.location = folder.path().getFullPathName() + "//./sub/../" + good[0].getFileName();
+        named.hash = identityOf (good[0].getFullPathName())->sha256;
+        named.name = good[0].getFileName();
+        named.frames = identityOf (good[0].getFullPathName())->frames;
+        named.sampleRate = 8000;
+        named.channels = 1;
+        spelledState = writePatchStream (rack);
     }
 
     const FileIdentity* identityOf (const juce::String& path) const
@@ -61,6 +75,7 @@ struct OrderFiles
     const juce::File broken = folder.file ("cut.flac");
     const juce::File missing = folder.file ("missing.wav");
     std::map<juce::String, FileIdentity> identities;
+    juce::MemoryBlock spelledState;
 };
 
 // The model's rack: whether the player is there, and the file each slot holds (empty: none).
@@ -87,7 +102,8 @@ enum class Step
     newRack,
     saveState,
     restoreState,
-    decodeMoves,   // the held decode goes on to its next moment
+    restoreSpelled, // the host restores a state from elsewhere whose slot 0 spells the first file's path another way
+    decodeMoves,    // the held decode goes on to its next moment
     decodesRunOut, // the decode thread goes on until it has no job left
 };
 
@@ -125,6 +141,8 @@ const char* nameOf (Step step)
         return "host saves the state";
     case Step::restoreState:
         return "host restores the state";
+    case Step::restoreSpelled:
+        return "host restores a state spelling the first file's path another way";
     case Step::decodeMoves:
         return "the decode moves on";
     case Step::decodesRunOut:
@@ -136,8 +154,11 @@ const char* nameOf (Step step)
 class OrderedSequence
 {
 public:
-    explicit OrderedSequence (const OrderFiles& orderFiles) : files (orderFiles)
+    // Without blocks, no audio thread ever plays: the hand-over of audio happens between blocks.
+    explicit OrderedSequence (const OrderFiles& orderFiles, bool playsBlocks = true) : files (orderFiles)
     {
+        if (playsBlocks)
+            audio.emplace (b.p());
         p().getStateInformation (firstState);
     }
 
@@ -256,6 +277,11 @@ private:
             model = savedStateModel;
             history.clear();
             return true;
+        case Step::restoreSpelled:
+            p().setStateInformation (files.spelledState.getData(), (int) files.spelledState.getSize());
+            model = ModelRack{ true, { files.good[0].getFullPathName(), {} } };
+            history.clear();
+            return true;
         case Step::decodeMoves:
             return turns.moveOn();
         case Step::decodesRunOut:
@@ -317,7 +343,7 @@ private:
     const OrderFiles& files;
     SampleHistoryBench b;
     DecodeTurns turns{ b.p().sampleAssets };
-    AudioThread audio{ b.p() };
+    std::optional<AudioThread> audio;
     const juce::File patchFile = b.folder.file ("orders.vmopatch");
     int knobTurns = 0;
 
@@ -344,8 +370,8 @@ std::string describe (const std::vector<Step>& steps)
 class EveryOrder
 {
 public:
-    EveryOrder (std::vector<Step> setUpSteps, std::vector<Step> steps, int length)
-        : setUp (std::move (setUpSteps)), alphabet (std::move (steps)), maxLength (length)
+    EveryOrder (std::vector<Step> setUpSteps, std::vector<Step> steps, int length, bool playsBlocks = true)
+        : setUp (std::move (setUpSteps)), alphabet (std::move (steps)), maxLength (length), sequence (files, playsBlocks)
     {
     }
 
@@ -398,7 +424,7 @@ private:
     const std::vector<Step> setUp, alphabet;
     const int maxLength;
     OrderFiles files;
-    OrderedSequence sequence{ files };
+    OrderedSequence sequence;
     int sequences = 0;
 };
 
@@ -432,6 +458,25 @@ TEST (SampleLoadOrders, EveryOrderFromAFileStillReadEndsAsTheModel)
 TEST (SampleLoadOrders, EveryOrderOfRelinksPatchFilesAndNewEndsAsTheModel)
 {
     EveryOrder ({ Step::pickFirst, Step::decodesRunOut }, relinksAndDocuments, 4).run();
+}
+
+// The same orders with no block played at all, and with a state naming the slot's file in another
+// spelling of its path.
+TEST (SampleLoadOrders, EveryOrderWithoutBlocksEndsAsTheModel)
+{
+    EveryOrder ({ Step::pickFirst, Step::decodesRunOut }, picksAndHistory, 4, false).run();
+}
+
+TEST (SampleLoadOrders, EveryOrderAfterAStateSpellingTheFileAnotherWayEndsAsTheModel)
+{
+    const std::vector<Step> alphabet{ Step::pickSecond,     Step::pickBroken, Step::removePlayer, Step::turnKnob,
+                                      Step::undo,           Step::redo,       Step::saveState,    Step::restoreState,
+                                      Step::restoreSpelled, Step::decodeMoves, Step::decodesRunOut };
+    for (const bool playsBlocks : { true, false })
+    {
+        SCOPED_TRACE (playsBlocks ? "blocks playing" : "no block at all");
+        EveryOrder ({ Step::restoreSpelled }, alphabet, 4, playsBlocks).run();
+    }
 }
 
 // A file still being read when a broken one is picked over it and the player is removed: the file

@@ -206,6 +206,45 @@ SampleAssetReference namedAt (const juce::String& location)
     reference.name = location.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
     return reference;
 }
+
+// The default rack playing a clip-cell alone, triggered by the notes' gate; its slot holds a file
+// and waits for as many loads as a saved slot brings back (the newest and 16 fall-backs, the last
+// being the held file), all but the held one failing. The slot must play the held file.
+juce::MemoryBlock heldFileBehindFailingLoads (const juce::File& folder, const juce::String& hostFolder)
+{
+    const auto separator = hostFolder.containsChar ('\\') ? "\\" : "/";
+    const auto at = [&] (const juce::String& name) { return namedAt (hostFolder + separator + name); };
+    writeSmallWav (folder.getChildFile ("held.wav"), 20000); // loud: its playing shows
+
+    auto rack = RackStore().copyState();
+    const auto clip = firstAddedModule;
+    rack.nextModuleId = clip + 1;
+    addDefaultPatchModule (rack, clip, ModuleType::clipCell, 0, firstAddedRow);
+    rack.rows = firstAddedRow + 1;
+    std::erase_if (rack.cables, [] (const Cable& cable) { return cable.target == 5; }); // the output's
+    rack.cables.push_back ({ rack.nextCableId++, 1, 1, clip, 0, 1 }); // midi-cv gate -> trigger
+    for (const std::uint8_t side : { 0, 1 })
+        rack.cables.push_back ({ rack.nextCableId++, clip, side, 5, side, 1 });
+
+    SampleFallbacks fallbacks{ clip, 0, {} };
+    for (int i = 0; i <= SampleFallbacks::maxRead - 1; ++i)
+    {
+        const auto name = "broken-" + juce::String (i) + ".wav";
+        const std::vector<char> noise (512, (char) (0x5a + i));
+        folder.getChildFile (name).replaceWithData (noise.data(), noise.size());
+        if (i == 0)
+            rack.placements.back().samples[0] = at (name);
+        else
+            fallbacks.references.push_back (at (name));
+    }
+    auto held = at ("held.wav");
+    held.frames = 4;
+    held.sampleRate = 8000;
+    held.channels = 1;
+    fallbacks.references.push_back (held);
+    rack.sampleFallbacks.push_back (fallbacks);
+    return writePatchStream (rack);
+}
 } // namespace
 
 std::vector<CheckRack> makeSamplePathRacks (const juce::File& folder, const juce::String& hostFolder)
@@ -245,6 +284,7 @@ std::vector<CheckRack> makeSamplePathRacks (const juce::File& folder, const juce
     for (int i = 1; i < copies; ++i)
         rack.placements.push_back (node);
     racks.push_back ({ "clip-cell repeated up to the node limit", writePatchStream (rack) });
+    racks.push_back ({ "held file behind failing loads", heldFileBehindFailingLoads (folder, hostFolder) });
     return racks;
 }
 

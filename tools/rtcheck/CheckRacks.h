@@ -33,7 +33,9 @@ std::vector<CheckRack> makeHostedRacks();
 
 // The racks the Windows check opens to see that sample paths never hold the host: the default rack
 // with a clip-cell whose slots name the NUL device, a pipe and, last, a file that loads; and the
-// same with the clip-cell's node, still asking for 17 files, repeated up to the tree's node limit.
+// same with the clip-cell's node, still asking for 17 files, repeated up to the tree's node limit;
+// then the default rack playing a clip-cell alone from the notes, its slot holding a file behind 16
+// loads that fail, which must play that file.
 // The sample files are written into folder; the states name them under hostFolder, the folder as
 // the host that opens them sees it.
 std::vector<CheckRack> makeSamplePathRacks (const juce::File& folder, const juce::String& hostFolder);
