@@ -209,7 +209,9 @@ void SampleAssetStore::attachLoadLocked (std::uint64_t requestId, RequestKey key
         return decode.state != Decode::State::running || ! decode.opened.has_value() ||
                (named.has_value() && decode.opened->sameFileAs (*named));
     };
-    auto& ofFile = decodesByFile[{ location, expectedHash }];
+    // Decodes are found by the path they open (one spelling per platform already), so that two
+    // files whose stored locations only look alike (a Linux name holding a backslash) never share one.
+    auto& ofFile = decodesByFile[{ file.getFullPathName(), expectedHash }];
     std::erase_if (ofFile, [this] (std::uint64_t decodeId) { return ! decodes.contains (decodeId); });
     auto found = decodes.end();
     for (const auto decodeId : ofFile)

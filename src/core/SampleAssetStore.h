@@ -363,7 +363,7 @@ private:
     std::map<std::uint64_t, RunningLoad> runningLoads;
     std::uint64_t lastDecodeId = 0;
     std::map<std::uint64_t, Decode> decodes;
-    // The decodes of each stored location and identity check, oldest first: a load finds the one it joins without
+    // The decodes of each path and identity check, oldest first: a load finds the one it joins without
     // looking at every other. Ids of decodes forgotten since are passed over, and pruned as found.
     std::map<std::pair<juce::String, juce::String>, std::vector<std::uint64_t>> decodesByFile;
     // forgetUnwantedLocked looks at every load and decode only once they have doubled since it last did.
