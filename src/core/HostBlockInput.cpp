@@ -138,6 +138,13 @@ void HeldMidi::keepRest (juce::MidiBufferIterator from, juce::MidiBufferIterator
     }
 }
 
+void HeldMidi::hold (std::span<const RackMidiEvent> more) noexcept
+{
+    for (const auto& event : more)
+        if (events.size() < events.capacity())
+            events.push_back (event);
+}
+
 void HeldMidi::forget() noexcept
 {
     events.clear();

@@ -51,6 +51,8 @@ public:
 
     // At the end of a block: keeps what still waits and, after it, the messages from `from` on.
     void keepRest (juce::MidiBufferIterator from, juce::MidiBufferIterator end) noexcept;
+    // Adds messages after what waits: what a bypass kept for the rack.
+    void hold (std::span<const RackMidiEvent> more) noexcept;
 
     // Lets everything waiting go, keeping the room: a bypass ends what was played before it.
     void forget() noexcept;

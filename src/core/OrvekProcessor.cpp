@@ -74,7 +74,17 @@ void OrvekProcessor::prepareToPlay (double sampleRate, int)
     pullEngineFeedback();
     engine->prepare (sampleRate);
     heldMidi.prepare();
+    // The engine forgot the host's controllers; what a bypass kept of them goes as well.
+    bypassedControllers.forget();
     publishRackToEngine (false, nullptr, 0);
+}
+
+// The host stops processing (VST3's setProcessing (false)), from any thread but while no block
+// runs. Note-offs it sends meanwhile are lost, so the notes end as by PANIC, at the next block with
+// samples; the controllers keep their values.
+void OrvekProcessor::reset()
+{
+    panicRequested = true;
 }
 
 void OrvekProcessor::handleAsyncUpdate()

@@ -6,6 +6,7 @@
 // HostControls.cpp, EngineHandOff.cpp, UndoRedo.cpp, RackActions.cpp (whole-rack and module
 // actions), RackEdits.cpp (single edits), HostState.cpp and PatchFiles.cpp.
 
+#include "core/BypassedControllers.h"
 #include "core/HostBlockInput.h"
 #include "core/HostControlParameter.h"
 #include "core/HostStateRestore.h"
@@ -131,6 +132,8 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override {}
+    // The host stopped processing: the notes end as by PANIC (OrvekProcessor.cpp).
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     // The host's bypass: the rack rests and the main input passes through (OrvekProcessorAudio.cpp).
@@ -335,6 +338,9 @@ public:
     std::atomic<bool> panicRequested{ false };
     // Audio thread only: a bypass ended the notes, and the next block with samples opens with an all-notes-off.
     bool notesEndedByBypass = false;
+    // Audio thread only: the last call was bypassed; the next one played takes what the bypass kept.
+    bool resting = false;
+    BypassedControllers bypassedControllers; // audio thread only, emptied by prepareToPlay
     SampleAssetStore sampleAssets; // requests, publications and the decode thread
     // Gives released sample audio back, editor or not, while the audio thread runs or not.
     SampleHandOverTimer sampleHandOver{ [this] { return sampleAssets.updateSamplePublications(); },

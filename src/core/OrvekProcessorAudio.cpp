@@ -28,6 +28,11 @@ void OrvekProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const auto transport = readHostTransport (getPlayHead());
     engine->setHostTempo (transport.bpm, transport.playing, transport.positionQuarterNotes, transport.positionValid);
 
+    // The first call after a bypass: the controller messages it kept wait for the next block with
+    // samples, after the all-notes-off that ends the bypass and before anything sent since.
+    if (std::exchange (resting, false))
+        heldMidi.hold (bypassedControllers.takeInOrder());
+
     // A block without samples leaves a panic request, and the end of what a bypass cut off, for
     // the next one. Either opens the block with an all-notes-off.
     const bool panic = numSamples > 0 && (panicRequested.exchange (false) | std::exchange (notesEndedByBypass, false));
@@ -73,22 +78,47 @@ void OrvekProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
             buffer.clear (channel, 0, numSamples);
 }
 
-void OrvekProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void OrvekProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     // The rack rests: the engine is not called, so its time, clocks and sequencers stand still,
-    // and this block's messages go unplayed. What the rack played before the bypass ends: the
-    // messages still held from then go, and its voices take an all-notes-off at the first sample
-    // it plays again, before anything sent after the bypass. No note sounds after a bypass unless
-    // the host starts it after the bypass.
-    heldMidi.forget();
+    // and the notes sent meanwhile go unplayed. What the rack played before the bypass ends: the
+    // notes still held from then go, and its voices take an all-notes-off at the first sample it
+    // plays again, before anything sent after the bypass. No note sounds after a bypass unless the
+    // host starts it after the bypass.
     notesEndedByBypass = true;
 
-    // The main input passes through and the other channels are silent. A call without samples
-    // (a parameter flush) comes with no channels at all and touches none.
+    // Hosts send a controller's value once, so what the controllers say meanwhile is kept, in the
+    // order it comes: the held messages, a panic or reset asked for since (as the all-notes-off it
+    // would have been), then this call's.
+    if (! std::exchange (resting, true))
+        bypassedControllers.begin (engine->midi);
+    if (panicRequested.exchange (false))
+        bypassedControllers.keepAllNotesOff();
+    for (const auto& event : heldMidi.pending())
+        bypassedControllers.keep (event);
+    heldMidi.forget();
+    for (const auto metadata : midi)
+    {
+        RackMidiEvent event;
+        if (convertMidiMessage (metadata.data, metadata.numBytes, 0, event))
+            bypassedControllers.keep (event);
+    }
+
+    // The main input passes through, a mono one to both sides as the rack takes it, and the other
+    // channels are silent. A call without samples (a parameter flush) comes with no channels at
+    // all and touches none.
     const int numSamples = buffer.getNumSamples();
     if (numSamples > 0 && ! buffer.hasBeenCleared())
-        for (int channel = getMainBusNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+    {
+        int passed = getMainBusNumInputChannels();
+        if (passed == 1 && getMainBusNumOutputChannels() >= 2)
+        {
+            buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+            passed = 2;
+        }
+        for (int channel = passed; channel < buffer.getNumChannels(); ++channel)
             buffer.clear (channel, 0, numSamples);
+    }
 }
 
 } // namespace vemla::orvek

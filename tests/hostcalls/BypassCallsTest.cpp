@@ -1,10 +1,12 @@
 // The host's bypass, turned on and off while notes play. While bypassed the rack rests (the main
-// input passes through, or silence without one); afterwards no note sounds unless the host started
-// it after the bypass: a note released, or still held down, while bypassed ends within the release,
-// and a note-on held from before the bypass (by a block of no samples, a parameter flush or a
-// crowded last sample) never sounds. Toggled every few blocks, the rack sounds as if the bypassed
-// blocks had been cut out and every key lifted where they were. The process calls make no
-// allocation, lock or wait call.
+// input passes through, a mono one to both sides, or silence without one); afterwards no note
+// sounds unless the host started it after the bypass: a note released, or still held down, while
+// bypassed ends within the release, and a note-on held from before the bypass (by a block of no
+// samples, a parameter flush or a crowded last sample) never sounds. Toggled every few blocks, the
+// rack sounds as if the bypassed blocks had been cut out and every key lifted where they were. The
+// controllers the host moves while bypassed, in blocks or parameter flushes, leave the rack as an
+// instance never bypassed. A note still down when the host stops processing ends, though its
+// note-off never comes. The process calls make no allocation, lock or wait call.
 
 #include "HostCall.h"
 #include "Plugin.h"
@@ -58,7 +60,8 @@ void expectPassedThrough (Report& report, const std::vector<HostBlock>& blocks, 
         for (int ch = 0; ch < 2; ++ch)
             for (int32 i = 0; i < blocks[b].length; ++i)
             {
-                const auto in = input == Instance::Input::active ? 0.1f * std::sin (0.05f * (float) (start + i)) : 0.0f;
+                const auto in =
+                    input != Instance::Input::inactive ? 0.1f * std::sin (0.05f * (float) (start + i)) : 0.0f;
                 const auto out = played.channels[ch][(size_t) (start + i)];
                 if (out != in)
                 {
@@ -96,6 +99,7 @@ const Case cases[] = {
     { "note_on_held_by_a_parameter_flush", Before::heldByFlush },
     { "note_on_held_by_a_crowded_last_sample", Before::heldByLastSample },
     { "parameter_flush_turning_it_on_with_the_input_bus_off", Before::inFlushTurningItOn, Instance::Input::inactive },
+    { "note_held_down_through_the_bypass_with_a_mono_input", Before::heldDown, Instance::Input::mono },
 };
 
 constexpr size_t bypassBegins = 4, bypassEnds = 8;
@@ -192,6 +196,19 @@ std::vector<HostBlock> toggledBypass (Instance& instance)
     return blocks;
 }
 
+// The output of the blocks played without the bypass, one after another.
+Played withoutBypassed (const std::vector<HostBlock>& blocks, const std::vector<bool>& bypassed, const Played& played)
+{
+    Played kept;
+    int32 start = 0;
+    for (size_t b = 0; b < blocks.size(); start += blocks[b++].length)
+        if (! bypassed[b])
+            for (int ch = 0; ch < 2; ++ch)
+                kept.channels[ch].insert (kept.channels[ch].end(), played.channels[ch].begin() + start,
+                                          played.channels[ch].begin() + start + blocks[b].length);
+    return kept;
+}
+
 // The same host's blocks with the bypassed ones cut out, and an all-notes-off where each cut was.
 std::vector<HostBlock> cutOut (Instance& instance, const std::vector<HostBlock>& blocks,
                                const std::vector<bool>& bypassed)
@@ -228,15 +245,156 @@ tresult toggledWhileNotesPlay (Session& session, Report& report)
 
     const auto played = play (instance, blocks, report);
     expectPassedThrough (report, blocks, bypassed, played, Instance::Input::active);
+    expectSameSamples (report, withoutBypassed (blocks, bypassed, played), expected, blockSize);
+    return kResultOk;
+}
 
-    Played unbypassed;
-    int32 start = 0;
-    for (size_t b = 0; b < blocks.size(); start += blocks[b++].length)
-        if (! bypassed[b])
-            for (int ch = 0; ch < 2; ++ch)
-                unbypassed.channels[ch].insert (unbypassed.channels[ch].end(), played.channels[ch].begin() + start,
-                                                played.channels[ch].begin() + start + blocks[b].length);
-    expectSameSamples (report, unbypassed, expected, blockSize);
+// A MIDI controller parameter moved by the host (kPitchBend and kAfterTouch among the controllers):
+// the wrapper sends its message.
+struct Move
+{
+    int16 channel;
+    CtrlNumber controller;
+    ParamValue value;
+};
+
+std::vector<Score::Point> pointsOf (Instance& instance, const std::vector<Move>& moves, int32 offset)
+{
+    std::vector<Score::Point> points;
+    for (const auto& move : moves)
+        points.push_back ({ instance.midiController (move.channel, move.controller), offset, move.value });
+    return points;
+}
+
+struct ControllerCase
+{
+    const char* name;
+    std::vector<Move> before, during;
+};
+
+const ControllerCase controllerCases[] = {
+    { "pitch_bend", { { 0, kPitchBend, 0.5 } }, { { 0, kPitchBend, 1.0 } } },
+    { "modulation_wheel", { { 0, kCtrlModWheel, 0.0 } }, { { 0, kCtrlModWheel, 0.75 } } },
+    { "channel_pressure", { { 0, kAfterTouch, 0.0 } }, { { 0, kAfterTouch, 0.8 } } },
+    { "expression", { { 0, kCtrlExpression, 1.0 } }, { { 0, kCtrlExpression, 0.2 } } },
+    { "sustain_pressed_while_bypassed_and_held", { { 0, kCtrlSustainOnOff, 0.0 } }, { { 0, kCtrlSustainOnOff, 1.0 } } },
+    { "sustain_pressed_before_and_held_through", { { 0, kCtrlSustainOnOff, 1.0 } }, {} },
+    { "sustain_released_while_bypassed", { { 0, kCtrlSustainOnOff, 1.0 } }, { { 0, kCtrlSustainOnOff, 0.0 } } },
+    // On channel 2: the reference sends its own all-notes-off on channel 0.
+    { "sustain_let_up_by_the_hosts_all_notes_off_while_bypassed",
+      { { 0, kCtrlSustainOnOff, 1.0 } },
+      { { 2, kCtrlAllNotesOff, 1.0 } } },
+    { "pitch_bend_set_before_and_left_alone", { { 0, kPitchBend, 0.9 } }, {} },
+    { "modulation_wheel_moved_on_other_channels",
+      { { 0, kCtrlModWheel, 0.3 } },
+      { { 5, kCtrlModWheel, 0.9 }, { 9, kCtrlModWheel, 0.6 } } },
+};
+
+// How the bypass turns on and off, and the controllers move while it is on: in blocks with samples,
+// or in parameter flushes between them.
+enum class Toggled
+{
+    inBlocks,
+    inFlushes
+};
+
+constexpr int32 controllerTailBlocks = 4;
+
+// On the rack showing the expression bridge: `before` at sample 100 of block 1, the bypass on
+// from block 4, `during` at sample 200 of block 5, the bypass off from block 8, then a tail. In
+// flushes, the bypass turns on and off, and `during` comes, in parameter flushes just before those
+// blocks.
+std::vector<HostBlock> controllersAroundTheBypass (Instance& instance, const ControllerCase& c, Toggled toggled)
+{
+    constexpr size_t duringBlock = 5;
+    std::vector<HostBlock> blocks (bypassEnds + controllerTailBlocks, HostBlock{ blockSize, {}, {} });
+    blocks[1].points = pointsOf (instance, c.before, 100);
+    if (toggled == Toggled::inBlocks)
+    {
+        blocks[bypassBegins].points = { bypassPoint (instance, true) };
+        blocks[duringBlock].points = pointsOf (instance, c.during, 200);
+        blocks[bypassEnds].points = { bypassPoint (instance, false) };
+        return blocks;
+    }
+    // From the back, so that the places before stay where they are.
+    const auto flush = [&blocks] (size_t before, std::vector<Score::Point> points)
+    {
+        blocks.insert (blocks.begin() + (std::ptrdiff_t) before, HostBlock{ 0, {}, std::move (points), false });
+    };
+    flush (bypassEnds, { bypassPoint (instance, false) });
+    flush (duringBlock, pointsOf (instance, c.during, 0));
+    flush (bypassBegins, { bypassPoint (instance, true) });
+    return blocks;
+}
+
+// An instance never bypassed: the same blocks without the bypassed ones and, where they were, the
+// all-notes-off that ends the notes, then everything the controllers sent till then once more. An
+// instance that heard them all holds them so, its pedal not let up by that all-notes-off.
+std::vector<HostBlock> neverBypassed (Instance& reference, const ControllerCase& c)
+{
+    std::vector<HostBlock> blocks (bypassBegins + controllerTailBlocks, HostBlock{ blockSize, {}, {} });
+    blocks[1].points = pointsOf (reference, c.before, 100);
+    auto& resumed = blocks[bypassBegins].points;
+    resumed = { { reference.midiController (0, kCtrlAllNotesOff), 0, 1.0 } };
+    for (const auto* moves : { &c.before, &c.during })
+        for (const auto& point : pointsOf (reference, *moves, 0))
+            resumed.push_back (point);
+    return blocks;
+}
+
+void loadExpressionRack (Instance& instance)
+{
+    instance.load (writtenRack ("rack-showing-the-expression-bridge"));
+    instance.prepare (blockSize);
+}
+
+tresult controllersAsNeverBypassed (Session& session, Report& report, const ControllerCase& c, Toggled toggled)
+{
+    auto& instance = session.newInstance();
+    auto& reference = session.newInstance();
+    loadExpressionRack (instance);
+    loadExpressionRack (reference);
+
+    const auto expected = play (reference, neverBypassed (reference, c), report);
+    const auto blocks = controllersAroundTheBypass (instance, c, toggled);
+    const auto bypassed = bypassedBlocks (instance, blocks);
+    const auto played = play (instance, blocks, report);
+    expectPassedThrough (report, blocks, bypassed, played, Instance::Input::active);
+    expectSameSamples (report, withoutBypassed (blocks, bypassed, played), expected, blockSize);
+    return kResultOk;
+}
+
+// Note 60 sounds; the host stops processing, and the note-off it sends meanwhile never arrives.
+std::vector<HostBlock> noteDownBeforeTheStop()
+{
+    std::vector<HostBlock> blocks (4, HostBlock{ blockSize, {}, {} });
+    blocks[0].events = { noteEvent (true, 60) };
+    return blocks;
+}
+
+std::vector<HostBlock> afterTheStop()
+{
+    return std::vector<HostBlock> (tailBlocks, HostBlock{ blockSize, {}, {} });
+}
+
+void stopAndStartProcessing (Instance& instance)
+{
+    instance.processor->setProcessing (false);
+    instance.processor->setProcessing (true);
+}
+
+tresult noteEndsAfterTheStop (Session& session, Report& report)
+{
+    auto& instance = session.instance();
+    instance.prepare (blockSize);
+    if (play (instance, noteDownBeforeTheStop(), report).peak (0, 4 * blockSize) <= quiet)
+        throw SetupError ("note 60 does not sound before the stop");
+    stopAndStartProcessing (instance);
+    const auto played = play (instance, afterTheStop(), report);
+    const auto frames = (int32) played.channels[0].size();
+    const auto peak = played.peak (frames - quietFrames, frames);
+    report.expect (peak <= quiet, "note 60 still sounds " + std::to_string (frames - quietFrames) +
+                                      " samples after processing started again: peak " + std::to_string (peak));
     return kResultOk;
 }
 
@@ -258,6 +416,37 @@ std::vector<HostCall> bypassCalls()
                            auto& instance = s.instance();
                            instance.prepare (blockSize);
                            expectNoAudioThreadCalls (instance, toggledBypass (instance), r);
+                           return kResultOk;
+                       },
+                       false, true });
+    for (const auto& c : controllerCases)
+        for (const auto toggled : { Toggled::inBlocks, Toggled::inFlushes })
+        {
+            const auto name = std::string (c.name) + (toggled == Toggled::inFlushes ? "_in_parameter_flushes" : "");
+            calls.push_back ({ name + "_leaves_the_rack_as_never_bypassed", kResultOk,
+                               [&c, toggled] (Session& s, Report& r)
+                               { return controllersAsNeverBypassed (s, r, c, toggled); } });
+            calls.push_back ({ name + "_makes_no_call", kResultOk,
+                               [&c, toggled] (Session& s, Report& r)
+                               {
+                                   auto& instance = s.instance();
+                                   loadExpressionRack (instance);
+                                   expectNoAudioThreadCalls (instance,
+                                                             controllersAroundTheBypass (instance, c, toggled), r);
+                                   return kResultOk;
+                               },
+                               false, true });
+        }
+    calls.push_back (
+        { "note_off_lost_while_processing_stops_ends_within_the_release", kResultOk, noteEndsAfterTheStop });
+    calls.push_back ({ "note_off_lost_while_processing_stops_makes_no_call", kResultOk,
+                       [] (Session& s, Report& r)
+                       {
+                           auto& instance = s.instance();
+                           instance.prepare (blockSize);
+                           expectNoAudioThreadCalls (instance, noteDownBeforeTheStop(), r);
+                           stopAndStartProcessing (instance);
+                           expectNoAudioThreadCalls (instance, afterTheStop(), r);
                            return kResultOk;
                        },
                        false, true });

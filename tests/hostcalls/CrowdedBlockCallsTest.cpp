@@ -15,9 +15,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -113,33 +110,20 @@ std::function<Score (Instance&)> automation (int32 m)
     };
 }
 
-// The rack writer's rack whose sound follows the host's musical position alone: a sequencer on
-// the host's clock with its step output into the main outputs.
-std::vector<char> hostClockedRack()
-{
-    for (const auto& entry : std::filesystem::directory_iterator (ORVEK_HOST_CALL_RACKS))
-        if (entry.path().filename().string().ends_with ("-rack-with-a-host-clocked-sequencer.state"))
-        {
-            std::ifstream in (entry.path(), std::ios::binary);
-            return { std::istreambuf_iterator<char> (in), {} };
-        }
-    throw SetupError ("no host-clocked sequencer rack in " ORVEK_HOST_CALL_RACKS);
-}
-
 // The host plays on, giving a musical position but no tempo, from 1.7375 quarter notes (a
 // sequencer step ends 300 samples in, and one every 6,000 after it at 120 BPM). One block of
 // 10M + 3 after a setup for M must sound as the host's blocks of M, each given its own position
 // at the tempo the plug-in takes when the host gives none.
 tresult compareWithoutTempo (Session& session, Report& report, int32 m)
 {
-    const auto rack = hostClockedRack();
+    // The rack writer's rack whose sound follows the host's musical position alone: a sequencer
+    // on the host's clock with its step output into the main outputs.
+    const auto rack = writtenRack ("rack-with-a-host-clocked-sequencer");
     auto& whole = session.newInstance();
     auto& pieces = session.newInstance();
     for (auto* instance : { &whole, &pieces })
     {
-        MemoryStream state (rack);
-        if (instance->component->setState (&state) != kResultOk)
-            throw SetupError ("the host-clocked sequencer rack was refused");
+        instance->load (rack);
         instance->prepare (m);
     }
 

@@ -3,6 +3,9 @@
 #include "Block.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace vemla::orvek::hostcalls
 {
@@ -74,10 +77,12 @@ void Instance::prepare (int32 maxBlockSize, Input input)
 
 void Instance::arrange (Input input)
 {
-    SpeakerArrangement inputs[] = { SpeakerArr::kStereo }, outputs[] = { SpeakerArr::kStereo };
+    SpeakerArrangement inputs[] = { input == Input::mono ? SpeakerArr::kMono : SpeakerArr::kStereo },
+                       outputs[] = { SpeakerArr::kStereo };
     if (processor->setBusArrangements (inputs, 1, outputs, 1) != kResultTrue)
-        throw SetupError ("the plug-in refuses stereo in and out");
-    if (component->activateBus (kAudio, kInput, 0, input == Input::active) != kResultOk ||
+        throw SetupError ("the plug-in refuses the input's arrangement with stereo out");
+    inputChannelCount = input == Input::mono ? 1 : 2;
+    if (component->activateBus (kAudio, kInput, 0, input != Input::inactive) != kResultOk ||
         component->activateBus (kAudio, kOutput, 0, true) != kResultOk ||
         component->activateBus (kEvent, kInput, 0, true) != kResultOk)
         throw SetupError ("the plug-in refuses to activate its buses");
@@ -131,6 +136,13 @@ std::vector<char> Instance::state()
     return stream.data();
 }
 
+void Instance::load (const std::vector<char>& state)
+{
+    MemoryStream stream (state);
+    if (component->setState (&stream) != kResultOk)
+        throw SetupError ("the plug-in refuses a state");
+}
+
 void Instance::changeRack()
 {
     if (! prepared)
@@ -182,6 +194,17 @@ ParamID Instance::midiController (int16 channel, CtrlNumber controller)
         throw SetupError ("controller " + std::to_string (controller) + " of channel " + std::to_string (channel) +
                           " maps to no parameter");
     return id;
+}
+
+std::vector<char> writtenRack (const std::string& name)
+{
+    for (const auto& entry : std::filesystem::directory_iterator (ORVEK_HOST_CALL_RACKS))
+        if (entry.path().filename().string().ends_with ("-" + name + ".state"))
+        {
+            std::ifstream in (entry.path(), std::ios::binary);
+            return { std::istreambuf_iterator<char> (in), {} };
+        }
+    throw SetupError ("no " + name + " in " ORVEK_HOST_CALL_RACKS);
 }
 
 Session::Session() : module (loadModule (ORVEK_VST3_BUNDLE))

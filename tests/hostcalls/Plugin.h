@@ -54,13 +54,14 @@ public:
     enum class Input
     {
         active,
-        inactive
+        inactive,
+        mono // one channel, active
     };
 
-    // Stereo in and out, every bus active (the audio input as asked), set up for blocks of up to
-    // maxBlockSize, active and processing.
+    // Stereo in (or mono, as asked) and out, every bus active (the audio input as asked), set up
+    // for blocks of up to maxBlockSize, active and processing.
     void prepare (int32 maxBlockSize = setupBlockSize, Input input = Input::active);
-    // The steps of prepare() one by one: stereo in and out with every bus active but an inactive
+    // The steps of prepare() one by one: the arrangement with every bus active but an inactive
     // input; a valid setup; active and processing.
     void arrange (Input input = Input::active);
     void setUp (int32 maxBlockSize = setupBlockSize);
@@ -71,8 +72,13 @@ public:
     void terminateComponent();
     void terminateController();
 
+    // The channels of the audio input's arrangement.
+    int32 inputChannels() const { return inputChannelCount; }
+
     // The component's state, written in one piece.
     std::vector<char> state();
+    // Sets the component's state.
+    void load (const std::vector<char>& state);
     // Moves Rack Control 01 away from its default through a block's parameter change, so that
     // the state differs from a new instance's.
     void changeRack();
@@ -98,8 +104,13 @@ private:
     }
 
     std::vector<FUnknown*> queried;
+    int32 inputChannelCount = 2;
     bool connected = false, prepared = false, componentTerminated = false, controllerTerminated = false;
 };
+
+// A rack the rack writer wrote at build time, named as its file is without its number and
+// extension ("rack-with-a-host-clocked-sequencer"): a state for Instance::load.
+std::vector<char> writtenRack (const std::string& name);
 
 // Everything a row may use, made on first use and released in the order a host releases it.
 class Session

@@ -135,6 +135,7 @@ Played play (Instance& instance, const std::vector<HostBlock>& blocks, Report& r
         channel.assign ((size_t) frames, 0.0f);
 
     Block block (longest);
+    block.inputBus().numChannels = instance.inputChannels();
     auto dense = std::make_unique<DenseChanges>();
     const bool useDense = mostPointsOnOneParameter (blocks) > 4;
     if (useDense)

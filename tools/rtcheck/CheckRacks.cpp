@@ -133,6 +133,11 @@ CheckRack rackWithHostClockedSequencer()
 {
     return checkRack ("rack with a host-clocked sequencer", makeRackWithHostClockedSequencer());
 }
+
+CheckRack rackWithExpressionBridge()
+{
+    return checkRack ("rack showing the expression bridge", makeRackWithExpressionBridge());
+}
 } // namespace
 
 std::vector<CheckRack> makeHostedRacks()
@@ -152,6 +157,7 @@ std::vector<CheckRack> makeCheckRacks()
         racks.push_back (rackWith (descriptor.type));
     racks.push_back (rackWithEveryHostedType());
     racks.push_back (rackWithHostClockedSequencer());
+    racks.push_back (rackWithExpressionBridge());
     return racks;
 }
 
@@ -169,6 +175,22 @@ RackState makeRackWithHostClockedSequencer()
     // output, into both main outputs, shows where it stands.
     for (const std::uint8_t side : { 0, 1 })
         rack.cables.push_back ({ rack.nextCableId++, module, matrixSequencerPorts::stepOutput, 5, side, 2 });
+    rack.rows = firstAddedRow + 1;
+    bindEveryRackControl (rack);
+    return rack;
+}
+
+RackState makeRackWithExpressionBridge()
+{
+    auto rack = RackStore().copyState();
+    rack.nextModuleId = firstAddedModule;
+    const auto module = rack.nextModuleId++;
+    addDefaultPatchModule (rack, module, ModuleType::midiExpressionBridge, 0, firstAddedRow);
+    rack.placements.back().parameters[1] = 0.0f;  // smoothing off
+    rack.findPlacement (5)->parameters[1] = 0.0f; // the main output's soft clip off
+    // Bend, mod, pressure, sustain, expression and breath, to the left and right in turn.
+    for (std::uint8_t port = 0; port < 6; ++port)
+        rack.cables.push_back ({ rack.nextCableId++, module, port, 5, (std::uint8_t) (port % 2), 3 });
     rack.rows = firstAddedRow + 1;
     bindEveryRackControl (rack);
     return rack;

@@ -25,7 +25,8 @@ struct CheckRack
 extern const std::array<ModuleType, 14> hostedModuleTypes;
 
 // The default rack, one rack per module type, one rack holding every hosted type, then the
-// default rack with a matrix sequencer that follows the host's position alone.
+// default rack with a matrix sequencer that follows the host's position alone and the default rack
+// showing the MIDI expression bridge's outputs.
 std::vector<CheckRack> makeCheckRacks();
 
 // The racks the Windows check compares with Linux: one per hosted type, then one holding them all.
@@ -54,5 +55,11 @@ inline RackState makeRackWith (ModuleType type)
 // its inputs, its step output into both main outputs: what the rack plays follows the host's
 // musical position alone. Every Rack Control is bound.
 RackState makeRackWithHostClockedSequencer();
+
+// The default rack with a MIDI expression bridge (id 9), unsmoothed, and its outputs into the main
+// output, whose soft clip is off: bend, pressure and expression into the left side, mod, sustain
+// and breath into the right. The output shows the controller values the rack holds. Every Rack
+// Control is bound.
+RackState makeRackWithExpressionBridge();
 
 } // namespace vemla::orvek::rtcheck
