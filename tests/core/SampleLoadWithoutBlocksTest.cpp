@@ -28,6 +28,13 @@ const BoundSample* engineBinding (OrvekProcessor& p, std::uint32_t moduleId, int
     return nullptr;
 }
 
+// The clip-cell's slot 0 holds the bench's file, picked as the editor picks it.
+void holdTheBenchFile (Bench& b)
+{
+    ASSERT_TRUE (b.pick (clip, 0, b.file, false));
+    ASSERT_TRUE (waitForDecodes (b.p().sampleAssets));
+}
+
 // Blocks run again: the engine binds the slot to audio of the file's length.
 ::testing::AssertionResult blocksPlay (ProcessorRig& rig, std::uint32_t moduleId, int slot,
                                        const FileIdentity& file)
@@ -47,8 +54,7 @@ TEST (SampleLoadWithoutBlocks, RemovingAndUndoingMoreTimesThanThereArePublicatio
     Bench b;
     auto& p = b.p();
     const auto held = FileIdentity::of (b.file);
-    ASSERT_TRUE (b.pick (clip, 0, b.file, false));
-    ASSERT_TRUE (waitForDecodes (p.sampleAssets));
+    ASSERT_NO_FATAL_FAILURE (holdTheBenchFile (b));
 
     for (int cycle = 1; cycle <= 65; ++cycle)
     {
@@ -72,8 +78,7 @@ TEST (SampleLoadWithoutBlocks, AudioFreedWhileNoBlockRanIsNeverLeftBoundInTheEng
     Bench b;
     auto& p = b.p();
     const auto held = FileIdentity::of (b.file);
-    ASSERT_TRUE (b.pick (clip, 0, b.file, false));
-    ASSERT_TRUE (waitForDecodes (p.sampleAssets));
+    ASSERT_NO_FATAL_FAILURE (holdTheBenchFile (b));
     ASSERT_TRUE (blocksPlay (b.rig, clip, 0, held));
 
     ASSERT_TRUE (b.file.deleteFile());
@@ -96,8 +101,7 @@ TEST (SampleLoadWithoutBlocksThreads, StatesRestoredOnAHostThreadWhileTheUserRem
     Bench b;
     auto& p = b.p();
     const auto held = FileIdentity::of (b.file);
-    ASSERT_TRUE (b.pick (clip, 0, b.file, false));
-    ASSERT_TRUE (waitForDecodes (p.sampleAssets));
+    ASSERT_NO_FATAL_FAILURE (holdTheBenchFile (b));
     juce::MemoryBlock state;
     p.getStateInformation (state);
 
