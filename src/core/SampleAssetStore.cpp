@@ -30,11 +30,10 @@ bool sameStoredFile (const SampleAssetReference& a, const SampleAssetReference& 
     return a.storage == b.storage && a.location == b.location && a.hash == b.hash;
 }
 
-// The slot names the very file and identity check the load reads: both in the stored form.
-template <typename Load> bool names (const SampleAssetReference& slot, const Load& load)
+// The slot names the very file and identity check a load reads: both locations in the stored form.
+bool names (const SampleAssetReference& slot, const juce::String& location, const juce::String& expectedHash)
 {
-    return slot.storage == 0 && slot.location.isNotEmpty() && slot.location == load.location &&
-           slot.hash == load.expectedHash;
+    return slot.storage == 0 && slot.location.isNotEmpty() && slot.location == location && slot.hash == expectedHash;
 }
 
 void clearSlotAtOnce (SamplePublication& entry, int k, ReleasedSampleAssets& released)
@@ -169,7 +168,7 @@ bool SampleAssetStore::fallBackToFileLocked (RequestKey key, const juce::File& f
 bool SampleAssetStore::asksForNamedFileLocked (std::uint64_t requestId, const SampleAssetReference& named) const
 {
     const auto running = runningLoads.find (requestId);
-    return running != runningLoads.end() && names (named, running->second);
+    return running != runningLoads.end() && names (named, running->second.location, running->second.expectedHash);
 }
 
 void SampleAssetStore::keepNewestLoadsLocked (RequestKey key, const SampleAssetReference& named)
@@ -443,7 +442,8 @@ void SampleAssetStore::followHistoryStep (const RequestLock& held, const RackSta
                 return false;
             const auto* placement = entry.findPlacement (running->second.key.first);
             return placement != nullptr && isSamplePlayerType (placement->type) &&
-                   names (placement->samples[running->second.key.second], running->second);
+                   names (placement->samples[running->second.key.second], running->second.location,
+                          running->second.expectedHash);
         };
         // Any other load under way belongs to the rack the step leaves: it leaves the live rack, as
         // it would had it landed already, and goes on for the copies taken while it ran (the
