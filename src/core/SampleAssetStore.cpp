@@ -36,13 +36,12 @@ bool names (const SampleAssetReference& slot, const juce::String& location, cons
     return slot.storage == 0 && slot.location.isNotEmpty() && slot.location == location && slot.hash == expectedHash;
 }
 
-void clearSlotAtOnce (SamplePublication& entry, int k, ReleasedSampleAssets& released)
+// Whether a rack replacement keeps the slot's audio (see clearSlotsChangedBetween).
+bool keepsSlotAudio (const ModulePlacement* before, const ModulePlacement* after, int k, bool sameDocument)
 {
-    // The audio thread stops using the old asset with its next block, before the empty hand-over.
-    entry.minimumGeneration[(size_t) k].store (entry.publishedGeneration[(size_t) k].load() + 1,
-                                               std::memory_order_release);
-    letGo (entry.latestAsset[(size_t) k], released);
-    entry.pendingUpdate[(size_t) k] = true;
+    return before != nullptr && after != nullptr && before->type == after->type &&
+           sameStoredFile (before->samples[(size_t) k], after->samples[(size_t) k]) &&
+           (sameDocument || after->samples[(size_t) k].location.isNotEmpty());
 }
 } // namespace
 
@@ -380,16 +379,23 @@ std::optional<SampleRequest> SampleAssetStore::getSampleRequest (std::uint32_t m
     if (! isSlotNumber (slot))
         return std::nullopt;
     const std::scoped_lock lock (requestMutex);
-    const auto found = requests.find ({ moduleId, (std::uint8_t) slot });
-    if (found == requests.end())
-        return std::nullopt;
-    return found->second;
+    std::optional<SampleRequest> shown;
+    if (const auto found = requests.find ({ moduleId, (std::uint8_t) slot }); found != requests.end())
+        shown = found->second;
+    if (isWaitingForRoom (moduleId, slot))
+    {
+        if (! shown.has_value())
+            shown.emplace();
+        shown->status = SampleLoadStatus::loading;
+        shown->message.clear();
+    }
+    return shown;
 }
 
 std::map<std::pair<std::uint32_t, std::uint8_t>, SampleRequest> SampleAssetStore::getSampleRequests() const
 {
-    const std::scoped_lock lock (requestMutex);
-    return requests;
+    const auto held = lockRequests();
+    return getSampleRequests (held);
 }
 
 std::map<std::pair<std::uint32_t, std::uint8_t>, SampleRequest>
@@ -397,7 +403,26 @@ SampleAssetStore::getSampleRequests (const RequestLock& held) const
 {
     jassert (held.owns_lock() && held.mutex() == &requestMutex);
     juce::ignoreUnused (held);
-    return requests;
+    auto shown = requests;
+    showWaitingAsLoading (shown);
+    return shown;
+}
+
+void SampleAssetStore::showWaitingAsLoading (std::map<RequestKey, SampleRequest>& shown) const
+{
+    // The file is read and its reference stored, but until an entry takes its audio nothing plays.
+    const std::scoped_lock lock (publicationMutex);
+    for (const auto& waiting : waitingForRoom)
+    {
+        for (int k = 0; k < numSampleSlots; ++k)
+        {
+            if (waiting.assets[(size_t) k] == nullptr)
+                continue;
+            auto& request = shown[{ waiting.moduleId, (std::uint8_t) k }];
+            request.status = SampleLoadStatus::loading;
+            request.message.clear();
+        }
+    }
 }
 
 void SampleAssetStore::startNewDocument (const RequestLock& held)
@@ -847,34 +872,38 @@ bool SampleAssetStore::publishSampleAsset (std::uint32_t moduleId, int slot, Sha
 
     const bool clearing = asset == nullptr;
     auto* entry = findEntry (moduleId);
-    if (entry == nullptr && ! clearing && (entry = findEntry (0)) != nullptr)
+    auto* waiting = findWaiting (moduleId);
+    if (entry == nullptr && waiting == nullptr && ! clearing)
     {
-        // A free entry may have been freed before a block took its last hand-overs: every slot
-        // starts empty under a new generation, so no block reads what it handed over before.
-        for (int k = 0; k < numSampleSlots; ++k)
-            clearSlotAtOnce (*entry, k, released);
-        entry->moduleId.store (moduleId, std::memory_order_release);
+        if ((entry = findEntry (0)) != nullptr)
+            entry->claimFor (moduleId, released);
+        else // every entry is taken: the audio waits for the first that frees
+            waiting = &waitingForRoom.emplace_back (WaitingPublication{ moduleId, {} });
     }
 
-    bool waits = false;
     if (entry != nullptr)
     {
         if (clearing)
-            clearSlotAtOnce (*entry, slot, released);
+            entry->clearSlotAtOnce (slot, released);
         else
         {
             letGo (entry->latestAsset[(size_t) slot], released);
             entry->latestAsset[(size_t) slot] = std::move (asset);
             entry->pendingUpdate[(size_t) slot] = true;
         }
-        waits = runHandOverPass (released);
     }
-    letGo (asset, released); // refused: even then it is not freed on the caller's thread
+    else if (waiting != nullptr)
+    {
+        letGo (waiting->assets[(size_t) slot], released);
+        waiting->assets[(size_t) slot] = std::move (asset);
+        if (waiting->isEmpty())
+            dropWaitingIf ([moduleId] (const WaitingPublication& w) { return w.moduleId == moduleId; }, released);
+    }
+    const bool waits = runHandOverPass (released);
     lock.unlock();
     releaser.release (std::move (released));
     reportWaiting (waits);
-    // Without an entry only a clearing succeeds: there is nothing to clear.
-    return entry != nullptr || clearing;
+    return true;
 }
 
 bool SampleAssetStore::updateSamplePublications()
@@ -889,7 +918,48 @@ bool SampleAssetStore::updateSamplePublications()
 
 bool SampleAssetStore::runHandOverPass (ReleasedSampleAssets& released)
 {
-    return vemla::orvek::updateSamplePublications (*publications, audioBlock, released);
+    // Waiting modules take the entries earlier passes freed, then those this pass frees, and each
+    // pass that follows a placing hands their audio over.
+    placeWaitingPublications (*publications, waitingForRoom, released);
+    bool waits = vemla::orvek::updateSamplePublications (*publications, audioBlock, released);
+    if (placeWaitingPublications (*publications, waitingForRoom, released))
+        waits = vemla::orvek::updateSamplePublications (*publications, audioBlock, released);
+    return waits || ! waitingForRoom.empty();
+}
+
+WaitingPublication* SampleAssetStore::findWaiting (std::uint32_t moduleId)
+{
+    for (auto& waiting : waitingForRoom)
+        if (waiting.moduleId == moduleId)
+            return &waiting;
+    return nullptr;
+}
+
+const WaitingPublication* SampleAssetStore::findWaiting (std::uint32_t moduleId) const
+{
+    for (auto& waiting : waitingForRoom)
+        if (waiting.moduleId == moduleId)
+            return &waiting;
+    return nullptr;
+}
+
+void SampleAssetStore::dropWaitingIf (const std::function<bool (const WaitingPublication&)>& drop,
+                                      ReleasedSampleAssets& released)
+{
+    for (auto& waiting : waitingForRoom)
+        if (drop (waiting))
+            for (auto& asset : waiting.assets)
+                letGo (asset, released);
+    std::erase_if (waitingForRoom, [] (const WaitingPublication& waiting) { return waiting.isEmpty(); });
+}
+
+bool SampleAssetStore::isWaitingForRoom (std::uint32_t moduleId, int slot) const
+{
+    if (! isSlotNumber (slot))
+        return false;
+    const std::scoped_lock lock (publicationMutex);
+    const auto* waiting = findWaiting (moduleId);
+    return waiting != nullptr && waiting->assets[(size_t) slot] != nullptr;
 }
 
 void SampleAssetStore::reportWaiting (bool waits) const
@@ -904,10 +974,14 @@ bool SampleAssetStore::getSampleOverview (std::uint32_t moduleId, int slot, Samp
         return false;
 
     const std::scoped_lock lock (publicationMutex);
-    const auto* entry = findEntry (moduleId);
-    if (entry == nullptr || entry->latestAsset[(size_t) slot] == nullptr)
+    const SharedSampleAsset* latest = nullptr;
+    if (const auto* entry = findEntry (moduleId))
+        latest = &entry->latestAsset[(size_t) slot];
+    else if (const auto* waiting = findWaiting (moduleId))
+        latest = &waiting->assets[(size_t) slot];
+    if (latest == nullptr || *latest == nullptr)
         return false;
-    out = entry->latestAsset[(size_t) slot]->overview;
+    out = (*latest)->overview;
     return true;
 }
 
@@ -929,6 +1003,9 @@ void SampleAssetStore::retireModulesMissingFrom (const RackState& published)
             entry.pendingUpdate[(size_t) k] = true;
         }
     }
+    dropWaitingIf ([&] (const WaitingPublication& waiting)
+                   { return published.findPlacement (waiting.moduleId) == nullptr; },
+                   released);
     const bool waits = runHandOverPass (released);
     lock.unlock();
     releaser.release (std::move (released));
@@ -948,14 +1025,18 @@ void SampleAssetStore::clearSlotsChangedBetween (const RackState& previous, cons
         const auto* before = previous.findPlacement (moduleId);
         const auto* after = current.findPlacement (moduleId);
         for (int k = 0; k < numSampleSlots; ++k)
-        {
-            const bool keeps = before != nullptr && after != nullptr && before->type == after->type &&
-                               sameStoredFile (before->samples[(size_t) k], after->samples[(size_t) k]) &&
-                               (sameDocument || after->samples[(size_t) k].location.isNotEmpty());
-            if (! keeps)
-                clearSlotAtOnce (entry, k, released);
-        }
+            if (! keepsSlotAudio (before, after, k, sameDocument))
+                entry.clearSlotAtOnce (k, released);
     }
+    for (auto& waiting : waitingForRoom)
+    {
+        const auto* before = previous.findPlacement (waiting.moduleId);
+        const auto* after = current.findPlacement (waiting.moduleId);
+        for (int k = 0; k < numSampleSlots; ++k)
+            if (! keepsSlotAudio (before, after, k, sameDocument))
+                letGo (waiting.assets[(size_t) k], released);
+    }
+    dropWaitingIf ([] (const WaitingPublication&) { return false; }, released);
     const bool waits = runHandOverPass (released);
     lock.unlock();
     releaser.release (std::move (released));

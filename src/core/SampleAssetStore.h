@@ -183,8 +183,13 @@ public:
     // Publications (message or decode thread).
 
     // Queues the asset (none clears the slot at once) for the module's entry, taking a free entry
-    // when it has none; false for a slot above 7, a module missing from the live rack or no free entry.
+    // when it has none. With every entry taken, the module's audio waits for the first that frees
+    // (isWaitingForRoom): a removed module's entry frees once no block can still read it, so the
+    // wait lasts at most until the block running now ends and the next pass. False for a slot
+    // above 7 or a module missing from the live rack.
     bool publishSampleAsset (std::uint32_t moduleId, int slot, SharedSampleAsset asset);
+    // The slot's audio waits for a free entry: no block plays it yet, and the slot shows it loading.
+    bool isWaitingForRoom (std::uint32_t moduleId, int slot) const;
 
     // One hand-over pass; takes the publication mutex. True while something still waits for a later
     // pass (see vemla::orvek::updateSamplePublications). What it lets go of is freed on the release
@@ -342,8 +347,15 @@ private:
     // One pass with the publication mutex held; see updateSamplePublications.
     bool runHandOverPass (ReleasedSampleAssets& released);
     void reportWaiting (bool waits) const;
+    // The slots whose audio waits for a free entry show as loading.
+    void showWaitingAsLoading (std::map<RequestKey, SampleRequest>& shown) const;
     SamplePublication* findEntry (std::uint32_t moduleId);
     const SamplePublication* findEntry (std::uint32_t moduleId) const;
+    WaitingPublication* findWaiting (std::uint32_t moduleId);
+    const WaitingPublication* findWaiting (std::uint32_t moduleId) const;
+    // Lets go of the audio of the waiting modules drop picks, and forgets every module left waiting
+    // for nothing.
+    void dropWaitingIf (const std::function<bool (const WaitingPublication&)>& drop, ReleasedSampleAssets& released);
 
     RackStore& rackStore;
     std::function<void()> rackChanged;
@@ -376,6 +388,7 @@ private:
 
     mutable std::mutex publicationMutex;
     std::unique_ptr<SamplePublicationTable> publications;
+    WaitingPublications waitingForRoom; // under the publication mutex
     AudioBlockState audioBlock;
 
     // Last, so it is stopped before anything above is released.

@@ -104,6 +104,44 @@ bool stillWaits (const SamplePublication& entry)
 }
 } // namespace
 
+void SamplePublication::claimFor (std::uint32_t newModuleId, ReleasedSampleAssets& released)
+{
+    for (int k = 0; k < numSampleSlots; ++k)
+        clearSlotAtOnce (k, released);
+    moduleId.store (newModuleId, std::memory_order_release);
+}
+
+void SamplePublication::clearSlotAtOnce (int k, ReleasedSampleAssets& released)
+{
+    minimumGeneration[(size_t) k].store (publishedGeneration[(size_t) k].load() + 1, std::memory_order_release);
+    letGo (latestAsset[(size_t) k], released);
+    pendingUpdate[(size_t) k] = true;
+}
+
+bool WaitingPublication::isEmpty() const
+{
+    return std::all_of (assets.begin(), assets.end(), [] (const SharedSampleAsset& asset) { return asset == nullptr; });
+}
+
+bool placeWaitingPublications (SamplePublicationTable& table, WaitingPublications& waiting,
+                               ReleasedSampleAssets& released)
+{
+    std::size_t placed = 0;
+    for (auto& entry : table)
+    {
+        if (placed == waiting.size())
+            break;
+        if (entry.moduleId.load (std::memory_order_relaxed) != 0)
+            continue;
+        auto& module = waiting[placed++];
+        entry.claimFor (module.moduleId, released);
+        for (int k = 0; k < numSampleSlots; ++k)
+            entry.latestAsset[(size_t) k] = std::move (module.assets[(size_t) k]);
+    }
+    waiting.erase (waiting.begin(), waiting.begin() + (std::ptrdiff_t) placed);
+    return placed > 0;
+}
+
 void SamplePublication::releaseRetiredAssets (bool audioBetweenBlocks, ReleasedSampleAssets& released)
 {
     const std::scoped_lock lock (entryMutex);

@@ -12,6 +12,9 @@
 // takes them before it reads, or finds the entry free. The engine keeps a module's binding from
 // block to block until a view replaces it, so an entry freed the second way tells the next block
 // to let go of every binding its views do not name.
+// A module whose audio finds every entry taken (removed modules' entries waiting for a block that
+// may still read them) waits for room: it takes the first entry a pass frees, so its audio is
+// handed over as soon as there is room, whether blocks run or not, and never fails for want of it.
 
 #include "core/RackModel.h"
 #include "core/SampleAssets.h"
@@ -23,6 +26,7 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <vector>
 
 namespace vemla::orvek
 {
@@ -59,6 +63,12 @@ struct SamplePublication
     std::array<bool, numSampleSlots> pendingUpdate{};
     bool retiring = false; // the module left the rack; freed once the audio thread let go
 
+    // A free entry given to the module: every slot starts empty under a new generation, so no block
+    // reads what the entry handed over before (it may have been freed before a block took that).
+    void claimFor (std::uint32_t newModuleId, ReleasedSampleAssets& released);
+    // The audio thread stops using the slot's asset with its next block, before the empty hand-over.
+    void clearSlotAtOnce (int k, ReleasedSampleAssets& released);
+
     // Takes entryMutex. For each slot whose audio thread switched to the published generation (or
     // every slot, between audio blocks), the published asset becomes the held one and the asset
     // held before goes to released.
@@ -67,6 +77,23 @@ struct SamplePublication
 
 inline constexpr int numSamplePublications = 64;
 using SamplePublicationTable = std::array<SamplePublication, numSamplePublications>;
+
+// Message side: the audio of a module that found no free entry, per slot (none = empty).
+struct WaitingPublication
+{
+    std::uint32_t moduleId = 0;
+    std::array<SharedSampleAsset, numSampleSlots> assets;
+
+    bool isEmpty() const;
+};
+// In the order the modules began to wait. A module never waits while it has an entry, and the
+// modules of a rack are at most as many as the entries, so the list stays as short as a rack.
+using WaitingPublications = std::vector<WaitingPublication>;
+
+// Message side, with the table's mutex held: waiting modules take free entries, first come first
+// served, their audio queued for the next pass's hand-over. True when one did.
+bool placeWaitingPublications (SamplePublicationTable& table, WaitingPublications& waiting,
+                               ReleasedSampleAssets& released);
 
 // Whether an audio block, which may read published audio, is running. Blocks never overlap (the
 // host runs one at a time), so the audio side never races with itself; everything is lock-free.

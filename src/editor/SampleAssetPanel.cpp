@@ -59,7 +59,9 @@ void SampleAssetPanel::refreshRows()
                                       [this] (std::uint32_t moduleId, int slot)
                                       {
                                           SampleOverview overview;
-                                          return processor.getSampleOverview (moduleId, slot, overview);
+                                          // Audio still waiting for room plays nothing yet.
+                                          return processor.getSampleOverview (moduleId, slot, overview) &&
+                                                 ! processor.sampleAssets.isWaitingForRoom (moduleId, slot);
                                       });
     }
     rows = std::move (built);

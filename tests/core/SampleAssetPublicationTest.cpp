@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -497,6 +498,120 @@ TEST (SampleAssetPublication, RemovingAndBringingBackModulesWithoutBlocksNeverRu
     bench.endBlock();
 }
 
+// While one block runs, the clip-cell is given audio, removed and brought back until every entry
+// is a removed module's, each waiting for that block to end.
+void fillTheTableWithRetiringEntries (Bench& bench)
+{
+    const auto id = bench.rack.clipCell;
+    const auto withModules = bench.rack.store.copyState();
+    bench.audioBlock();
+    for (int i = 0; i < numSamplePublications; ++i)
+    {
+        ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, makeAsset (1, 10)));
+        bench.removeFromRack (id);
+        bench.store.retireModulesMissingFrom (bench.rack.store.copyState());
+        bench.rack.store.replaceState (withModules);
+    }
+}
+
+TEST (SampleAssetPublication, AudioThatFindsEveryEntryTakenWaitsForTheFirstThatFrees)
+{
+    Bench bench;
+    const auto clip = bench.rack.clipCell, slice = bench.rack.sliceHarbor;
+    ASSERT_NO_FATAL_FAILURE (fillTheTableWithRetiringEntries (bench));
+
+    auto asset = makeAsset (2, 100);
+    std::weak_ptr<const DecodedSampleAsset> weak = asset;
+    const int reports = bench.waitingReports.load();
+    EXPECT_TRUE (bench.store.publishSampleAsset (clip, 2, std::move (asset))) << "it waits; it does not fail";
+    EXPECT_TRUE (bench.store.publishSampleAsset (slice, 0, makeAsset (1, 20)));
+    EXPECT_GT (bench.waitingReports.load(), reports) << "the wait asks for passes";
+    EXPECT_TRUE (bench.store.isWaitingForRoom (clip, 2));
+    EXPECT_FALSE (bench.store.isWaitingForRoom (clip, 1)) << "only the slot given audio";
+    SampleOverview overview;
+    EXPECT_TRUE (bench.store.getSampleOverview (clip, 2, overview)) << "the slot's audio, not yet played";
+    const auto shown = bench.store.getSampleRequest (clip, 2);
+    ASSERT_TRUE (shown.has_value());
+    EXPECT_EQ (shown->status, SampleLoadStatus::loading);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (bench.store.updateSamplePublications()) << "the running block holds every entry";
+    EXPECT_FALSE (bench.freed (weak));
+
+    // The block ends: the removed modules' entries go, and the waiting modules take them in the
+    // order they came, their audio handed over by the passes that follow.
+    bench.endBlock();
+    for (int i = 0; i < 4 && bench.store.updateSamplePublications(); ++i)
+        ;
+    EXPECT_FALSE (bench.store.updateSamplePublications()) << "nothing waits any more";
+    EXPECT_FALSE (bench.store.isWaitingForRoom (clip, 2));
+    bench.audioBlock();
+    EXPECT_EQ (bench.viewCount, 16) << "two entries, nothing else";
+    ASSERT_NE (bench.view (clip, 2), nullptr);
+    EXPECT_EQ (bench.view (clip, 2)->frames, 100u);
+    EXPECT_EQ (bench.view (slice, 0)->frames, 20u);
+    EXPECT_EQ (bench.played (clip, 0), nullptr) << "the entry starts empty";
+    bench.endBlock();
+}
+
+TEST (SampleAssetPublication, WaitingAudioFollowsTheRackAsAnEntrysWould)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (Bench&)> change;
+        bool slotKeepsItsAudio;
+    };
+    const auto clip = SampleRack().clipCell;
+    const Case cases[] = {
+        { "the slot cleared", [&] (Bench& b) { b.store.publishSampleAsset (clip, 2, nullptr); }, false },
+        { "another slot cleared", [&] (Bench& b) { b.store.publishSampleAsset (clip, 5, nullptr); }, true },
+        { "the module removed",
+          [&] (Bench& b)
+          {
+              const auto withModules = b.rack.store.copyState();
+              b.removeFromRack (clip);
+              b.store.retireModulesMissingFrom (b.rack.store.copyState());
+              b.rack.store.replaceState (withModules);
+          },
+          false },
+        { "a rack replacement naming another file",
+          [&] (Bench& b)
+          {
+              const auto previous = b.rack.store.copyState();
+              auto current = previous;
+              current.findPlacement (clip)->samples[2].location = "/other.wav";
+              b.store.clearSlotsChangedBetween (previous, current, true);
+          },
+          false },
+        { "a rack replacement naming the same file",
+          [&] (Bench& b)
+          {
+              const auto rack = b.rack.store.copyState();
+              b.store.clearSlotsChangedBetween (rack, rack, true);
+          },
+          true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Bench bench;
+        ASSERT_NO_FATAL_FAILURE (fillTheTableWithRetiringEntries (bench));
+        auto asset = makeAsset (2, 100);
+        std::weak_ptr<const DecodedSampleAsset> weak = asset;
+        ASSERT_TRUE (bench.store.publishSampleAsset (clip, 2, std::move (asset)));
+        c.change (bench);
+        EXPECT_EQ (bench.store.isWaitingForRoom (clip, 2), c.slotKeepsItsAudio);
+        EXPECT_EQ (bench.freed (weak), ! c.slotKeepsItsAudio) << "let go of at once";
+
+        bench.endBlock();
+        for (int i = 0; i < 4 && bench.store.updateSamplePublications(); ++i)
+            ;
+        bench.audioBlock();
+        EXPECT_EQ (bench.played (clip, 2) != nullptr, c.slotKeepsItsAudio);
+        bench.endBlock();
+    }
+}
+
 TEST (SampleAssetPublication, EveryChangeThatLeavesSomethingWaitingSaysSo)
 {
     Bench bench;
@@ -585,4 +700,92 @@ TEST (SampleAssetPublication, HandOverIsSafeWhileAnAudioThreadRuns)
     running = false;
     audio.join();
     EXPECT_TRUE (std::isfinite (checksum.load()));
+}
+
+TEST (SampleAssetPublication, WaitingForRoomIsSafeWhileAnAudioThreadRuns)
+{
+    // A real audio thread runs blocks and reads every sample it is given. Now and then the test
+    // keeps it inside a block while the players are removed and brought back with new audio until
+    // every entry is taken and audio waits for room; then lets it go and goes on changing things
+    // while the waiting audio takes the entries that free.
+    Bench bench;
+    const std::uint32_t ids[] = { bench.rack.clipCell, bench.rack.sliceHarbor, bench.rack.hitConstellation };
+    const auto withModules = bench.rack.store.copyState();
+    std::atomic<bool> running{ true }, holdNextBlock{ false }, holding{ false };
+    std::atomic<double> checksum{ 0.0 };
+    std::thread audio (
+        [&]
+        {
+            std::array<SampleSlotView, 512> views{};
+            double sum = 0.0;
+            const auto read = [&] (int count)
+            {
+                for (int i = 0; i < count; ++i)
+                    for (std::uint64_t f = 0; f < views[(size_t) i].frames; ++f)
+                        sum += views[(size_t) i].left[f] + views[(size_t) i].right[f];
+            };
+            while (running.load())
+            {
+                const int count = bench.store.buildSampleSlotViews (views);
+                read (count);
+                if (holdNextBlock.exchange (false))
+                {
+                    holding = true;
+                    while (holding.load())
+                        std::this_thread::sleep_for (std::chrono::microseconds (100));
+                    read (count); // still this block's audio
+                }
+                bench.store.endAudioBlock();
+                std::this_thread::yield();
+            }
+            checksum = sum;
+        });
+
+    // True when audio waited for room.
+    const auto changeEverything = [&] (int round)
+    {
+        bool waits = false;
+        for (const auto id : ids)
+        {
+            const int slot = round % numSampleSlots;
+            bench.store.publishSampleAsset (id, slot, makeAsset (1 + round % 2, 64 + round));
+            waits = waits || bench.store.isWaitingForRoom (id, slot);
+        }
+        for (const auto id : ids)
+            bench.removeFromRack (id);
+        bench.store.retireModulesMissingFrom (bench.rack.store.copyState());
+        bench.rack.store.replaceState (withModules);
+        bench.store.updateSamplePublications();
+        return waits;
+    };
+    int round = 0;
+    for (int hold = 0; hold < 10; ++hold)
+    {
+        holdNextBlock = true;
+        while (! holding.load())
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        bool waited = false;
+        for (int i = 0; i < numSamplePublications / 3 + 2; ++i)
+            waited = changeEverything (round++) || waited;
+        EXPECT_TRUE (waited) << "hold " << hold << ": the held block kept every entry";
+        holding = false;
+        for (int i = 0; i < 50; ++i)
+            changeEverything (round++);
+    }
+    for (const auto id : ids)
+        ASSERT_TRUE (bench.store.publishSampleAsset (id, 0, makeAsset (1, 999)));
+    running = false;
+    audio.join();
+    EXPECT_TRUE (std::isfinite (checksum.load()));
+
+    // With no block running, the passes hand everything over.
+    for (int i = 0; i < 8 && bench.store.updateSamplePublications(); ++i)
+        ;
+    bench.audioBlock();
+    for (const auto id : ids)
+    {
+        ASSERT_NE (bench.view (id, 0), nullptr) << "module " << id;
+        EXPECT_EQ (bench.view (id, 0)->frames, 999u) << "module " << id;
+    }
+    bench.endBlock();
 }

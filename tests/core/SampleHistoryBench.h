@@ -81,6 +81,36 @@ struct SampleHistoryBench
     const juce::File file = distinctSampleFile (folder, 1);
 };
 
+// The engine's binding of a module's sample slot, after the blocks rendered so far.
+inline const BoundSample* engineBinding (OrvekProcessor& p, std::uint32_t moduleId, int slot)
+{
+    for (const auto& engineSlot : p.engine->slots)
+        if (engineSlot.active && engineSlot.moduleId == moduleId)
+            return &engineSlot.samples[slot];
+    return nullptr;
+}
+
+// The engine, after the blocks rendered so far, binds the slot to audio of the file's length.
+inline ::testing::AssertionResult enginePlays (OrvekProcessor& p, std::uint32_t moduleId, int slot,
+                                               const FileIdentity& file)
+{
+    const auto* bound = engineBinding (p, moduleId, slot);
+    if (bound == nullptr)
+        return ::testing::AssertionFailure() << "the engine has no module " << moduleId;
+    if (! SampleSlotView::isValid (*bound) || bound->frames != file.frames)
+        return ::testing::AssertionFailure()
+               << "the engine plays " << bound->frames << " frames of module " << moduleId << ", not " << file.frames;
+    return ::testing::AssertionSuccess();
+}
+
+// Blocks run again: the engine binds the slot to audio of the file's length.
+inline ::testing::AssertionResult blocksPlay (ProcessorRig& rig, std::uint32_t moduleId, int slot,
+                                              const FileIdentity& file)
+{
+    rig.render (256, 64);
+    return enginePlays (*rig.processor, moduleId, slot, file);
+}
+
 // A moment, named for the test's name.
 template <typename Moment> struct Named
 {

@@ -19,15 +19,6 @@ namespace
 constexpr std::uint32_t clip = samplerClip;
 using Bench = SampleHistoryBench;
 
-// The engine's binding of a module's sample slot, after the blocks rendered so far.
-const BoundSample* engineBinding (OrvekProcessor& p, std::uint32_t moduleId, int slot)
-{
-    for (const auto& engineSlot : p.engine->slots)
-        if (engineSlot.active && engineSlot.moduleId == moduleId)
-            return &engineSlot.samples[slot];
-    return nullptr;
-}
-
 // The clip-cell's slot 0 holds the bench's file, picked as the editor picks it.
 void holdTheBenchFile (Bench& b)
 {
@@ -35,18 +26,6 @@ void holdTheBenchFile (Bench& b)
     ASSERT_TRUE (waitForDecodes (b.p().sampleAssets));
 }
 
-// Blocks run again: the engine binds the slot to audio of the file's length.
-::testing::AssertionResult blocksPlay (ProcessorRig& rig, std::uint32_t moduleId, int slot,
-                                       const FileIdentity& file)
-{
-    rig.render (256, 64);
-    const auto* bound = engineBinding (*rig.processor, moduleId, slot);
-    if (bound == nullptr)
-        return ::testing::AssertionFailure() << "the engine has no module " << moduleId;
-    if (! SampleSlotView::isValid (*bound) || bound->frames != file.frames)
-        return ::testing::AssertionFailure() << "the engine plays " << bound->frames << " frames, not " << file.frames;
-    return ::testing::AssertionSuccess();
-}
 } // namespace
 
 TEST (SampleLoadWithoutBlocks, RemovingAndUndoingMoreTimesThanThereArePublicationsKeepsTheSlotPlaying)

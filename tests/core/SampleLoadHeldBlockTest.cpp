@@ -1,0 +1,163 @@
+// A host whose audio thread stays inside one block (descheduled, or a block that takes long) while
+// the user removes sample players and brings them back with UNDO, or replaces them with a patch of
+// the same files under new ids. A removed module's publication cannot go while that block may
+// still read it, so loads that land meanwhile can find every publication taken: they wait for
+// room, their slots showing them loading, and nothing fails. Once the block ends, every slot that
+// names a file plays it.
+
+#include "core/SampleHistoryBench.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ostream>
+#include <string>
+
+using namespace vemla::orvek;
+using namespace vemla::orvek::testing;
+
+namespace
+{
+struct Case
+{
+    int players;
+    bool byPatch; // else removed and brought back by UNDO
+    int rounds;   // how often, all inside the one block
+};
+
+void PrintTo (const Case& c, std::ostream* os)
+{
+    *os << c.players << " players, " << (c.byPatch ? "patch" : "UNDO") << ", " << c.rounds << " rounds";
+}
+
+std::string caseName (const ::testing::TestParamInfo<Case>& info)
+{
+    return std::to_string (info.param.players) +
+           (info.param.byPatch ? "_players_replaced_by_a_patch_" : "_players_removed_and_undone_") +
+           std::to_string (info.param.rounds) + "_times";
+}
+
+// Clip-cells with ids from firstId, eight to a row of the widest rack.
+RackState rackOfClipCells (int count, std::uint32_t firstId)
+{
+    RackState rack;
+    rack.columns = maxRackColumns;
+    rack.rows = maxRackRows;
+    for (int i = 0; i < count; ++i)
+        addDefaultPatchModule (rack, firstId + (std::uint32_t) i, ModuleType::clipCell, (i % 8) * 30, i / 8);
+    rack.nextModuleId = firstId + (std::uint32_t) count;
+    return rack;
+}
+
+// The live rack's players, in order, whatever their ids are now.
+std::vector<std::uint32_t> playerIds (OrvekProcessor& p)
+{
+    std::vector<std::uint32_t> ids;
+    for (const auto& placement : p.rackStore.copyState().placements)
+        if (placement.type == ModuleType::clipCell)
+            ids.push_back (placement.id);
+    return ids;
+}
+
+void removeAllAsOneStep (OrvekProcessor& p)
+{
+    const auto edit = p.beginEdit();
+    auto snapshot = p.makeUndoSnapshot();
+    for (const auto id : playerIds (p))
+        ASSERT_TRUE (p.removeModule (id));
+    p.pushUndoSnapshot (std::move (snapshot));
+}
+
+// The live rack, its players given new ids and their files kept, opened as a patch.
+void replaceByPatchUnderNewIds (OrvekProcessor& p, const TemporaryFolder& folder, std::uint32_t firstId)
+{
+    auto rack = p.rackStore.copyState();
+    auto renumbered = rackOfClipCells ((int) rack.placements.size(), firstId);
+    for (size_t i = 0; i < rack.placements.size(); ++i)
+        renumbered.placements[i].samples = rack.placements[i].samples;
+    ASSERT_EQ (loadAsPatchFile (p, renumbered, folder.file ("players.vmopatch")), "");
+}
+} // namespace
+
+class SampleLoadHeldBlock : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P (SampleLoadHeldBlock, EverySlotThatNamesAFilePlaysItOnceTheBlockEnds)
+{
+    const auto c = GetParam();
+    ProcessorRig rig;
+    auto& p = *rig.processor;
+    TemporaryFolder folder;
+    const auto files = distinctSampleFiles (folder, 1, c.players);
+    std::vector<FileIdentity> identities;
+    for (const auto& file : files)
+        identities.push_back (FileIdentity::of (file));
+
+    rig.install (rackOfClipCells (c.players, 1));
+    for (int i = 0; i < c.players; ++i)
+        ASSERT_TRUE (p.requestSampleLoad ((std::uint32_t) (1 + i), 0, files[(size_t) i], false));
+    ASSERT_TRUE (waitForDecodes (p.sampleAssets));
+    rig.render (256, 64);
+
+    // The audio thread enters a block and stays there.
+    std::array<SampleSlotView, numSamplePublications * numSampleSlots> views{};
+    p.sampleAssets.buildSampleSlotViews (views);
+
+    for (int round = 0; round < c.rounds; ++round)
+    {
+        SCOPED_TRACE (::testing::Message() << "round " << round + 1);
+        if (c.byPatch)
+            ASSERT_NO_FATAL_FAILURE (replaceByPatchUnderNewIds (p, folder, 100 * (std::uint32_t) (round + 1)));
+        else
+        {
+            ASSERT_NO_FATAL_FAILURE (removeAllAsOneStep (p));
+            p.undo();
+        }
+        ASSERT_TRUE (waitForDecodes (p.sampleAssets));
+
+        // Nothing failed: a slot whose audio found no room shows it loading.
+        int loading = 0, failed = 0;
+        for (const auto id : playerIds (p))
+        {
+            const auto request = p.sampleAssets.getSampleRequest (id, 0);
+            ASSERT_TRUE (request.has_value()) << "module " << id;
+            loading += request->status == SampleLoadStatus::loading ? 1 : 0;
+            failed += request->status == SampleLoadStatus::failed ? 1 : 0;
+        }
+        EXPECT_EQ (failed, 0) << "slots whose load failed";
+        if (2 * c.players > numSamplePublications)
+            EXPECT_GT (loading, 0) << "the removed players' publications left no room";
+    }
+
+    p.sampleAssets.endAudioBlock();
+    for (int pass = 0; pass < 8 && p.sampleAssets.updateSamplePublications(); ++pass)
+        rig.render (64, 64);
+    rig.render (256, 64);
+
+    const auto ids = playerIds (p);
+    ASSERT_EQ (ids.size(), (size_t) c.players);
+    int silent = 0;
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        const auto request = p.sampleAssets.getSampleRequest (ids[i], 0);
+        const bool ready = request.has_value() && request->status == SampleLoadStatus::ready;
+        if (ready && slotHolds (p, ids[i], 0, &identities[i]) && enginePlays (p, ids[i], 0, identities[i]))
+            continue;
+        if (++silent == 1) // the first in full
+        {
+            SCOPED_TRACE (::testing::Message() << "module " << ids[i]);
+            EXPECT_TRUE (ready) << (request.has_value() ? request->message : juce::String ("no request"));
+            EXPECT_TRUE (slotHolds (p, ids[i], 0, &identities[i]));
+            EXPECT_TRUE (enginePlays (p, ids[i], 0, identities[i]));
+        }
+    }
+    EXPECT_EQ (silent, 0) << "slots that name their file and do not play it";
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, SampleLoadHeldBlock,
+                          ::testing::Values (Case{ 33, false, 1 }, Case{ 40, false, 1 }, Case{ 64, false, 1 },
+                                             Case{ 33, true, 1 }, Case{ 40, true, 1 }, Case{ 64, true, 1 },
+                                             Case{ 33, false, 3 }, Case{ 40, false, 3 }, Case{ 64, false, 3 },
+                                             Case{ 33, true, 3 }, Case{ 40, true, 3 }, Case{ 64, true, 3 }),
+                          caseName);
