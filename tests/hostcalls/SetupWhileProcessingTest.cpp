@@ -1,8 +1,10 @@
-// A setup or a reactivation made on one thread while another thread keeps calling process, as a
-// host that changes its device settings during playback does. A block that meets it may be
-// played, refused or answered with silence; it never crashes, touches freed memory or writes
-// outside its buffers. Each row repeats the change many times, each time once a block has run
-// since the last (ORVEK_SETUP_REPEATS sets how many: fewer under valgrind).
+// Setups made on host threads while another thread keeps calling process, as a host that changes
+// its device settings during playback does: one thread at a time, repeated many times, each time
+// once a block has run since the last (ORVEK_SETUP_REPEATS sets how many: fewer under valgrind);
+// then two or three threads at once, each making a run of setups, the threads started together
+// (ORVEK_SETUP_RUNS sets how many runs). A block that meets a setup may be played, refused or
+// answered with silence; it never crashes, touches freed memory or writes outside its buffers.
+// Every setup is answered as if it came alone, and once they end the plug-in plays.
 
 #include "Block.h"
 #include "HostCall.h"
@@ -11,20 +13,35 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vemla::orvek::hostcalls
 {
 namespace
 {
+int fromEnvironment (const char* name, int fallback)
+{
+    const char* text = std::getenv (name);
+    const int n = text != nullptr ? std::atoi (text) : 0;
+    return n > 0 ? n : fallback;
+}
+
 int repeats()
 {
-    const char* text = std::getenv ("ORVEK_SETUP_REPEATS");
-    const int n = text != nullptr ? std::atoi (text) : 0;
-    return n > 0 ? n : 4000;
+    return fromEnvironment ("ORVEK_SETUP_REPEATS", 4000);
 }
+
+int runs()
+{
+    return fromEnvironment ("ORVEK_SETUP_RUNS", 100);
+}
+
+// The changes each thread of a run makes: when setups did not take turns, about half the runs of
+// two threads crashed, freeing the buffers that both were preparing.
+constexpr int changesPerThread = 150;
 
 // A short sleep, not a yield: under valgrind, which runs one thread at a time, a thread that only
 // yields can keep the other from running for seconds.
@@ -33,6 +50,60 @@ void waitABit()
     std::this_thread::sleep_for (std::chrono::microseconds (50));
 }
 
+// Blocks of 512, longer than half the setups promise, played on a thread of their own with a note
+// now and then, until stopped or until a block is found faulty.
+class AudioThread
+{
+public:
+    explicit AudioThread (Instance& instance) : thread ([this, &instance] { play (instance); })
+    {
+        while (played.load() == 0 && ! broken.load())
+            waitABit();
+    }
+
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        done = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<bool> broken{ false };
+    std::atomic<long> played{ 0 };
+    Report report; // written by the audio thread alone, read after stop()
+
+private:
+    void play (Instance& instance)
+    {
+        Block block (setupBlockSize);
+        for (long n = 0; ! done.load(); ++n)
+        {
+            block.events.clear();
+            if (n % 8 == 0)
+                block.events.note (true, (int16) (48 + n % 24), 0);
+            else if (n % 8 == 4)
+                block.events.note (false, (int16) (48 + (n - 4) % 24), 100);
+            const auto answer = instance.processor->process (block.data());
+            const auto faults = report.faults.size();
+            block.checkGuards (report);
+            if (answer == kResultOk)
+                block.checkFinite (report);
+            if (report.faults.size() != faults)
+            {
+                report.faults.back() += " (block " + std::to_string (n) + ")";
+                broken = true;
+                return;
+            }
+            played.fetch_add (1);
+        }
+    }
+
+    std::atomic<bool> done{ false };
+    std::thread thread; // last: it starts once the rest is made
+};
+
 // Alternates the largest block between 512 and 64 and the rate between 44.1 and 96 kHz.
 ProcessSetup alternatingSetup (int i)
 {
@@ -40,74 +111,130 @@ ProcessSetup alternatingSetup (int i)
                       : ProcessSetup{ kRealtime, kSample32, 512, 44100.0 };
 }
 
-tresult changeWhilePlaying (Session& session, Report& report, const std::function<void (Instance&, int)>& change)
+// A change a host makes, the i-th of its thread; the first refusal among its calls, or kResultOk.
+struct Change
 {
-    auto& instance = session.instance();
-    instance.prepare();
+    const char* name;
+    tresult (*make) (Instance&, int);
+};
 
-    std::atomic<bool> done{ false }, broken{ false };
-    std::atomic<long> played{ 0 };
-    Report audioReport; // written by the audio thread alone, read after it ends
-    std::thread audio (
-        [&]
-        {
-            // Blocks of 512, longer than half the setups promise; a note now and then.
-            Block block (setupBlockSize);
-            for (long n = 0; ! done.load(); ++n)
-            {
-                block.events.clear();
-                if (n % 8 == 0)
-                    block.events.note (true, (int16) (48 + n % 24), 0);
-                else if (n % 8 == 4)
-                    block.events.note (false, (int16) (48 + (n - 4) % 24), 100);
-                const auto answer = instance.processor->process (block.data());
-                const auto faults = audioReport.faults.size();
-                block.checkGuards (audioReport);
-                if (answer == kResultOk)
-                    block.checkFinite (audioReport);
-                if (audioReport.faults.size() != faults)
-                {
-                    audioReport.faults.back() += " (block " + std::to_string (n) + ")";
-                    broken = true;
-                    return;
-                }
-                played.fetch_add (1);
-            }
-        });
-
-    while (played.load() == 0 && ! broken.load())
-        waitABit();
-    for (int i = 0; i < repeats() && ! broken.load(); ++i)
-    {
-        const auto before = played.load();
-        change (instance, i);
-        // Every change meets blocks: the next waits until one has run since this one.
-        while (played.load() == before && ! broken.load())
-            waitABit();
-    }
-    done = true;
-    audio.join();
-    for (auto& fault : audioReport.faults)
-        report.expect (false, fault);
+tresult firstRefusal (std::initializer_list<tresult> answers)
+{
+    for (auto answer : answers)
+        if (answer != kResultOk)
+            return answer;
     return kResultOk;
 }
 
 // setupProcessing while active, which the plug-in accepts for the hosts that send one.
-void setUpWhileActive (Instance& instance, int i)
-{
-    auto setup = alternatingSetup (i);
-    instance.processor->setupProcessing (setup);
-}
+const Change setUpWhileActive{ "setupProcessing", [] (Instance& instance, int i)
+                               {
+                                   auto setup = alternatingSetup (i);
+                                   return instance.processor->setupProcessing (setup);
+                               } };
+
+// Deactivated and activated again with the setup it has.
+const Change toggleActive{ "setActive false, true", [] (Instance& instance, int)
+                           {
+                               const auto off = instance.component->setActive (false);
+                               return firstRefusal ({ off, instance.component->setActive (true) });
+                           } };
 
 // The whole sequence a host goes through for a new setup.
-void restart (Instance& instance, int i)
+const Change restart{
+    "restart",
+    [] (Instance& instance, int i)
+    {
+        auto setup = alternatingSetup (i);
+        const auto stopped = instance.processor->setProcessing (false);
+        const auto inactive = instance.component->setActive (false);
+        const auto setUp = instance.processor->setupProcessing (setup);
+        const auto active = instance.component->setActive (true);
+        return firstRefusal ({ stopped, inactive, setUp, active, instance.processor->setProcessing (true) });
+    }
+};
+
+void expectAnswered (Report& report, const Change& change, tresult answer)
 {
-    auto setup = alternatingSetup (i);
-    instance.processor->setProcessing (false);
-    instance.component->setActive (false);
-    instance.processor->setupProcessing (setup);
-    instance.component->setActive (true);
-    instance.processor->setProcessing (true);
+    report.expect (answer == kResultOk, std::string (change.name) + " answered " + answerName (answer));
+}
+
+tresult changeWhilePlaying (Session& session, Report& report, const Change& change)
+{
+    auto& instance = session.instance();
+    instance.prepare();
+
+    AudioThread audio (instance);
+    for (int i = 0; i < repeats() && ! audio.broken.load() && report.faults.empty(); ++i)
+    {
+        const auto before = audio.played.load();
+        expectAnswered (report, change, change.make (instance, i));
+        // Every change meets blocks: the next waits until one has run since this one.
+        while (audio.played.load() == before && ! audio.broken.load())
+            waitABit();
+    }
+    audio.stop();
+    for (auto& fault : audio.report.faults)
+        report.expect (false, fault);
+    return kResultOk;
+}
+
+// A run: each change on a thread of its own, made changesPerThread times, all threads let go at
+// once while blocks play. Setups take turns, so each is answered as if alone; after the last, the
+// plug-in is active and set up, and a block plays.
+tresult changesAtOnceWhilePlaying (Session& session, Report& report, const std::vector<Change>& changes)
+{
+    auto& instance = session.instance();
+    instance.prepare();
+
+    for (int run = 0; run < runs() && report.faults.empty(); ++run)
+    {
+        AudioThread audio (instance);
+        std::atomic<bool> go{ false };
+        // Threads still short of their count: a quicker one keeps going until the slowest is
+        // through, so the threads meet all along. A pause after each change lets the others take
+        // their turns.
+        std::atomic<size_t> stillShort{ changes.size() };
+        std::vector<Report> changeReports (changes.size());
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < changes.size(); ++t)
+            threads.emplace_back (
+                [&, t]
+                {
+                    auto& changeReport = changeReports[t];
+                    const auto makeOne = [&] (int i)
+                    {
+                        expectAnswered (changeReport, changes[t], changes[t].make (instance, i));
+                        waitABit();
+                    };
+                    while (! go.load())
+                        waitABit();
+                    int i = 0;
+                    for (; i < changesPerThread && changeReport.faults.empty(); ++i)
+                        makeOne (i);
+                    stillShort.fetch_sub (1);
+                    for (; stillShort.load() > 0 && changeReport.faults.empty(); ++i)
+                        makeOne (i);
+                });
+        go = true;
+        for (auto& thread : threads)
+            thread.join();
+        audio.stop();
+
+        const auto inRun = " (run " + std::to_string (run) + ")";
+        for (auto& fault : audio.report.faults)
+            report.expect (false, fault + inRun);
+        for (auto& changeReport : changeReports)
+            for (auto& fault : changeReport.faults)
+                report.expect (false, fault + inRun);
+
+        Block block (setupBlockSize);
+        const auto answer = instance.processor->process (block.data());
+        report.expect (answer == kResultOk, "a block after the setups is answered " + answerName (answer) + inRun);
+        block.checkGuards (report);
+        block.checkFinite (report);
+    }
+    return kResultOk;
 }
 
 std::vector<HostCall> setupWhileProcessingCalls()
@@ -117,6 +244,14 @@ std::vector<HostCall> setupWhileProcessingCalls()
           [] (Session& s, Report& r) { return changeWhilePlaying (s, r, setUpWhileActive); } },
         { "deactivate_set_up_reactivate_while_playing", kResultOk,
           [] (Session& s, Report& r) { return changeWhilePlaying (s, r, restart); } },
+        { "setActive_toggled_and_setupProcessing_from_two_threads_while_playing", kResultOk,
+          [] (Session& s, Report& r) {
+              return changesAtOnceWhilePlaying (s, r, { toggleActive, setUpWhileActive });
+          } },
+        { "restart_setActive_toggled_and_setupProcessing_from_three_threads_while_playing", kResultOk,
+          [] (Session& s, Report& r) {
+              return changesAtOnceWhilePlaying (s, r, { restart, toggleActive, setUpWhileActive });
+          } },
     };
 }
 } // namespace
