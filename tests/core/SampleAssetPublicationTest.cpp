@@ -437,8 +437,12 @@ TEST (SampleAssetPublication, BetweenBlocksARemovedModulesEntryGoesOnceItsEmptyH
         {
             EXPECT_EQ (bench.view (id, 3)->frames, 50u);
             for (int k = 0; k < numSampleSlots; ++k)
+            {
                 if (k != 3)
+                {
                     EXPECT_EQ (bench.played (id, k), nullptr) << "slot " << k;
+                }
+            }
         }
         bench.audioBlock();
         EXPECT_FALSE (bench.store.takeEntriesFreedUnseen()) << "once";

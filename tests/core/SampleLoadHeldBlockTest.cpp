@@ -127,7 +127,9 @@ TEST_P (SampleLoadHeldBlock, EverySlotThatNamesAFilePlaysItOnceTheBlockEnds)
         }
         EXPECT_EQ (failed, 0) << "slots whose load failed";
         if (2 * c.players > numSamplePublications)
+        {
             EXPECT_GT (loading, 0) << "the removed players' publications left no room";
+        }
     }
 
     p.sampleAssets.endAudioBlock();
