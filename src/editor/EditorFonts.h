@@ -9,9 +9,8 @@ namespace vemla::orvek
 
 juce::Font editorFont (float height, bool bold = false);
 
-// The family the default sans face resolves to on this machine; every width-dependent layout
-// was measured with "DejaVu Sans".
+// The family the default sans face resolves to on this machine (empty when no installed face
+// answers). The editor lays its text out by that face's widths, whichever it is.
 juce::String resolvedDefaultSansFamily();
-inline constexpr const char* expectedSansFamily = "DejaVu Sans";
 
 } // namespace vemla::orvek

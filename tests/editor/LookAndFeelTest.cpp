@@ -1,12 +1,14 @@
-// The palette, the button and knob drawing (checked by sampling pixels), the font helper and the
-// default sans face every width-dependent layout was measured with.
+// The palette, the button and knob drawing (checked by sampling pixels), the font helper: the face
+// the tests measure text with, and the face the plug-in itself draws with.
 #include "editor/EditorFonts.h"
 #include "editor/EditorSeams.h"
 #include "editor/OrvekLookAndFeel.h"
+#include "support/MeasuredFace.h"
 
 #include <gtest/gtest.h>
 
 using namespace vemla::orvek;
+using namespace vemla::orvek::testing;
 
 namespace
 {
@@ -19,17 +21,56 @@ juce::Image render (juce::Component& component, int width, int height)
     component.paintEntireComponent (g, true);
     return image;
 }
+
+// The outline a font gives a line of text, at the origin's baseline.
+juce::Rectangle<float> inkBounds (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    return outline.getBounds();
+}
 } // namespace
 
-TEST (EditorFonts, DefaultSansFaceIsDejaVuSans)
+TEST (EditorFonts, TestsMeasureTextWithThePinnedFaceWhateverFontsTheMachineHas)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    // Every layout that depends on text widths was measured with this face; another face means
-    // the machine lacks fonts-dejavu-core (scripts/setup installs it).
-    ASSERT_EQ (resolvedDefaultSansFamily(), expectedSansFamily);
+    // Another name: the program's main did not pin the face (a machine with Liberation Sans
+    // resolves to that). An empty one: fonts-dejavu-core is missing (scripts/setup installs it).
+    ASSERT_EQ (resolvedDefaultSansFamily(), measuredFaceFamily);
+    // The framework's own widgets ask for the default face too; a combo box's text is one.
+    juce::ComboBox box;
+    box.setSize (120, 24);
+    EXPECT_EQ (box.getLookAndFeel().getComboBoxFont (box).getTypefacePtr()->getName(), measuredFaceFamily);
+    // Bold text is the face's own bold cut, not the regular one standing in for a missing file.
+    const juce::String text ("ORVEK VCO");
+    EXPECT_GT (editorFont (12.0f, true).getStringWidthFloat (text),
+               editorFont (12.0f).getStringWidthFloat (text) + 1.0f);
     EXPECT_EQ (editorFont (11.5f, true).getHeight(), 11.5f);
     EXPECT_TRUE (editorFont (11.5f, true).isBold());
     EXPECT_FALSE (editorFont (10.0f).isBold());
+}
+
+TEST (EditorFonts, ThePlugInDrawsWithAnInstalledFaceThatHasOutlines)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const ScopedUnpinnedSansFace machineDefault;
+    const auto family = resolvedDefaultSansFamily();
+    ASSERT_TRUE (family.isNotEmpty()) << "no installed face answers for the default sans face";
+    EXPECT_TRUE (juce::Font::findAllTypefaceNames().contains (family)) << family;
+
+    // A face with bitmaps only resolves as well but draws nothing: the text must have ink, capitals
+    // standing on the baseline and no taller than the font.
+    for (const bool bold : { false, true })
+    {
+        const auto font = editorFont (12.0f, bold);
+        const auto ink = inkBounds (font, "ORVEK VCO");
+        EXPECT_GT (ink.getWidth(), 30.0f) << family << (bold ? " bold" : "");
+        EXPECT_GT (ink.getHeight(), 6.0f) << family << (bold ? " bold" : "");
+        EXPECT_LE (ink.getHeight(), font.getHeight()) << family << (bold ? " bold" : "");
+        EXPECT_NEAR (ink.getBottom(), 0.0f, 1.0f) << family << (bold ? " bold" : "");
+    }
 }
 
 TEST (EditorSeams, LabelWidthCanBeReplacedAndComesBack)

@@ -1,10 +1,11 @@
 // The generic row layout: jack rows spaced by their legends, the raise of the jack bay, knob rows
 // with their shortening, the per-type overrides and the fixed-rectangle display types. Exact
-// tables use a 6 px-per-character width function; the worked examples use the real font.
+// tables use a 6 px-per-character width function; the worked examples measure with the pinned face.
 
 #include "panels/PanelLayoutFixtures.h"
 
 #include "editor/EditorFonts.h"
+#include "support/MeasuredFace.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ std::vector<PanelRect> knobRects (const PanelLayout& layout)
 
 TEST (PanelRowLayout, WorkedExamplesHoldWithTheRealFont)
 {
-    ASSERT_EQ (resolvedDefaultSansFamily(), juce::String (expectedSansFamily));
+    ASSERT_EQ (resolvedDefaultSansFamily(), juce::String (measuredFaceFamily));
 
     // ORVEK VCO: two jack rows, the bay not raised, two knob rows of 100 px.
     {
