@@ -43,6 +43,13 @@ bool keepsSlotAudio (const ModulePlacement* before, const ModulePlacement* after
            sameStoredFile (before->samples[(size_t) k], after->samples[(size_t) k]) &&
            (sameDocument || after->samples[(size_t) k].location.isNotEmpty());
 }
+
+// A slot whose audio waits for room: read and stored, but nothing plays it yet.
+void showAsLoading (SampleRequest& request)
+{
+    request.status = SampleLoadStatus::loading;
+    request.message.clear();
+}
 } // namespace
 
 SampleAssetStore::SampleAssetStore (RackStore& rack, std::function<void()> onRackChanged, std::int64_t memoryLimitBytes,
@@ -386,8 +393,7 @@ std::optional<SampleRequest> SampleAssetStore::getSampleRequest (std::uint32_t m
     {
         if (! shown.has_value())
             shown.emplace();
-        shown->status = SampleLoadStatus::loading;
-        shown->message.clear();
+        showAsLoading (*shown);
     }
     return shown;
 }
@@ -410,7 +416,6 @@ SampleAssetStore::getSampleRequests (const RequestLock& held) const
 
 void SampleAssetStore::showWaitingAsLoading (std::map<RequestKey, SampleRequest>& shown) const
 {
-    // The file is read and its reference stored, but until an entry takes its audio nothing plays.
     const std::scoped_lock lock (publicationMutex);
     for (const auto& waiting : waitingForRoom)
     {
@@ -418,9 +423,7 @@ void SampleAssetStore::showWaitingAsLoading (std::map<RequestKey, SampleRequest>
         {
             if (waiting.assets[(size_t) k] == nullptr)
                 continue;
-            auto& request = shown[{ waiting.moduleId, (std::uint8_t) k }];
-            request.status = SampleLoadStatus::loading;
-            request.message.clear();
+            showAsLoading (shown[{ waiting.moduleId, (std::uint8_t) k }]);
         }
     }
 }
@@ -794,8 +797,9 @@ bool SampleAssetStore::storeDecodedSample (RequestKey key, std::uint64_t request
     const auto request = requests.find (key);
     const bool shown = request != requests.end() && request->second.requestId == requestId;
 
-    // The audio goes first, so the slot never names a file it cannot play: when it cannot be handed
-    // over (or the store is refused), the load fails and the slot keeps what it held.
+    // The audio goes first, so the slot never names a file it cannot play: when the module left the
+    // rack (or the store is refused), the load fails and the slot keeps what it held. Audio that
+    // finds no free publication waits for one and counts as handed over.
     const bool published = ! stored.isEmpty() && publishSampleAsset (moduleId, slot, std::move (asset));
     if (! published || ! rackStore.setSampleSlot (moduleId, slot, stored))
     {
@@ -896,8 +900,7 @@ bool SampleAssetStore::publishSampleAsset (std::uint32_t moduleId, int slot, Sha
     {
         letGo (waiting->assets[(size_t) slot], released);
         waiting->assets[(size_t) slot] = std::move (asset);
-        if (waiting->isEmpty())
-            dropWaitingIf ([moduleId] (const WaitingPublication& w) { return w.moduleId == moduleId; }, released);
+        forgetEmptyWaiting();
     }
     const bool waits = runHandOverPass (released);
     lock.unlock();
@@ -943,13 +946,8 @@ const WaitingPublication* SampleAssetStore::findWaiting (std::uint32_t moduleId)
     return nullptr;
 }
 
-void SampleAssetStore::dropWaitingIf (const std::function<bool (const WaitingPublication&)>& drop,
-                                      ReleasedSampleAssets& released)
+void SampleAssetStore::forgetEmptyWaiting()
 {
-    for (auto& waiting : waitingForRoom)
-        if (drop (waiting))
-            for (auto& asset : waiting.assets)
-                letGo (asset, released);
     std::erase_if (waitingForRoom, [] (const WaitingPublication& waiting) { return waiting.isEmpty(); });
 }
 
@@ -1003,9 +1001,11 @@ void SampleAssetStore::retireModulesMissingFrom (const RackState& published)
             entry.pendingUpdate[(size_t) k] = true;
         }
     }
-    dropWaitingIf ([&] (const WaitingPublication& waiting)
-                   { return published.findPlacement (waiting.moduleId) == nullptr; },
-                   released);
+    for (auto& waiting : waitingForRoom)
+        if (published.findPlacement (waiting.moduleId) == nullptr)
+            for (auto& asset : waiting.assets)
+                letGo (asset, released);
+    forgetEmptyWaiting();
     const bool waits = runHandOverPass (released);
     lock.unlock();
     releaser.release (std::move (released));
@@ -1036,7 +1036,7 @@ void SampleAssetStore::clearSlotsChangedBetween (const RackState& previous, cons
             if (! keepsSlotAudio (before, after, k, sameDocument))
                 letGo (waiting.assets[(size_t) k], released);
     }
-    dropWaitingIf ([] (const WaitingPublication&) { return false; }, released);
+    forgetEmptyWaiting();
     const bool waits = runHandOverPass (released);
     lock.unlock();
     releaser.release (std::move (released));

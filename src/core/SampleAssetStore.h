@@ -353,9 +353,8 @@ private:
     const SamplePublication* findEntry (std::uint32_t moduleId) const;
     WaitingPublication* findWaiting (std::uint32_t moduleId);
     const WaitingPublication* findWaiting (std::uint32_t moduleId) const;
-    // Lets go of the audio of the waiting modules drop picks, and forgets every module left waiting
-    // for nothing.
-    void dropWaitingIf (const std::function<bool (const WaitingPublication&)>& drop, ReleasedSampleAssets& released);
+    // Forgets the waiting modules left with no audio to wait for.
+    void forgetEmptyWaiting();
 
     RackStore& rackStore;
     std::function<void()> rackChanged;
