@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
 
@@ -326,6 +328,45 @@ TEST (SampleFilesPanel, ALoadInProgressIsListedAndAGoneRowMovesTheSelection)
     panel.timerCallback();
     EXPECT_EQ (keysOf (panel.rows), (std::vector<std::pair<std::uint32_t, int>>{ { clipId, 0 } }));
     EXPECT_EQ (panel.list.getSelectedRow(), 0);
+}
+
+TEST (SampleFilesPanel, ASlotWhoseAudioWaitsForRoomShowsLoadingUntilItPlays)
+{
+    // An audio block stays in the plug-in while the clip-cell is removed and brought back by UNDO
+    // until every publication is a removed module's: the clip-cell's audio then waits for room.
+    PanelBench bench;
+    auto& p = bench.p();
+    bench.load (clipId, 0);
+    std::array<SampleSlotView, numSamplePublications * numSampleSlots> views{};
+    p.sampleAssets.buildSampleSlotViews (views);
+    for (int i = 0; i < numSamplePublications && ! p.sampleAssets.isWaitingForRoom (clipId, 0); ++i)
+    {
+        {
+            const auto edit = p.beginEdit();
+            auto snapshot = p.makeUndoSnapshot();
+            ASSERT_TRUE (p.removeModule (clipId));
+            p.pushUndoSnapshot (std::move (snapshot));
+        }
+        p.undo();
+        ASSERT_TRUE (waitForDecodes (p.sampleAssets));
+    }
+    ASSERT_TRUE (p.sampleAssets.isWaitingForRoom (clipId, 0));
+
+    SampleAssetPanel panel (p);
+    ASSERT_EQ (panel.rows.size(), 1u);
+    EXPECT_EQ (panel.rows[0].status, SampleLoadStatus::loading);
+    EXPECT_FALSE (panel.rows[0].hasAudio) << "nothing of the slot plays yet";
+    EXPECT_EQ (sampleRowDetail (panel.rows[0]), "Reading and verifying the sample in the background...");
+    EXPECT_EQ (panel.rows[0].reference.location, bench.original.getFullPathName());
+
+    // The block ends; the passes give the audio a publication and the row is ready.
+    p.sampleAssets.endAudioBlock();
+    for (int pass = 0; pass < 8 && p.sampleAssets.updateSamplePublications(); ++pass)
+        ;
+    panel.refreshRows();
+    ASSERT_EQ (panel.rows.size(), 1u);
+    EXPECT_EQ (panel.rows[0].status, SampleLoadStatus::ready);
+    EXPECT_TRUE (panel.rows[0].hasAudio);
 }
 
 TEST (SampleFilesPanel, ADialogAnsweredAfterThePanelClosedIsIgnored)
