@@ -1,6 +1,7 @@
 // The one order between the editor's edits, a host's state and a finished sample load: each holds
 // the edit lock from its first check to its last write. What an edit tells the host waits until
-// the lock is free and leaves from the message thread, only while its document is the live one.
+// the lock is free and no host setup runs, and leaves from the message thread, only while its
+// document is the live one.
 
 #include "core/OrvekProcessor.h"
 
@@ -77,17 +78,42 @@ void OrvekProcessor::deliverHostNotifications (bool queuedNow)
         triggerAsyncUpdate(); // a host's framework takes gestures and values from its message thread only
 }
 
+void OrvekProcessor::hostSetupBegins() noexcept
+{
+    ++hostSetupsUnderWay;
+}
+
+void OrvekProcessor::hostSetupEnds() noexcept
+{
+    if (--hostSetupsUnderWay > 0)
+        return;
+    bool waiting = false;
+    {
+        const std::scoped_lock outboxLock (outboxMutex);
+        waiting = ! outbox.empty();
+    }
+    // Never sent from here, even on the message thread: the host's setup call has not returned.
+    if (waiting && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        triggerAsyncUpdate();
+}
+
 void OrvekProcessor::sendQueuedHostNotifications()
 {
     using Kind = HostNotification::Kind;
+    // While a setup holds the host's setup turn, a host that answered a notification by handing a
+    // setup to another thread and waiting for it would wait for ever: the outbox waits for the
+    // setup's end, which asks the message thread again.
+    const auto setupUnderWay = [this] { return hostSetupsUnderWay.load() > 0; };
     for (;;)
     {
         // A host that calls back into the processor from a notification must not have the ones
         // after it sent before that notification reached every listener: they wait for this loop.
-        if (sendingToHost.exchange (true))
+        if (setupUnderWay() || sendingToHost.exchange (true))
             return;
         for (;;)
         {
+            if (setupUnderWay())
+                break;
             HostNotification next;
             {
                 const std::scoped_lock outboxLock (outboxMutex);
@@ -107,7 +133,7 @@ void OrvekProcessor::sendQueuedHostNotifications()
         sendingToHost = false;
 
         const std::scoped_lock outboxLock (outboxMutex);
-        if (outbox.empty())
+        if (outbox.empty() || setupUnderWay())
             return;
     }
 }

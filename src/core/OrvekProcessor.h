@@ -9,6 +9,7 @@
 #include "core/BypassedControllers.h"
 #include "core/HostBlockInput.h"
 #include "core/HostControlParameter.h"
+#include "core/HostSetupCalls.h"
 #include "core/HostStateRestore.h"
 #include "core/RackCapture.h"
 #include "core/RackModel.h"
@@ -74,7 +75,10 @@ struct ShownBindings
     bool operator== (const ShownBindings&) const = default;
 };
 
-class OrvekProcessor : public juce::AudioProcessor, public juce::AsyncUpdater, public CheckedStateRestore
+class OrvekProcessor : public juce::AudioProcessor,
+                       public juce::AsyncUpdater,
+                       public CheckedStateRestore,
+                       public HostSetupCalls
 {
 public:
     OrvekProcessor();
@@ -90,7 +94,8 @@ public:
     // way. What an edit tells the host (a Rack Control's value or gesture, a state change) goes
     // out when the outermost scope ends, after the lock is released, and always from the message
     // thread: an edit on another thread (a host's save or restore, a finished load) leaves it for
-    // the message thread to send. A value or state change is sent only while the document that
+    // the message thread to send, and while a host's setup runs (an activation, say) nothing goes
+    // until it has ended. A value or state change is sent only while the document that
     // was live when it was raised is still the live one (an edit that installs another document
     // tells the host of its state change again for that one); gestures always go, so every begin
     // the host heard gets its end. A host that answers a notification by setting or saving a
@@ -143,6 +148,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool restoreHostState (const void* data, int sizeInBytes) override;
+    // The wrapper's setups: while one runs, what waits for the host stays queued; the last to end
+    // leaves it for the message thread (EditOrder.cpp).
+    void hostSetupBegins() noexcept override;
+    void hostSetupEnds() noexcept override;
 
     // Sends, on the message thread, what edits on other threads left for the host.
     void handleAsyncUpdate() override;
@@ -412,6 +421,7 @@ private:
     std::mutex outboxMutex;                          // after editMutex; nothing is taken under it
     std::deque<HostNotification> outbox;             // under outboxMutex: ended edits', in order
     std::atomic<bool> sendingToHost{ false };        // the outbox is being sent
+    std::atomic<int> hostSetupsUnderWay{ 0 };        // the outbox waits while a host setup runs
     std::vector<UndoEntry> undoStack;                // under editMutex
     std::vector<UndoEntry> redoStack;                // under editMutex
     IdleCollector idleCollector{ *this };

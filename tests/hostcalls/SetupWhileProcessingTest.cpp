@@ -2,9 +2,10 @@
 // its device settings during playback does: one thread at a time, repeated many times, each time
 // once a block has run since the last (ORVEK_SETUP_REPEATS sets how many: fewer under valgrind);
 // then two or three threads at once, each making a run of setups, the threads started together
-// (ORVEK_SETUP_RUNS sets how many runs). A block that meets a setup may be played, refused or
-// answered with silence; it never crashes, touches freed memory or writes outside its buffers.
-// Every setup is answered as if it came alone, and once they end the plug-in plays.
+// (ORVEK_SETUP_RUNS sets how many runs: 100, fewer under AddressSanitizer and valgrind). A block
+// that meets a setup may be played, refused or answered with silence; it never crashes, touches
+// freed memory or writes outside its buffers. Every setup is answered as if it came alone, and
+// once they end the plug-in plays.
 
 #include "Block.h"
 #include "HostCall.h"
@@ -29,6 +30,15 @@ int fromEnvironment (const char* name, int fallback)
     return n > 0 ? n : fallback;
 }
 
+// Under AddressSanitizer a run of setups from three threads takes about six times as long (100
+// runs, some 570 s, against the child's limit of 300 s): the runs are fewer there, so that every
+// build finishes them in time. The ordinary build keeps all of them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int defaultRuns = 10;
+#else
+constexpr int defaultRuns = 100;
+#endif
+
 int repeats()
 {
     return fromEnvironment ("ORVEK_SETUP_REPEATS", 4000);
@@ -36,7 +46,7 @@ int repeats()
 
 int runs()
 {
-    return fromEnvironment ("ORVEK_SETUP_RUNS", 100);
+    return fromEnvironment ("ORVEK_SETUP_RUNS", defaultRuns);
 }
 
 // The changes each thread of a run makes: when setups did not take turns, about half the runs of
