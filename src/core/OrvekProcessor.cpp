@@ -7,15 +7,14 @@
 namespace vemla::orvek
 {
 
-OrvekProcessor::OrvekProcessor()
+OrvekProcessor::OrvekProcessor (std::int64_t sampleMemoryLimitBytes)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       inspireSeedState ((std::uint64_t) juce::Random::getSystemRandom().nextInt64()),
       engine (std::make_unique<RackEngine>()),
       sampleAssets (
-          rackStore, [this] { reportStateChange(); }, defaultSampleMemoryLimitBytes,
-          [this] { sampleHandOver.start(); },
+          rackStore, [this] { reportStateChange(); }, sampleMemoryLimitBytes, [this] { sampleHandOver.start(); },
           // A finished load lands between two edits, let in before the editor's next one.
           [this] (const std::function<void()>& outcome)
           {

@@ -81,7 +81,8 @@ class OrvekProcessor : public juce::AudioProcessor,
                        public HostSetupCalls
 {
 public:
-    OrvekProcessor();
+    // sampleMemoryLimitBytes bounds the decoded sample audio the instance holds (tests lower it).
+    explicit OrvekProcessor (std::int64_t sampleMemoryLimitBytes = defaultSampleMemoryLimitBytes);
     ~OrvekProcessor() override;
 
     //==============================================================================
@@ -350,7 +351,7 @@ public:
     // Audio thread only: the last call was bypassed; the next one played takes what the bypass kept.
     bool resting = false;
     BypassedControllers bypassedControllers; // audio thread only, emptied by prepareToPlay
-    SampleAssetStore sampleAssets; // requests, publications and the decode thread
+    SampleAssetStore sampleAssets;           // requests, publications and the decode thread
     // Gives released sample audio back, editor or not, while the audio thread runs or not.
     SampleHandOverTimer sampleHandOver{ [this] { return sampleAssets.updateSamplePublications(); },
                                         messageTimerIntervalMs };

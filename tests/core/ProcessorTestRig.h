@@ -28,9 +28,25 @@ struct TimedMidi
     juce::MidiMessage message;
 };
 
+// The decoded sample audio a rig's processor may hold, lowered so that small files fill it.
+struct SampleMemoryLimit
+{
+    std::int64_t bytes;
+};
+
 struct ProcessorRig
 {
     explicit ProcessorRig (int inputChannels = 2, int outputChannels = 2, double rate = 48000.0, int blockSize = 512)
+    {
+        setUp (inputChannels, outputChannels, rate, blockSize);
+    }
+
+    explicit ProcessorRig (SampleMemoryLimit limit) : processor (std::make_unique<OrvekProcessor> (limit.bytes))
+    {
+        setUp (2, 2, 48000.0, 512);
+    }
+
+    void setUp (int inputChannels, int outputChannels, double rate, int blockSize)
     {
         auto setFor = [] (int channels) {
             return channels <= 0 ? juce::AudioChannelSet::disabled()
