@@ -157,8 +157,7 @@ bool SampleAssetStore::fallBackToFileLocked (RequestKey key, const juce::File& f
                                              const SampleAssetReference& stored)
 {
     const auto loads = liveLoads.find (key);
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || loads == liveLoads.end() ||
-        loads->second.empty())
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || loads == liveLoads.end() || loads->second.empty())
         return false;
     // However often the rack is replaced, the slot falls back to its file once.
     if (std::any_of (loads->second.begin(), loads->second.end(),
@@ -270,7 +269,8 @@ void SampleAssetStore::forgetUnwantedLocked()
         auto& loads = it->second.loads;
         std::erase_if (loads, [this] (std::uint64_t requestId) { return ! isWantedLocked (requestId); });
         // A queued or running decode is forgotten by its own job.
-        if (loads.empty() && it->second.state == Decode::State::setAside)
+        if (loads.empty() &&
+            (it->second.state == Decode::State::setAside || it->second.state == Decode::State::awaitingMemory))
             it = decodes.erase (it);
         else
             ++it;
@@ -719,20 +719,101 @@ std::vector<std::uint64_t> SampleAssetStore::takeDecodeLoadsLocked (std::uint64_
 }
 
 SampleMemoryBudget::Share SampleAssetStore::reserveSampleMemory (std::int64_t bytes,
-                                                                 const std::function<bool()>& shouldStop)
+                                                                 const std::function<bool()>& shouldStop,
+                                                                 MemoryRefusal* refusal)
 {
     constexpr int releasePasses = 10;
     for (int pass = 0;; ++pass)
     {
         if (auto share = memoryBudget.reserve (bytes))
             return share;
-        if (pass == releasePasses || shouldStop())
+        if (shouldStop())
             return {};
         if (pass > 0)
+        {
+            // After a pass, what the release thread was given is freed: only audio a block may still
+            // read can make room now, and without it the load cannot fit.
+            std::uint64_t letGoSeen = 0;
+            const auto leaving = measureAudioLeaving (letGoSeen);
+            const auto keptBytes = memoryBudget.usedBytes() - leaving;
+            if (leaving <= 0 || bytes > memoryBudget.limitBytes() - keptBytes)
+                return {};
+            // A block that ends soon lets go within the retries; one held longer, or audio other
+            // decodes already wait for, is waited for off the decode thread.
+            if (pass == releasePasses || anyDecodeAwaitsMemory())
+            {
+                if (refusal != nullptr)
+                    *refusal = { true, letGoSeen };
+                return {};
+            }
             std::this_thread::sleep_for (std::chrono::milliseconds (25));
+        }
         updateSamplePublications();
         releaser.waitUntilReleased();
     }
+}
+
+void SampleAssetStore::awaitAudioLeaving (std::uint64_t decodeId, std::uint64_t letGoSeen)
+{
+    {
+        const std::scoped_lock lock (requestMutex);
+        const auto found = decodes.find (decodeId);
+        if (found == decodes.end())
+            return;
+        std::erase_if (found->second.loads, [this] (std::uint64_t requestId) { return ! isWantedLocked (requestId); });
+        if (found->second.loads.empty())
+        {
+            decodes.erase (found);
+            return;
+        }
+        // It opens the path again when it starts, so a request for the file joins it meanwhile.
+        found->second.state = Decode::State::awaitingMemory;
+        found->second.opened.reset();
+        found->second.letGoSeen = letGoSeen;
+        awaitingMemory.push_back (decodeId);
+    }
+    // Passes run until the audio goes and the decode is queued again.
+    reportWaiting (true);
+}
+
+bool SampleAssetStore::retryDecodesAwaitingMemory()
+{
+    const std::scoped_lock lock (requestMutex);
+    const auto letGo = audioLetGo.load();
+    std::erase_if (awaitingMemory,
+                   [&] (std::uint64_t decodeId)
+                   {
+                       const auto found = decodes.find (decodeId);
+                       if (found == decodes.end() || found->second.state != Decode::State::awaitingMemory)
+                           return true;
+                       if (found->second.letGoSeen == letGo && decodePool != nullptr)
+                           return false;
+                       // Without a decode thread (shut down) it is forgotten like any other.
+                       if (decodePool == nullptr)
+                           decodes.erase (found);
+                       else
+                           queueDecodeLocked (decodeId);
+                       return true;
+                   });
+    return ! awaitingMemory.empty();
+}
+
+bool SampleAssetStore::anyDecodeAwaitsMemory() const
+{
+    const std::scoped_lock lock (requestMutex);
+    return std::any_of (awaitingMemory.begin(), awaitingMemory.end(),
+                        [this] (std::uint64_t decodeId)
+                        {
+                            const auto found = decodes.find (decodeId);
+                            return found != decodes.end() && found->second.state == Decode::State::awaitingMemory;
+                        });
+}
+
+std::int64_t SampleAssetStore::measureAudioLeaving (std::uint64_t& letGoSeen) const
+{
+    const std::scoped_lock lock (publicationMutex);
+    letGoSeen = audioLetGo.load();
+    return bytesOnTheirWayOut (*publications, waitingForRoom);
 }
 
 void SampleAssetStore::setRequestOutcome (RequestKey key, SampleLoadStatus status, const juce::String& message)
@@ -903,8 +984,7 @@ bool SampleAssetStore::publishSampleAsset (std::uint32_t moduleId, int slot, Sha
         forgetEmptyWaiting();
     }
     const bool waits = runHandOverPass (released);
-    lock.unlock();
-    releaser.release (std::move (released));
+    releaseAfter (lock, released);
     reportWaiting (waits);
     return true;
 }
@@ -914,9 +994,17 @@ bool SampleAssetStore::updateSamplePublications()
     ReleasedSampleAssets released;
     std::unique_lock lock (publicationMutex);
     const bool waits = runHandOverPass (released);
-    lock.unlock();
+    releaseAfter (lock, released);
+    const bool decodesWait = retryDecodesAwaitingMemory();
+    return waits || decodesWait;
+}
+
+void SampleAssetStore::releaseAfter (std::unique_lock<std::mutex>& publicationLock, ReleasedSampleAssets& released)
+{
+    if (! released.empty())
+        ++audioLetGo;
+    publicationLock.unlock();
     releaser.release (std::move (released));
-    return waits;
 }
 
 bool SampleAssetStore::runHandOverPass (ReleasedSampleAssets& released)
@@ -1007,8 +1095,7 @@ void SampleAssetStore::retireModulesMissingFrom (const RackState& published)
                 letGo (asset, released);
     forgetEmptyWaiting();
     const bool waits = runHandOverPass (released);
-    lock.unlock();
-    releaser.release (std::move (released));
+    releaseAfter (lock, released);
     reportWaiting (waits);
 }
 
@@ -1038,8 +1125,7 @@ void SampleAssetStore::clearSlotsChangedBetween (const RackState& previous, cons
     }
     forgetEmptyWaiting();
     const bool waits = runHandOverPass (released);
-    lock.unlock();
-    releaser.release (std::move (released));
+    releaseAfter (lock, released);
     reportWaiting (waits);
 }
 

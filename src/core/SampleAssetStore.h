@@ -17,6 +17,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -169,10 +170,24 @@ public:
         std::uint64_t started = 0, stopped = 0;
     };
     DecodeCounts getDecodeCounts() const;
+    // Why reserveSampleMemory came back empty.
+    struct MemoryRefusal
+    {
+        // The audio fits once the audio on its way out goes: the decode waits for it (awaitAudioLeaving).
+        bool untilAudioLeaves = false;
+        std::uint64_t letGoSeen = 0; // the publications' let-goes counted when that was found
+    };
     // The budget share of audio about to be decoded; empty when it does not fit. Audio the rack no
     // longer uses is released only once the audio thread has let go of it, so before refusing, the
-    // hand-over runs again a few times over a quarter of a second (not when shouldStop says so).
-    SampleMemoryBudget::Share reserveSampleMemory (std::int64_t bytes, const std::function<bool()>& shouldStop);
+    // hand-over runs again, a few times over a quarter of a second while that audio would make room
+    // (not when shouldStop says so, nor while other decodes already wait for it to go). Without such
+    // audio the refusal comes after one pass; with it, refusal says so.
+    SampleMemoryBudget::Share reserveSampleMemory (std::int64_t bytes, const std::function<bool()>& shouldStop,
+                                                   MemoryRefusal* refusal = nullptr);
+    // The decode was refused room that audio on its way out holds: it is set aside, its loads still
+    // loading, and queued again by the first hand-over pass after the publications let go of audio
+    // since letGoSeen (updateSamplePublications).
+    void awaitAudioLeaving (std::uint64_t decodeId, std::uint64_t letGoSeen);
     const SampleMemoryBudget& getMemoryBudget() const noexcept { return memoryBudget; }
     // The file decoded: every slot of the live rack that waits for it stores the reference and gets
     // the audio; false when none did.
@@ -192,8 +207,9 @@ public:
     bool isWaitingForRoom (std::uint32_t moduleId, int slot) const;
 
     // One hand-over pass; takes the publication mutex. True while something still waits for a later
-    // pass (see vemla::orvek::updateSamplePublications). What it lets go of is freed on the release
-    // thread, after the call.
+    // pass (see vemla::orvek::updateSamplePublications), or a decode waits for audio to go. What it
+    // lets go of is freed on the release thread, after the call; a decode waiting for room that audio
+    // held is queued again once audio was let go of since it began to wait.
     bool updateSamplePublications();
     // Waits until the audio let go of so far has been freed (the budget then shows it).
     void waitUntilReleased() { releaser.waitUntilReleased(); }
@@ -260,7 +276,8 @@ private:
 
     // One read of a file, for every load asking for it with the same identity check. Queued means
     // a job for it waits on the decode thread; set aside, that it has none until a load of the live
-    // rack waits for it again.
+    // rack waits for it again; awaiting memory, that it has none until the publications let go of
+    // audio (see awaitAudioLeaving).
     struct Decode
     {
         enum class State : std::uint8_t
@@ -268,12 +285,14 @@ private:
             queued,
             running,
             setAside,
+            awaitingMemory,
         };
         juce::File file;
         juce::String expectedHash;
         State state = State::queued;
         std::vector<std::uint64_t> loads;         // request ids
         std::optional<SampleFileIdentity> opened; // the file a running decode opened
+        std::uint64_t letGoSeen = 0;              // awaiting memory: the let-goes counted when it began
     };
     enum class DecodeVerdict : std::uint8_t
     {
@@ -346,6 +365,15 @@ private:
     bool placementExists (std::uint32_t moduleId) const;
     // One pass with the publication mutex held; see updateSamplePublications.
     bool runHandOverPass (ReleasedSampleAssets& released);
+    // Gives up the publication lock, then what the publications let go of goes to the release thread;
+    // counted first, for the decodes awaiting memory.
+    void releaseAfter (std::unique_lock<std::mutex>& publicationLock, ReleasedSampleAssets& released);
+    // The bytes only a block may still read, and the let-goes counted so far, seen together.
+    std::int64_t measureAudioLeaving (std::uint64_t& letGoSeen) const;
+    // Decodes awaiting memory that audio let go of since may have room: queued again. True while
+    // others still wait.
+    bool retryDecodesAwaitingMemory();
+    bool anyDecodeAwaitsMemory() const;
     void reportWaiting (bool waits) const;
     // The slots whose audio waits for a free entry show as loading.
     void showWaitingAsLoading (std::map<RequestKey, SampleRequest>& shown) const;
@@ -379,6 +407,9 @@ private:
     std::map<std::pair<juce::String, juce::String>, std::vector<std::uint64_t>> decodesByFile;
     // forgetUnwantedLocked looks at every load and decode only once they have doubled since it last did.
     std::size_t sweepAtSize = 0;
+    // The decodes set aside by awaitAudioLeaving, oldest first; those that since left that state are
+    // passed over, and pruned as found.
+    std::vector<std::uint64_t> awaitingMemory;
     DecodeCounts decodeCounts;
     std::function<void (SampleDecodeStage)> decodeWatch;
     DecodeGateHook decodeGate;
@@ -388,6 +419,8 @@ private:
     mutable std::mutex publicationMutex;
     std::unique_ptr<SamplePublicationTable> publications;
     WaitingPublications waitingForRoom; // under the publication mutex
+    // How often the publications let go of audio; changed under the publication mutex.
+    std::atomic<std::uint64_t> audioLetGo{ 0 };
     AudioBlockState audioBlock;
 
     // Last, so it is stopped before anything above is released.

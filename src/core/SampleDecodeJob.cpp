@@ -37,13 +37,22 @@ juce::ThreadPoolJob::JobStatus SampleDecodeJob::runJob()
     SampleDecodeProgress progress;
     progress.opened = [this] (const SampleFileIdentity& identity) { store.noteDecodeOpened (decodeId, identity); };
     progress.checking = work->watch;
-    const auto result = decodeSampleFile (
-        file, [&] (std::int64_t bytes) { return store.reserveSampleMemory (bytes, exitAsked); }, exitAsked, progress);
+    SampleAssetStore::MemoryRefusal refusal;
+    const auto reserve = [&] (std::int64_t bytes) { return store.reserveSampleMemory (bytes, exitAsked, &refusal); };
+    const auto result = decodeSampleFile (file, reserve, exitAsked, progress);
     if (stopped || shouldExit() || result.error == SampleDecodeError::cancelled)
         return jobHasFinished;
     store.passDecodeGate (decodeId, SampleAssetStore::DecodeMoment::ending, told);
     if (shouldExit())
         return jobHasFinished;
+
+    if (result.error == SampleDecodeError::memory && refusal.untilAudioLeaves)
+    {
+        // The room is held by audio a block may still read: the decode starts again once it goes,
+        // rather than holding this thread until the block ends.
+        store.awaitAudioLeaving (decodeId, refusal.letGoSeen);
+        return jobHasFinished;
+    }
 
     if (! result.succeeded())
     {

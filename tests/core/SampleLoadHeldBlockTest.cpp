@@ -1,14 +1,16 @@
 // A host whose audio thread stays inside one block (descheduled, or a block that takes long) while
 // the user removes sample players and brings them back with UNDO, or replaces them with a patch of
-// the same files under new ids. A removed module's publication cannot go while that block may
-// still read it, so loads that land meanwhile can find every publication taken: they wait for
-// room, their slots showing them loading, and nothing fails. Once the block ends, every slot that
-// names a file plays it.
+// the same files under new ids. A removed module's publication and audio cannot go while that
+// block may still read them, so loads that land meanwhile can find every publication taken, or
+// the memory budget held by the audio on its way out: they wait, their slots showing them loading,
+// and nothing fails. Once the block ends, every slot that names a file plays it, whether blocks run
+// after it or not.
 
 #include "core/SampleHistoryBench.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <ostream>
 #include <string>
@@ -23,18 +25,24 @@ struct Case
     int players;
     bool byPatch; // else removed and brought back by UNDO
     int rounds;   // how often, all inside the one block
+    // The players' audio fills two thirds of the budget, so the removed players' audio and the new
+    // loads cannot all fit while the block holds the first.
+    bool tightBudget = false;
+    bool blocksAfter = true; // blocks run once the held one ends; else none until every slot is ready
 };
 
 void PrintTo (const Case& c, std::ostream* os)
 {
-    *os << c.players << " players, " << (c.byPatch ? "patch" : "UNDO") << ", " << c.rounds << " rounds";
+    *os << c.players << " players, " << (c.byPatch ? "patch" : "UNDO") << ", " << c.rounds << " rounds"
+        << (c.tightBudget ? ", tight budget" : "") << (c.blocksAfter ? "" : ", no blocks after");
 }
 
 std::string caseName (const ::testing::TestParamInfo<Case>& info)
 {
     return std::to_string (info.param.players) +
            (info.param.byPatch ? "_players_replaced_by_a_patch_" : "_players_removed_and_undone_") +
-           std::to_string (info.param.rounds) + "_times";
+           std::to_string (info.param.rounds) + "_times" + (info.param.tightBudget ? "_in_a_tight_budget" : "") +
+           (info.param.blocksAfter ? "" : "_without_blocks_after");
 }
 
 // Clip-cells with ids from firstId, eight to a row of the widest rack.
@@ -57,6 +65,12 @@ std::vector<std::uint32_t> playerIds (OrvekProcessor& p)
         if (placement.type == ModuleType::clipCell)
             ids.push_back (placement.id);
     return ids;
+}
+
+bool anyPlayerLoads (OrvekProcessor& p)
+{
+    const auto ids = playerIds (p);
+    return std::any_of (ids.begin(), ids.end(), [&] (std::uint32_t id) { return isLoading (p, id, 0); });
 }
 
 void removeAllAsOneStep (OrvekProcessor& p)
@@ -86,13 +100,17 @@ class SampleLoadHeldBlock : public ::testing::TestWithParam<Case>
 TEST_P (SampleLoadHeldBlock, EverySlotThatNamesAFilePlaysItOnceTheBlockEnds)
 {
     const auto c = GetParam();
-    ProcessorRig rig;
-    auto& p = *rig.processor;
     TemporaryFolder folder;
     const auto files = distinctSampleFiles (folder, 1, c.players);
     std::vector<FileIdentity> identities;
+    std::int64_t audioBytes = 0;
     for (const auto& file : files)
+    {
         identities.push_back (FileIdentity::of (file));
+        audioBytes += (std::int64_t) identities.back().frames * 4; // mono
+    }
+    ProcessorRig rig (SampleMemoryLimit{ c.tightBudget ? audioBytes * 3 / 2 : defaultSampleMemoryLimitBytes });
+    auto& p = *rig.processor;
 
     rig.install (rackOfClipCells (c.players, 1));
     for (int i = 0; i < c.players; ++i)
@@ -133,8 +151,19 @@ TEST_P (SampleLoadHeldBlock, EverySlotThatNamesAFilePlaysItOnceTheBlockEnds)
     }
 
     p.sampleAssets.endAudioBlock();
-    for (int pass = 0; pass < 8 && p.sampleAssets.updateSamplePublications(); ++pass)
-        rig.render (64, 64);
+    if (c.blocksAfter)
+        for (int pass = 0; pass < 8 && p.sampleAssets.updateSamplePublications(); ++pass)
+            rig.render (64, 64);
+    // From here the processor's own hand-over timer runs the passes.
+    ASSERT_TRUE (ProcessorRig::pumpMessagesUntil (
+        [&]
+        {
+            if (c.blocksAfter)
+                rig.render (64, 64);
+            return ! p.sampleHandOver.isRunning() && p.sampleAssets.getDecodePool()->getNumJobs() == 0 &&
+                   ! anyPlayerLoads (p);
+        }))
+        << "the hand-over still waits, or a slot still loads";
     rig.render (256, 64);
 
     const auto ids = playerIds (p);
@@ -155,11 +184,19 @@ TEST_P (SampleLoadHeldBlock, EverySlotThatNamesAFilePlaysItOnceTheBlockEnds)
         }
     }
     EXPECT_EQ (silent, 0) << "slots that name their file and do not play it";
+    p.sampleAssets.waitUntilReleased();
+    EXPECT_EQ (p.sampleAssets.getMemoryBudget().usedBytes(), audioBytes) << "the players' audio, once each";
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, SampleLoadHeldBlock,
                           ::testing::Values (Case{ 33, false, 1 }, Case{ 40, false, 1 }, Case{ 64, false, 1 },
                                              Case{ 33, true, 1 }, Case{ 40, true, 1 }, Case{ 64, true, 1 },
                                              Case{ 33, false, 3 }, Case{ 40, false, 3 }, Case{ 64, false, 3 },
-                                             Case{ 33, true, 3 }, Case{ 40, true, 3 }, Case{ 64, true, 3 }),
+                                             Case{ 33, true, 3 }, Case{ 40, true, 3 }, Case{ 64, true, 3 },
+                                             Case{ 48, false, 1, true }, Case{ 64, false, 1, true },
+                                             Case{ 48, true, 1, true }, Case{ 64, true, 1, true },
+                                             Case{ 48, false, 3, true }, Case{ 64, false, 3, true },
+                                             Case{ 48, true, 3, true }, Case{ 64, true, 3, true },
+                                             Case{ 48, false, 1, true, false }, Case{ 64, false, 1, true, false },
+                                             Case{ 48, true, 1, true, false }, Case{ 64, true, 1, true, false }),
                           caseName);
