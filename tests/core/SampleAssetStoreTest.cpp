@@ -21,12 +21,13 @@ constexpr const char* knownDigest = "c42052a700f992d93bcfa6611f57b61ade665f023cf
 struct Bench
 {
     explicit Bench (std::int64_t memoryLimit = defaultSampleMemoryLimitBytes)
-        : store (rack.store, [this] { ++rackChanges; }, memoryLimit)
+        : store (
+              rack.store, [this] { ++rackChanges; }, memoryLimit)
     {
     }
 
     SampleRack rack;
-    std::atomic<int> rackChanges { 0 };
+    std::atomic<int> rackChanges{ 0 };
     SampleAssetStore store;
     TemporaryFolder folder;
 
@@ -60,7 +61,7 @@ struct Bench
     // The asset the audio thread would play in that slot, after one audio block.
     const float* playedData (std::uint32_t moduleId, int slot)
     {
-        std::array<SampleSlotView, 512> views {};
+        std::array<SampleSlotView, 512> views{};
         const int count = store.buildSampleSlotViews (views);
         for (int i = 0; i < count; ++i)
             if (views[(size_t) i].moduleId == moduleId && views[(size_t) i].slot == slot)
@@ -104,18 +105,16 @@ TEST (SampleAssetStore, EveryRequestEndsWithItsStatusAndMessage)
           SampleLoadStatus::missing, "Sample file is missing or unavailable." },
         { "a folder", hits, 2, [] (Bench& b) { return b.folder.path(); }, false, false, SampleLoadStatus::missing,
           "Sample file is missing or unavailable." },
-        { "an empty file",
-          clip,
-          0,
-          [] (Bench& b) {
+        { "an empty file", clip, 0,
+          [] (Bench& b)
+          {
               writeBytes (b.folder.file ("empty.wav"), {});
               return b.folder.file ("empty.wav");
           },
           false, true, SampleLoadStatus::failed, "Encoded sample file is empty or exceeds the configured limit" },
-        { "a damaged file",
-          clip,
-          0,
-          [] (Bench& b) {
+        { "a damaged file", clip, 0,
+          [] (Bench& b)
+          {
               writeBytes (b.folder.file ("damaged.flac"), { 'f', 'L', 'a', 'C', 0, 0, 0, 7 });
               return b.folder.file ("damaged.flac");
           },
@@ -269,6 +268,94 @@ TEST (SampleAssetStore, ALoadThatWouldPassTheMemoryLimitIsRefusedAndTheRackPlays
     EXPECT_EQ (bench.store.getMemoryBudget().usedBytes(), 16000);
 }
 
+TEST (SampleAssetStore, ALoadWaitsForMemoryOnlyWhileAudioOnItsWayOutHoldsTheRoomItNeeds)
+{
+    // Room for two stereo files of 1,000 frames, held by the clip-cell's slot 0 and the
+    // slice-harbor's. A block stays open while the case lets audio go or not and a third file is
+    // asked for: it waits for the room the open block holds, or fails at once when that cannot be.
+    struct Case
+    {
+        const char* name;
+        int frames; // of the third file, stereo
+        std::function<void (Bench&)> letGo;
+        bool waits;
+        std::int64_t bytesAfter; // the budget's use once everything let go of is freed
+    };
+    const auto clear = [] (Bench& b, std::uint32_t id) { ASSERT_TRUE (b.store.publishSampleAsset (id, 0, nullptr)); };
+    const auto remove = [] (Bench& b, std::uint32_t id)
+    {
+        auto state = b.rack.store.copyState();
+        std::erase_if (state.placements, [id] (const ModulePlacement& p) { return p.id == id; });
+        b.rack.store.replaceState (state);
+        b.store.retireModulesMissingFrom (b.rack.store.copyState());
+    };
+    const Case cases[] = {
+        { "nothing on its way out", 1000, [] (Bench&) {}, false, 16000 },
+        { "a cleared slot's audio on its way out", 1000, [&] (Bench& b) { clear (b, b.rack.clipCell); }, true, 16000 },
+        { "a removed module's audio on its way out", 1000, [&] (Bench& b) { remove (b, b.rack.sliceHarbor); }, true,
+          16000 },
+        { "both on their way out, for a file that fills the budget", 2000,
+          [&] (Bench& b)
+          {
+              clear (b, b.rack.clipCell);
+              remove (b, b.rack.sliceHarbor);
+          },
+          true, 16000 },
+        { "too little on its way out", 2000, [&] (Bench& b) { clear (b, b.rack.clipCell); }, false, 8000 },
+        { "a file larger than the budget", 2001,
+          [&] (Bench& b)
+          {
+              clear (b, b.rack.clipCell);
+              remove (b, b.rack.sliceHarbor);
+          },
+          false, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Bench bench (16000);
+        const auto clip = bench.rack.clipCell;
+        ASSERT_TRUE (bench.load (clip, 0, bench.wav ("first.wav", 2, 48000.0, 1000)));
+        ASSERT_TRUE (bench.load (bench.rack.sliceHarbor, 0, bench.wav ("second.wav", 2, 48000.0, 1000)));
+        ASSERT_NE (bench.playedData (clip, 0), nullptr); // the block opens and stays open
+        c.letGo (bench);
+
+        ASSERT_TRUE (bench.load (clip, 2, bench.wav ("third.wav", 2, 48000.0, c.frames)));
+        const auto asked = bench.store.getSampleRequest (clip, 2);
+        ASSERT_TRUE (asked.has_value());
+        if (c.waits)
+        {
+            EXPECT_EQ (asked->status, SampleLoadStatus::loading) << asked->message;
+            EXPECT_TRUE (bench.store.updateSamplePublications()) << "passes go on while it waits";
+            EXPECT_TRUE (bench.rack.stored (clip, 2).isEmpty());
+        }
+        else
+        {
+            // Refused while the block is still open: nothing was waited for.
+            EXPECT_EQ (asked->status, SampleLoadStatus::failed);
+            EXPECT_EQ (asked->message, sampleMessages::overMemoryLimit);
+        }
+
+        // The block ends: the audio it held goes and a waiting load lands, without another block.
+        bench.store.endAudioBlock();
+        for (int pass = 0; pass < 100; ++pass)
+        {
+            const bool waits = bench.store.updateSamplePublications();
+            ASSERT_TRUE (waitForDecodes (bench.store));
+            if (! waits && ! bench.store.isLoading (clip, 2))
+                break;
+            juce::Thread::sleep (1);
+        }
+        const auto ended = bench.store.getSampleRequest (clip, 2);
+        EXPECT_EQ (ended->status, c.waits ? SampleLoadStatus::ready : SampleLoadStatus::failed) << ended->message;
+        EXPECT_EQ (bench.rack.stored (clip, 2).isEmpty(), ! c.waits);
+        EXPECT_EQ (bench.playedData (clip, 2) != nullptr, c.waits);
+        bench.store.endAudioBlock();
+        bench.store.waitUntilReleased();
+        EXPECT_EQ (bench.store.getMemoryBudget().usedBytes(), c.bytesAfter);
+    }
+}
+
 TEST (SampleAssetStore, ResultsOfRequestsNoLongerCurrentAreDropped)
 {
     struct Case
@@ -280,19 +367,22 @@ TEST (SampleAssetStore, ResultsOfRequestsNoLongerCurrentAreDropped)
     };
     const Case cases[] = {
         { "a new document",
-          [] (Bench& b, std::uint32_t) {
+          [] (Bench& b, std::uint32_t)
+          {
               const auto held = b.store.lockRequests();
               b.store.startNewDocument (held);
           },
           std::nullopt, false },
         { "the module's requests dropped",
-          [] (Bench& b, std::uint32_t id) {
+          [] (Bench& b, std::uint32_t id)
+          {
               const auto held = b.store.lockRequests();
               b.store.dropModuleRequests (held, id);
           },
           std::nullopt, false },
         { "a rack replacement that changed the slot",
-          [] (Bench& b, std::uint32_t id) {
+          [] (Bench& b, std::uint32_t id)
+          {
               auto before = b.rack.store.copyState();
               auto after = before;
               after.findPlacement (id)->samples[0].location = "/elsewhere.wav";
@@ -301,7 +391,8 @@ TEST (SampleAssetStore, ResultsOfRequestsNoLongerCurrentAreDropped)
           },
           std::nullopt, false },
         { "a rack replacement that left the slot alone",
-          [] (Bench& b, std::uint32_t id) {
+          [] (Bench& b, std::uint32_t id)
+          {
               auto before = b.rack.store.copyState();
               auto after = before;
               after.findPlacement (id)->samples[1].location = "/elsewhere.wav";
@@ -312,7 +403,8 @@ TEST (SampleAssetStore, ResultsOfRequestsNoLongerCurrentAreDropped)
         // The store refuses the reference once the module has gone: the request must not stay
         // loading for ever.
         { "the module removed behind the requests' back",
-          [] (Bench& b, std::uint32_t id) {
+          [] (Bench& b, std::uint32_t id)
+          {
               const std::scoped_lock lock (b.rack.store.mutex);
               std::erase_if (b.rack.store.state.placements, [id] (auto& p) { return p.id == id; });
           },
@@ -328,7 +420,8 @@ TEST (SampleAssetStore, ResultsOfRequestsNoLongerCurrentAreDropped)
         if (request)
         {
             EXPECT_EQ (request->status, *c.status) << c.name;
-            EXPECT_EQ (request->message, *c.status == SampleLoadStatus::failed ? "The sample could not be published." : "")
+            EXPECT_EQ (request->message,
+                       *c.status == SampleLoadStatus::failed ? "The sample could not be published." : "")
                 << c.name;
         }
         EXPECT_EQ (! bench.rack.stored (id, 0).isEmpty(), c.stored) << c.name;
@@ -356,7 +449,7 @@ TEST (SampleAssetStore, OfTwoQuickRequestsForOneSlotOnlyTheSecondIsStored)
     EXPECT_EQ (bench.rack.stored (bench.rack.clipCell, 0).location, second.getFullPathName());
     EXPECT_EQ (bench.rackChanges.load(), 1);
 
-    std::array<SampleSlotView, 512> views {};
+    std::array<SampleSlotView, 512> views{};
     const int count = bench.store.buildSampleSlotViews (views);
     ASSERT_EQ (count, 8);
     EXPECT_EQ (views[0].frames, 200u);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -200,3 +201,158 @@ INSTANTIATE_TEST_SUITE_P (Rows, SampleLoadHeldBlock,
                                              Case{ 48, false, 1, true, false }, Case{ 64, false, 1, true, false },
                                              Case{ 48, true, 1, true, false }, Case{ 64, true, 1, true, false }),
                           caseName);
+
+namespace
+{
+// Two clip-cells and a budget with room for one of two files: the first player's audio, on its
+// way out while a block holds it, keeps the second's load waiting for memory.
+struct WaitingForMemory
+{
+    WaitingForMemory()
+    {
+        rig.install (rackOfClipCells (2, 1));
+        EXPECT_TRUE (p().requestSampleLoad (1, 0, first.file, false));
+        EXPECT_TRUE (waitForDecodes (p().sampleAssets));
+        rig.render (256, 64);
+        p().sampleAssets.buildSampleSlotViews (views); // the block that stays open
+        removeAsOneStep (1);
+        const auto edit = p().beginEdit();
+        auto snapshot = p().makeUndoSnapshot();
+        EXPECT_TRUE (p().requestSampleLoad (2, 0, second.file, false));
+        p().pushUndoSnapshot (std::move (snapshot));
+    }
+
+    OrvekProcessor& p() { return *rig.processor; }
+    void removeAsOneStep (std::uint32_t id)
+    {
+        const auto edit = p().beginEdit();
+        auto snapshot = p().makeUndoSnapshot();
+        ASSERT_TRUE (p().removeModule (id));
+        p().pushUndoSnapshot (std::move (snapshot));
+    }
+    // The two players, the second naming the file.
+    static RackState rackNaming (const FileIdentity& file)
+    {
+        auto rack = rackOfClipCells (2, 1);
+        rack.findPlacement (2)->samples[0].location = file.file.getFullPathName();
+        return rack;
+    }
+
+    TemporaryFolder folder;
+    const FileIdentity first = FileIdentity::of (distinctSampleFile (folder, 1));
+    const FileIdentity second = FileIdentity::of (distinctSampleFile (folder, 2));
+    const std::int64_t fileBytes = (std::int64_t) first.frames * 4; // mono, both of one length
+    ProcessorRig rig{ SampleMemoryLimit{ fileBytes * 3 / 2 } };
+    std::array<SampleSlotView, numSamplePublications * numSampleSlots> views{};
+};
+} // namespace
+
+TEST (SampleLoadHeldBlockMemory, ALoadWaitingForAudioToGoIsKeptOrDroppedAsTheRackSays)
+{
+    // What the second player plays once the block ended: nothing when it holds nothing, or is gone.
+    enum class Plays
+    {
+        secondFile,
+        firstFile,
+        nothing,
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void (WaitingForMemory&)> step; // taken while the load waits
+        Plays plays;
+    };
+    const auto replaceInDocument = [] (WaitingForMemory& w, RackState rack)
+    {
+        const auto edit = w.p().beginEdit();
+        w.p().pushUndoCheckpoint();
+        ASSERT_TRUE (w.p().applyRackState (std::move (rack), true, true));
+    };
+    const Case cases[] = {
+        { "nothing more", [] (WaitingForMemory&) {}, Plays::secondFile },
+        // A load under way survives an edit that leaves its slot alone.
+        { "a rack replacement leaving the slot alone",
+          [&] (WaitingForMemory& w) { replaceInDocument (w, rackOfClipCells (2, 1)); }, Plays::secondFile },
+        { "a rack replacement naming the first file in the slot",
+          [&] (WaitingForMemory& w) { replaceInDocument (w, WaitingForMemory::rackNaming (w.first)); },
+          Plays::firstFile },
+        { "its player removed", [] (WaitingForMemory& w) { w.removeAsOneStep (2); }, Plays::nothing },
+        { "its player removed and brought back by UNDO",
+          [] (WaitingForMemory& w)
+          {
+              w.removeAsOneStep (2);
+              w.p().undo();
+          },
+          Plays::secondFile },
+        { "the pick undone", [] (WaitingForMemory& w) { w.p().undo(); }, Plays::nothing },
+        { "the pick undone and redone",
+          [] (WaitingForMemory& w)
+          {
+              w.p().undo();
+              w.p().redo();
+          },
+          Plays::secondFile },
+        { "NEW", [] (WaitingForMemory& w) { w.p().startDefaultRack(); }, Plays::nothing },
+        { "a patch naming the file",
+          [] (WaitingForMemory& w) {
+              ASSERT_EQ (
+                  loadAsPatchFile (w.p(), WaitingForMemory::rackNaming (w.second), w.folder.file ("same.vmopatch")),
+                  "");
+          },
+          Plays::secondFile },
+        { "a patch without it",
+          [] (WaitingForMemory& w)
+          { ASSERT_EQ (loadAsPatchFile (w.p(), rackOfClipCells (2, 1), w.folder.file ("empty.vmopatch")), ""); },
+          Plays::nothing },
+        { "a host state naming the file",
+          [] (WaitingForMemory& w) { setStateAsHost (w.p(), WaitingForMemory::rackNaming (w.second)); },
+          Plays::secondFile },
+        { "a host state without it", [] (WaitingForMemory& w) { setStateAsHost (w.p(), rackOfClipCells (2, 1)); },
+          Plays::nothing },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        WaitingForMemory w;
+        auto& p = w.p();
+        ASSERT_TRUE (waitForDecodes (p.sampleAssets));
+        ASSERT_TRUE (isLoading (p, 2, 0)) << "the second file waits for the first's audio to go";
+        ASSERT_TRUE (p.sampleHandOver.isRunning());
+        ASSERT_NO_FATAL_FAILURE (c.step (w));
+        ASSERT_TRUE (waitForDecodes (p.sampleAssets));
+
+        p.sampleAssets.endAudioBlock();
+        ASSERT_TRUE (ProcessorRig::pumpMessagesUntil (
+            [&]
+            {
+                return ! p.sampleHandOver.isRunning() && p.sampleAssets.getDecodePool()->getNumJobs() == 0 &&
+                       ! isLoading (p, 2, 0);
+            }))
+            << "the hand-over still waits, or the slot still loads";
+        w.rig.render (256, 64);
+
+        const auto rack = p.rackStore.copyState();
+        const auto* player = rack.findPlacement (2);
+        if (c.plays != Plays::nothing)
+        {
+            const auto& file = c.plays == Plays::secondFile ? w.second : w.first;
+            EXPECT_TRUE (slotHolds (p, 2, 0, &file));
+            EXPECT_TRUE (enginePlays (p, 2, 0, file));
+        }
+        else if (player != nullptr && player->type == ModuleType::clipCell)
+        {
+            EXPECT_TRUE (slotHolds (p, 2, 0, nullptr));
+        }
+        p.sampleAssets.waitUntilReleased();
+        EXPECT_EQ (p.sampleAssets.getMemoryBudget().usedBytes(), c.plays == Plays::nothing ? 0 : w.fileBytes);
+    }
+}
+
+TEST (SampleLoadHeldBlockMemory, AProcessorDestroyedWhileALoadWaitsForMemoryLeavesNothingBehind)
+{
+    // Under the sanitizers, a leak or a late use of the waiting load is a report.
+    WaitingForMemory w;
+    ASSERT_TRUE (waitForDecodes (w.p().sampleAssets));
+    ASSERT_TRUE (isLoading (w.p(), 2, 0));
+    w.rig.processor.reset();
+}
