@@ -12,9 +12,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <string>
+#include <thread>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
@@ -355,4 +359,89 @@ TEST (SampleLoadHeldBlockMemory, AProcessorDestroyedWhileALoadWaitsForMemoryLeav
     ASSERT_TRUE (waitForDecodes (w.p().sampleAssets));
     ASSERT_TRUE (isLoading (w.p(), 2, 0));
     w.rig.processor.reset();
+}
+
+TEST (SampleLoadHeldBlockThreads, PlayersRemovedAndUndoneWhileARealAudioThreadHoldsSomeBlocksAllPlayInTheEnd)
+{
+    // The audio thread plays blocks and now and then stays in one for up to 20 ms or 300 ms (longer
+    // than the decode thread's own retries), while the user
+    // removes every player and brings them back in a tight budget: loads wait for room and for
+    // memory, and land as the held blocks end. Seeded runs, each of many rounds.
+    constexpr int players = 24, runs = 4, rounds = 12;
+    for (int run = 0; run < runs; ++run)
+    {
+        SCOPED_TRACE (::testing::Message() << "run " << run + 1);
+        TemporaryFolder folder;
+        const auto files = distinctSampleFiles (folder, 1, players);
+        std::vector<FileIdentity> identities;
+        std::int64_t audioBytes = 0;
+        for (const auto& file : files)
+        {
+            identities.push_back (FileIdentity::of (file));
+            audioBytes += (std::int64_t) identities.back().frames * 4; // mono
+        }
+        ProcessorRig rig (SampleMemoryLimit{ audioBytes * 3 / 2 });
+        auto& p = *rig.processor;
+        rig.install (rackOfClipCells (players, 1));
+        for (int i = 0; i < players; ++i)
+            ASSERT_TRUE (p.requestSampleLoad ((std::uint32_t) (1 + i), 0, files[(size_t) i], false));
+        ASSERT_TRUE (waitForDecodes (p.sampleAssets));
+        rig.render (256, 64);
+
+        std::atomic<bool> running{ true };
+        std::thread audio (
+            [&, seed = (unsigned) run]
+            {
+                std::mt19937 random (seed);
+                juce::AudioBuffer<float> block (2, 64);
+                juce::MidiBuffer midi;
+                std::array<SampleSlotView, numSamplePublications * numSampleSlots> views{};
+                while (running.load())
+                {
+                    if (random() % 8 == 0)
+                    {
+                        p.sampleAssets.buildSampleSlotViews (views);
+                        // Past the decode thread's own retries now and then.
+                        const auto heldMs = random() % 4 == 0 ? 300 : random() % 21;
+                        std::this_thread::sleep_for (std::chrono::milliseconds (heldMs));
+                        p.sampleAssets.endAudioBlock();
+                    }
+                    else
+                    {
+                        block.clear();
+                        p.processBlock (block, midi);
+                    }
+                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+                }
+            });
+        std::mt19937 random (100u + (unsigned) run);
+        for (int round = 0; round < rounds; ++round)
+        {
+            ASSERT_NO_FATAL_FAILURE (removeAllAsOneStep (p));
+            ProcessorRig::pumpMessages ((int) (random() % 10));
+            p.undo();
+            ProcessorRig::pumpMessages ((int) (random() % 10));
+        }
+        running = false;
+        audio.join();
+
+        ASSERT_TRUE (ProcessorRig::pumpMessagesUntil (
+            [&]
+            {
+                rig.render (64, 64);
+                return ! p.sampleHandOver.isRunning() && p.sampleAssets.getDecodePool()->getNumJobs() == 0 &&
+                       ! anyPlayerLoads (p);
+            }))
+            << "the hand-over still waits, or a slot still loads";
+        rig.render (256, 64);
+        const auto ids = playerIds (p);
+        ASSERT_EQ (ids.size(), (size_t) players);
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            EXPECT_TRUE (slotHolds (p, ids[i], 0, &identities[i]));
+            EXPECT_TRUE (enginePlays (p, ids[i], 0, identities[i]));
+        }
+        p.sampleAssets.waitUntilReleased();
+        EXPECT_EQ (p.sampleAssets.getMemoryBudget().usedBytes(), audioBytes);
+    }
 }
