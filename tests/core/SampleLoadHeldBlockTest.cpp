@@ -78,6 +78,38 @@ bool anyPlayerLoads (OrvekProcessor& p)
     return std::any_of (ids.begin(), ids.end(), [&] (std::uint32_t id) { return isLoading (p, id, 0); });
 }
 
+// Once the held block ended, the processor's own hand-over timer runs the passes, with a block
+// between each when blocksRun: until nothing waits and no player loads. False after ten seconds.
+bool settles (ProcessorRig& rig, bool blocksRun)
+{
+    auto& p = *rig.processor;
+    return ProcessorRig::pumpMessagesUntil (
+        [&]
+        {
+            if (blocksRun)
+                rig.render (64, 64);
+            return ! p.sampleHandOver.isRunning() && p.sampleAssets.getDecodePool()->getNumJobs() == 0 &&
+                   ! anyPlayerLoads (p);
+        });
+}
+
+// Distinct files, what each decodes to, and the bytes of their audio together.
+struct PlayerFiles
+{
+    PlayerFiles (const TemporaryFolder& folder, int count) : files (distinctSampleFiles (folder, 1, count))
+    {
+        for (const auto& file : files)
+        {
+            identities.push_back (FileIdentity::of (file));
+            audioBytes += (std::int64_t) identities.back().frames * 4; // mono
+        }
+    }
+
+    std::vector<juce::File> files;
+    std::vector<FileIdentity> identities;
+    std::int64_t audioBytes = 0;
+};
+
 void removeAllAsOneStep (OrvekProcessor& p)
 {
     const auto edit = p.beginEdit();
@@ -106,14 +138,8 @@ TEST_P (SampleLoadHeldBlock, EverySlotThatNamesAFilePlaysItOnceTheBlockEnds)
 {
     const auto c = GetParam();
     TemporaryFolder folder;
-    const auto files = distinctSampleFiles (folder, 1, c.players);
-    std::vector<FileIdentity> identities;
-    std::int64_t audioBytes = 0;
-    for (const auto& file : files)
-    {
-        identities.push_back (FileIdentity::of (file));
-        audioBytes += (std::int64_t) identities.back().frames * 4; // mono
-    }
+    const PlayerFiles made (folder, c.players);
+    const auto& [files, identities, audioBytes] = made;
     ProcessorRig rig (SampleMemoryLimit{ c.tightBudget ? audioBytes * 3 / 2 : defaultSampleMemoryLimitBytes });
     auto& p = *rig.processor;
 
@@ -159,16 +185,7 @@ TEST_P (SampleLoadHeldBlock, EverySlotThatNamesAFilePlaysItOnceTheBlockEnds)
     if (c.blocksAfter)
         for (int pass = 0; pass < 8 && p.sampleAssets.updateSamplePublications(); ++pass)
             rig.render (64, 64);
-    // From here the processor's own hand-over timer runs the passes.
-    ASSERT_TRUE (ProcessorRig::pumpMessagesUntil (
-        [&]
-        {
-            if (c.blocksAfter)
-                rig.render (64, 64);
-            return ! p.sampleHandOver.isRunning() && p.sampleAssets.getDecodePool()->getNumJobs() == 0 &&
-                   ! anyPlayerLoads (p);
-        }))
-        << "the hand-over still waits, or a slot still loads";
+    ASSERT_TRUE (settles (rig, c.blocksAfter)) << "the hand-over still waits, or a slot still loads";
     rig.render (256, 64);
 
     const auto ids = playerIds (p);
@@ -326,13 +343,7 @@ TEST (SampleLoadHeldBlockMemory, ALoadWaitingForAudioToGoIsKeptOrDroppedAsTheRac
         ASSERT_TRUE (waitForDecodes (p.sampleAssets));
 
         p.sampleAssets.endAudioBlock();
-        ASSERT_TRUE (ProcessorRig::pumpMessagesUntil (
-            [&]
-            {
-                return ! p.sampleHandOver.isRunning() && p.sampleAssets.getDecodePool()->getNumJobs() == 0 &&
-                       ! isLoading (p, 2, 0);
-            }))
-            << "the hand-over still waits, or the slot still loads";
+        ASSERT_TRUE (settles (w.rig, false)) << "the hand-over still waits, or the slot still loads";
         w.rig.render (256, 64);
 
         const auto rack = p.rackStore.copyState();
@@ -372,14 +383,8 @@ TEST (SampleLoadHeldBlockThreads, PlayersRemovedAndUndoneWhileARealAudioThreadHo
     {
         SCOPED_TRACE (::testing::Message() << "run " << run + 1);
         TemporaryFolder folder;
-        const auto files = distinctSampleFiles (folder, 1, players);
-        std::vector<FileIdentity> identities;
-        std::int64_t audioBytes = 0;
-        for (const auto& file : files)
-        {
-            identities.push_back (FileIdentity::of (file));
-            audioBytes += (std::int64_t) identities.back().frames * 4; // mono
-        }
+        const PlayerFiles made (folder, players);
+        const auto& [files, identities, audioBytes] = made;
         ProcessorRig rig (SampleMemoryLimit{ audioBytes * 3 / 2 });
         auto& p = *rig.processor;
         rig.install (rackOfClipCells (players, 1));
@@ -425,14 +430,7 @@ TEST (SampleLoadHeldBlockThreads, PlayersRemovedAndUndoneWhileARealAudioThreadHo
         running = false;
         audio.join();
 
-        ASSERT_TRUE (ProcessorRig::pumpMessagesUntil (
-            [&]
-            {
-                rig.render (64, 64);
-                return ! p.sampleHandOver.isRunning() && p.sampleAssets.getDecodePool()->getNumJobs() == 0 &&
-                       ! anyPlayerLoads (p);
-            }))
-            << "the hand-over still waits, or a slot still loads";
+        ASSERT_TRUE (settles (rig, true)) << "the hand-over still waits, or a slot still loads";
         rig.render (256, 64);
         const auto ids = playerIds (p);
         ASSERT_EQ (ids.size(), (size_t) players);
