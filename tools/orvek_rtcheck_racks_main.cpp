@@ -3,7 +3,9 @@
 // plug-in instance starts with. With --hosted, the racks the Windows check compares
 // (scripts/test-windows): one per hosted type and one holding every hosted type. With
 // --sample-paths, the racks whose sample paths the Windows check opens, and their sample files,
-// named under HOST_FOLDER (the folder as the host sees it).
+// named under HOST_FOLDER (the folder as the host sees it). With --unhashed-samples, the racks the
+// host-call tests restore to have the plug-in decode files, and their files; beside each such
+// state, a .sha256 file lists the hashes the plug-in finds, one a line.
 #include "rtcheck/CheckRacks.h"
 
 #include <iostream>
@@ -13,9 +15,10 @@ int main (int argc, char* argv[])
     const juce::String mode = argc > 1 ? argv[1] : "";
     const bool hosted = argc == 3 && mode == "--hosted";
     const bool samplePaths = argc == 4 && mode == "--sample-paths";
-    if (argc != 2 && ! hosted && ! samplePaths)
+    const bool unhashed = argc == 3 && mode == "--unhashed-samples";
+    if (argc != 2 && ! hosted && ! samplePaths && ! unhashed)
     {
-        std::cerr << "usage: orvek-rtcheck-racks [--hosted] FOLDER\n"
+        std::cerr << "usage: orvek-rtcheck-racks [--hosted | --unhashed-samples] FOLDER\n"
                      "       orvek-rtcheck-racks --sample-paths FOLDER HOST_FOLDER\n";
         return 1;
     }
@@ -30,6 +33,7 @@ int main (int argc, char* argv[])
     using namespace vemla::orvek::rtcheck;
     const auto racks = samplePaths ? makeSamplePathRacks (folder, argv[3])
                        : hosted    ? makeHostedRacks()
+                       : unhashed  ? makeUnhashedSampleRacks (folder)
                                    : makeCheckRacks();
     for (const auto& rack : racks)
     {
@@ -45,6 +49,14 @@ int main (int argc, char* argv[])
         if (! out.openedOk() || ! out.write (rack.hostState.getData(), rack.hostState.getSize()))
         {
             std::cerr << "orvek-rtcheck-racks: cannot write " << file.getFullPathName() << "\n";
+            return 1;
+        }
+        juce::String hashes;
+        for (const auto& hash : rack.sampleHashes)
+            hashes << hash << "\n";
+        if (hashes.isNotEmpty() && ! file.withFileExtension ("sha256").replaceWithText (hashes, false, false, "\n"))
+        {
+            std::cerr << "orvek-rtcheck-racks: cannot write the hashes beside " << file.getFullPathName() << "\n";
             return 1;
         }
     }

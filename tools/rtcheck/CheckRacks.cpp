@@ -5,7 +5,11 @@
 #include "core/RackStore.h"
 #include "modules/MatrixSequencer.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <algorithm>
+#include <cmath>
+#include <span>
 
 namespace vemla::orvek::rtcheck
 {
@@ -198,27 +202,33 @@ RackState makeRackWithExpressionBridge()
 
 namespace
 {
-// A mono 16-bit WAV file of a few samples whose values tell it from the others.
-void writeSmallWav (const juce::File& file, int index)
+// A 16-bit WAV file of the samples, interleaved.
+void writeWav (const juce::File& file, std::span<const std::int16_t> samples, int channels, int sampleRate)
 {
-    const std::int16_t samples[] = { 0, (std::int16_t) (100 + index), (std::int16_t) -index, 0 };
     juce::MemoryOutputStream out;
-    const auto dataBytes = (std::uint32_t) sizeof (samples);
+    const auto dataBytes = (std::uint32_t) (samples.size() * sizeof (std::int16_t));
     out.write ("RIFF", 4);
     out.writeInt ((int) (36 + dataBytes));
     out.write ("WAVEfmt ", 8);
     out.writeInt (16);
     out.writeShort (1); // PCM
-    out.writeShort (1); // mono
-    out.writeInt (8000);
-    out.writeInt (8000 * 2);
-    out.writeShort (2);
+    out.writeShort ((short) channels);
+    out.writeInt (sampleRate);
+    out.writeInt (sampleRate * channels * 2);
+    out.writeShort ((short) (channels * 2));
     out.writeShort (16);
     out.write ("data", 4);
     out.writeInt ((int) dataBytes);
     for (const auto sample : samples)
         out.writeShort (sample);
     file.replaceWithData (out.getData(), out.getDataSize());
+}
+
+// A mono 8 kHz file of a few samples whose values tell it from the others.
+void writeSmallWav (const juce::File& file, int index)
+{
+    const std::int16_t samples[] = { 0, (std::int16_t) (100 + index), (std::int16_t) -index, 0 };
+    writeWav (file, samples, 1, 8000);
 }
 
 SampleAssetReference namedAt (const juce::String& location)
@@ -307,6 +317,38 @@ std::vector<CheckRack> makeSamplePathRacks (const juce::File& folder, const juce
         rack.placements.push_back (node);
     racks.push_back ({ "clip-cell repeated up to the node limit", writePatchStream (rack) });
     racks.push_back ({ "held file behind failing loads", heldFileBehindFailingLoads (folder, hostFolder) });
+    return racks;
+}
+
+std::vector<CheckRack> makeUnhashedSampleRacks (const juce::File& folder)
+{
+    std::vector<CheckRack> racks;
+    for (const juce::String letter : { "a", "b" })
+    {
+        auto rack = RackStore().copyState();
+        const auto clip = firstAddedModule;
+        rack.nextModuleId = clip + 1;
+        addDefaultPatchModule (rack, clip, ModuleType::clipCell, 0, firstAddedRow);
+        rack.rows = firstAddedRow + 1;
+        // A long file first: the decode thread takes a few milliseconds over it, far longer than a
+        // restore takes, so both files land after the restore that asked for them has returned.
+        const auto longFile = folder.getChildFile ("unhashed-" + letter + "-long.wav");
+        std::vector<std::int16_t> tone (4 * 48000 * 2);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = (std::int16_t) (8000.0 * std::sin (0.01 * (double) (i / 2) * (racks.empty() ? 1.0 : 1.5)));
+        writeWav (longFile, tone, 2, 48000);
+        const auto shortFile = folder.getChildFile ("unhashed-" + letter + "-short.wav");
+        writeSmallWav (shortFile, 30000 + (int) racks.size());
+        std::vector<juce::String> hashes;
+        for (const auto& file : { longFile, shortFile })
+        {
+            rack.placements.back().samples[hashes.size()] = namedAt (file.getFullPathName());
+            hashes.push_back (juce::SHA256 (file).toHexString().toLowerCase());
+        }
+        auto written = checkRack ("rack naming unhashed files " + letter, rack);
+        written.sampleHashes = hashes;
+        racks.push_back (written);
+    }
     return racks;
 }
 

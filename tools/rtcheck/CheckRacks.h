@@ -19,6 +19,9 @@ struct CheckRack
     juce::String name;
     juce::MemoryBlock hostState; // empty: the rack a new instance starts with
     bool whole = true;           // false: loading it, the plug-in would drop some of its modules or cables
+    // The SHA-256 of each sample file the rack names without one: what the plug-in's saved state
+    // shows once it has decoded them.
+    std::vector<juce::String> sampleHashes{};
 };
 
 // The module types processed in the hosted pools.
@@ -40,6 +43,12 @@ std::vector<CheckRack> makeHostedRacks();
 // The sample files are written into folder; the states name them under hostFolder, the folder as
 // the host that opens them sees it.
 std::vector<CheckRack> makeSamplePathRacks (const juce::File& folder, const juce::String& hostFolder);
+
+// Two racks (a and b) for the host-call tests, each the default rack with a clip-cell whose first
+// two slots name files of its own (a 4 s stereo tone, then a few samples) by absolute path, without
+// their hashes: restoring one, the plug-in decodes them and then tells the host its state changed.
+// The files are written into folder.
+std::vector<CheckRack> makeUnhashedSampleRacks (const juce::File& folder);
 
 // The default rack with modules of the types added (ids 9 on, from the third row down) and
 // patched: each input from a default module's output of the same kind, the first two outputs of
