@@ -1,6 +1,7 @@
 #include "HostCall.h"
 
 #include "AudioThreadCalls.h"
+#include "EditorWindow.h"
 #include "Plugin.h"
 
 #include <fcntl.h>
@@ -231,6 +232,8 @@ TEST_P (HostCallTest, Answers)
             GTEST_SKIP() << "the sanitizer's allocation calls come before the counter's: nothing would be counted";
         ASSERT_EQ (reach, audiothread::Reach::counted) << "the counter does not see this program's malloc and free";
     }
+    if (row.needsDisplay && ! displayReachable())
+        GTEST_SKIP() << "no X display: CTest runs this row under a virtual one (xvfb-run)";
     const auto answerName = [&row] (tresult answer)
     { return row.answersCount ? std::to_string (answer) : hostcalls::answerName (answer); };
     const auto outcome = runInChild (row.call);

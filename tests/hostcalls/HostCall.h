@@ -65,6 +65,7 @@ struct HostCall
     Call call;
     bool answersCount = false; // the call answers a number, not a result code
     bool countsCalls = false;  // the row counts the audio thread's calls: skipped where they cannot be counted
+    bool needsDisplay = false; // the row opens the editor on an X display: skipped without one
 };
 
 inline void PrintTo (const HostCall& hostCall, std::ostream* out)

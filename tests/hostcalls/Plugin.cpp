@@ -196,15 +196,31 @@ ParamID Instance::midiController (int16 channel, CtrlNumber controller)
     return id;
 }
 
-std::vector<char> writtenRack (const std::string& name)
+namespace
+{
+std::filesystem::path writtenFile (const std::string& name, const std::string& extension)
 {
     for (const auto& entry : std::filesystem::directory_iterator (ORVEK_HOST_CALL_RACKS))
-        if (entry.path().filename().string().ends_with ("-" + name + ".state"))
-        {
-            std::ifstream in (entry.path(), std::ios::binary);
-            return { std::istreambuf_iterator<char> (in), {} };
-        }
-    throw SetupError ("no " + name + " in " ORVEK_HOST_CALL_RACKS);
+        if (entry.path().filename().string().ends_with ("-" + name + extension))
+            return entry.path();
+    throw SetupError ("no " + name + extension + " in " ORVEK_HOST_CALL_RACKS);
+}
+} // namespace
+
+std::vector<char> writtenRack (const std::string& name)
+{
+    std::ifstream in (writtenFile (name, ".state"), std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), {} };
+}
+
+std::vector<std::string> writtenSampleHashes (const std::string& name)
+{
+    std::ifstream in (writtenFile (name, ".sha256"));
+    std::vector<std::string> hashes;
+    for (std::string line; std::getline (in, line);)
+        if (! line.empty())
+            hashes.push_back (line);
+    return hashes;
 }
 
 Session::Session() : module (loadModule (ORVEK_VST3_BUNDLE))

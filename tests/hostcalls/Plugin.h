@@ -111,6 +111,9 @@ private:
 // A rack the rack writer wrote at build time, named as its file is without its number and
 // extension ("rack-with-a-host-clocked-sequencer"): a state for Instance::load.
 std::vector<char> writtenRack (const std::string& name);
+// The hashes of the files such a rack names without them, which its saved state shows once the
+// plug-in has decoded the files.
+std::vector<std::string> writtenSampleHashes (const std::string& name);
 
 // Everything a row may use, made on first use and released in the order a host releases it.
 class Session
