@@ -5,8 +5,10 @@
 // (ORVEK_SETUP_RUNS sets how many runs: 100, fewer under AddressSanitizer and valgrind). A block
 // that meets a setup may be played, refused or answered with silence; it never crashes, touches
 // freed memory or writes outside its buffers. Every setup is answered as if it came alone, and
-// once they end the plug-in plays.
+// once they end the plug-in plays. A host that switches processing on its audio thread meanwhile
+// is never held there.
 
+#include "AudioThreadCalls.h"
 #include "Block.h"
 #include "HostCall.h"
 #include "Plugin.h"
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,6 +250,69 @@ tresult changesAtOnceWhilePlaying (Session& session, Report& report, const std::
     return kResultOk;
 }
 
+// A host that switches processing on its audio thread, between blocks, while two other threads
+// toggle the activation and set up, all let go at once. The audio thread must not allocate, lock
+// or wait there: a switch that took the setup turn would hold the audio thread for a whole setup.
+tresult setProcessingOnAudioThread (Session& session, Report& report)
+{
+    // Each waits for the block under way to end: fewer than in the runs above keep the row short.
+    constexpr int changesBesideSwitches = 30;
+
+    auto& instance = session.instance();
+    instance.prepare();
+
+    const Change* changes[] = { &toggleActive, &setUpWhileActive };
+    audiothread::Counts counts;
+    for (int run = 0; run < runs() && report.faults.empty(); ++run)
+    {
+        // The audio thread switches until every other thread has made its changes, so that each
+        // change meets switches; it never sleeps, which would count.
+        std::atomic<bool> go{ false };
+        std::atomic<size_t> stillShort{ std::size (changes) };
+        std::thread audio (
+            [&]
+            {
+                Block block (setupBlockSize);
+                while (! go.load())
+                    waitABit();
+                audiothread::start();
+                for (int i = 0; stillShort.load() > 0; ++i)
+                {
+                    instance.processor->setProcessing (i % 2 == 0 ? 0 : 1);
+                    instance.processor->process (block.data());
+                }
+                instance.processor->setProcessing (1);
+                counts += audiothread::stop();
+            });
+        std::vector<Report> changeReports (std::size (changes));
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < std::size (changes); ++t)
+            threads.emplace_back (
+                [&, t]
+                {
+                    while (! go.load())
+                        waitABit();
+                    for (int i = 0; i < changesBesideSwitches && changeReports[t].faults.empty(); ++i)
+                    {
+                        expectAnswered (changeReports[t], *changes[t], changes[t]->make (instance, i));
+                        waitABit();
+                    }
+                    stillShort.fetch_sub (1);
+                });
+        go = true;
+        audio.join();
+        for (auto& thread : threads)
+            thread.join();
+        for (auto& changeReport : changeReports)
+            for (auto& fault : changeReport.faults)
+                report.expect (false, fault + " (run " + std::to_string (run) + ")");
+    }
+    report.expect (counts.total() == 0, "setProcessing and process on the audio thread made " +
+                                            std::to_string (counts.total()) +
+                                            " allocation, lock or wait calls: " + counts.describe());
+    return kResultOk;
+}
+
 std::vector<HostCall> setupWhileProcessingCalls()
 {
     return {
@@ -262,6 +328,8 @@ std::vector<HostCall> setupWhileProcessingCalls()
           [] (Session& s, Report& r) {
               return changesAtOnceWhilePlaying (s, r, { restart, toggleActive, setUpWhileActive });
           } },
+        { "setProcessing_toggled_on_the_audio_thread_while_two_threads_set_up_makes_no_call", kResultOk,
+          setProcessingOnAudioThread, false, true },
     };
 }
 } // namespace
