@@ -23,7 +23,8 @@ public:
     // Message thread: no further pass (its owner goes away); no other thread may call start then.
     void stop();
 
-    bool isRunning() const noexcept { return isTimerRunning(); }
+    // Passes run, or another thread's start is on its way to the message thread.
+    bool isRunning() const noexcept { return isTimerRunning() || isUpdatePending(); }
 
 private:
     void timerCallback() override;
