@@ -108,7 +108,7 @@ void OrvekProcessor::sendQueuedHostNotifications()
     {
         // A host that calls back into the processor from a notification must not have the ones
         // after it sent before that notification reached every listener: they wait for this loop.
-        if (setupUnderWay() || sendingToHost.exchange (true))
+        if (sendingToHost.exchange (true))
             return;
         for (;;)
         {
