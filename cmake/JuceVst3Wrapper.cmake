@@ -1,14 +1,16 @@
 # JUCE's VST3 wrapper as the plug-in compiles it: the installed juce_VST3_Wrapper.cpp and the one
 # header only it includes, juce_VST3Common.h, with juce-vst3-wrapper-realtime.patch,
-# juce-vst3-wrapper-host-calls.patch and juce-vst3-wrapper-dense-blocks.patch applied in that order
-# (their headers say why), written into the build folder at configure time. The rest of JUCE, and
-# the JUCE build of the host and the tests, are used as installed. Needs the `patch` program.
+# juce-vst3-wrapper-host-calls.patch, juce-vst3-wrapper-dense-blocks.patch and
+# juce-vst3-wrapper-host-call-marks.patch applied in that order (their headers say why), written
+# into the build folder at configure time. The rest of JUCE, and the JUCE build of the host and
+# the tests, are used as installed. Needs the `patch` program.
 
 get_target_property(orvek_juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(orvek_wrapper_patches
   "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-wrapper-realtime.patch"
   "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-wrapper-host-calls.patch"
-  "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-wrapper-dense-blocks.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-wrapper-dense-blocks.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-wrapper-host-call-marks.patch")
 set(orvek_wrapper_files
   juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
   juce_audio_processors/format_types/juce_VST3Common.h)

@@ -1,7 +1,7 @@
 // The one order between the editor's edits, a host's state and a finished sample load: each holds
 // the edit lock from its first check to its last write. What an edit tells the host waits until
-// the lock is free and no host setup runs, and leaves from the message thread, only while its
-// document is the live one.
+// the lock is free, leaves from the message thread once no call of the host's is under way there,
+// and its values and state changes only while their document is the live one.
 
 #include "core/OrvekProcessor.h"
 
@@ -78,21 +78,20 @@ void OrvekProcessor::deliverHostNotifications (bool queuedNow)
         triggerAsyncUpdate(); // a host's framework takes gestures and values from its message thread only
 }
 
-void OrvekProcessor::hostSetupBegins() noexcept
+void OrvekProcessor::hostCallBegins() noexcept
 {
-    ++hostSetupsUnderWay;
+    hostCallThreads.enter();
 }
 
-void OrvekProcessor::hostSetupEnds() noexcept
+void OrvekProcessor::hostCallEnds() noexcept
 {
-    if (--hostSetupsUnderWay > 0)
-        return;
+    hostCallThreads.leave();
     bool waiting = false;
     {
         const std::scoped_lock outboxLock (outboxMutex);
         waiting = ! outbox.empty();
     }
-    // Never sent from here, even on the message thread: the host's setup call has not returned.
+    // Never sent from here, even on the message thread: the host's call has not returned.
     if (waiting && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         triggerAsyncUpdate();
 }
@@ -100,10 +99,11 @@ void OrvekProcessor::hostSetupEnds() noexcept
 void OrvekProcessor::sendQueuedHostNotifications()
 {
     using Kind = HostNotification::Kind;
-    // While a setup holds the host's setup turn, a host that answered a notification by handing a
-    // setup to another thread and waiting for it would wait for ever: the outbox waits for the
-    // setup's end, which asks the message thread again.
-    const auto setupUnderWay = [this] { return hostSetupsUnderWay.load() > 0; };
+    // Not from inside a call of the host's on this thread: its framework drops a gesture's end
+    // inside a state call and masks a dirty notice inside a setup, and a host that answered by
+    // handing a setup to another thread and waiting for it would wait for the call it is in. The
+    // call's end leaves the outbox to the message thread. Another thread's call holds nothing back.
+    const auto insideHostCall = [this] { return callingThreadInsideHostCall(); };
     for (;;)
     {
         // A host that calls back into the processor from a notification must not have the ones
@@ -112,7 +112,7 @@ void OrvekProcessor::sendQueuedHostNotifications()
             return;
         for (;;)
         {
-            if (setupUnderWay())
+            if (insideHostCall())
                 break;
             HostNotification next;
             {
@@ -124,7 +124,7 @@ void OrvekProcessor::sendQueuedHostNotifications()
             }
             // Checked as it leaves: a host's state that landed after the edit makes its values and
             // its state change news of an earlier document, which the host would hand back to the
-            // restored one.
+            // restored one. Gestures always go: every begun gesture the host heard must end.
             const bool ofEarlierDocument = next.document != rackStore.currentDocument();
             if (ofEarlierDocument && (next.kind == Kind::value || next.kind == Kind::stateChanged))
                 continue;
@@ -133,7 +133,7 @@ void OrvekProcessor::sendQueuedHostNotifications()
         sendingToHost = false;
 
         const std::scoped_lock outboxLock (outboxMutex);
-        if (outbox.empty() || setupUnderWay())
+        if (outbox.empty() || insideHostCall())
             return;
     }
 }

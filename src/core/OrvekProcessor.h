@@ -8,14 +8,15 @@
 
 #include "core/BypassedControllers.h"
 #include "core/HostBlockInput.h"
+#include "core/HostCalls.h"
 #include "core/HostControlParameter.h"
-#include "core/HostSetupCalls.h"
 #include "core/HostStateRestore.h"
 #include "core/RackCapture.h"
 #include "core/RackModel.h"
 #include "core/RackStore.h"
 #include "core/SampleAssetStore.h"
 #include "core/SampleHandOverTimer.h"
+#include "core/ThreadsInCall.h"
 #include "engine/EngineCommand.h"
 #include "engine/HostControlValue.h"
 #include "engine/MidiTypes.h"
@@ -78,7 +79,7 @@ struct ShownBindings
 class OrvekProcessor : public juce::AudioProcessor,
                        public juce::AsyncUpdater,
                        public CheckedStateRestore,
-                       public HostSetupCalls
+                       public HostCalls
 {
 public:
     // sampleMemoryLimitBytes bounds the decoded sample audio the instance holds (tests lower it).
@@ -149,10 +150,11 @@ public:
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool restoreHostState (const void* data, int sizeInBytes) override;
-    // The wrapper's setups: while one runs, what waits for the host stays queued; the last to end
-    // leaves it for the message thread (EditOrder.cpp).
-    void hostSetupBegins() noexcept override;
-    void hostSetupEnds() noexcept override;
+    // The host's calls into the plug-in: from inside one, on its own thread, nothing is sent to the
+    // host; when it ends, what waits is left for the message thread (EditOrder.cpp).
+    void hostCallBegins() noexcept override;
+    void hostCallEnds() noexcept override;
+    bool callingThreadInsideHostCall() const noexcept override { return hostCallThreads.includesCallingThread(); }
 
     // Sends, on the message thread, what edits on other threads left for the host.
     void handleAsyncUpdate() override;
@@ -422,7 +424,7 @@ private:
     std::mutex outboxMutex;                          // after editMutex; nothing is taken under it
     std::deque<HostNotification> outbox;             // under outboxMutex: ended edits', in order
     std::atomic<bool> sendingToHost{ false };        // the outbox is being sent
-    std::atomic<int> hostSetupsUnderWay{ 0 };        // the outbox waits while a host setup runs
+    ThreadsInCall hostCallThreads;                   // nothing is sent from inside a host's call
     std::vector<UndoEntry> undoStack;                // under editMutex
     std::vector<UndoEntry> redoStack;                // under editMutex
     IdleCollector idleCollector{ *this };
