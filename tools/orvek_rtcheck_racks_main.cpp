@@ -5,8 +5,13 @@
 // --sample-paths, the racks whose sample paths the Windows check opens, and their sample files,
 // named under HOST_FOLDER (the folder as the host sees it). With --unhashed-samples, the racks the
 // host-call tests restore to have the plug-in decode files, and their files; beside each such
-// state, a .sha256 file lists the hashes the plug-in finds, one a line.
+// state, a .sha256 file lists the hashes the plug-in finds, one a line. With --knob-rack, the
+// rack the host-call tests drag a knob of, and beside it a .knob file with the knob's centre in
+// the editor ("x y").
 #include "rtcheck/CheckRacks.h"
+#include "rtcheck/KnobRack.h"
+
+#include <juce_events/juce_events.h>
 
 #include <iostream>
 
@@ -16,9 +21,10 @@ int main (int argc, char* argv[])
     const bool hosted = argc == 3 && mode == "--hosted";
     const bool samplePaths = argc == 4 && mode == "--sample-paths";
     const bool unhashed = argc == 3 && mode == "--unhashed-samples";
-    if (argc != 2 && ! hosted && ! samplePaths && ! unhashed)
+    const bool knob = argc == 3 && mode == "--knob-rack";
+    if (argc != 2 && ! hosted && ! samplePaths && ! unhashed && ! knob)
     {
-        std::cerr << "usage: orvek-rtcheck-racks [--hosted | --unhashed-samples] FOLDER\n"
+        std::cerr << "usage: orvek-rtcheck-racks [--hosted | --unhashed-samples | --knob-rack] FOLDER\n"
                      "       orvek-rtcheck-racks --sample-paths FOLDER HOST_FOLDER\n";
         return 1;
     }
@@ -31,6 +37,29 @@ int main (int argc, char* argv[])
 
     int index = 0;
     using namespace vemla::orvek::rtcheck;
+    if (knob)
+    {
+        const juce::ScopedJuceInitialiser_GUI gui;
+        try
+        {
+            const auto knobRack = makeKnobRack();
+            const auto file = folder.getChildFile ("000-" + knobRack.rack.name.replaceCharacter (' ', '-') + ".state");
+            if (! file.replaceWithData (knobRack.rack.hostState.getData(), knobRack.rack.hostState.getSize()) ||
+                ! file.withFileExtension ("knob").replaceWithText (juce::String (knobRack.knobCentre.x) + " " +
+                                                                       juce::String (knobRack.knobCentre.y) + "\n",
+                                                                   false, false, "\n"))
+            {
+                std::cerr << "orvek-rtcheck-racks: cannot write " << file.getFullPathName() << "\n";
+                return 1;
+            }
+        }
+        catch (const std::exception& e)
+        {
+            std::cerr << "orvek-rtcheck-racks: " << e.what() << "\n";
+            return 1;
+        }
+        return 0;
+    }
     const auto racks = samplePaths ? makeSamplePathRacks (folder, argv[3])
                        : hosted    ? makeHostedRacks()
                        : unhashed  ? makeUnhashedSampleRacks (folder)

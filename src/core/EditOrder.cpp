@@ -53,11 +53,11 @@ void OrvekProcessor::notifyHost (HostNotification notification)
     // another document (the engine's feedback collected for its undo step) is news of the older
     // one, and goes out only while that one is still the live document.
     notification.document = rackStore.currentDocument();
-    const bool toldAlready =
-        notification.kind == HostNotification::Kind::stateChanged &&
-        std::any_of (hostNotifications.begin(), hostNotifications.end(),
-                     [&] (const HostNotification& n)
-                     { return n.kind == notification.kind && n.document == notification.document; });
+    const bool toldAlready = notification.kind == HostNotification::Kind::stateChanged &&
+                             std::any_of (hostNotifications.begin(), hostNotifications.end(),
+                                          [&] (const HostNotification& n) {
+                                              return n.kind == notification.kind && n.document == notification.document;
+                                          });
     if (! toldAlready)
         hostNotifications.push_back (notification);
 }

@@ -209,8 +209,7 @@ TEST (HostNotificationStateCalls, AGestureBegunBeforeAHostsRestoreEndsAfterIt)
         p.hostCallEnds();
         EXPECT_EQ (heardOfKind (hearing, Kind::end, control), 0) << "sent from inside the call's own end";
 
-        EXPECT_TRUE (
-            ProcessorRig::pumpMessagesUntil ([&] { return heardOfKind (hearing, Kind::end, control) > 0; }))
+        EXPECT_TRUE (ProcessorRig::pumpMessagesUntil ([&] { return heardOfKind (hearing, Kind::end, control) > 0; }))
             << "the host never heard the gesture end";
         ProcessorRig::pumpMessages (20);
         EXPECT_EQ (heardOfKind (hearing, Kind::end, control), 1);
