@@ -270,10 +270,12 @@ SampleDecodeError readClaimedLength (SampleStream& stream, DecodedSampleAsset& a
 
 // Decodes straight into the asset's buffer, allocated once for the header's length (with no length
 // given, for the most the file can hold within the frame limit): its pages become resident only as
-// the decoder writes them, so a stream that ends short of its header has cost what it decoded. Each
-// block's budget share is taken before the block is decoded. A stream with no length moves its
-// frames into a buffer of their own length at the end (one copy): the allocation is then what the
-// budget counts, on heaps that commit a whole block as on those that map pages as they are written.
+// the decoder writes them, so a stream that ends short of its header has cost what it decoded. The
+// header's length takes its budget share before anything is decoded, so a file that cannot fit is
+// refused at once; with no length, each block's share is taken before the block is decoded. A
+// stream with no length moves its frames into a buffer of their own length at the end (one copy):
+// the allocation is then what the budget counts, on heaps that commit a whole block as on those that
+// map pages as they are written.
 SampleDecodeError readToStreamEnd (SampleStream& stream, std::int64_t mostFrames, DecodedSampleAsset& asset,
                                    const SampleMemoryReserver& reserve, DecodeChecks& checks)
 {
@@ -281,6 +283,13 @@ SampleDecodeError readToStreamEnd (SampleStream& stream, std::int64_t mostFrames
     const bool lengthKnown = stream.claimedFrames() != SampleStream::unknownLength;
     const auto capacity =
         lengthKnown ? stream.claimedFrames() : std::min<std::int64_t> (mostFrames, maxDecodedSampleFrames);
+    SampleMemoryBudget::Share share;
+    if (lengthKnown && reserve)
+    {
+        share = reserve (audioBytes (capacity, channels));
+        if (! share)
+            return SampleDecodeError::memory;
+    }
     try
     {
         asset.buffer = juce::AudioBuffer<float> (channels, (int) capacity);
@@ -290,8 +299,8 @@ SampleDecodeError readToStreamEnd (SampleStream& stream, std::int64_t mostFrames
         return SampleDecodeError::read;
     }
 
-    SampleMemoryBudget::Share share;
-    std::int64_t decoded = 0, counted = 0;
+    // counted: the frames whose share is taken.
+    std::int64_t decoded = 0, counted = lengthKnown || ! reserve ? capacity : 0;
     bool ended = false;
     while (decoded < capacity && ! ended)
     {
@@ -301,18 +310,15 @@ SampleDecodeError readToStreamEnd (SampleStream& stream, std::int64_t mostFrames
         if (decoded == counted)
         {
             const auto frames = std::min (blockFrames, capacity - counted);
-            if (reserve)
-            {
-                auto more = reserve (audioBytes (frames, channels));
-                if (! more)
-                    return SampleDecodeError::memory;
-                share.absorb (std::move (more));
-            }
+            auto more = reserve (audioBytes (frames, channels));
+            if (! more)
+                return SampleDecodeError::memory;
+            share.absorb (std::move (more));
             counted += frames;
         }
         float* at[2] = { asset.buffer.getWritePointer (0, (int) decoded),
                          channels > 1 ? asset.buffer.getWritePointer (1, (int) decoded) : nullptr };
-        const int got = stream.read (at, (int) (counted - decoded));
+        const int got = stream.read (at, (int) std::min (blockFrames, counted - decoded));
         if (got < 0)
             return stream.damaged() ? SampleDecodeError::damaged : SampleDecodeError::read;
         ended = got == 0;

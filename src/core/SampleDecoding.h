@@ -50,10 +50,11 @@ struct SampleDecodeResult
 // The message that goes with each error; empty for none.
 juce::String messageFor (SampleDecodeError error);
 
-// Takes the budget share of audio about to be decoded (frames x channels x 4 bytes): at once for a
-// file whose size proves its header's length (WAV, AIFF), block by block for a compressed stream,
-// whose end shows only as it is read. An empty share refuses the load. Without a reserver the
-// audio is not counted: for callers that hold it briefly.
+// Takes the budget share of audio about to be decoded (frames x channels x 4 bytes) before any of it
+// is read: the whole length its header declares (a WAV's or AIFF's frames, FLAC's STREAMINFO total,
+// an Ogg Vorbis stream's), given back when the stream ends short of it; block by block for a FLAC
+// whose header gives no length, whose end shows only as it is read. An empty share refuses the
+// load. Without a reserver the audio is not counted: for callers that hold it briefly.
 using SampleMemoryReserver = std::function<SampleMemoryBudget::Share (std::int64_t bytes)>;
 
 // Asked between the stages of a decode, between its blocks (of audio, of the hashed bytes) and at

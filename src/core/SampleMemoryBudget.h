@@ -1,8 +1,8 @@
 #pragma once
 // The decoded sample audio one processor holds, counted as frames x channels x 4 bytes against a
 // limit. A decode takes its share before it allocates the audio (block by block when the stream's
-// true length shows only as it is read); the share goes back when the asset that carries it is
-// released, whichever thread lets go of it last. Lock-free.
+// header gives no length); the share goes back when the asset that carries it is released,
+// whichever thread lets go of it last. Lock-free.
 
 #include <atomic>
 #include <cstdint>

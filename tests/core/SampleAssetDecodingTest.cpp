@@ -17,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
@@ -127,7 +128,7 @@ void claimFrames (const juce::File& file, std::uint64_t frames, int frameBytes)
     writeBytes (file, bytes);
 }
 
-// A budget that notes the most a decode held of it at once.
+// A budget that notes each share a decode asked for and the most it held of it at once.
 struct WatchedBudget
 {
     explicit WatchedBudget (std::int64_t limit) : budget (limit) {}
@@ -136,6 +137,7 @@ struct WatchedBudget
     {
         return [this] (std::int64_t bytes)
         {
+            asked.push_back (bytes);
             auto share = budget.reserve (bytes);
             peak = std::max (peak, budget.usedBytes());
             return share;
@@ -143,6 +145,7 @@ struct WatchedBudget
     }
 
     SampleMemoryBudget budget;
+    std::vector<std::int64_t> asked;
     std::int64_t peak = 0;
 };
 
@@ -367,11 +370,12 @@ TEST (SampleAssetDecoding, RefusesAHeaderThatClaimsMoreFramesThanTheFileCanHold)
     }
 }
 
-TEST (SampleAssetDecoding, ACompressedStreamThatEndsBeforeItsHeaderIsRefusedHavingHeldOnlyWhatItDecoded)
+TEST (SampleAssetDecoding, ACompressedStreamThatEndsBeforeItsHeaderIsRefusedAndGivesBackTheShareOfItsClaim)
 {
     // Each header claims more than its stream holds, up to the frame limit, within what the file's
-    // size allows. The decoder finds the stream's end: it holds the frames it decoded and at most
-    // one block more, never the claim (a budget of 1 MiB, far below the largest claims).
+    // size allows. The claim's share is taken before anything is decoded, as a WAV's is: in a budget
+    // that holds it the decoder finds the stream's end and gives it all back; in one a byte short of
+    // it the file is refused for memory before a frame is read.
     struct Case
     {
         const char* fileName;
@@ -397,13 +401,20 @@ TEST (SampleAssetDecoding, ACompressedStreamThatEndsBeforeItsHeaderIsRefusedHavi
         const auto mostFramesForSize = flac ? file.getSize() / 12 * 65536 : file.getSize() / 2 * 4096;
         ASSERT_LE (c.framesClaimed, (std::uint64_t) mostFramesForSize) << c.fileName << " is refused before decoding";
 
-        WatchedBudget watched (std::int64_t{ 1 } << 20);
+        const auto claimBytes = (std::int64_t) c.framesClaimed * c.channels * 4;
+        WatchedBudget watched (claimBytes);
         const auto result = decodeSampleFile (file, watched.reserver());
         EXPECT_EQ (result.error, SampleDecodeError::shortOfHeader) << c.fileName << ": " << result.message;
         EXPECT_EQ (result.message, "The sample file holds less audio than its header says") << c.fileName;
         EXPECT_EQ (result.asset, nullptr) << c.fileName;
-        EXPECT_LE (watched.peak, (c.frames + decodeBlockFrames) * c.channels * 4) << c.fileName;
+        EXPECT_EQ (watched.peak, claimBytes) << c.fileName << ": the claim, taken once";
         EXPECT_EQ (watched.budget.usedBytes(), 0) << c.fileName << ": every share went back";
+
+        WatchedBudget tight (claimBytes - 1);
+        const auto refused = decodeSampleFile (file, tight.reserver());
+        EXPECT_EQ (refused.error, SampleDecodeError::memory) << c.fileName << ": " << refused.message;
+        EXPECT_EQ (tight.asked, std::vector<std::int64_t> ({ claimBytes })) << c.fileName;
+        EXPECT_EQ (tight.budget.usedBytes(), 0) << c.fileName;
     }
 }
 
@@ -426,6 +437,7 @@ TEST (SampleAssetDecoding, AFlacWithNoLengthInItsHeaderIsReadToItsEndWithinTheFr
         EXPECT_TRUE (std::equal (buffer.getReadPointer (c), buffer.getReadPointer (c) + 70001,
                                  reference.asset->buffer.getReadPointer (c)))
             << "channel " << c << " differs from the same stream with its length given";
+    EXPECT_EQ (watched.asked, std::vector<std::int64_t> (2, decodeBlockFrames * 2 * 4)) << "a block's share at a time";
     EXPECT_EQ (result.asset->memory.bytes(), 70001 * 2 * 4) << "the share shrinks to the audio kept";
     EXPECT_EQ (watched.budget.usedBytes(), 70001 * 2 * 4);
 
@@ -465,25 +477,33 @@ TEST (SampleAssetDecoding, AFlacWithNoLengthInItsHeaderIsReadToItsEndWithinTheFr
     }
 }
 
-TEST (SampleAssetDecoding, ACompressedFileTakesItsShareBlockByBlockAndKeepsExactlyItsAudio)
+TEST (SampleAssetDecoding, ACompressedFileTakesTheShareOfItsLengthBeforeDecodingAndKeepsExactlyItsAudio)
 {
-    TemporaryFolder folder;
-    const auto file = writeSampleFile (folder.file ("long.ogg"), makeNoisyTestAudio (2, 140001), 48000.0);
-    constexpr std::int64_t audioBytes = 140001 * 2 * 4;
+    // Three blocks of audio: a file whose header gives its length asks for all of it at once, so
+    // one that cannot fit is refused before a block is decoded.
+    constexpr int frames = 140001;
+    constexpr std::int64_t audioBytes = (std::int64_t) frames * 2 * 4;
+    for (const char* name : { "long.ogg", "long.flac" })
+    {
+        SCOPED_TRACE (name);
+        TemporaryFolder folder;
+        const auto file = writeSampleFile (folder.file (name), makeNoisyTestAudio (2, frames), 48000.0);
 
-    WatchedBudget roomy (audioBytes + 1000);
-    const auto kept = decodeSampleFile (file, roomy.reserver());
-    ASSERT_TRUE (kept.succeeded()) << kept.message;
-    EXPECT_EQ (kept.asset->memory.bytes(), audioBytes);
-    EXPECT_EQ (roomy.budget.usedBytes(), audioBytes);
-    EXPECT_EQ (roomy.peak, audioBytes) << "a length the stream holds is taken exactly";
+        WatchedBudget roomy (audioBytes + 1000);
+        const auto kept = decodeSampleFile (file, roomy.reserver());
+        ASSERT_TRUE (kept.succeeded()) << kept.message;
+        EXPECT_EQ (kept.asset->memory.bytes(), audioBytes);
+        EXPECT_EQ (roomy.budget.usedBytes(), audioBytes);
+        EXPECT_EQ (roomy.asked, std::vector<std::int64_t> ({ audioBytes }));
 
-    // One byte short: refused with the memory message once a block would pass the limit.
-    WatchedBudget tight (audioBytes - 1);
-    const auto refused = decodeSampleFile (file, tight.reserver());
-    EXPECT_EQ (refused.error, SampleDecodeError::memory) << refused.message;
-    EXPECT_EQ (refused.message, "Decoded samples would exceed the configured memory limit");
-    EXPECT_EQ (tight.budget.usedBytes(), 0);
+        // One byte short: refused with the memory message, having asked for no more.
+        WatchedBudget tight (audioBytes - 1);
+        const auto refused = decodeSampleFile (file, tight.reserver());
+        EXPECT_EQ (refused.error, SampleDecodeError::memory) << refused.message;
+        EXPECT_EQ (refused.message, "Decoded samples would exceed the configured memory limit");
+        EXPECT_EQ (tight.asked, std::vector<std::int64_t> ({ audioBytes }));
+        EXPECT_EQ (tight.budget.usedBytes(), 0);
+    }
 }
 
 TEST (SampleAssetDecoding, TakesItsShareOfTheMemoryBudgetBeforeReadingAndKeepsIt)
