@@ -623,6 +623,7 @@ std::optional<SampleAssetStore::DecodeWork> SampleAssetStore::startDecode (std::
     const auto found = decodes.find (decodeId);
     if (found == decodes.end())
         return std::nullopt;
+    found->second.retriesMemory = false;
     if (verdict == DecodeVerdict::drop)
     {
         decodes.erase (found);
@@ -720,7 +721,7 @@ std::vector<std::uint64_t> SampleAssetStore::takeDecodeLoadsLocked (std::uint64_
 
 SampleMemoryBudget::Share SampleAssetStore::reserveSampleMemory (std::int64_t bytes,
                                                                  const std::function<bool()>& shouldStop,
-                                                                 MemoryRefusal* refusal)
+                                                                 MemoryRefusal* refusal, std::int64_t heldBytes)
 {
     constexpr int releasePasses = 10;
     for (int pass = 0;; ++pass)
@@ -729,31 +730,28 @@ SampleMemoryBudget::Share SampleAssetStore::reserveSampleMemory (std::int64_t by
             return share;
         if (shouldStop())
             return {};
-        if (pass > 0)
+        // Beside the audio the rack keeps, and what this decode holds, the load cannot fit: no
+        // audio leaving makes room for it.
+        const auto room = memoryBudget.limitBytes() - measureBudgetUse().kept - heldBytes;
+        if (bytes > room)
+            return {};
+        // The room is held by audio on its way out. A block that ends soon lets it go within the
+        // retries; one held longer, or audio other decodes already wait for, is waited for off the
+        // decode thread.
+        if (pass > 0 && (pass == releasePasses || anyDecodeAwaitsMemory()))
         {
-            // After a pass, what the release thread was given is freed: only audio a block may still
-            // read can make room now, and without it the load cannot fit.
-            std::uint64_t letGoSeen = 0;
-            const auto leaving = measureAudioLeaving (letGoSeen);
-            const auto keptBytes = memoryBudget.usedBytes() - leaving;
-            if (leaving <= 0 || bytes > memoryBudget.limitBytes() - keptBytes)
-                return {};
-            // A block that ends soon lets go within the retries; one held longer, or audio other
-            // decodes already wait for, is waited for off the decode thread.
-            if (pass == releasePasses || anyDecodeAwaitsMemory())
-            {
-                if (refusal != nullptr)
-                    *refusal = { true, letGoSeen };
-                return {};
-            }
-            std::this_thread::sleep_for (std::chrono::milliseconds (25));
+            if (refusal != nullptr)
+                *refusal = { true, heldBytes + bytes, room };
+            return {};
         }
+        if (pass > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (25));
         updateSamplePublications();
         releaser.waitUntilReleased();
     }
 }
 
-void SampleAssetStore::awaitAudioLeaving (std::uint64_t decodeId, std::uint64_t letGoSeen)
+void SampleAssetStore::awaitAudioLeaving (std::uint64_t decodeId, std::int64_t neededBytes)
 {
     {
         const std::scoped_lock lock (requestMutex);
@@ -769,51 +767,79 @@ void SampleAssetStore::awaitAudioLeaving (std::uint64_t decodeId, std::uint64_t 
         // It opens the path again when it starts, so a request for the file joins it meanwhile.
         found->second.state = Decode::State::awaitingMemory;
         found->second.opened.reset();
-        found->second.letGoSeen = letGoSeen;
-        awaitingMemory.push_back (decodeId);
+        found->second.neededBytes = neededBytes;
+        found->second.retriesMemory = false;
+        if (std::find (awaitingMemory.begin(), awaitingMemory.end(), decodeId) == awaitingMemory.end())
+            awaitingMemory.push_back (decodeId);
     }
-    // Passes run until the audio goes and the decode is queued again.
+    // Passes run until the decode is queued again.
     reportWaiting (true);
 }
 
 bool SampleAssetStore::retryDecodesAwaitingMemory()
 {
     const std::scoped_lock lock (requestMutex);
-    const auto letGo = audioLetGo.load();
-    std::erase_if (awaitingMemory,
-                   [&] (std::uint64_t decodeId)
-                   {
-                       const auto found = decodes.find (decodeId);
-                       if (found == decodes.end() || found->second.state != Decode::State::awaitingMemory)
-                           return true;
-                       if (found->second.letGoSeen == letGo && decodePool != nullptr)
-                           return false;
-                       // Without a decode thread (shut down) it is forgotten like any other.
-                       if (decodePool == nullptr)
-                           decodes.erase (found);
-                       else
-                           queueDecodeLocked (decodeId);
-                       return true;
-                   });
-    return ! awaitingMemory.empty();
+    std::erase_if (awaitingMemory, [this] (std::uint64_t decodeId) { return ! waitsForMemoryLocked (decodeId); });
+    if (awaitingMemory.empty())
+        return false;
+
+    // The free room goes to the oldest first: one it does not suffice for keeps all of it, and those
+    // after it wait on. Audio not freed yet (a block may read it, or the release thread has yet to
+    // free it) makes no room for anyone. Once no audio is on its way out, and for a share that could
+    // not fit even then, the decode is read again: it lands, or fails with the memory message.
+    const auto [kept, used] = measureBudgetUse();
+    const auto limit = memoryBudget.limitBytes();
+    const bool nothingLeaves = used <= kept;
+    auto room = std::max<std::int64_t> (limit - used, 0);
+    bool waits = false;
+    for (const auto decodeId : awaitingMemory)
+    {
+        auto& decode = decodes.at (decodeId);
+        if (decode.state != Decode::State::awaitingMemory)
+            continue;
+        const auto needed = decode.neededBytes;
+        const bool fits = needed <= room;
+        const bool fitsOnceAudioLeaves = needed <= limit - kept;
+        if (fits)
+            room -= needed;
+        else if (fitsOnceAudioLeaves)
+            room = 0;
+        if (! fits && fitsOnceAudioLeaves && ! nothingLeaves)
+        {
+            waits = true;
+            continue;
+        }
+        // Without a decode thread (shut down) it is forgotten like any other.
+        if (decodePool == nullptr)
+        {
+            decodes.erase (decodeId);
+            continue;
+        }
+        queueDecodeLocked (decodeId);
+        decode.retriesMemory = true;
+    }
+    return waits;
 }
 
 bool SampleAssetStore::anyDecodeAwaitsMemory() const
 {
     const std::scoped_lock lock (requestMutex);
     return std::any_of (awaitingMemory.begin(), awaitingMemory.end(),
-                        [this] (std::uint64_t decodeId)
-                        {
-                            const auto found = decodes.find (decodeId);
-                            return found != decodes.end() && found->second.state == Decode::State::awaitingMemory;
-                        });
+                        [this] (std::uint64_t decodeId) { return waitsForMemoryLocked (decodeId); });
 }
 
-std::int64_t SampleAssetStore::measureAudioLeaving (std::uint64_t& letGoSeen) const
+bool SampleAssetStore::waitsForMemoryLocked (std::uint64_t decodeId) const
+{
+    const auto found = decodes.find (decodeId);
+    return found != decodes.end() && (found->second.state == Decode::State::awaitingMemory ||
+                                      (found->second.state == Decode::State::queued && found->second.retriesMemory));
+}
+
+SampleAssetStore::BudgetUse SampleAssetStore::measureBudgetUse() const
 {
     const std::scoped_lock lock (publicationMutex);
-    letGoSeen = audioLetGo.load();
-    return bytesOnTheirWayOut (*publications, waitingForRoom);
+    const auto kept = bytesKeptByTheRack (*publications, waitingForRoom, memoryBudget);
+    return { kept, memoryBudget.usedBytes() };
 }
 
 void SampleAssetStore::setRequestOutcome (RequestKey key, SampleLoadStatus status, const juce::String& message)
@@ -1001,8 +1027,6 @@ bool SampleAssetStore::updateSamplePublications()
 
 void SampleAssetStore::releaseAfter (std::unique_lock<std::mutex>& publicationLock, ReleasedSampleAssets& released)
 {
-    if (! released.empty())
-        ++audioLetGo;
     publicationLock.unlock();
     releaser.release (std::move (released));
 }

@@ -17,7 +17,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -175,19 +174,21 @@ public:
     {
         // The audio fits once the audio on its way out goes: the decode waits for it (awaitAudioLeaving).
         bool untilAudioLeaves = false;
-        std::uint64_t letGoSeen = 0; // the publications' let-goes counted when that was found
+        std::int64_t neededBytes = 0; // the decode's share in all: what it held and what it asked for
+        std::int64_t roomBytes = 0;   // the most it could take besides what it held, once that audio went
     };
-    // The budget share of audio about to be decoded; empty when it does not fit. Audio the rack no
-    // longer uses is released only once the audio thread has let go of it, so before refusing, the
-    // hand-over runs again, a few times over a quarter of a second while that audio would make room
-    // (not when shouldStop says so, nor while other decodes already wait for it to go). Without such
-    // audio the refusal comes after one pass; with it, refusal says so.
+    // The budget share of audio about to be decoded (heldBytes: what the decode holds already);
+    // empty when it does not fit. A load whose share would pass the limit beside the audio the rack
+    // keeps (and what the decode holds) is refused at once. Any other room is held by audio on its
+    // way out: audio the rack no longer uses, released only once the audio thread has let go of it,
+    // or let go of and not freed yet. For that the hand-over runs again, a few times over a quarter
+    // of a second (not when shouldStop says so, nor while other decodes already wait for memory, or
+    // are queued to try again), and the refusal then says it may wait.
     SampleMemoryBudget::Share reserveSampleMemory (std::int64_t bytes, const std::function<bool()>& shouldStop,
-                                                   MemoryRefusal* refusal = nullptr);
+                                                   MemoryRefusal* refusal = nullptr, std::int64_t heldBytes = 0);
     // The decode was refused room that audio on its way out holds: it is set aside, its loads still
-    // loading, and queued again by the first hand-over pass after the publications let go of audio
-    // since letGoSeen (updateSamplePublications).
-    void awaitAudioLeaving (std::uint64_t decodeId, std::uint64_t letGoSeen);
+    // loading, until a hand-over pass finds room for neededBytes (updateSamplePublications).
+    void awaitAudioLeaving (std::uint64_t decodeId, std::int64_t neededBytes);
     const SampleMemoryBudget& getMemoryBudget() const noexcept { return memoryBudget; }
     // The file decoded: every slot of the live rack that waits for it stores the reference and gets
     // the audio; false when none did.
@@ -208,8 +209,10 @@ public:
 
     // One hand-over pass; takes the publication mutex. True while something still waits for a later
     // pass (see vemla::orvek::updateSamplePublications), or a decode waits for audio to go. What it
-    // lets go of is freed on the release thread, after the call; a decode waiting for room that audio
-    // held is queued again once audio was let go of since it began to wait.
+    // lets go of is freed on the release thread, after the call. The decodes waiting for memory are
+    // queued again, oldest first, as the budget's free room holds each one's share (the room one
+    // takes is not counted for those after it), and every one of them once no audio is on its way
+    // out any more, or when its share could not fit even then: it then lands or fails.
     bool updateSamplePublications();
     // Waits until the audio let go of so far has been freed (the budget then shows it).
     void waitUntilReleased() { releaser.waitUntilReleased(); }
@@ -292,7 +295,8 @@ private:
         State state = State::queued;
         std::vector<std::uint64_t> loads;         // request ids
         std::optional<SampleFileIdentity> opened; // the file a running decode opened
-        std::uint64_t letGoSeen = 0;              // awaiting memory: the let-goes counted when it began
+        std::int64_t neededBytes = 0;             // awaiting memory: the share it was refused in all
+        bool retriesMemory = false;               // queued again from awaiting memory, not begun yet
     };
     enum class DecodeVerdict : std::uint8_t
     {
@@ -365,15 +369,21 @@ private:
     bool placementExists (std::uint32_t moduleId) const;
     // One pass with the publication mutex held; see updateSamplePublications.
     bool runHandOverPass (ReleasedSampleAssets& released);
-    // Gives up the publication lock, then what the publications let go of goes to the release thread;
-    // counted first, for the decodes awaiting memory.
+    // Gives up the publication lock, then what the publications let go of goes to the release thread.
     void releaseAfter (std::unique_lock<std::mutex>& publicationLock, ReleasedSampleAssets& released);
-    // The bytes only a block may still read, and the let-goes counted so far, seen together.
-    std::int64_t measureAudioLeaving (std::uint64_t& letGoSeen) const;
-    // Decodes awaiting memory that audio let go of since may have room: queued again. True while
-    // others still wait.
+    // The budget bytes of the audio the rack keeps (bytesKeptByTheRack), and then of all the budget
+    // counts, under the publication mutex: what is freed meanwhile only lowers the second.
+    struct BudgetUse
+    {
+        std::int64_t kept = 0, used = 0;
+    };
+    BudgetUse measureBudgetUse() const;
+    // The decodes awaiting memory that now have room, or can wait for no more: queued again (see
+    // updateSamplePublications). True while others still wait.
     bool retryDecodesAwaitingMemory();
+    // A decode waits for memory, or was queued again to try once more.
     bool anyDecodeAwaitsMemory() const;
+    bool waitsForMemoryLocked (std::uint64_t decodeId) const;
     void reportWaiting (bool waits) const;
     // The slots whose audio waits for a free entry show as loading.
     void showWaitingAsLoading (std::map<RequestKey, SampleRequest>& shown) const;
@@ -407,8 +417,8 @@ private:
     std::map<std::pair<juce::String, juce::String>, std::vector<std::uint64_t>> decodesByFile;
     // forgetUnwantedLocked looks at every load and decode only once they have doubled since it last did.
     std::size_t sweepAtSize = 0;
-    // The decodes set aside by awaitAudioLeaving, oldest first; those that since left that state are
-    // passed over, and pruned as found.
+    // The decodes set aside by awaitAudioLeaving, oldest first, and those queued again from it until
+    // they begin; those that since left both states are passed over, and pruned as found.
     std::vector<std::uint64_t> awaitingMemory;
     DecodeCounts decodeCounts;
     std::function<void (SampleDecodeStage)> decodeWatch;
@@ -419,8 +429,6 @@ private:
     mutable std::mutex publicationMutex;
     std::unique_ptr<SamplePublicationTable> publications;
     WaitingPublications waitingForRoom; // under the publication mutex
-    // How often the publications let go of audio; changed under the publication mutex.
-    std::atomic<std::uint64_t> audioLetGo{ 0 };
     AudioBlockState audioBlock;
 
     // Last, so it is stopped before anything above is released.

@@ -34,11 +34,35 @@ juce::ThreadPoolJob::JobStatus SampleDecodeJob::runJob()
         return stopped;
     };
     const auto& file = work->file;
-    SampleDecodeProgress progress;
-    progress.opened = [this] (const SampleFileIdentity& identity) { store.noteDecodeOpened (decodeId, identity); };
-    progress.checking = work->watch;
+    // The share this open of the file holds so far: a file opened again has given back the last's.
+    std::int64_t heldBytes = 0;
     SampleAssetStore::MemoryRefusal refusal;
-    const auto reserve = [&] (std::int64_t bytes) { return store.reserveSampleMemory (bytes, exitAsked, &refusal); };
+    SampleDecodeProgress progress;
+    progress.opened = [this, &heldBytes] (const SampleFileIdentity& identity)
+    {
+        heldBytes = 0;
+        store.noteDecodeOpened (decodeId, identity);
+    };
+    progress.checking = work->watch;
+    // A stream with no length, refused a block, reads on to tell whether the rest would fit once the
+    // audio on its way out goes: past that room the refusal is final.
+    progress.fitsOnceAudioLeaves = [&refusal, &heldBytes] (std::int64_t moreBytes)
+    {
+        if (! refusal.untilAudioLeaves || moreBytes > refusal.roomBytes)
+        {
+            refusal.untilAudioLeaves = false;
+            return false;
+        }
+        refusal.neededBytes = heldBytes + moreBytes;
+        return true;
+    };
+    const auto reserve = [&] (std::int64_t bytes)
+    {
+        refusal = {};
+        auto share = store.reserveSampleMemory (bytes, exitAsked, &refusal, heldBytes);
+        heldBytes += share.bytes();
+        return share;
+    };
     const auto result = decodeSampleFile (file, reserve, exitAsked, progress);
     if (stopped || shouldExit() || result.error == SampleDecodeError::cancelled)
         return jobHasFinished;
@@ -48,9 +72,9 @@ juce::ThreadPoolJob::JobStatus SampleDecodeJob::runJob()
 
     if (result.error == SampleDecodeError::memory && refusal.untilAudioLeaves)
     {
-        // The room is held by audio a block may still read: the decode starts again once it goes,
-        // rather than holding this thread until the block ends.
-        store.awaitAudioLeaving (decodeId, refusal.letGoSeen);
+        // The room is held by audio on its way out: the decode is read again once a hand-over pass
+        // finds the room free, rather than holding this thread until the block ends.
+        store.awaitAudioLeaving (decodeId, refusal.neededBytes);
         return jobHasFinished;
     }
 

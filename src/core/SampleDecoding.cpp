@@ -268,6 +268,34 @@ SampleDecodeError readClaimedLength (SampleStream& stream, DecodedSampleAsset& a
     return SampleDecodeError::none;
 }
 
+// A stream with no length was refused room for a block it fills (more frames, read into scratch).
+// It is read on into the scratch, keeping nothing, only while what follows could fit once the audio
+// on its way out goes: the load is refused either way, and may wait for that audio only when the
+// stream ended within that room.
+SampleDecodeError readUnheldRest (SampleStream& stream, juce::AudioBuffer<float>& scratch, std::int64_t more,
+                                  std::int64_t framesLeft, const SampleMemoryWait& fitsOnceAudioLeaves,
+                                  DecodeChecks& checks)
+{
+    const int channels = stream.channels();
+    float* at[2] = { scratch.getWritePointer (0), channels > 1 ? scratch.getWritePointer (1) : nullptr };
+    for (;;)
+    {
+        if (more > framesLeft)
+            return SampleDecodeError::frames;
+        if (! fitsOnceAudioLeaves || ! fitsOnceAudioLeaves (audioBytes (more, channels)))
+            return SampleDecodeError::memory;
+        checks.enter (SampleDecodeStage::laterBlocks);
+        if (checks.stop())
+            return SampleDecodeError::cancelled;
+        const int got = stream.read (at, scratch.getNumSamples());
+        if (got < 0)
+            return stream.damaged() ? SampleDecodeError::damaged : SampleDecodeError::read;
+        if (got == 0)
+            return SampleDecodeError::memory;
+        more += got;
+    }
+}
+
 // Decodes straight into the asset's buffer, allocated once for the header's length (with no length
 // given, for the most the file can hold within the frame limit): its pages become resident only as
 // the decoder writes them, so a stream that ends short of its header has cost what it decoded. The
@@ -277,7 +305,8 @@ SampleDecodeError readClaimedLength (SampleStream& stream, DecodedSampleAsset& a
 // the allocation is then what the budget counts, on heaps that commit a whole block as on those that
 // map pages as they are written.
 SampleDecodeError readToStreamEnd (SampleStream& stream, std::int64_t mostFrames, DecodedSampleAsset& asset,
-                                   const SampleMemoryReserver& reserve, DecodeChecks& checks)
+                                   const SampleMemoryReserver& reserve, const SampleMemoryWait& fitsOnceAudioLeaves,
+                                   DecodeChecks& checks)
 {
     const int channels = stream.channels();
     const bool lengthKnown = stream.claimedFrames() != SampleStream::unknownLength;
@@ -310,11 +339,42 @@ SampleDecodeError readToStreamEnd (SampleStream& stream, std::int64_t mostFrames
         if (decoded == counted)
         {
             const auto frames = std::min (blockFrames, capacity - counted);
-            auto more = reserve (audioBytes (frames, channels));
-            if (! more)
-                return SampleDecodeError::memory;
-            share.absorb (std::move (more));
-            counted += frames;
+            if (auto more = reserve (audioBytes (frames, channels)))
+            {
+                share.absorb (std::move (more));
+                counted += frames;
+            }
+            else
+            {
+                // Refused a block: the stream may end within fewer frames, whose share is asked
+                // for alone. Past them, what follows is only measured.
+                juce::AudioBuffer<float> scratch;
+                try
+                {
+                    scratch.setSize (channels, (int) frames);
+                }
+                catch (const std::bad_alloc&)
+                {
+                    return SampleDecodeError::read;
+                }
+                float* into[2] = { scratch.getWritePointer (0), channels > 1 ? scratch.getWritePointer (1) : nullptr };
+                const int got = stream.read (into, (int) frames);
+                if (got < 0)
+                    return stream.damaged() ? SampleDecodeError::damaged : SampleDecodeError::read;
+                ended = got < frames;
+                if (got == 0)
+                    continue;
+                if (ended)
+                    more = reserve (audioBytes (got, channels));
+                if (! more)
+                    return readUnheldRest (stream, scratch, got, capacity - decoded, fitsOnceAudioLeaves, checks);
+                share.absorb (std::move (more));
+                for (int c = 0; c < channels; ++c)
+                    asset.buffer.copyFrom (c, (int) decoded, scratch, c, 0, got);
+                decoded += got;
+                counted = decoded;
+                continue;
+            }
         }
         float* at[2] = { asset.buffer.getWritePointer (0, (int) decoded),
                          channels > 1 ? asset.buffer.getWritePointer (1, (int) decoded) : nullptr };
@@ -407,7 +467,8 @@ namespace
 {
 // The checks once a stream opened, in order, then its audio and the clean-up.
 SampleDecodeResult decodeOpened (SampleStream& stream, std::int64_t mostFrames, bool showsItsEnd,
-                                 const SampleMemoryReserver& reserve, DecodeChecks& checks)
+                                 const SampleMemoryReserver& reserve, const SampleMemoryWait& fitsOnceAudioLeaves,
+                                 DecodeChecks& checks)
 {
     if (stream.channels() != 1 && stream.channels() != 2)
         return failure (SampleDecodeError::channels);
@@ -426,7 +487,7 @@ SampleDecodeResult decodeOpened (SampleStream& stream, std::int64_t mostFrames, 
         return failure (SampleDecodeError::shortOfHeader);
 
     auto asset = std::make_shared<DecodedSampleAsset>();
-    const auto error = showsItsEnd ? readToStreamEnd (stream, mostFrames, *asset, reserve, checks)
+    const auto error = showsItsEnd ? readToStreamEnd (stream, mostFrames, *asset, reserve, fitsOnceAudioLeaves, checks)
                                    : readClaimedLength (stream, *asset, reserve, checks);
     if (error != SampleDecodeError::none)
         // An input stopped on request fails as a read would: the request is the cause.
@@ -452,7 +513,8 @@ juce::String hashOpenFile (const SampleFile& file, std::int64_t fileBytes, Decod
 // The checks, the audio and the clean-up, then the identity and the overview, all read from the
 // one open file.
 SampleDecodeResult decodeOpenFile (const juce::File& file, const SampleFile& opened, std::int64_t fileBytes,
-                                   const SampleMemoryReserver& reserve, DecodeChecks& checks)
+                                   const SampleMemoryReserver& reserve, const SampleMemoryWait& fitsOnceAudioLeaves,
+                                   DecodeChecks& checks)
 {
     if (fileBytes < 1 || fileBytes > maxEncodedSampleBytes)
         return failure (SampleDecodeError::encodedSize);
@@ -461,7 +523,7 @@ SampleDecodeResult decodeOpenFile (const juce::File& file, const SampleFile& ope
     auto [stream, mostFrames, showsItsEnd, error] = openSample (file, opened, fileBytes, checks);
     if (stream == nullptr)
         return failure (checks.stop() ? SampleDecodeError::cancelled : error);
-    auto decoded = decodeOpened (*stream, mostFrames, showsItsEnd, reserve, checks);
+    auto decoded = decodeOpened (*stream, mostFrames, showsItsEnd, reserve, fitsOnceAudioLeaves, checks);
     if (! decoded.succeeded())
         return decoded;
 
@@ -513,7 +575,7 @@ SampleDecodeResult decodeSampleFile (const juce::File& file, const SampleMemoryR
         if (progress.opened)
             progress.opened (*identity);
 
-        auto result = decodeOpenFile (file, *opened, identity->bytes, reserve, checks);
+        auto result = decodeOpenFile (file, *opened, identity->bytes, reserve, progress.fitsOnceAudioLeaves, checks);
         if (checks.wasStopped())
             return failure (SampleDecodeError::cancelled);
         // Unchanged since it was opened: the audio and the hash (or the failure) describe the
@@ -530,7 +592,7 @@ SampleDecodeResult decodeCodecStream (SampleStream& stream, std::int64_t mostFra
 {
     const std::function<void (SampleDecodeStage)> unwatched;
     DecodeChecks checks (shouldExit, unwatched);
-    return decodeOpened (stream, mostFrames, true, reserve, checks);
+    return decodeOpened (stream, mostFrames, true, reserve, {}, checks);
 }
 
 juce::String hashFileSha256 (const juce::File& file, std::int64_t expectedBytes, const SampleDecodeExit& shouldExit)

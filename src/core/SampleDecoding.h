@@ -57,6 +57,13 @@ juce::String messageFor (SampleDecodeError error);
 // load. Without a reserver the audio is not counted: for callers that hold it briefly.
 using SampleMemoryReserver = std::function<SampleMemoryBudget::Share (std::int64_t bytes)>;
 
+// Asked once the reserver refused a block of a stream whose header gives no length: whether that
+// many bytes more (the refused block's and the rest read so far) could fit once the audio on its
+// way out of the budget has gone. While it says yes, the decode reads on without keeping the
+// audio, only to find where the stream ends: refused either way, but a stream that ends within that
+// room may wait for the audio to go, and one that passes it is refused as soon as it does.
+using SampleMemoryWait = std::function<bool (std::int64_t moreBytes)>;
+
 // Asked between the stages of a decode, between its blocks (of audio, of the hashed bytes) and at
 // every read of the file: true ends the decode as cancelled within one block, so closing never
 // waits on a long file. Once it said so it is not asked again. Empty: never asked.
@@ -72,13 +79,15 @@ enum class SampleDecodeStage : std::uint8_t
     hashing,
 };
 
-// What a decode tells as it goes, on the decode thread; either may be empty. opened: the file was
-// opened (again, when it changed while it was read), with its identity then. checking: before
+// What a decode tells and asks as it goes, on the decode thread; any may be empty. opened: the file
+// was opened (again, when it changed while it was read), with its identity then. checking: before
 // each time the decode asks whether to stop, with its stage (for tests that hold a decode there).
+// fitsOnceAudioLeaves: see SampleMemoryWait.
 struct SampleDecodeProgress
 {
     std::function<void (const SampleFileIdentity&)> opened;
     std::function<void (SampleDecodeStage)> checking;
+    SampleMemoryWait fitsOnceAudioLeaves;
 };
 
 // Opens the file once and takes its audio and its hash from that one open file, so both describe

@@ -60,6 +60,8 @@ public:
 
     std::int64_t usedBytes() const noexcept { return ledger->used.load(); }
     std::int64_t limitBytes() const noexcept { return ledger->limit; }
+    // The share was taken from this budget.
+    bool counts (const Share& share) const noexcept { return share.ledger != nullptr && share.ledger == ledger; }
 
 private:
     std::shared_ptr<Ledger> ledger;

@@ -142,32 +142,22 @@ bool placeWaitingPublications (SamplePublicationTable& table, WaitingPublication
     return placed > 0;
 }
 
-std::int64_t bytesOnTheirWayOut (SamplePublicationTable& table, const WaitingPublications& waiting)
+std::int64_t bytesKeptByTheRack (const SamplePublicationTable& table, const WaitingPublications& waiting,
+                                 const SampleMemoryBudget& budget)
 {
-    std::vector<const DecodedSampleAsset*> kept, leaving;
+    std::vector<const DecodedSampleAsset*> kept;
     for (const auto& module : waiting)
         for (const auto& asset : module.assets)
             kept.push_back (asset.get());
-    for (auto& entry : table)
-    {
-        if (entry.moduleId.load (std::memory_order_relaxed) == 0)
-            continue;
-        if (! entry.retiring)
+    for (const auto& entry : table)
+        if (entry.moduleId.load (std::memory_order_relaxed) != 0 && ! entry.retiring)
             for (const auto& asset : entry.latestAsset)
                 kept.push_back (asset.get());
-        const std::scoped_lock lock (entry.entryMutex);
-        for (const auto& slot : entry.slots)
-        {
-            leaving.push_back (slot.heldAsset.get());
-            leaving.push_back (slot.publishedAsset.get());
-        }
-    }
     std::sort (kept.begin(), kept.end());
-    std::sort (leaving.begin(), leaving.end());
-    leaving.erase (std::unique (leaving.begin(), leaving.end()), leaving.end());
+    kept.erase (std::unique (kept.begin(), kept.end()), kept.end());
     std::int64_t bytes = 0;
-    for (const auto* asset : leaving)
-        if (asset != nullptr && ! std::binary_search (kept.begin(), kept.end(), asset))
+    for (const auto* asset : kept)
+        if (asset != nullptr && budget.counts (asset->memory))
             bytes += asset->memory.bytes();
     return bytes;
 }

@@ -95,11 +95,12 @@ using WaitingPublications = std::vector<WaitingPublication>;
 bool placeWaitingPublications (SamplePublicationTable& table, WaitingPublications& waiting,
                                ReleasedSampleAssets& released);
 
-// Message side, with the table's mutex held: the budget bytes of the audio only a block may still
-// read, which goes once no block can (a retiring entry's, a slot's replaced asset). Audio the rack
-// still plays or waits to play (an entry's latest, a waiting module's) is not counted, wherever
-// else it is held.
-std::int64_t bytesOnTheirWayOut (SamplePublicationTable& table, const WaitingPublications& waiting);
+// Message side, with the table's mutex held: the bytes of the budget held by the audio the rack
+// still plays or waits to play (an entry's latest, a waiting module's), each asset once. Whatever
+// else the budget counts is on its way out: audio only a block may still read (a retiring entry's,
+// a slot's replaced asset), audio let go of and not freed yet, or a decode's share.
+std::int64_t bytesKeptByTheRack (const SamplePublicationTable& table, const WaitingPublications& waiting,
+                                 const SampleMemoryBudget& budget);
 
 // Whether an audio block, which may read published audio, is running. Blocks never overlap (the
 // host runs one at a time), so the audio side never races with itself; everything is lock-free.

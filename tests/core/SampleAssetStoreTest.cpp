@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <optional>
+#include <thread>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
@@ -56,6 +59,21 @@ struct Bench
         }
         EXPECT_TRUE (waitForDecodes (store));
         return queued;
+    }
+
+    // The open block ends, and passes run with the decodes they queue until nothing waits and the
+    // slot no longer loads.
+    void endBlockAndSettle (std::uint32_t moduleId, int slot)
+    {
+        store.endAudioBlock();
+        for (int pass = 0; pass < 100; ++pass)
+        {
+            const bool waits = store.updateSamplePublications();
+            ASSERT_TRUE (waitForDecodes (store));
+            if (! waits && ! store.isLoading (moduleId, slot))
+                break;
+            juce::Thread::sleep (1);
+        }
     }
 
     // The asset the audio thread would play in that slot, after one audio block.
@@ -337,15 +355,7 @@ TEST (SampleAssetStore, ALoadWaitsForMemoryOnlyWhileAudioOnItsWayOutHoldsTheRoom
         }
 
         // The block ends: the audio it held goes and a waiting load lands, without another block.
-        bench.store.endAudioBlock();
-        for (int pass = 0; pass < 100; ++pass)
-        {
-            const bool waits = bench.store.updateSamplePublications();
-            ASSERT_TRUE (waitForDecodes (bench.store));
-            if (! waits && ! bench.store.isLoading (clip, 2))
-                break;
-            juce::Thread::sleep (1);
-        }
+        ASSERT_NO_FATAL_FAILURE (bench.endBlockAndSettle (clip, 2));
         const auto ended = bench.store.getSampleRequest (clip, 2);
         EXPECT_EQ (ended->status, c.waits ? SampleLoadStatus::ready : SampleLoadStatus::failed) << ended->message;
         EXPECT_EQ (bench.rack.stored (clip, 2).isEmpty(), ! c.waits);
@@ -354,6 +364,121 @@ TEST (SampleAssetStore, ALoadWaitsForMemoryOnlyWhileAudioOnItsWayOutHoldsTheRoom
         bench.store.waitUntilReleased();
         EXPECT_EQ (bench.store.getMemoryBudget().usedBytes(), c.bytesAfter);
     }
+}
+
+TEST (SampleAssetStore, AFileThatCannotFitEvenOnceAudioOnItsWayOutGoesFailsAtOnceInEveryFormat)
+{
+    // Room for two mono files of 200,000 frames (more than three blocks of decoding), held by the
+    // clip-cell's slot 0 and the slice-harbor's. A block stays open while slot 0 is cleared, so its
+    // audio is on its way out. A third file as long fits once that audio goes: it waits, and lands
+    // when the block ends. One twice as long cannot fit even then, though a block of it would: it
+    // fails while the block is still open, with the memory message, whatever its format.
+    constexpr int frames = 200000;
+    constexpr std::int64_t fileBytes = std::int64_t{ frames } * 4;
+    struct Format
+    {
+        const char* name;
+        const char* extension;
+        bool lengthTold;
+    };
+    const Format formats[] = {
+        { "WAV", "wav", true },
+        { "FLAC", "flac", true },
+        { "Ogg Vorbis", "ogg", true },
+        { "FLAC whose STREAMINFO gives no length", "flac", false },
+    };
+    for (const auto& format : formats)
+    {
+        for (const bool fits : { true, false })
+        {
+            SCOPED_TRACE (::testing::Message() << format.name << (fits ? ", as long" : ", twice as long"));
+            Bench bench (2 * fileBytes);
+            const auto clip = bench.rack.clipCell;
+            ASSERT_TRUE (bench.load (clip, 0, bench.wav ("first.wav", 1, 48000.0, frames)));
+            ASSERT_TRUE (bench.load (bench.rack.sliceHarbor, 0, bench.wav ("second.wav", 1, 48000.0, frames)));
+            ASSERT_NE (bench.playedData (clip, 0), nullptr); // the block opens and stays open
+            ASSERT_TRUE (bench.store.publishSampleAsset (clip, 0, nullptr));
+
+            const auto third = writeSampleFile (bench.folder.file (juce::String ("third.") + format.extension),
+                                                makeNoisyTestAudio (1, fits ? frames : 2 * frames), 48000.0);
+            if (! format.lengthTold)
+                setFlacTotalFrames (third, 0);
+            ASSERT_TRUE (bench.load (clip, 2, third));
+            const auto asked = bench.store.getSampleRequest (clip, 2);
+            ASSERT_TRUE (asked.has_value());
+            if (fits)
+            {
+                EXPECT_EQ (asked->status, SampleLoadStatus::loading) << asked->message;
+            }
+            else
+            {
+                EXPECT_EQ (asked->status, SampleLoadStatus::failed) << "refused while the block is still open";
+                EXPECT_EQ (asked->message, sampleMessages::overMemoryLimit);
+            }
+
+            ASSERT_NO_FATAL_FAILURE (bench.endBlockAndSettle (clip, 2));
+            const auto ended = bench.store.getSampleRequest (clip, 2);
+            EXPECT_EQ (ended->status, fits ? SampleLoadStatus::ready : SampleLoadStatus::failed) << ended->message;
+            EXPECT_EQ (bench.playedData (clip, 2) != nullptr, fits);
+            bench.store.endAudioBlock();
+            bench.store.waitUntilReleased();
+            EXPECT_EQ (bench.store.getMemoryBudget().usedBytes(), fits ? 2 * fileBytes : fileBytes);
+        }
+    }
+}
+
+TEST (SampleAssetStore, AudioLetGoOfButNotFreedYetIsWaitedForLikeAudioABlockStillReads)
+{
+    // A load asks for the room a file holds that a block reads on its way out. While it retries, the
+    // block ends and a pass lets that audio go, but the release thread is still busy freeing audio
+    // of another player let go of before it: out of the publications and not freed, it still holds
+    // the room, and the load waits for it to be freed rather than fail.
+    Bench bench (4000); // one mono file of 1,000 frames
+    std::promise<void> freeIt;
+    const auto mayFree = freeIt.get_future().share();
+    // Audio whose freeing takes until the test says, published first so that it goes first.
+    ASSERT_TRUE (bench.store.publishSampleAsset (bench.rack.hitConstellation, 0,
+                                                 SharedSampleAsset (new DecodedSampleAsset(),
+                                                                    [mayFree] (const DecodedSampleAsset* asset)
+                                                                    {
+                                                                        mayFree.wait_for (std::chrono::seconds (10));
+                                                                        delete asset;
+                                                                    })));
+    const auto clip = bench.rack.clipCell;
+    ASSERT_TRUE (bench.load (clip, 0, bench.wav ("first.wav", 1, 48000.0, 1000)));
+    ASSERT_NE (bench.playedData (clip, 0), nullptr); // the block opens and stays open
+    ASSERT_TRUE (bench.store.publishSampleAsset (bench.rack.hitConstellation, 0, nullptr));
+    ASSERT_TRUE (bench.store.publishSampleAsset (clip, 0, nullptr));
+
+    std::thread freeing;
+    int asks = 0;
+    const auto letGoWhileItRetries = [&]
+    {
+        if (++asks == 2)
+        {
+            bench.store.endAudioBlock();
+            bench.store.updateSamplePublications();
+            freeing = std::thread (
+                [&]
+                {
+                    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                    freeIt.set_value();
+                });
+        }
+        return false;
+    };
+    SampleAssetStore::MemoryRefusal refusal;
+    auto share = bench.store.reserveSampleMemory (4000, letGoWhileItRetries, &refusal);
+    if (freeing.joinable())
+        freeing.join();
+    else
+        freeIt.set_value();
+    EXPECT_GE (asks, 2);
+    EXPECT_TRUE (share) << "refused, " << (refusal.untilAudioLeaves ? "to wait" : "at once");
+    EXPECT_EQ (share.bytes(), 4000);
+    share = {};
+    bench.store.waitUntilReleased();
+    EXPECT_EQ (bench.store.getMemoryBudget().usedBytes(), 0);
 }
 
 TEST (SampleAssetStore, ResultsOfRequestsNoLongerCurrentAreDropped)

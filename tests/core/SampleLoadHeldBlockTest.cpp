@@ -19,6 +19,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace vemla::orvek;
 using namespace vemla::orvek::testing;
@@ -442,4 +443,90 @@ TEST (SampleLoadHeldBlockThreads, PlayersRemovedAndUndoneWhileARealAudioThreadHo
         p.sampleAssets.waitUntilReleased();
         EXPECT_EQ (p.sampleAssets.getMemoryBudget().usedBytes(), audioBytes);
     }
+}
+
+TEST (SampleLoadHeldBlockThreads, ReleasesWhileABlockIsHeldReadNoWaitingFileAgainUntilItsRoomIsFreed)
+{
+    // Six players' WAV files fill the budget but for a little room, and the audio thread stays in
+    // one block. The first player is removed, and FLAC and Ogg Vorbis files as long are picked into
+    // six other players: each fits only once the removed audio goes, so all wait for memory. The
+    // other players are removed one by one, each removal followed by a hand-over pass: their audio
+    // is on its way out, not freed, so no waiting file is read again for it. A short file picked
+    // meanwhile lands with the one decode it needs. Once the block ends, every waiting file is read
+    // once more, and lands.
+    constexpr int resident = 6, waiting = 6, frames = 100000;
+    constexpr std::int64_t fileBytes = std::int64_t{ frames } * 4; // mono
+    constexpr std::uint32_t firstWaiting = resident + 1, picked = resident + waiting + 1;
+    TemporaryFolder folder;
+    std::vector<juce::File> residentFiles;
+    std::vector<FileIdentity> waitingFiles;
+    for (int i = 0; i < resident; ++i)
+        residentFiles.push_back (writeSampleFile (folder.file ("resident-" + juce::String (i) + ".wav"),
+                                                  makeNoisyTestAudio (1, frames), 48000.0));
+    for (int i = 0; i < waiting; ++i)
+        waitingFiles.push_back (FileIdentity::of (
+            writeSampleFile (folder.file ("waiting-" + juce::String (i) + (i % 2 == 0 ? ".flac" : ".ogg")),
+                             makeNoisyTestAudio (1, frames), 48000.0)));
+    const auto shortFile = FileIdentity::of (distinctSampleFile (folder, 1));
+
+    ProcessorRig rig (SampleMemoryLimit{ resident * fileBytes + 1000 });
+    auto& p = *rig.processor;
+    rig.install (rackOfClipCells (resident + waiting + 1, 1));
+    for (int i = 0; i < resident; ++i)
+        ASSERT_TRUE (p.requestSampleLoad ((std::uint32_t) (1 + i), 0, residentFiles[(size_t) i], false));
+    ASSERT_TRUE (waitForDecodes (p.sampleAssets));
+    rig.render (256, 64);
+
+    std::array<SampleSlotView, numSamplePublications * numSampleSlots> views{};
+    p.sampleAssets.buildSampleSlotViews (views); // the block that stays open
+    const auto removeAsOneStep = [&p] (std::uint32_t id)
+    {
+        const auto edit = p.beginEdit();
+        auto snapshot = p.makeUndoSnapshot();
+        ASSERT_TRUE (p.removeModule (id));
+        p.pushUndoSnapshot (std::move (snapshot));
+    };
+    const auto started = [&p] { return p.sampleAssets.getDecodeCounts().started; };
+
+    ASSERT_NO_FATAL_FAILURE (removeAsOneStep (1));
+    for (int i = 0; i < waiting; ++i)
+        ASSERT_TRUE (p.requestSampleLoad (firstWaiting + (std::uint32_t) i, 0, waitingFiles[(size_t) i].file, false));
+    ASSERT_TRUE (waitForDecodes (p.sampleAssets));
+    for (int i = 0; i < waiting; ++i)
+        ASSERT_TRUE (isLoading (p, firstWaiting + (std::uint32_t) i, 0)) << "waiting file " << i;
+
+    for (std::uint32_t id = 2; id <= resident; ++id)
+    {
+        SCOPED_TRACE (::testing::Message() << "player " << id << " removed");
+        const auto before = started();
+        ASSERT_NO_FATAL_FAILURE (removeAsOneStep (id));
+        p.sampleAssets.updateSamplePublications();
+        if (id == 4)
+        {
+            // Picked right after the pass: nothing is read before it.
+            ASSERT_TRUE (p.requestSampleLoad (picked, 0, shortFile.file, false));
+            ASSERT_TRUE (waitForDecodes (p.sampleAssets));
+            EXPECT_TRUE (slotHolds (p, picked, 0, &shortFile));
+            EXPECT_EQ (started() - before, 1u) << "decodes begun until the pick landed";
+            continue;
+        }
+        ASSERT_TRUE (waitForDecodes (p.sampleAssets));
+        EXPECT_LE (started() - before, 1u) << "decodes begun for one release";
+        for (int i = 0; i < waiting; ++i)
+            EXPECT_TRUE (isLoading (p, firstWaiting + (std::uint32_t) i, 0)) << "waiting file " << i;
+    }
+
+    const auto beforeTheEnd = started();
+    p.sampleAssets.endAudioBlock();
+    ASSERT_TRUE (settles (rig, true)) << "the hand-over still waits, or a slot still loads";
+    EXPECT_EQ (started() - beforeTheEnd, (std::uint64_t) waiting) << "each waiting file read once more";
+    rig.render (256, 64);
+    for (int i = 0; i < waiting; ++i)
+    {
+        const auto id = firstWaiting + (std::uint32_t) i;
+        EXPECT_TRUE (slotHolds (p, id, 0, &waitingFiles[(size_t) i]));
+        EXPECT_TRUE (enginePlays (p, id, 0, waitingFiles[(size_t) i]));
+    }
+    p.sampleAssets.waitUntilReleased();
+    EXPECT_EQ (p.sampleAssets.getMemoryBudget().usedBytes(), waiting * fileBytes + (std::int64_t) shortFile.frames * 4);
 }
