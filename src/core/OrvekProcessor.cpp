@@ -72,6 +72,7 @@ void OrvekProcessor::prepareToPlay (double sampleRate, int)
     drainRecordedSteps();
     pullEngineFeedback();
     engine->prepare (sampleRate);
+    preparedRate = sampleRate;
     heldMidi.prepare();
     // The engine forgot the host's controllers; what a bypass kept of them goes as well.
     bypassedControllers.forget();

@@ -138,6 +138,9 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    // The rate of the last prepareToPlay, 48 kHz before the first: what the editor draws at. Any
+    // thread; JUCE's getSampleRate() is written by the host's setups, on the host's threads.
+    double preparedSampleRate() const noexcept { return preparedRate.load(); }
     void releaseResources() override {}
     // The host stopped processing: the notes end as by PANIC (OrvekProcessor.cpp).
     void reset() override;
@@ -416,6 +419,7 @@ private:
     void setHostControlNotifying (int index, float value, bool asOwnGesture);
     void endOpenGesture (int index);
 
+    std::atomic<double> preparedRate{ 48000.0 }; // written by prepareToPlay alone
     std::recursive_mutex editMutex; // first in the lock order; never taken on the audio thread
     int editDepth = 0;              // under editMutex
     // Host calls waiting for the edit lock: an edit that ends lets them in before the next edit.

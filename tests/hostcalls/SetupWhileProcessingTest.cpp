@@ -11,12 +11,11 @@
 #include "AudioThreadCalls.h"
 #include "Block.h"
 #include "HostCall.h"
+#include "HostSetups.h"
 #include "Plugin.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -26,13 +25,6 @@ namespace vemla::orvek::hostcalls
 {
 namespace
 {
-int fromEnvironment (const char* name, int fallback)
-{
-    const char* text = std::getenv (name);
-    const int n = text != nullptr ? std::atoi (text) : 0;
-    return n > 0 ? n : fallback;
-}
-
 // Under AddressSanitizer a run of setups from three threads takes about six times as long (100
 // runs, some 570 s, against the child's limit of 300 s): the runs are fewer there, so that every
 // build finishes them in time. The ordinary build keeps all of them.
@@ -44,12 +36,12 @@ constexpr int defaultRuns = 100;
 
 int repeats()
 {
-    return fromEnvironment ("ORVEK_SETUP_REPEATS", 4000);
+    return countFromEnvironment ("ORVEK_SETUP_REPEATS", 4000);
 }
 
 int runs()
 {
-    return fromEnvironment ("ORVEK_SETUP_RUNS", defaultRuns);
+    return countFromEnvironment ("ORVEK_SETUP_RUNS", defaultRuns);
 }
 
 // The changes each thread of a run makes: when setups did not take turns, about half the runs of
@@ -117,55 +109,12 @@ private:
     std::thread thread; // last: it starts once the rest is made
 };
 
-// Alternates the largest block between 512 and 64 and the rate between 44.1 and 96 kHz.
-ProcessSetup alternatingSetup (int i)
-{
-    return i % 2 == 0 ? ProcessSetup{ kRealtime, kSample32, 64, 96000.0 }
-                      : ProcessSetup{ kRealtime, kSample32, 512, 44100.0 };
-}
-
-// A change a host makes, the i-th of its thread; the first refusal among its calls, or kResultOk.
-struct Change
-{
-    const char* name;
-    tresult (*make) (Instance&, int);
-};
-
-tresult firstRefusal (std::initializer_list<tresult> answers)
-{
-    for (auto answer : answers)
-        if (answer != kResultOk)
-            return answer;
-    return kResultOk;
-}
-
-// setupProcessing while active, which the plug-in accepts for the hosts that send one.
-const Change setUpWhileActive{ "setupProcessing", [] (Instance& instance, int i)
-                               {
-                                   auto setup = alternatingSetup (i);
-                                   return instance.processor->setupProcessing (setup);
-                               } };
-
 // Deactivated and activated again with the setup it has.
 const Change toggleActive{ "setActive false, true", [] (Instance& instance, int)
                            {
                                const auto off = instance.component->setActive (false);
                                return firstRefusal ({ off, instance.component->setActive (true) });
                            } };
-
-// The whole sequence a host goes through for a new setup.
-const Change restart{
-    "restart",
-    [] (Instance& instance, int i)
-    {
-        auto setup = alternatingSetup (i);
-        const auto stopped = instance.processor->setProcessing (false);
-        const auto inactive = instance.component->setActive (false);
-        const auto setUp = instance.processor->setupProcessing (setup);
-        const auto active = instance.component->setActive (true);
-        return firstRefusal ({ stopped, inactive, setUp, active, instance.processor->setProcessing (true) });
-    }
-};
 
 void expectAnswered (Report& report, const Change& change, tresult answer)
 {

@@ -44,7 +44,7 @@ DisplayScene filterDisplayScene (Panel& panel, juce::Rectangle<int> bounds)
         default: break;
     }
     auto in = filterDisplayInputFor (panel.placement.type, word, caches, panel.placement.parameters.data(),
-                                     panel.processor.getSampleRate());
+                                     panel.processor.preparedSampleRate());
     for (int i = 0; i < 4; ++i)
         in.outputs[(size_t) i] = engine.readOutput (id, i);
     in.box = bounds;

@@ -75,9 +75,9 @@ void Panel::paintModulationFxDisplay (juce::Graphics& g, juce::Rectangle<int> bo
 void Panel::paintSidebandDisplay (juce::Graphics& g, juce::Rectangle<int> bounds)
 {
     const auto& cached = keepWhole (sidebandSnapshotCache, processor.engine->readSidebandSnapshot (placement.id));
-    paintDisplayScene (g, sidebandWeaveDisplay (
-                              sidebandSnapshotShown (cached, placement.parameters, processor.getSampleRate()), bounds,
-                              filterOutputBounds));
+    paintDisplayScene (
+        g, sidebandWeaveDisplay (sidebandSnapshotShown (cached, placement.parameters, processor.preparedSampleRate()),
+                                 bounds, filterOutputBounds));
 }
 
 void Panel::paintPrismDisplay (juce::Graphics& g, juce::Rectangle<int> bounds)
@@ -85,8 +85,9 @@ void Panel::paintPrismDisplay (juce::Graphics& g, juce::Rectangle<int> bounds)
     if (prismBank == nullptr)
         prismBank = processor.engine->wavetables != nullptr ? processor.engine->wavetables : getPrismWavetableBank();
     const auto& cached = keepWhole (prismSnapshotCache, processor.engine->readPrismSnapshot (placement.id));
-    paintDisplayScene (g, prismTableDisplay (prismSnapshotShown (cached, placement.parameters, processor.getSampleRate()),
-                                             *prismBank, bounds, filterOutputBounds));
+    paintDisplayScene (
+        g, prismTableDisplay (prismSnapshotShown (cached, placement.parameters, processor.preparedSampleRate()),
+                              *prismBank, bounds, filterOutputBounds));
 }
 
 void Panel::paintHarmonicDisplay (juce::Graphics& g, juce::Rectangle<int> bounds)
@@ -95,9 +96,9 @@ void Panel::paintHarmonicDisplay (juce::Graphics& g, juce::Rectangle<int> bounds
     std::array<OutputReading, 4> outputs;
     for (int i = 0; i < 4; ++i)
         outputs[(size_t) i] = processor.engine->readOutput (placement.id, i);
-    paintDisplayScene (g, harmonicBasinDisplay (
-                              harmonicSnapshotShown (cached, placement.parameters, processor.getSampleRate()), outputs,
-                              bounds, filterOutputBounds));
+    paintDisplayScene (
+        g, harmonicBasinDisplay (harmonicSnapshotShown (cached, placement.parameters, processor.preparedSampleRate()),
+                                 outputs, bounds, filterOutputBounds));
 }
 
 } // namespace vemla::orvek

@@ -63,7 +63,7 @@ DisplayScene phaseCanopyScene (Panel& panel, juce::Rectangle<int> bounds)
     if (const auto reading = engine.readPhaseCanopySnapshot (placement.id); reading.ready)
         panel.phaseCanopySnapshotCache = reading.snapshot;
     auto in = phaseCanopyDisplayInputFor (panel.phaseCanopySnapshotCache, placement.parameters.data(),
-                                          panel.processor.getSampleRate());
+                                          panel.processor.preparedSampleRate());
     for (int i = 0; i < 3; ++i)
         in.outputs[(size_t) i] = engine.readOutput (placement.id, i);
     in.box = bounds;
