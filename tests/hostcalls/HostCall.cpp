@@ -209,6 +209,8 @@ std::string tailOf (const std::string& output)
         return "";
     auto from = output.find ("==ERROR");
     if (from == std::string::npos)
+        from = output.find ("WARNING: ThreadSanitizer");
+    if (from == std::string::npos)
         from = output.find ("runtime error");
     if (from == std::string::npos)
     {
