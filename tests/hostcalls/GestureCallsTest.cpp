@@ -6,7 +6,8 @@
 // restores a state while the knob is still held. The host must hear every beginEdit it heard
 // ended, from its UI thread, never from inside one of its own calls. And while the engine thread
 // sets the plug-in up back to back, the host must hear every state change on its UI thread.
-// ORVEK_GESTURE_RUNS and ORVEK_DIRTY_RUNS set how many runs.
+// ORVEK_GESTURE_RUNS and ORVEK_DIRTY_RUNS set how many runs, ORVEK_LONG_BLOCK the long block's
+// samples (a slower build needs fewer to outlast the drag's end).
 // The rows need an X display with XTest: CTest runs them under a virtual one.
 
 #include "Block.h"
@@ -201,12 +202,12 @@ class DeactivationDuringALongBlock
 {
 public:
     explicit DeactivationDuringALongBlock (Instance& instance)
-        : block (1 << 20), audio (
-                               [this, &instance]
-                               {
-                                   inBlock = true;
-                                   instance.processor->process (block.data());
-                               }),
+        : block (runsFrom ("ORVEK_LONG_BLOCK", 1 << 20)), audio (
+                                                              [this, &instance]
+                                                              {
+                                                                  inBlock = true;
+                                                                  instance.processor->process (block.data());
+                                                              }),
           engine (
               [this, &instance]
               {
