@@ -181,7 +181,9 @@ TEST (HostStateThreads, AFileAskedForWhileAHostRestoresEndsWithItsOwnFileOrIsRef
     RestoringHost host (p, states, std::chrono::microseconds (500));
 
     int refused = 0, kept = 0, overtaken = 0, replaced = 0;
-    for (int round = 0; round < 400 || host.restored() < 1000; ++round)
+    // A slower build (a sanitizer's, a loaded machine) lands fewer loads between two restores: the
+    // rounds go on until one has, up to ten times as many.
+    for (int round = 0; round < 400 || host.restored() < 1000 || (kept == 0 && round < 4000); ++round)
     {
         const auto shown = p.rackStore.copyState();
         const auto module = ShownModule::of (*shown.findPlacement (samplerClip), shown.document);
