@@ -12,7 +12,9 @@
 
 #include "Block.h"
 #include "EditorWindow.h"
+#include "HandlerSet.h"
 #include "HostCall.h"
+#include "HostSetups.h"
 #include "Plugin.h"
 #include "RunLoop.h"
 
@@ -20,7 +22,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -36,16 +37,9 @@ using namespace std::chrono_literals;
 using vemla::orvek::host::movePointer;
 using vemla::orvek::host::setPointerButton;
 
-int runsFrom (const char* variable, int otherwise)
-{
-    const char* text = std::getenv (variable);
-    const int n = text != nullptr ? std::atoi (text) : 0;
-    return n > 0 ? n : otherwise;
-}
-
 int runs()
 {
-    return runsFrom ("ORVEK_GESTURE_RUNS", 20);
+    return countFromEnvironment ("ORVEK_GESTURE_RUNS", 20);
 }
 
 constexpr auto heardLimit = 10s;
@@ -202,12 +196,13 @@ class DeactivationDuringALongBlock
 {
 public:
     explicit DeactivationDuringALongBlock (Instance& instance)
-        : block (runsFrom ("ORVEK_LONG_BLOCK", 1 << 20)), audio (
-                                                              [this, &instance]
-                                                              {
-                                                                  inBlock = true;
-                                                                  instance.processor->process (block.data());
-                                                              }),
+        : block (countFromEnvironment ("ORVEK_LONG_BLOCK", 1 << 20)),
+          audio (
+              [this, &instance]
+              {
+                  inBlock = true;
+                  instance.processor->process (block.data());
+              }),
           engine (
               [this, &instance]
               {
@@ -305,17 +300,6 @@ private:
     bool held = true;
 };
 
-struct HandlerSet
-{
-    HandlerSet (Instance& i, GestureHandler& handler) : instance (i)
-    {
-        if (instance.controller->setComponentHandler (&handler) != kResultTrue)
-            throw SetupError ("the controller refuses the host's component handler");
-    }
-    ~HandlerSet() { instance.controller->setComponentHandler (nullptr); }
-    Instance& instance;
-};
-
 enum class Restore
 {
     afterTheDragEndsDuringADeactivation, // the drag ends while the engine thread deactivates; then setState
@@ -407,7 +391,7 @@ tresult stateNewsDuringSetups (Session& session, Report& report)
                                         writtenRack ("rack-naming-unhashed-files-b") };
 
     const BackToBackSetups setups (instance);
-    const int n = runsFrom ("ORVEK_DIRTY_RUNS", 100);
+    const int n = countFromEnvironment ("ORVEK_DIRTY_RUNS", 100);
     for (int run = 0; run < n && report.faults.empty(); ++run)
     {
         const auto inRun = " (run " + std::to_string (run + 1) + " of " + std::to_string (n) + ")";

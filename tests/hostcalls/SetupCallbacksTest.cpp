@@ -10,14 +10,15 @@
 
 #include "Block.h"
 #include "EditorWindow.h"
+#include "HandlerSet.h"
 #include "HandingHandler.h"
 #include "HostCall.h"
+#include "HostSetups.h"
 #include "Plugin.h"
 #include "RunLoop.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,9 +31,7 @@ using namespace std::chrono_literals;
 
 int runs()
 {
-    const char* text = std::getenv ("ORVEK_CALLBACK_RUNS");
-    const int n = text != nullptr ? std::atoi (text) : 0;
-    return n > 0 ? n : 100;
+    return countFromEnvironment ("ORVEK_CALLBACK_RUNS", 100);
 }
 
 // How long the host waits for a setup it handed over, and for the news once its loop runs.
@@ -103,20 +102,6 @@ const HandOff handOffs[] = {
           ProcessSetup setup{ kRealtime, kSample32, setupBlockSize, sampleRate };
           instance.processor->setupProcessing (setup);
       } },
-};
-
-// The handler set for as long as it lives.
-struct HandlerSet
-{
-    HandlerSet (Instance& instanceIn, HandingHandler& handler) : instance (instanceIn)
-    {
-        if (instance.controller->setComponentHandler (&handler) != kResultTrue)
-            throw SetupError ("the controller refuses the host's component handler");
-    }
-    ~HandlerSet() { instance.controller->setComponentHandler (nullptr); }
-    HandlerSet (const HandlerSet&) = delete;
-    HandlerSet& operator= (const HandlerSet&) = delete;
-    Instance& instance;
 };
 
 // What the handler heard since the last look: its faults go to the report.
